@@ -1,0 +1,70 @@
+# JUCE modules compiled once into static libraries that the plug-ins, the tests and the benchmarks
+# share. The hosting copy adds VST3 hosting; it cannot live beside a VST3 client wrapper, which
+# brings its own copy of the VST3 SDK sources.
+
+set(QS_JUCE_MODULES
+    juce::juce_core
+    juce::juce_events
+    juce::juce_data_structures
+    juce::juce_graphics
+    juce::juce_gui_basics
+    juce::juce_gui_extra
+    juce::juce_audio_basics
+    juce::juce_audio_devices
+    juce::juce_audio_formats
+    juce::juce_audio_processors
+    juce::juce_audio_utils
+    juce::juce_dsp)
+
+function(qs_add_juce_library name)
+    cmake_parse_arguments(ARG "" "" "DEFINITIONS" ${ARGN})
+    add_library(${name} STATIC)
+    target_link_libraries(${name}
+        PRIVATE ${QS_JUCE_MODULES}
+        PUBLIC juce::juce_recommended_config_flags)
+    # JUCE's own sources are not ours to keep warning-free.
+    target_compile_options(${name} PRIVATE -w)
+    target_compile_definitions(${name} PUBLIC
+        JUCE_WEB_BROWSER=0
+        JUCE_USE_CURL=0
+        JUCE_VST3_CAN_REPLACE_VST2=0
+        JUCE_DISPLAY_SPLASH_SCREEN=0
+        JUCE_MODAL_LOOPS_PERMITTED=1
+        JUCE_SILENCE_XCODE_15_LINKER_WARNING=1
+        $<$<BOOL:${QS_CHECKED}>:JUCE_LOG_ASSERTIONS=1>
+        $<$<BOOL:${QS_CHECKED}>:JUCE_CHECK_MEMORY_LEAKS=1>
+        ${ARG_DEFINITIONS})
+    # Re-export what the modules need so that users of the library see the same configuration.
+    target_compile_definitions(${name} INTERFACE
+        $<TARGET_PROPERTY:${name},COMPILE_DEFINITIONS>)
+    target_include_directories(${name} INTERFACE
+        $<TARGET_PROPERTY:${name},INCLUDE_DIRECTORIES>)
+    target_link_libraries(${name} INTERFACE
+        juce::pkgconfig_JUCE_IMG_LINUX_DEPS
+        ${QS_JUCE_AUDIO_FORMAT_LIBS})
+    set_target_properties(${name} PROPERTIES
+        POSITION_INDEPENDENT_CODE TRUE
+        VISIBILITY_INLINES_HIDDEN TRUE
+        C_VISIBILITY_PRESET hidden
+        CXX_VISIBILITY_PRESET hidden)
+endfunction()
+
+# Debian's JUCE links the system codecs: they must come after the JUCE library on the link line.
+pkg_check_modules(QS_CODECS REQUIRED IMPORTED_TARGET flac vorbis vorbisenc vorbisfile ogg)
+set(QS_JUCE_AUDIO_FORMAT_LIBS PkgConfig::QS_CODECS)
+
+qs_add_juce_library(qs_juce)
+
+if(QS_BUILD_TESTS)
+    qs_add_juce_library(qs_juce_host DEFINITIONS JUCE_PLUGINHOST_VST3=1)
+endif()
+
+# Our own targets: C++20, warnings as errors, hidden symbols.
+function(qs_configure_target name)
+    target_link_libraries(${name} PRIVATE qs_warnings)
+    target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
+    set_target_properties(${name} PROPERTIES
+        VISIBILITY_INLINES_HIDDEN TRUE
+        C_VISIBILITY_PRESET hidden
+        CXX_VISIBILITY_PRESET hidden)
+endfunction()

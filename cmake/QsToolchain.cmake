@@ -1,0 +1,35 @@
+# Compiler cache, sanitizers and the warning set of the project's own code.
+
+find_program(QS_CCACHE ccache)
+if(QS_CCACHE)
+    # juce_Time.cpp uses __DATE__/__TIME__; without this sloppiness ccache never hits.
+    # NOHASHDIR lets several build folders share one cache.
+    set(_qs_launcher ${CMAKE_COMMAND} -E env CCACHE_SLOPPINESS=time_macros,include_file_mtime,include_file_ctime
+        CCACHE_NOHASHDIR=1 CCACHE_BASEDIR=${CMAKE_SOURCE_DIR} ${QS_CCACHE})
+    set(CMAKE_C_COMPILER_LAUNCHER ${_qs_launcher})
+    set(CMAKE_CXX_COMPILER_LAUNCHER ${_qs_launcher})
+endif()
+
+if(QS_SANITIZE STREQUAL "address")
+    string(APPEND CMAKE_CXX_FLAGS " -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined")
+    string(APPEND CMAKE_C_FLAGS " -fsanitize=address,undefined -fno-omit-frame-pointer")
+    string(APPEND CMAKE_EXE_LINKER_FLAGS " -fsanitize=address,undefined")
+    string(APPEND CMAKE_SHARED_LINKER_FLAGS " -fsanitize=address,undefined")
+    string(APPEND CMAKE_MODULE_LINKER_FLAGS " -fsanitize=address,undefined")
+elseif(QS_SANITIZE STREQUAL "thread")
+    string(APPEND CMAKE_CXX_FLAGS " -fsanitize=thread -fno-omit-frame-pointer")
+    string(APPEND CMAKE_C_FLAGS " -fsanitize=thread -fno-omit-frame-pointer")
+    string(APPEND CMAKE_EXE_LINKER_FLAGS " -fsanitize=thread")
+    string(APPEND CMAKE_SHARED_LINKER_FLAGS " -fsanitize=thread")
+    string(APPEND CMAKE_MODULE_LINKER_FLAGS " -fsanitize=thread")
+elseif(NOT QS_SANITIZE STREQUAL "")
+    message(FATAL_ERROR "QS_SANITIZE must be empty, 'address' or 'thread'")
+endif()
+
+# Warnings are errors for our own targets only: putting -Werror into CMAKE_CXX_FLAGS breaks JUCE's
+# own configure-time checks.
+add_library(qs_warnings INTERFACE)
+target_compile_options(qs_warnings INTERFACE
+    -Wall -Wextra -Werror
+    # g++ 12 reports false dangling pointers inside juce_ListenerList.h at -O3.
+    -Wno-dangling-pointer)

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+namespace qs::platform
+{
+
+/** Names of the environment variables that move the per-user folders (tests point them at
+    scratch folders). */
+inline constexpr const char* configFolderVariable = "QS_DIALWISE_CONFIG_DIR";
+inline constexpr const char* documentsFolderVariable = "QS_DIALWISE_DOCUMENTS_DIR";
+
+/** The per-user folder that holds machine-wide settings files: $QS_DIALWISE_CONFIG_DIR when set,
+    else $XDG_CONFIG_HOME, else ~/.config. The folder may not exist yet. Any thread. */
+juce::File settingsFolder();
+
+/** The user's documents folder, under which presets live: $QS_DIALWISE_DOCUMENTS_DIR when set,
+    else the XDG documents folder (~/Documents by default). The folder may not exist yet. */
+juce::File documentsFolder();
+
+} // namespace qs::platform

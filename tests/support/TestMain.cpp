@@ -1,0 +1,34 @@
+#include <gtest/gtest.h>
+#include <juce_events/juce_events.h>
+
+namespace
+{
+
+/** JUCE logs a failed jassert through the current logger (JUCE_LOG_ASSERTIONS): make it a test failure. */
+class AssertionsFailTests final : public juce::Logger
+{
+public:
+    void logMessage (const juce::String& message) override
+    {
+        std::fprintf (stderr, "%s\n", message.toRawUTF8());
+
+        if (message.contains ("JUCE Assertion failure"))
+            ADD_FAILURE() << message;
+    }
+};
+
+} // namespace
+
+int main (int argc, char** argv)
+{
+    ::testing::InitGoogleTest (&argc, argv);
+
+    const juce::ScopedJuceInitialiser_GUI juceInitialiser;
+    AssertionsFailTests logger;
+    juce::Logger::setCurrentLogger (&logger);
+
+    const auto result = RUN_ALL_TESTS();
+
+    juce::Logger::setCurrentLogger (nullptr);
+    return result;
+}
