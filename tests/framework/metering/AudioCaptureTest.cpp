@@ -1,0 +1,179 @@
+#include "framework/metering/AudioCapture.h"
+#include "framework/metering/LufsAudioCapture.h"
+#include "framework/metering/OverlapFrameProvider.h"
+#include "tests/framework/metering/CaptureTestHelpers.h"
+#include "tests/support/AllocationCounter.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace
+{
+
+using namespace juce::qs::dsp_meter;
+using qs::test::CountingTarget;
+using qs::test::drainCapture;
+using qs::test::rampBlock;
+namespace sig = qs::test::signals;
+
+TEST (AudioCapture, ABlockLargerThanTheFreeSpaceIsCutAndAFullFifoSignalsNothing)
+{
+    AudioCapture capture;
+    capture.prepare (48000.0, 101, 2);
+    CountingTarget target;
+    capture.dataReadyCallback().setTarget (&target);
+    ASSERT_EQ (capture.getCapacity(), 100);
+
+    capture.push (rampBlock (0, 60));
+    capture.push (rampBlock (60, 60));
+    EXPECT_EQ (capture.getNumReady(), 100);
+    EXPECT_EQ (target.count(), 2);
+
+    capture.push (rampBlock (120, 5));
+    EXPECT_EQ (target.count(), 2); // nothing stored, nothing signalled
+
+    const auto stored = drainCapture (capture);
+    ASSERT_EQ (stored[1].size(), 100u);
+    for (int i = 0; i < 100; ++i) // the first 40 samples of the second block made it, the rest was dropped
+        ASSERT_EQ (stored[1][static_cast<size_t> (i)], sig::rampValue (i, 1)) << i;
+}
+
+TEST (AudioCapture, SignalsAfterTheSamplesAreCommitted)
+{
+    AudioCapture capture;
+    capture.prepare (48000.0, 1000, 2);
+    CountingTarget target (&capture);
+    capture.dataReadyCallback().setTarget (&target);
+
+    capture.push (rampBlock (0, 123));
+    EXPECT_EQ (target.readyAtLastSignal, 123);
+}
+
+TEST (AudioCapture, APushWithoutCallbackTargetStoresTheBlockAndDoesNotThrow)
+{
+    AudioCapture capture;
+    capture.prepare (48000.0, 1000, 2);
+    EXPECT_NO_THROW (capture.push (rampBlock (0, 100)));
+
+    CountingTarget target;
+    capture.dataReadyCallback().setTarget (&target);
+    capture.push (rampBlock (100, 100));
+    capture.dataReadyCallback().clear();
+    EXPECT_NO_THROW (capture.push (rampBlock (200, 100)));
+
+    EXPECT_EQ (target.count(), 1);
+    EXPECT_EQ (capture.getNumReady(), 300);
+}
+
+TEST (AudioCapture, SilentBlocksAreStoredAsZerosAndMissingChannelsStaySilent)
+{
+    AudioCapture capture;
+    capture.prepare (48000.0, 1000, 2);
+
+    capture.push (rampBlock (0, 50));
+    juce::AudioBuffer<float> silent (2, 30);
+    silent.clear();
+    capture.push (silent);
+    capture.push (rampBlock (80, 20, 1)); // mono block into a stereo capture
+
+    const auto stored = drainCapture (capture);
+    ASSERT_EQ (stored[0].size(), 100u);
+
+    for (int i = 0; i < 100; ++i)
+    {
+        const auto n = static_cast<size_t> (i);
+        const auto inSilence = i >= 50 && i < 80;
+        EXPECT_EQ (stored[0][n], inSilence ? 0.0f : sig::rampValue (i, 0)) << i;
+        EXPECT_EQ (stored[1][n], i < 50 ? sig::rampValue (i, 1) : 0.0f) << i;
+    }
+}
+
+TEST (AudioCapture, PullTakesExactlyOneHopWhenOneIsWaiting)
+{
+    AudioCapture capture;
+    capture.prepare (48000.0, captureSizeFor (512, 14400), 2);
+    auto provider = OverlapFrameProvider::milliseconds (300.0, 1000.0 / 60.0);
+    provider.prepare (48000.0, 512, 2);
+
+    EXPECT_FALSE (pullFramesFromCapture (capture, provider));
+    capture.push (rampBlock (0, 799));
+    EXPECT_FALSE (pullFramesFromCapture (capture, provider));
+    capture.push (rampBlock (799, 1700));
+    EXPECT_EQ (capture.getNumReady(), 2499);
+
+    for (int hop = 0; hop < 3; ++hop)
+        EXPECT_TRUE (pullFramesFromCapture (capture, provider));
+
+    EXPECT_FALSE (pullFramesFromCapture (capture, provider));
+    EXPECT_EQ (capture.getNumReady(), 99);
+}
+
+TEST (AudioCapture, AnUnpreparedProviderNeverPulls)
+{
+    AudioCapture capture;
+    capture.prepare (48000.0, 1000, 2);
+    capture.push (rampBlock (0, 900));
+    auto provider = OverlapFrameProvider::milliseconds (300.0, 1000.0 / 60.0);
+    EXPECT_EQ (provider.getHopLength(), -1);
+    EXPECT_FALSE (pullFramesFromCapture (capture, provider));
+}
+
+TEST (AudioCapture, CaptureSizeHoldsTwoBlocksAndAFrame)
+{
+    EXPECT_EQ (captureSizeFor (8192, 14400), 2 * 8192 + 14400 + 1);
+    EXPECT_GE (captureSizeFor (0, 0), 2);
+}
+
+/** Every capture kind, at every rate, pushes blocks of any size (also past the oversampler's block
+    size, and into a full FIFO) without a single heap allocation. */
+class CapturePushAllocation : public ::testing::TestWithParam<double>
+{
+};
+
+TEST_P (CapturePushAllocation, PushesAllocateNothing)
+{
+    const auto rate = GetParam();
+    const auto blockSize = 512;
+
+    std::vector<std::unique_ptr<AudioCapture>> captures;
+    captures.push_back (std::make_unique<AudioCapture>());
+    captures.push_back (std::make_unique<KmtrAudioCapture>());
+    captures.push_back (std::make_unique<LufsAudioCapture>());
+
+    CountingTarget target;
+    const auto signal = sig::toBuffer (sig::noise (3000, 0.9, 11), 2);
+    juce::AudioBuffer<float> silent (2, 300);
+    silent.clear();
+
+    for (auto& capture : captures)
+    {
+        capture->prepare (rate, blockSize, 2);
+        capture->dataReadyCallback().setTarget (&target);
+    }
+
+    std::vector<juce::AudioBuffer<float>> blocks;
+    for (const auto size : { 1, 7, 441, 512, 3000 })
+        blocks.emplace_back (const_cast<float* const*> (signal.getArrayOfReadPointers()), 2, size);
+    blocks.push_back (silent);
+
+    const qs::test::AllocationCounter counter;
+
+    for (int round = 0; round < 4; ++round)
+    {
+        for (auto& capture : captures)
+        {
+            for (const auto& block : blocks)
+                capture->push (block);
+
+            capture->getFifo().finishedRead (capture->getNumReady()); // room for the next round
+        }
+    }
+
+    EXPECT_EQ (counter.count(), 0u);
+    EXPECT_GT (target.count(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P (Rates, CapturePushAllocation, ::testing::Values (44100.0, 48000.0, 96000.0, 192000.0));
+
+} // namespace

@@ -1,0 +1,120 @@
+#include "framework/metering/KWeightingFilter.h"
+#include "framework/metering/LufsAudioCapture.h"
+#include "tests/framework/metering/CaptureTestHelpers.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace
+{
+
+using namespace juce::qs::dsp_meter;
+using qs::test::drainCapture;
+namespace sig = qs::test::signals;
+
+/** Pushes `signal` (on both channels) in blocks of `blockSize`, draining the ring as it goes. */
+void pushInBlocks (LufsAudioCapture& capture, const std::vector<float>& signal, int blockSize)
+{
+    const auto buffer = sig::toBuffer (signal, 2);
+
+    for (int start = 0; start < buffer.getNumSamples(); start += blockSize)
+    {
+        const auto n = std::min (blockSize, buffer.getNumSamples() - start);
+        juce::AudioBuffer<float> block (2, n);
+        block.copyFrom (0, 0, buffer, 0, start, n);
+        block.copyFrom (1, 0, buffer, 1, start, n);
+        capture.push (block);
+        capture.getFifo().finishedRead (capture.getNumReady());
+    }
+}
+
+TEST (LufsAudioCapture, OversamplesTowardsThe192kHzClass)
+{
+    const std::pair<double, int> cases[] = { { 44100.0, 4 }, { 48000.0, 4 }, { 88200.0, 2 }, { 96000.0, 2 }, { 176400.0, 1 }, { 192000.0, 1 } };
+
+    for (const auto& [rate, factor] : cases)
+    {
+        LufsAudioCapture capture;
+        capture.prepare (rate, 512, 2);
+        EXPECT_EQ (capture.getOversamplingFactor(), factor) << rate;
+    }
+}
+
+TEST (LufsAudioCapture, SilenceLeavesTheTruePeakAtTheFloor)
+{
+    LufsAudioCapture capture;
+    capture.prepare (48000.0, 2048, 2);
+    pushInBlocks (capture, std::vector<float> (9600, 0.0f), 480);
+
+    juce::AudioBuffer<float> silent (2, 480);
+    silent.clear();
+    capture.push (silent);
+
+    EXPECT_EQ (capture.getTruePeakMax(), -120.0);
+}
+
+TEST (LufsAudioCapture, FindsThePeakBetweenSamples)
+{
+    // A quarter-rate sine at 45 degrees: every sample sits at 0.707 of the amplitude, the waveform
+    // itself reaches the amplitude between them.
+    const auto amplitude = 0.5;
+    const auto sampleCrestDb = 20.0 * std::log10 (amplitude * std::sqrt (0.5));
+
+    for (const auto rate : { 44100.0, 48000.0, 96000.0, 192000.0 })
+    {
+        std::vector<float> x (static_cast<size_t> (rate / 10));
+        for (size_t i = 0; i < x.size(); ++i)
+            x[i] = static_cast<float> (amplitude * std::sin (sig::twoPi * 0.25 * static_cast<double> (i) + sig::twoPi / 8.0));
+
+        LufsAudioCapture capture;
+        capture.prepare (rate, 1024, 2);
+        pushInBlocks (capture, x, 1000); // blocks shorter than the oversampler's size
+        pushInBlocks (capture, x, 3000); // and longer ones, fed in pieces
+
+        const auto truePeak = capture.exchangeTruePeakMax();
+
+        if (capture.getOversamplingFactor() > 1)
+            EXPECT_NEAR (truePeak, 20.0 * std::log10 (amplitude), 0.3) << rate;
+        else
+            EXPECT_NEAR (truePeak, sampleCrestDb, 0.01) << rate; // no oversampling at 192 kHz
+
+        EXPECT_EQ (capture.getTruePeakMax(), -120.0); // the exchange took it
+    }
+}
+
+TEST (LufsAudioCapture, TheRingHoldsKWeightedAudio)
+{
+    for (const auto rate : { 44100.0, 48000.0 })
+    {
+        const auto input = sig::noise (20000, 0.5, 3);
+
+        LufsAudioCapture capture;
+        capture.prepare (rate, 3001, 2); // a small ring, so the FIFO wraps
+        const auto buffer = sig::toBuffer (input, 2);
+        std::vector<float> stored;
+
+        for (int start = 0, b = 0; start < 20000; ++b)
+        {
+            const auto n = std::min (b % 2 == 0 ? 997 : 1531, 20000 - start);
+            juce::AudioBuffer<float> block (2, n);
+            block.copyFrom (0, 0, buffer, 0, start, n);
+            block.copyFrom (1, 0, buffer, 1, start, n);
+            capture.push (block);
+            const auto out = drainCapture (capture);
+            stored.insert (stored.end(), out[1].begin(), out[1].end());
+            start += n;
+        }
+
+        KWeightingFilter reference;
+        reference.prepare (rate);
+        auto expected = input;
+        reference.process (expected.data(), static_cast<int> (expected.size()));
+
+        ASSERT_EQ (stored.size(), expected.size());
+        for (size_t i = 0; i < stored.size(); ++i)
+            ASSERT_NEAR (stored[i], expected[i], 1.0e-6f) << i; // flushes at other run boundaries only move values below 1e-8
+    }
+}
+
+} // namespace
