@@ -1,0 +1,170 @@
+#include "framework/params/QsDawParameter.h"
+
+namespace juce
+{
+
+QsDawParameter::QsDawParameter (QsParamsManager* managerToUse, int recordIndex, const juce::String& parameterName,
+                                juce::NormalisableRange<float> valueRange, float defaultPlainValue,
+                                const juce::String& unitLabel)
+    : manager (managerToUse),
+      index (recordIndex),
+      range (std::move (valueRange)),
+      value (range.convertTo0to1 (range.snapToLegalValue (defaultPlainValue))),
+      defaultValue (value.load()),
+      name (parameterName),
+      label (unitLabel)
+{
+}
+
+QsDawParameter::~QsDawParameter()
+{
+    cancelPendingUpdate();
+}
+
+//==============================================================================
+float QsDawParameter::getValue() const
+{
+    return value.load (std::memory_order_acquire);
+}
+
+void QsDawParameter::setValue (float newValue)
+{
+    const auto old = value.exchange (newValue, std::memory_order_acq_rel);
+
+    // != is also true when either side is NaN.
+    if (old != newValue)
+        triggerAsyncUpdate();
+}
+
+float QsDawParameter::getDefaultValue() const
+{
+    return defaultValue;
+}
+
+juce::String QsDawParameter::getName (int) const
+{
+    return name;
+}
+
+juce::String QsDawParameter::getLabel() const
+{
+    return label;
+}
+
+juce::String QsDawParameter::getText (float normalisedValue, int) const
+{
+    return juce::String (range.snapToLegalValue (toPlainValue (normalisedValue)), textDecimals);
+}
+
+float QsDawParameter::getValueForText (const juce::String& text) const
+{
+    auto t = text.trimStart();
+
+    if (t.endsWith (label))
+        t = t.dropLastCharacters (label.length());
+
+    while (t.startsWithChar ('+'))
+        t = t.substring (1).trimStart();
+
+    t = t.retainCharacters ("0123456789.,-").replaceCharacter (',', '.');
+
+    // Clamped in plain units first: the range expects values inside it.
+    return range.convertTo0to1 (range.getRange().clipValue (static_cast<float> (t.getDoubleValue())));
+}
+
+bool QsDawParameter::isOrientationInverted() const { return false; }
+bool QsDawParameter::isAutomatable() const { return true; }
+bool QsDawParameter::isMetaParameter() const { return metaParameter; }
+juce::AudioProcessorParameter::Category QsDawParameter::getCategory() const { return category; }
+
+//==============================================================================
+float QsDawParameter::toPlainValue (float normalisedValue) const
+{
+    return range.convertFrom0to1 (juce::jlimit (0.0f, 1.0f, normalisedValue));
+}
+
+float QsDawParameter::toNormalisedValue (float plainValue) const
+{
+    return range.convertTo0to1 (range.snapToLegalValue (plainValue));
+}
+
+void QsDawParameter::valueChanged (int, float plainValue)
+{
+    const auto normalised = toNormalisedValue (plainValue);
+    value.store (normalised, std::memory_order_release);
+
+    // setValue with the stored value triggers nothing; the host listeners then hear the change.
+    setValueNotifyingHost (normalised);
+}
+
+void QsDawParameter::gestureChanged (int, bool starting)
+{
+    if (getParameterIndex() < 0)
+        return;
+
+    if (starting)
+        beginChangeGesture();
+    else
+        endChangeGesture();
+}
+
+void QsDawParameter::detachFromManager() noexcept
+{
+    cancelPendingUpdate();
+    manager = nullptr;
+}
+
+void QsDawParameter::handleAsyncUpdate()
+{
+    if (manager != nullptr)
+        manager->setAutomatableValue (this, index, toPlainValue (getValue()));
+}
+
+//==============================================================================
+QsDawParameterChoice::QsDawParameterChoice (QsParamsManager* managerToUse, int recordIndex,
+                                            const juce::String& parameterName, const juce::StringArray& choiceTexts,
+                                            int defaultIndex)
+    : QsDawParameter (managerToUse, recordIndex, parameterName,
+                      juce::NormalisableRange<float> (0.0f, static_cast<float> (choiceTexts.size() - 1), 1.0f, 1.0f),
+                      static_cast<float> (defaultIndex)),
+      choices (choiceTexts)
+{
+}
+
+int QsDawParameterChoice::getNumSteps() const
+{
+    return choices.size();
+}
+
+bool QsDawParameterChoice::isDiscrete() const
+{
+    return true;
+}
+
+juce::String QsDawParameterChoice::getText (float normalisedValue, int) const
+{
+    // StringArray's operator[] gives an empty string outside the list.
+    return choices[juce::roundToInt (getRange().snapToLegalValue (toPlainValue (normalisedValue)))];
+}
+
+float QsDawParameterChoice::getValueForText (const juce::String& text) const
+{
+    // indexOf gives -1 for a text that is not in the list, which clamps to the first choice (0.0).
+    const auto& range = getRange();
+    return range.convertTo0to1 (range.getRange().clipValue (static_cast<float> (choices.indexOf (text, false))));
+}
+
+//==============================================================================
+QsDawParameterBool::QsDawParameterBool (QsParamsManager* managerToUse, int recordIndex,
+                                        const juce::String& parameterName, const juce::StringArray& choiceTexts,
+                                        int defaultIndex)
+    : QsDawParameterChoice (managerToUse, recordIndex, parameterName, choiceTexts, defaultIndex)
+{
+}
+
+bool QsDawParameterBool::isBoolean() const
+{
+    return true;
+}
+
+} // namespace juce

@@ -1,0 +1,64 @@
+#include "framework/plugin/QsPluginEditor.h"
+
+namespace juce
+{
+
+QsPluginEditor::QsPluginEditor (juce::AudioProcessor& processor)
+    : juce::AudioProcessorEditor (processor)
+{
+}
+
+QsPluginEditor::~QsPluginEditor()
+{
+    editorParams.clear();
+}
+
+int QsPluginEditor::addEditorParam (const juce::var& initialValue)
+{
+    auto* record = editorParams.add (new QsParamsManager::NaParamRecord());
+    record->value = initialValue.clone();
+    return editorParams.size() - 1;
+}
+
+juce::var QsPluginEditor::getEditorParam (int id) const
+{
+    if (! isPositiveAndBelow (id, editorParams.size()))
+        return {};
+
+    return editorParams.getUnchecked (id)->value;
+}
+
+void QsPluginEditor::setEditorParam (Listener* source, int id, const juce::var& value)
+{
+    if (! isPositiveAndBelow (id, editorParams.size()))
+        return;
+
+    auto& record = *editorParams.getUnchecked (id);
+    record.value = value.clone();
+    record.notifyListeners (source, id);
+}
+
+float QsPluginEditor::getScaleFactor() const
+{
+    if (scaleParamId < 0)
+        return 1.0f;
+
+    if (scaleParamId >= editorParams.size())
+        return 0.0f;
+
+    return static_cast<float> (static_cast<double> (editorParams.getUnchecked (scaleParamId)->value));
+}
+
+void QsPluginEditor::addEditorParamListener (Listener* listener, int id)
+{
+    if (isPositiveAndBelow (id, editorParams.size()))
+        editorParams.getUnchecked (id)->listeners.add (listener);
+}
+
+void QsPluginEditor::removeEditorParamListener (Listener* listener, int id)
+{
+    if (isPositiveAndBelow (id, editorParams.size()))
+        editorParams.getUnchecked (id)->listeners.remove (listener);
+}
+
+} // namespace juce

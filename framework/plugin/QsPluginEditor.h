@@ -1,0 +1,61 @@
+#pragma once
+
+#include "framework/params/QsParamsManager.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+namespace juce
+{
+
+/** The editor base of both plug-ins: a small table of editor-local parameters (a `juce::var` each,
+    with a listener list, addressed by a small id) with the same listener rules as the NA parameters,
+    and the id of the one that holds the editor scale. Everything here belongs to the message thread. */
+class QsPluginEditor : public juce::AudioProcessorEditor
+{
+public:
+    using Listener = QsParamsManager::NonAutomatableParamListener;
+
+    explicit QsPluginEditor (juce::AudioProcessor& processor);
+
+    /** Deletes the editor-local parameters, then the editor part. */
+    ~QsPluginEditor() override;
+
+    /** Replaces the value of editor-local parameter `id` with a copy of value (no comparison with the
+        old one), then calls paramChanged (id, copy of the value) on every listener of the id but the
+        source, in list order; listeners may register or unregister meanwhile. An id outside
+        0..count-1 is ignored. */
+    virtual void setEditorParam (Listener* source, int id, const juce::var& value);
+
+    /** 1.0 while the scale parameter id is negative; else the value of that parameter as a number
+        (0.0 when the id is not below the count). */
+    float getScaleFactor() const;
+
+    /** The id of the editor-local parameter that holds the scale; -1 after construction. */
+    void setScaleParamId (int id) noexcept { scaleParamId = id; }
+    int getScaleParamId() const noexcept { return scaleParamId; }
+
+    int getNumEditorParams() const noexcept { return editorParams.size(); }
+
+    /** The value of editor-local parameter `id`; void outside the table. */
+    juce::var getEditorParam (int id) const;
+
+    /** Appends the listener to the id's list unless it is already there; no initial call. An id
+        outside the table is ignored. */
+    void addEditorParamListener (Listener* listener, int id);
+
+    /** Removes every occurrence of the listener from the id's list; an id outside is ignored. */
+    void removeEditorParamListener (Listener* listener, int id);
+
+protected:
+    /** Appends an editor-local parameter holding a copy of the initial value; returns its id (the
+        previous count). */
+    int addEditorParam (const juce::var& initialValue);
+
+private:
+    int scaleParamId = -1;
+    juce::OwnedArray<QsParamsManager::NaParamRecord> editorParams;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QsPluginEditor)
+};
+
+} // namespace juce

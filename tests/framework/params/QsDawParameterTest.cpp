@@ -1,0 +1,190 @@
+#include "framework/params/QsDawParameter.h"
+
+#include "tests/framework/params/TestParamsManager.h"
+#include "tests/support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+
+using qs::test::RecordingAutomatableListener;
+using qs::test::TestParamsManager;
+
+float decibelsToNormalised (float dB)
+{
+    return (dB + 60.0f) / 60.0f;
+}
+
+/** Host-side view of one parameter: the values JUCE reports to the host's listeners. */
+class HostListener : public juce::AudioProcessorParameter::Listener
+{
+public:
+    void parameterValueChanged (int, float newValue) override { values.push_back (newValue); }
+    void parameterGestureChanged (int, bool) override {}
+
+    std::vector<float> values;
+};
+
+//==============================================================================
+TEST (QsDawParameterBool, EngageTextsAndKind)
+{
+    TestParamsManager manager;
+    auto& engage = *manager.getDawParameter (manager.addEngage());
+
+    EXPECT_EQ (engage.getText (0.0f, 16), "OFF");
+    EXPECT_EQ (engage.getText (1.0f, 16), "ON");
+    EXPECT_EQ (engage.getText (0.7f, 16), "ON");
+    EXPECT_FLOAT_EQ (engage.getValueForText ("ON"), 1.0f);
+    EXPECT_FLOAT_EQ (engage.getValueForText ("OFF"), 0.0f);
+    EXPECT_FLOAT_EQ (engage.getValueForText ("on"), 0.0f) << "the match must be case-sensitive";
+    EXPECT_FLOAT_EQ (engage.getValueForText ("MAYBE"), 0.0f);
+
+    EXPECT_FLOAT_EQ (engage.getDefaultValue(), 1.0f);
+    EXPECT_FLOAT_EQ (engage.getValue(), 1.0f);
+    EXPECT_EQ (engage.getName (2), "ENGAGE") << "the length limit is ignored";
+    EXPECT_TRUE (engage.getLabel().isEmpty());
+    EXPECT_TRUE (engage.isBoolean());
+    EXPECT_TRUE (engage.isDiscrete());
+    EXPECT_EQ (engage.getNumSteps(), 2);
+    EXPECT_TRUE (engage.isAutomatable());
+    EXPECT_FALSE (engage.isMetaParameter());
+    EXPECT_FALSE (engage.isOrientationInverted());
+    EXPECT_EQ (engage.getCategory(), juce::AudioProcessorParameter::genericParameter);
+}
+
+TEST (QsDawParameterChoice, TextsIndexesAndKind)
+{
+    TestParamsManager manager;
+    juce::QsDawParameterChoice choice (&manager, 0, "MODE", { "A", "B", "C" }, 2);
+
+    EXPECT_FALSE (choice.isBoolean());
+    EXPECT_TRUE (choice.isDiscrete());
+    EXPECT_EQ (choice.getNumSteps(), 3);
+    EXPECT_FLOAT_EQ (choice.getDefaultValue(), 1.0f);
+    EXPECT_EQ (choice.getText (0.0f, 8), "A");
+    EXPECT_EQ (choice.getText (0.49f, 8), "B") << "the plain value snaps to the nearest choice";
+    EXPECT_EQ (choice.getText (1.0f, 8), "C");
+    EXPECT_FLOAT_EQ (choice.getValueForText ("B"), 0.5f);
+    EXPECT_FLOAT_EQ (choice.getValueForText ("C"), 1.0f);
+}
+
+TEST (QsDawParameter, ContinuousKind)
+{
+    TestParamsManager manager;
+    auto& level = *manager.getDawParameter (manager.addDecibels());
+
+    EXPECT_FALSE (level.isBoolean());
+    EXPECT_FALSE (level.isDiscrete());
+    EXPECT_EQ (level.getNumSteps(), juce::AudioProcessor::getDefaultNumParameterSteps());
+    EXPECT_EQ (level.getLabel(), "dB");
+    EXPECT_FLOAT_EQ (level.getDefaultValue(), decibelsToNormalised (-18.0f));
+    EXPECT_EQ (level.getText (0.5f, 16), "-30.00");
+    EXPECT_EQ (level.getText (decibelsToNormalised (-12.5f), 16), "-12.50");
+}
+
+//==============================================================================
+struct TextCase
+{
+    const char* text;
+    float expected;
+};
+
+void PrintTo (const TextCase& c, std::ostream* os)
+{
+    *os << '"' << c.text << '"';
+}
+
+class QsDawParameterValueForText : public ::testing::TestWithParam<TextCase>
+{
+};
+
+TEST_P (QsDawParameterValueForText, ReadsTheNumberOutOfADisplayText)
+{
+    TestParamsManager manager;
+    auto& level = *manager.getDawParameter (manager.addDecibels());
+
+    EXPECT_NEAR (level.getValueForText (GetParam().text), GetParam().expected, 1.0e-6f)
+        << "text \"" << GetParam().text << "\"";
+}
+
+INSTANTIATE_TEST_SUITE_P (Texts, QsDawParameterValueForText,
+    ::testing::Values (TextCase { "+ -12,5 dB", decibelsToNormalised (-12.5f) },
+                       TextCase { "  -12.5dB", decibelsToNormalised (-12.5f) },
+                       TextCase { "+ + -30", 0.5f },
+                       TextCase { "level -24.0 x", decibelsToNormalised (-24.0f) },
+                       TextCase { "-100 dB", 0.0f },
+                       TextCase { "+6", 1.0f },
+                       TextCase { "dB", 1.0f },
+                       TextCase { "", 1.0f }));
+
+//==============================================================================
+TEST (QsDawParameter, HostSettingTheSameValueTwicePostsOneUpdate)
+{
+    TestParamsManager manager;
+    const auto index = manager.addDecibels();
+    auto& level = *manager.getDawParameter (index);
+    RecordingAutomatableListener observer;
+    manager.addAutomatableListener (&observer, index);
+
+    level.setValue (0.25f);
+    level.setValue (0.25f);
+    qs::test::pumpPendingMessages();
+
+    ASSERT_EQ (manager.automatableSets.size(), 1u);
+    EXPECT_EQ (manager.automatableSets[0].index, index);
+    EXPECT_EQ (manager.automatableSets[0].source, &level) << "the parameter must be the source";
+    EXPECT_FLOAT_EQ (manager.automatableSets[0].value, -45.0f);
+    EXPECT_FLOAT_EQ (manager.getAutomatableValue (index), -45.0f);
+    EXPECT_EQ (observer.values.size(), 1u);
+
+    level.setValue (0.5f);
+    qs::test::pumpPendingMessages();
+    ASSERT_EQ (manager.automatableSets.size(), 2u);
+    EXPECT_FLOAT_EQ (manager.automatableSets[1].value, -30.0f);
+    manager.removeAutomatableListener (&observer, index);
+}
+
+TEST (QsDawParameter, ManagerChangeReachesGetValueAndTheHostWithoutEchoing)
+{
+    TestParamsManager manager;
+    const auto index = manager.addEngage();
+    auto& engage = *manager.getDawParameter (index);
+    HostListener host;
+    engage.addListener (&host);
+
+    // 0.7 is no legal plain value of a two-choice parameter: it snaps to 1, then 0.
+    manager.setAutomatableValue (nullptr, index, 0.0f);
+    EXPECT_FLOAT_EQ (engage.getValue(), 0.0f);
+    manager.setAutomatableValue (nullptr, index, 0.7f);
+    EXPECT_FLOAT_EQ (engage.getValue(), 1.0f);
+    EXPECT_EQ (host.values, (std::vector<float> { 0.0f, 1.0f }));
+
+    qs::test::pumpPendingMessages();
+    EXPECT_EQ (manager.automatableSets.size(), 2u) << "the manager's change came back from the parameter";
+    engage.removeListener (&host);
+}
+
+TEST (QsDawParameter, OutlivesItsManagerSafely)
+{
+    // The host processor keeps the parameter after the manager is gone: a pending update and later
+    // host writes must not reach the deleted manager.
+    std::unique_ptr<juce::QsDawParameter> parameter;
+    {
+        TestParamsManager manager;
+        parameter = manager.releaseDawParameterToHost (manager.addDecibels());
+        ASSERT_NE (parameter, nullptr);
+        EXPECT_EQ (manager.releaseDawParameterToHost (0), nullptr) << "released twice";
+        EXPECT_EQ (manager.getDawParameter (0), parameter.get()) << "the record must keep pointing at it";
+
+        parameter->setValue (0.1f);
+    }
+
+    qs::test::pumpPendingMessages();
+    parameter->setValue (0.9f);
+    qs::test::pumpPendingMessages();
+
+    EXPECT_FLOAT_EQ (parameter->getValue(), 0.9f);
+}
+
+} // namespace
