@@ -151,8 +151,10 @@ TEST (HostedPlugins, ExposeOnlyTheirHostParameters)
     auto plugin = format.createInstanceFromDescription (*found.getFirst(), sampleRate, blockSize, error);
     ASSERT_NE (plugin, nullptr) << error;
 
+    // The VST3 wrapper adds its own bypass parameter after ours.
     const auto& parameters = plugin->getParameters();
-    ASSERT_EQ (parameters.size(), 1);
+    ASSERT_EQ (parameters.size(), 2);
+    EXPECT_EQ (parameters[1], plugin->getBypassParameter());
     EXPECT_EQ (parameters[0]->getName (100), "ENGAGE");
     EXPECT_EQ (parameters[0]->getValue(), 1.0f);
     EXPECT_EQ (parameters[0]->getText (0.0f, 100), "OFF");

@@ -1,0 +1,7 @@
+#include "Dialwise/Dwis_PluginInstance.h"
+
+// The format wrappers (VST3, standalone) create every instance through this.
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
+{
+    return new Dwis_PluginInstance();
+}

@@ -1,0 +1,47 @@
+#include "DialwiseNode/DwisNodePluginInstance.h"
+
+#include "framework/plugin/BusLayoutRule.h"
+
+juce::AudioProcessor::BusesProperties DwisNodePluginInstance::nodeBuses()
+{
+    return juce::AudioProcessor::BusesProperties()
+        .withInput ("Input", juce::AudioChannelSet::stereo(), true)
+        .withOutput ("Output", juce::AudioChannelSet::stereo(), true)
+        .withInput ("Sidechain", juce::AudioChannelSet::stereo(), false);
+}
+
+DwisNodePluginInstance::DwisNodePluginInstance()
+    : juce::QsPluginInstance (nodeBuses(), std::make_unique<DwisNodeParamsManager> (this)),
+      paramsManager (static_cast<DwisNodeParamsManager&> (getParamsManager()))
+{
+}
+
+DwisNodePluginInstance::~DwisNodePluginInstance() = default;
+
+bool DwisNodePluginInstance::isBusesLayoutSupported (const BusesLayout& layouts) const
+{
+    return juce::isMonoOrStereoLayoutSupported (layouts);
+}
+
+void DwisNodePluginInstance::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    // The audio passes through: nothing here writes a sample.
+    buffer.setNotClear();
+}
+
+juce::AudioProcessorEditor* DwisNodePluginInstance::createEditor()
+{
+    return new juce::GenericAudioProcessorEditor (*this);
+}
+
+void DwisNodePluginInstance::getStateInformation (juce::MemoryBlock& destination)
+{
+    destination.reset();
+    juce::MemoryOutputStream stream (destination, false);
+    paramsManager.createState().writeToStream (stream);
+}
+
+void DwisNodePluginInstance::setStateInformation (const void* data, int sizeInBytes)
+{
+    paramsManager.restoreState (data, sizeInBytes);
+}
