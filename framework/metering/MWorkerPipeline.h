@@ -1,0 +1,50 @@
+#pragma once
+
+#include "framework/metering/DataReadyCallback.h"
+
+#include <atomic>
+
+namespace juce::qs::dsp_meter
+{
+
+/** What the meter worker runs (MWorkerThread): one pipeline of one meter kind, fed by the audio thread
+    through its capture.
+
+    Per pass the worker calls, on its own thread: hopsWaiting() once, then frameReady() and, when it
+    returns true, processFrame(), for at most that many hops; then publish() once. The owner keeps the
+    pipeline alive while it is registered. */
+template <int NumChannels>
+class MWorkerPipeline
+{
+public:
+    virtual ~MWorkerPipeline() = default;
+
+    /** The capture's data-ready callback; the worker installs its wake there. Any thread (see
+        DataReadyCallback). */
+    virtual DataReadyCallback& dataReadyCallback() noexcept = 0;
+
+    /** Worker: moves one hop from the capture into the frame provider when one is waiting; true when it
+        did (a new frame is ready). */
+    virtual bool frameReady() = 0;
+
+    /** Worker: lets the engine process the ready frame and merges the result. */
+    virtual void processFrame() = 0;
+
+    /** Worker: publishes the engine's result; `elapsed` is the time since the previous publish pass (s). */
+    virtual void publish (double elapsed) = 0;
+
+    /** Worker: complete hops waiting in the capture now. A pass processes at most this many, so that
+        audio arriving during the pass cannot keep the worker from publishing. */
+    virtual int hopsWaiting() noexcept = 0;
+
+    /** Any thread: whether the worker has the pipeline registered. */
+    bool isRegistered() const noexcept { return registered.load (std::memory_order_acquire); }
+
+    /** The worker's add and remove operations: sets the flag and returns its previous value. */
+    bool exchangeRegistered (bool isNowRegistered) noexcept { return registered.exchange (isNowRegistered, std::memory_order_acq_rel); }
+
+private:
+    std::atomic<bool> registered { false }; // written by the worker's owner-thread operations, read by anyone
+};
+
+} // namespace juce::qs::dsp_meter
