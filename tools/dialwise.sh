@@ -38,18 +38,18 @@ configure() { # folder, extra cmake arguments...
 
 run_plugins() {
     install_packages
-    configure build -DQS_BUILD_TESTS=OFF -DQS_BUILD_BENCHMARKS=OFF -DQS_CHECKED=OFF
-    cmake --build "$here/build" -j "$jobs" --target Dialwise_All DialwiseNode_All
+    configure build-release -DQS_BUILD_TESTS=OFF -DQS_BUILD_BENCHMARKS=OFF -DQS_CHECKED=OFF
+    cmake --build "$here/build-release" -j "$jobs" --target Dialwise_All DialwiseNode_All
 
     mkdir -p "$HOME/.vst3"
-    for bundle in "$here"/build/Dialwise/Dialwise_artefacts/Release/VST3/*.vst3 \
-                  "$here"/build/DialwiseNode/DialwiseNode_artefacts/Release/VST3/*.vst3; do
+    for bundle in "$here"/build-release/Dialwise/Dialwise_artefacts/Release/VST3/*.vst3 \
+                  "$here"/build-release/DialwiseNode/DialwiseNode_artefacts/Release/VST3/*.vst3; do
         rm -rf "$HOME/.vst3/$(basename "$bundle")"
         cp -R "$bundle" "$HOME/.vst3/"
         echo "Installed $HOME/.vst3/$(basename "$bundle")"
     done
 
-    local app="$here/build/Dialwise/Dialwise_artefacts/Release/Standalone/QS Dialwise"
+    local app="$here/build-release/Dialwise/Dialwise_artefacts/Release/Standalone/QS Dialwise"
     if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
         echo "No display: not starting the standalone application. On a desktop, run: \"$app\""
         return 0
