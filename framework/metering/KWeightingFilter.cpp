@@ -109,7 +109,9 @@ void KWeightingFilter::processSection (SectionIndex index, float* samples, int n
 
     for (int i = 0; i < numSamples; ++i)
     {
-        const auto x = static_cast<double> (samples[i]);
+        // A NaN or infinite input would stay in the recursion for good: it counts as silence.
+        const auto in = samples[i];
+        const auto x = std::isfinite (in) ? static_cast<double> (in) : 0.0;
         const auto y = s.b0 * x + s.b1 * x1 + s.b2 * x2 - s.a1 * y1 - s.a2 * y2;
         x2 = x1;
         x1 = x;

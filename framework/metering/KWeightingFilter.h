@@ -40,7 +40,8 @@ public:
     void reset() noexcept;
 
     /** Filters `numSamples` samples in place: shelf, then high-pass, then both states are flushed so
-        that silence never leaves denormal values in the recursion. */
+        that silence never leaves denormal values in the recursion. NaN and infinite samples are
+        filtered as silence, so they cannot poison the state. */
     void process (float* samples, int numSamples) noexcept;
 
     /** Runs one section over `numSamples` samples in place, without flushing. */

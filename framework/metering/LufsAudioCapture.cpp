@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 namespace juce::qs::dsp_meter
 {
@@ -46,6 +48,53 @@ void LufsAudioCapture::push (const juce::AudioBuffer<float>& block) noexcept
     AudioCapture::push (block);
 }
 
+namespace
+{
+
+/** True when none of the samples is NaN or infinite (an exponent of all ones); branch-free, so the
+    compiler can vectorise it. */
+bool allFinite (const float* samples, int n) noexcept
+{
+    std::uint32_t nonFinite = 0;
+
+    for (int i = 0; i < n; ++i)
+    {
+        std::uint32_t bits;
+        std::memcpy (&bits, samples + i, sizeof (bits));
+        nonFinite |= static_cast<std::uint32_t> ((bits & 0x7f800000u) == 0x7f800000u);
+    }
+
+    return nonFinite == 0;
+}
+
+/** The lowest and highest sample seen so far. */
+struct Extremes
+{
+    float lowest = 0.0f, highest = 0.0f;
+
+    void include (const float* samples, int n) noexcept
+    {
+        const auto range = juce::FloatVectorOperations::findMinAndMax (samples, n);
+        lowest = std::min (lowest, range.getStart());
+        highest = std::max (highest, range.getEnd());
+    }
+
+    /** The same, skipping NaN and infinite samples. */
+    void includeFinite (const float* samples, int n) noexcept
+    {
+        for (int i = 0; i < n; ++i)
+        {
+            if (std::isfinite (samples[i]))
+            {
+                lowest = std::min (lowest, samples[i]);
+                highest = std::max (highest, samples[i]);
+            }
+        }
+    }
+};
+
+} // namespace
+
 void LufsAudioCapture::measureTruePeak (const juce::AudioBuffer<float>& block) noexcept
 {
     const auto channels = std::min (block.getNumChannels(), oversamplerChannels);
@@ -63,40 +112,49 @@ void LufsAudioCapture::measureTruePeak (const juce::AudioBuffer<float>& block) n
         return;
     }
 
-    auto lowest = 0.0f, highest = 0.0f;
-    const auto include = [&lowest, &highest] (const float* samples, int n)
-    {
-        const auto range = juce::FloatVectorOperations::findMinAndMax (samples, n);
-        lowest = std::min (lowest, range.getStart());
-        highest = std::max (highest, range.getEnd());
-    };
+    Extremes extremes;
 
-    if (oversampler == nullptr)
+    // The oversampler is sized for blocks of the prepared size; longer blocks go in pieces.
+    const auto pieceSize = oversampler != nullptr ? oversamplerBlockSize : numSamples;
+
+    for (int start = 0; start < numSamples; start += pieceSize)
     {
-        for (int c = 0; c < channels; ++c)
-            include (block.getReadPointer (c), numSamples);
-    }
-    else
-    {
-        // The oversampler is sized for blocks of the prepared size; feed longer blocks in pieces.
-        for (int start = 0; start < numSamples; start += oversamplerBlockSize)
+        const auto length = std::min (pieceSize, numSamples - start);
+        auto finite = true;
+
+        for (int c = 0; c < channels && finite; ++c)
+            finite = allFinite (block.getReadPointer (c) + start, length);
+
+        if (! finite)
         {
-            const auto length = std::min (oversamplerBlockSize, numSamples - start);
-            const juce::dsp::AudioBlock<const float> input (block.getArrayOfReadPointers(), static_cast<size_t> (channels),
-                                                            static_cast<size_t> (start), static_cast<size_t> (length));
-            const auto upsampled = oversampler->processSamplesUp (input);
+            // NaN or infinity would stay in the interpolation filters for good: measure this piece's
+            // finite samples as they are and restart the filters from rest.
+            for (int c = 0; c < channels; ++c)
+                extremes.includeFinite (block.getReadPointer (c) + start, length);
 
-            for (size_t c = 0; c < upsampled.getNumChannels(); ++c)
-                include (upsampled.getChannelPointer (c), static_cast<int> (upsampled.getNumSamples()));
+            if (oversampler != nullptr)
+                oversampler->reset();
+
+            continue;
         }
+
+        if (oversampler == nullptr)
+        {
+            for (int c = 0; c < channels; ++c)
+                extremes.include (block.getReadPointer (c) + start, length);
+
+            continue;
+        }
+
+        const juce::dsp::AudioBlock<const float> input (block.getArrayOfReadPointers(), static_cast<size_t> (channels),
+                                                        static_cast<size_t> (start), static_cast<size_t> (length));
+        const auto upsampled = oversampler->processSamplesUp (input);
+
+        for (size_t c = 0; c < upsampled.getNumChannels(); ++c)
+            extremes.include (upsampled.getChannelPointer (c), static_cast<int> (upsampled.getNumSamples()));
     }
 
-    // NaN or infinite input must not poison the maximum: clamp before the logarithm.
-    auto peak = std::max (std::abs (static_cast<double> (lowest)), std::abs (static_cast<double> (highest)));
-
-    if (! std::isfinite (peak))
-        peak = 1.0e6;
-
+    const auto peak = std::max (std::abs (static_cast<double> (extremes.lowest)), std::abs (static_cast<double> (extremes.highest)));
     raiseTruePeak (20.0 * std::log10 (std::max (peak, 1.0e-6)));
 }
 

@@ -33,7 +33,8 @@ public:
     void prepare (double sampleRate, int size, int channels) override;
 
     /** Audio thread: raises the true-peak maximum with the block's oversampled peak, then stores the
-        block K-weighted. A block marked silent adds no peak. */
+        block K-weighted. A block marked silent adds no peak; NaN and infinite samples are measured and
+        stored as silence, so they cannot poison the filters. */
     void push (const juce::AudioBuffer<float>& block) noexcept override;
 
     /** Any thread: the highest true peak (dBTP) since the maximum was last exchanged. */

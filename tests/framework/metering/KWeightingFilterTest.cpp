@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <complex>
+#include <limits>
 #include <tuple>
 
 namespace
@@ -203,6 +204,26 @@ TEST (KWeightingFilter, SilenceAfterSignalDrivesTheStateToExactZero)
 
     EXPECT_TRUE (stateIsZero());
     EXPECT_LT (blocks, 100); // the slowest pole (the high-pass) decays by 1e-8 well within a second
+}
+
+TEST (KWeightingFilter, NonFiniteSamplesCountAsSilenceAndDoNotPoisonTheState)
+{
+    KWeightingFilter filter, reference;
+    filter.prepare (48000.0);
+    reference.prepare (48000.0);
+
+    auto x = sig::sine (997.0, 48000.0, 4800, 0.5);
+    auto expected = x;
+    x[100] = std::numeric_limits<float>::quiet_NaN();
+    x[200] = std::numeric_limits<float>::infinity();
+    x[300] = -std::numeric_limits<float>::infinity();
+    expected[100] = expected[200] = expected[300] = 0.0f;
+
+    filter.process (x.data(), static_cast<int> (x.size()));
+    reference.process (expected.data(), static_cast<int> (expected.size()));
+
+    for (size_t i = 0; i < x.size(); ++i)
+        ASSERT_EQ (x[i], expected[i]) << i;
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 
 namespace
 {
@@ -114,6 +115,31 @@ TEST (LufsAudioCapture, TheRingHoldsKWeightedAudio)
         ASSERT_EQ (stored.size(), expected.size());
         for (size_t i = 0; i < stored.size(); ++i)
             ASSERT_NEAR (stored[i], expected[i], 1.0e-6f) << i; // flushes at other run boundaries only move values below 1e-8
+    }
+}
+
+TEST (LufsAudioCapture, NonFiniteSamplesNeitherPoisonTheTruePeakNorTheRing)
+{
+    for (const auto rate : { 48000.0, 192000.0 })
+    {
+        LufsAudioCapture capture;
+        capture.prepare (rate, 1024, 2);
+
+        juce::AudioBuffer<float> bad (2, 480);
+        bad.clear();
+        bad.setSample (0, 100, std::numeric_limits<float>::quiet_NaN());
+        bad.setSample (1, 200, std::numeric_limits<float>::infinity());
+        bad.setSample (1, 300, 0.25f);
+        capture.push (bad);
+        EXPECT_NEAR (capture.exchangeTruePeakMax(), 20.0 * std::log10 (0.25), 0.5) << rate;
+
+        pushInBlocks (capture, sig::sine (997.0, rate, static_cast<int> (rate / 4), 0.5), 512);
+        EXPECT_NEAR (capture.getTruePeakMax(), 20.0 * std::log10 (0.5), 0.1) << rate;
+
+        capture.push (bad);
+        for (const auto& channel : drainCapture (capture))
+            for (const auto s : channel)
+                ASSERT_TRUE (std::isfinite (s)) << rate;
     }
 }
 
