@@ -1,0 +1,519 @@
+#pragma once
+
+#include "framework/metering/LufsAudioCapture.h"
+#include "framework/metering/LufsContainers.h"
+#include "framework/metering/MData_LUFS.h"
+#include "framework/metering/MEngine.h"
+#include "framework/metering/MResponse_LUFS.h"
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <cmath>
+#include <cstdint>
+
+namespace juce::qs::dsp_meter
+{
+
+/** The loudness engine: momentary (400 ms) and short-term (3 s) loudness, gated integrated loudness,
+    loudness range and the true-peak maximum, with the statistics of one measurement (maxima, the range
+    of the integrated value, short-term counts outside two limits, the measured time, an off-target
+    warning and a measurement number), driven by a play state.
+
+    Frames come from the loudness capture (K-weighted already) as 400 ms windows every 100 ms. Each
+    frame's oldest 100 ms enters the block rings, so every 100 ms of audio is counted exactly once, and
+    the values lag the input by 300 ms. The true peak comes from the capture, which measures it on the
+    oversampled input when the audio is pushed.
+
+    After a prepare or a reset the rings fill from silence: the momentary and short-term values rise
+    over 4 and 30 hops. Those partly empty windows are shown but not measured: a block enters the
+    integrated loudness only once its 400 ms are all audio since the reset, a short-term value enters
+    the loudness range and the limit counts only once its 3 s are; otherwise the silence before a
+    measurement would pull the integrated value down and widen the range.
+
+    Threads
+    - Worker: process, getData and the requests below (through MEngine's request bits), so the
+      engine's own state changes only on the worker, between frames.
+    - Owner, any thread, lock-free: setRequestedPlayState, setRequestedTimer, setTarget,
+      setHoldWarning, setShortTermMin, setShortTermMax, resetMeasurement, resetTruePeakMax,
+      resetMomentaryMax. Play state and timer are taken over at the next publish; the resets and the
+      limits before the next frame or publish, whichever comes first.
+    - Owner with the worker out of the pipeline: prepare, setTruePeakSource. */
+template <int NumChannels>
+class MEngine_LUFS : public MEngine<NumChannels, MData_LUFS>
+{
+public:
+    using Base = MEngine<NumChannels, MData_LUFS>;
+    using Response = typename Base::Response;
+    using IntegrLufsContainer = lufs::IntegrLufsContainer;
+    using LoudRangeContainer = lufs::LoudRangeContainer;
+    using PlayState = lufs::LufsPlayState;
+
+    static constexpr int momentaryBlocks = 4;  // 4 × 100 ms
+    static constexpr int shortTermBlocks = 30; // 30 × 100 ms
+    static constexpr double defaultShortTermMin = -90.0;
+    static constexpr double defaultShortTermMax = -12.0;
+    static constexpr int defaultTimerMs = 5000;
+    static constexpr float defaultTarget = -23.0f;
+    static constexpr double offTargetToleranceLu = 1.0;
+    static constexpr double warningHoldMs = 3000.0;
+    static constexpr float statisticsGateLufs = -70.0f; // integrated values below do not enter the statistics
+
+    explicit MEngine_LUFS (const ::qs::platform::EngineClock& engineClock = ::qs::platform::systemEngineClock())
+        : Base (MData_LUFS {}, engineClock)
+    {
+    }
+
+    //==============================================================================================
+    // Engine slots
+
+    Response* getResponse() override { return &response; }
+
+    /** Owner with the worker out of the pipeline: sizes the block rings for `sampleRate` and
+        `channels` (at most NumChannels count), clears them and returns the records to their initial
+        values; the measured time restarts. The histograms and the statistics keep their content. */
+    void prepare (double sampleRate, int frameLength, int channels) override
+    {
+        static_cast<void> (frameLength);
+        numActiveChannels = std::clamp (channels, 0, NumChannels);
+
+        // Window lengths in samples: 400 ms and 3 s.
+        momentaryLength = std::max (1.0, std::nearbyint (sampleRate * 0.4));
+        shortTermLength = std::max (1.0, std::nearbyint (sampleRate * 3.0));
+
+        for (auto& rings : blockRings)
+            rings = {};
+
+        // The provider's first frames are silent but for their newest hops; how many hops of padding
+        // enter first is known once the first frame shows the window and hop lengths.
+        paddingHopsLeft = -1;
+        momentaryHops = shortTermHops = 0;
+
+        this->currentRecord = MData_LUFS {};
+        this->accumulatedRecord = MData_LUFS {};
+        measuredTimeMs = 0.0;
+        timeSinceOffTargetMs = 0.0;
+    }
+
+    /** Worker: one frame (400 ms of K-weighted audio, oldest first; `numNew` = the 100 ms hop). */
+    void process (juce::AudioBuffer<float>& frame, int numNew) override
+    {
+        const auto channels = std::min (frame.getNumChannels(), numActiveChannels);
+        const auto hop = std::clamp (numNew, 0, frame.getNumSamples());
+        auto momentaryPower = 0.0f, shortTermPower = 0.0f;
+
+        for (int c = 0; c < channels; ++c)
+        {
+            // The oldest hop of the window: it has just become 300 ms old and enters exactly once.
+            const auto e = sumOfSquares (frame.getReadPointer (c), hop);
+            auto& rings = blockRings[static_cast<size_t> (c)];
+            const auto weight = channelWeight (c);
+
+            momentaryPower += static_cast<float> (rings.momentary.push (e) / momentaryLength * weight);
+            shortTermPower += static_cast<float> (rings.shortTerm.push (e) / shortTermLength * weight);
+        }
+
+        countMeasuredHop (frame.getNumSamples(), hop);
+        const auto momentaryComplete = momentaryHops >= momentaryBlocks;
+        const auto shortTermComplete = shortTermHops >= shortTermBlocks;
+
+        auto& current = this->currentRecord;
+        current.momentary = static_cast<float> (IntegrLufsContainer::loudnessOf (momentaryPower));
+        current.shortTerm = static_cast<float> (IntegrLufsContainer::loudnessOf (shortTermPower));
+
+        // Only short-term values above the integrated relative gate (in whole LU, towards zero) count.
+        const auto gate = static_cast<float> (integrated.getRelativeGateKey() / 10);
+
+        if (shortTermComplete && current.shortTerm > gate)
+        {
+            if (current.shortTerm < shortTermMin)
+                ++current.shortTermBelowMin;
+
+            if (current.shortTerm > shortTermMax)
+                ++current.shortTermAboveMax;
+        }
+
+        current.integrated = static_cast<float> (momentaryComplete ? integrated.add (momentaryPower) : integrated.result());
+        current.loudnessRange = static_cast<float> (shortTermComplete ? loudnessRange.add (shortTermPower) : loudnessRange.result());
+        current.truePeak = takeTruePeak();
+    }
+
+    /** Worker, from publish: applies the requested play state and timer, runs the measured time and
+        the statistics, and hands out the accumulated record. `dt` is the time since the previous
+        publish (s). */
+    void getData (MData_LUFS& out, double dt) override
+    {
+        applyRequestedPlayState();
+        applyRequestedTimer();
+
+        if (playState == PlayState::PLAYING)
+        {
+            measuredTimeMs += 1000.0 * dt;
+            timeSinceOffTargetMs += 1000.0 * dt;
+
+            if (measuredTimeMs >= timerMs)
+                timerReached = 1;
+        }
+
+        auto& current = this->currentRecord;
+        truePeakMax = std::max (truePeakMax, static_cast<float> (current.truePeak));
+        momentaryMax = std::max (momentaryMax, current.momentary);
+
+        if (playState == PlayState::PLAYING && timerReached != 0)
+            watchIntegrated (current.integrated);
+
+        copyStatisticsInto (current);
+        copyStatisticsInto (this->accumulatedRecord);
+        out = this->accumulatedRecord;
+    }
+
+    //==============================================================================================
+    // Owners
+
+    /** Owner with the worker out of the pipeline: the capture whose true-peak maximum this engine takes
+        once per frame (and clears on resets); nullptr for none (true peak then reads -120). */
+    void setTruePeakSource (LufsAudioCapture* capture) noexcept { truePeakSource = capture; }
+
+    /** Any thread: asks the worker to start the measurement afresh (block rings, histograms,
+        statistics, the capture's true-peak maximum and the records); the measured time and the
+        measurement number stay. */
+    void resetMeasurement() noexcept { this->postRequests (resetMeasurementRequest); }
+
+    /** Any thread: asks the worker to clear the true peak and its maximum (and the capture's). */
+    void resetTruePeakMax() noexcept { this->postRequests (resetTruePeakMaxRequest); }
+
+    /** Any thread: asks the worker to clear the momentary loudness, its block ring and its maximum. */
+    void resetMomentaryMax() noexcept { this->postRequests (resetMomentaryMaxRequest); }
+
+    /** Any thread: the lower short-term limit (LUFS); its count restarts at 0. */
+    void setShortTermMin (double lufs) noexcept
+    {
+        requestedShortTermMin.store (lufs, std::memory_order_release);
+        this->postRequests (shortTermMinRequest);
+    }
+
+    /** Any thread: the upper short-term limit (LUFS); its count restarts at 0. */
+    void setShortTermMax (double lufs) noexcept
+    {
+        requestedShortTermMax.store (lufs, std::memory_order_release);
+        this->postRequests (shortTermMaxRequest);
+    }
+
+    /** Any thread: the play state the worker applies at its next publish. */
+    void setRequestedPlayState (PlayState state) noexcept { requestedPlayState.store (state, std::memory_order_release); }
+
+    /** Any thread: the timer (ms) after which the integrated value is watched; a change stops and
+        restarts the measurement at the next publish. */
+    void setRequestedTimer (int milliseconds) noexcept { requestedTimerMs.store (milliseconds, std::memory_order_release); }
+
+    /** Any thread: the target loudness (LUFS) that the warning compares against. */
+    void setTarget (float lufs) noexcept { target.store (lufs, std::memory_order_release); }
+
+    /** Any thread: while set, a raised warning stays on until the next reset. */
+    void setHoldWarning (bool shouldHold) noexcept { holdWarning.store (shouldHold, std::memory_order_release); }
+
+    /** Any thread: the requested and the applied play state, and the applied timer (ms). */
+    PlayState getRequestedPlayState() const noexcept { return requestedPlayState.load (std::memory_order_acquire); }
+    PlayState getPlayState() const noexcept { return appliedPlayState.load (std::memory_order_acquire); }
+    int getTimer() const noexcept { return appliedTimerMs.load (std::memory_order_acquire); }
+
+protected:
+    static constexpr std::uint32_t resetMeasurementRequest = 1u << 0;
+    static constexpr std::uint32_t resetTruePeakMaxRequest = 1u << 1;
+    static constexpr std::uint32_t resetMomentaryMaxRequest = 1u << 2;
+    static constexpr std::uint32_t shortTermMinRequest = 1u << 3;
+    static constexpr std::uint32_t shortTermMaxRequest = 1u << 4;
+
+    /** Worker: the owners' requests, before the next frame or publish. */
+    void handleRequests (std::uint32_t bits) override
+    {
+        if ((bits & resetMeasurementRequest) != 0)
+            resetMeasurementNow();
+
+        if ((bits & resetTruePeakMaxRequest) != 0)
+        {
+            takeTruePeak();
+            truePeakMax = -120.0f;
+
+            for (auto* r : { &this->currentRecord, &this->accumulatedRecord })
+            {
+                r->truePeak = -120.0;
+                r->truePeakMax = -120.0f;
+            }
+
+            this->restartReaders();
+        }
+
+        if ((bits & resetMomentaryMaxRequest) != 0)
+        {
+            for (auto& rings : blockRings)
+                rings.momentary = {};
+
+            // The momentary windows refill from silence; the short-term ones are untouched.
+            momentaryHops = 0;
+
+            momentaryMax = -120.0f;
+
+            for (auto* r : { &this->currentRecord, &this->accumulatedRecord })
+            {
+                r->momentary = -120.0f;
+                r->momentaryMax = -120.0f;
+            }
+
+            this->restartReaders();
+        }
+
+        if ((bits & shortTermMinRequest) != 0)
+        {
+            shortTermMin = requestedShortTermMin.load (std::memory_order_acquire);
+            this->currentRecord.shortTermBelowMin = this->accumulatedRecord.shortTermBelowMin = 0;
+        }
+
+        if ((bits & shortTermMaxRequest) != 0)
+        {
+            shortTermMax = requestedShortTermMax.load (std::memory_order_acquire);
+            this->currentRecord.shortTermAboveMax = this->accumulatedRecord.shortTermAboveMax = 0;
+        }
+    }
+
+private:
+    /** The last `Size` block energies of one channel, oldest overwritten first. */
+    template <int Size>
+    struct BlockRing
+    {
+        std::array<double, Size> energies {};
+        int lastIndex = Size - 1;
+
+        /** Puts `e` in place of the oldest energy and returns the sum of all of them. */
+        double push (double e) noexcept
+        {
+            lastIndex = (lastIndex + 1) % Size;
+            energies[static_cast<size_t> (lastIndex)] = e;
+
+            auto sum = 0.0;
+            for (const auto v : energies)
+                sum += v;
+
+            return sum;
+        }
+    };
+
+    struct ChannelRings
+    {
+        BlockRing<momentaryBlocks> momentary;
+        BlockRing<shortTermBlocks> shortTerm;
+    };
+
+    /** Channel weights by index (left, right, centre, left and right surround). */
+    static double channelWeight (int channel) noexcept
+    {
+        constexpr std::array<double, 5> weights { 1.0, 1.0, 1.0, 1.41, 1.41 };
+        return channel < static_cast<int> (weights.size()) ? weights[static_cast<size_t> (channel)] : 1.0;
+    }
+
+    /** Sum of squares in double precision; a non-finite result (NaN or overflowing input) counts as
+        silence, so one bad block cannot poison the histograms. */
+    static double sumOfSquares (const float* x, int n) noexcept
+    {
+        // Four partial sums let the compiler keep several multiplies in flight.
+        double s0 = 0.0, s1 = 0.0, s2 = 0.0, s3 = 0.0;
+        int i = 0;
+
+        for (; i + 4 <= n; i += 4)
+        {
+            s0 += static_cast<double> (x[i]) * x[i];
+            s1 += static_cast<double> (x[i + 1]) * x[i + 1];
+            s2 += static_cast<double> (x[i + 2]) * x[i + 2];
+            s3 += static_cast<double> (x[i + 3]) * x[i + 3];
+        }
+
+        for (; i < n; ++i)
+            s0 += static_cast<double> (x[i]) * x[i];
+
+        const auto sum = (s0 + s1) + (s2 + s3);
+        return std::isfinite (sum) ? sum : 0.0;
+    }
+
+    /** Worker: counts the hop that has just entered the rings, unless it is the provider's padding
+        (the silence in front of the first frames after a prepare). */
+    void countMeasuredHop (int frameLength, int hop) noexcept
+    {
+        if (paddingHopsLeft < 0)
+            paddingHopsLeft = hop > 0 ? std::max (0, frameLength / hop - 1) : 0;
+
+        if (paddingHopsLeft > 0)
+        {
+            --paddingHopsLeft;
+            return;
+        }
+
+        momentaryHops = std::min (momentaryHops + 1, momentaryBlocks);
+        shortTermHops = std::min (shortTermHops + 1, shortTermBlocks);
+    }
+
+    /** Worker: the capture's true-peak maximum since the last call (dBTP), cleared to the floor. */
+    double takeTruePeak() noexcept
+    {
+        return truePeakSource != nullptr ? truePeakSource->exchangeTruePeakMax (LufsAudioCapture::truePeakFloorDb)
+                                         : LufsAudioCapture::truePeakFloorDb;
+    }
+
+    void setPlayState (PlayState s) noexcept
+    {
+        playState = s;
+        appliedPlayState.store (s, std::memory_order_release);
+    }
+
+    /** Worker: PLAYING from READY or STOPPED starts a new measurement, from PAUSED continues it;
+        READY resets. */
+    void applyRequestedPlayState() noexcept
+    {
+        const auto requested = requestedPlayState.load (std::memory_order_acquire);
+
+        if (requested == playState)
+            return;
+
+        const auto previous = playState;
+
+        if (requested == PlayState::PLAYING && (previous == PlayState::READY || previous == PlayState::STOPPED))
+            measuredTimeMs = 0.0;
+
+        setPlayState (requested);
+
+        if (requested == PlayState::READY)
+        {
+            resetMeasurementNow();
+        }
+        else if (requested == PlayState::PLAYING && previous != PlayState::PAUSED)
+        {
+            resetMeasurementNow();
+            ++measurementNumber;
+        }
+    }
+
+    /** Worker: a new timer stops a running or paused measurement and starts a new one. */
+    void applyRequestedTimer() noexcept
+    {
+        const auto requested = requestedTimerMs.load (std::memory_order_acquire);
+
+        if (requested == timerMs)
+            return;
+
+        timerMs = requested;
+        appliedTimerMs.store (requested, std::memory_order_release);
+        measuredTimeMs = 0.0;
+
+        if (playState == PlayState::PLAYING || playState == PlayState::PAUSED)
+        {
+            // Only replace the request the worker has applied; a newer one from the owner wins.
+            auto expected = playState;
+            requestedPlayState.compare_exchange_strong (expected, PlayState::STOPPED, std::memory_order_acq_rel);
+            setPlayState (PlayState::STOPPED);
+        }
+
+        resetMeasurementNow();
+        ++measurementNumber;
+    }
+
+    /** Worker, while PLAYING after the timer: the warning against the target and the range of the
+        integrated value. */
+    void watchIntegrated (float integratedNow) noexcept
+    {
+        const auto offTargetNow = std::abs (target.load (std::memory_order_acquire) - integratedNow) > offTargetToleranceLu;
+        offTarget = offTargetNow ? 1 : 0;
+
+        if (offTargetNow)
+        {
+            timeSinceOffTargetMs = 0.0;
+            warning = 1;
+            warningHeld = 1;
+        }
+        else if (! holdWarning.load (std::memory_order_acquire))
+        {
+            warning = 0;
+
+            if (timeSinceOffTargetMs > warningHoldMs)
+                warningHeld = 0;
+        }
+
+        if (integratedNow != lastIntegrated && integratedNow >= statisticsGateLufs)
+        {
+            lastIntegrated = integratedNow;
+            integratedMin = std::min (integratedMin, integratedNow);
+            integratedMax = std::max (integratedMax, integratedNow);
+        }
+    }
+
+    void copyStatisticsInto (MData_LUFS& r) const noexcept
+    {
+        r.truePeakMax = truePeakMax;
+        r.momentaryMax = momentaryMax;
+        r.lastIntegrated = lastIntegrated;
+        r.integratedMin = integratedMin;
+        r.integratedMax = integratedMax;
+        r.warning = warning;
+        r.warningHeld = warningHeld;
+        r.timerReached = timerReached;
+        r.measuredTime = measuredTimeMs;
+        r.measurementNumber = measurementNumber;
+    }
+
+    /** Worker: a fresh measurement (the measured time and the number are left to the caller). */
+    void resetMeasurementNow() noexcept
+    {
+        takeTruePeak();
+
+        for (auto& rings : blockRings)
+            rings = {};
+
+        momentaryHops = shortTermHops = 0;
+        integrated.reset();
+        loudnessRange.reset();
+
+        truePeakMax = -120.0f;
+        momentaryMax = -120.0f;
+        lastIntegrated = -120.0f;
+        integratedMin = 120.0f;
+        integratedMax = -120.0f;
+        timerReached = offTarget = warning = warningHeld = 0;
+        timeSinceOffTargetMs = 0.0;
+
+        this->currentRecord = MData_LUFS {};
+        this->accumulatedRecord = MData_LUFS {};
+        this->restartReaders();
+    }
+
+    LufsAudioCapture* truePeakSource = nullptr; // set by the owner before the worker runs
+    MResponse_LUFS<NumChannels> response;
+
+    // Worker only.
+    std::array<ChannelRings, NumChannels> blockRings {};
+    int numActiveChannels = 0;
+    double momentaryLength = 1.0, shortTermLength = 1.0; // samples per window
+    int paddingHopsLeft = -1; // provider padding still to come after a prepare (-1: not known yet)
+    int momentaryHops = 0, shortTermHops = 0; // hops of audio in each ring since it was cleared (capped at its size)
+    IntegrLufsContainer integrated;
+    LoudRangeContainer loudnessRange;
+    double shortTermMin = defaultShortTermMin, shortTermMax = defaultShortTermMax;
+    PlayState playState = PlayState::READY;
+    double measuredTimeMs = 0.0, timeSinceOffTargetMs = 0.0;
+    int timerMs = defaultTimerMs;
+    float truePeakMax = -120.0f, momentaryMax = -120.0f, lastIntegrated = -120.0f;
+    float integratedMin = 120.0f, integratedMax = -120.0f;
+    std::uint8_t timerReached = 0, offTarget = 0, warning = 0, warningHeld = 0;
+    std::int32_t measurementNumber = 0;
+
+    // Written by owners, read by the worker.
+    std::atomic<PlayState> requestedPlayState { PlayState::READY }; // the worker may also stop it (timer change)
+    std::atomic<int> requestedTimerMs { defaultTimerMs };
+    std::atomic<float> target { defaultTarget };
+    std::atomic<bool> holdWarning { false };
+    std::atomic<double> requestedShortTermMin { defaultShortTermMin };
+    std::atomic<double> requestedShortTermMax { defaultShortTermMax };
+
+    // Written by the worker, read by anyone.
+    std::atomic<PlayState> appliedPlayState { PlayState::READY };
+    std::atomic<int> appliedTimerMs { defaultTimerMs };
+};
+
+} // namespace juce::qs::dsp_meter
