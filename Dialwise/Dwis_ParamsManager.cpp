@@ -15,15 +15,83 @@ const juce::Identifier valueProperty { "VALUE" };
 
 constexpr const char* engageName = "ENGAGE";
 
+bool isNodeEntryId (int id) noexcept
+{
+    return id >= DwisNa::firstNodeEntry && id <= DwisNa::lastNodeEntry;
+}
+
 } // namespace
 
-Dwis_ParamsManager::Dwis_ParamsManager (Dwis_PluginInstance* owner)
-    : juce::QsParamsManager (owner)
+Dwis_ParamsManager::Dwis_ParamsManager (Dwis_PluginInstance* owningProcessor)
+    : juce::QsParamsManager (owningProcessor),
+      processor (owningProcessor)
 {
     addAutomatableParameter (std::make_unique<juce::QsDawParameterBool> (this, engageIndex, engageName,
                                                                          juce::StringArray { "OFF", "ON" }, 1));
+
+    // The machine-wide ids start from their defaults here; once the settings file exists they start
+    // from its values instead.
+    for (int id = 0; id < numNaParams; ++id)
+    {
+        addNaParam (getNaDefault (id));
+
+        // Node entries are recalled through the nodes manager when a state loads, never applied
+        // directly, so they need no barrier.
+        if (isPersistedNaId (id) && ! isNodeEntryId (id))
+            threadBarriers.emplace (id, std::make_unique<juce::ThreadBarierNonAutomatableParameter> (*this, id));
+    }
 }
 
+Dwis_ParamsManager::~Dwis_ParamsManager()
+{
+    stopTimer (stateChangedTimer);
+
+    // The barriers point at this manager: they go before the store does.
+    threadBarriers.clear();
+}
+
+//==============================================================================
+void Dwis_ParamsManager::setNaParam (NonAutomatableParamListener* source, int id, const juce::var& value)
+{
+    if (isPersistedNaId (id) && ! isTimerRunning (stateChangedTimer))
+        startTimer (stateChangedTimer, stateChangedDelayMs);
+
+    // Still to join here: global ids are written to the machine's settings file, and the screen-list
+    // and screen-variant ids (485, 486, 489, 490, 496, 497, 509-511) keep the screen lists
+    // consistent. Until then every id is stored as the base stores it.
+    juce::QsParamsManager::setNaParam (source, id, value);
+}
+
+juce::ThreadBarierNonAutomatableParameter* Dwis_ParamsManager::getThreadBarrier (int id) const
+{
+    const auto found = threadBarriers.find (id);
+    return found != threadBarriers.end() ? found->second.get() : nullptr;
+}
+
+//==============================================================================
+bool Dwis_ParamsManager::handleCommand (juce::QsCommand&)
+{
+    return false;
+}
+
+void Dwis_ParamsManager::timerCallback (int timerId)
+{
+    if (timerId != stateChangedTimer)
+        return;
+
+    stopTimer (stateChangedTimer);
+
+    if (processor != nullptr)
+    {
+        auto& notify = processor->getHostNotifier().notifyStateChanged;
+        jassert (notify != nullptr); // the processor installs it when it is built
+
+        if (notify != nullptr)
+            notify();
+    }
+}
+
+//==============================================================================
 juce::ValueTree Dwis_ParamsManager::createState() const
 {
     juce::ValueTree root { juce::Identifier (stateRootType) };
