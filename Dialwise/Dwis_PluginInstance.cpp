@@ -2,6 +2,14 @@
 
 #include "framework/plugin/BusLayoutRule.h"
 
+namespace
+{
+
+const juce::Identifier resetPresetCommand { "resetPreset" };
+const juce::Identifier showDeviceSelectorCommand { "showDeviceSelector" };
+
+} // namespace
+
 juce::AudioProcessor::BusesProperties Dwis_PluginInstance::dialwiseBuses()
 {
     return juce::AudioProcessor::BusesProperties()
@@ -14,9 +22,13 @@ Dwis_PluginInstance::Dwis_PluginInstance()
     : juce::QsPluginInstance (dialwiseBuses(), std::make_unique<Dwis_ParamsManager> (this)),
       paramsManager (static_cast<Dwis_ParamsManager&> (getParamsManager()))
 {
+    addListener (&paramsManager);
 }
 
-Dwis_PluginInstance::~Dwis_PluginInstance() = default;
+Dwis_PluginInstance::~Dwis_PluginInstance()
+{
+    removeListener (&paramsManager);
+}
 
 bool Dwis_PluginInstance::isBusesLayoutSupported (const BusesLayout& layouts) const
 {
@@ -31,7 +43,36 @@ void Dwis_PluginInstance::processBlock (juce::AudioBuffer<float>& buffer, juce::
 
 juce::AudioProcessorEditor* Dwis_PluginInstance::createEditor()
 {
-    return new juce::GenericAudioProcessorEditor (*this);
+    auto* editor = new juce::GenericAudioProcessorEditor (*this);
+
+    if (pendingCommand != nullptr)
+        postCommand (pendingCommand);
+
+    return editor;
+}
+
+void Dwis_PluginInstance::perform (std::unique_ptr<juce::QsCommand>& command)
+{
+    const auto& id = command->getId();
+
+    if (id == resetPresetCommand)
+        resetPreset();
+    else if (id == showDeviceSelectorCommand)
+        pendingCommand = std::move (command);
+
+    // Every other command, and one that was handled, is deleted by the caller.
+}
+
+void Dwis_PluginInstance::resetPreset()
+{
+    for (int index = 0; index < paramsManager.getNumAutomatableParameters(); ++index)
+    {
+        paramsManager.beginGesture (nullptr, index);
+        paramsManager.setAutomatableValue (nullptr, index, index == Dwis_ParamsManager::engageIndex ? 1.0f : 0.0f);
+        paramsManager.endGesture (nullptr, index);
+    }
+
+    paramsManager.setNaParam (nullptr, DwisNa::selectedPreset, Dwis_ParamsManager::getNaDefault (DwisNa::selectedPreset));
 }
 
 void Dwis_PluginInstance::getStateInformation (juce::MemoryBlock& destination)
