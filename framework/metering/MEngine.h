@@ -197,7 +197,8 @@ public:
     void postRequests (std::uint32_t bits) noexcept { pendingRequests.fetch_or (bits, std::memory_order_acq_rel); }
 
     /** Owner (message thread): replaces the data callback (an empty one is allowed). Waits for a call
-        in progress to return, so once this returns the previous callback is never called again. */
+        in progress to return, so once this returns the previous callback is never called again; hence
+        it must not be called from inside the callback. */
     void setDataCallback (DataCallback newCallback)
     {
         const std::lock_guard<std::mutex> lock (callbackLock);
