@@ -1,0 +1,351 @@
+#include "tests/framework/metering/LufsTestHarness.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <string>
+#include <thread>
+
+namespace
+{
+
+using qs::test::LufsHarness;
+using PlayState = juce::qs::dsp_meter::lufs::LufsPlayState;
+
+const char* nameOf (PlayState s)
+{
+    switch (s)
+    {
+        case PlayState::READY: return "READY";
+        case PlayState::STOPPED: return "STOPPED";
+        case PlayState::PLAYING: return "PLAYING";
+        case PlayState::PAUSED: return "PAUSED";
+    }
+
+    return "?";
+}
+
+/** Brings a fresh harness into `state` with a measurement under way (tones at -20 dBFS). */
+void enterWithAudio (LufsHarness& h, PlayState state)
+{
+    h.tones ({ { -20.0, 1.0 } });
+
+    if (state == PlayState::READY)
+        return;
+
+    h.requestPlayState (PlayState::PLAYING);
+    h.tones ({ { -20.0, 2.0 } });
+
+    if (state != PlayState::PLAYING)
+    {
+        h.requestPlayState (state);
+        h.tones ({ { -20.0, 1.0 } });
+    }
+}
+
+/** Applies a new timer (a timer change stops and restarts the measurement, so do it first). */
+void setTimer (LufsHarness& h, int ms)
+{
+    h.engine().setRequestedTimer (ms);
+    h.driver.idlePublish (0.0);
+}
+
+//==================================================================================================
+// Play-state transitions: what each one does to the measurement.
+
+struct Transition
+{
+    PlayState from, to;
+    bool resets;            // histograms, statistics and records start afresh
+    int numberIncrement;    // added to the measurement number
+    bool timeRestarts;      // the measured time starts again from 0
+};
+
+class LufsPlayStateTransition : public ::testing::TestWithParam<Transition>
+{
+};
+
+TEST_P (LufsPlayStateTransition, ChangesTheMeasurementAsTabled)
+{
+    const auto t = GetParam();
+    LufsHarness h;
+    enterWithAudio (h, t.from);
+    ASSERT_EQ (h.engine().getPlayState(), t.from);
+
+    const auto before = h.read();
+    ASSERT_GT (before.integrated, -21.0f);
+
+    h.requestPlayState (t.to, 0.01);
+    const auto after = h.read();
+    EXPECT_EQ (h.engine().getPlayState(), t.to);
+
+    const auto runs = t.to == PlayState::PLAYING;
+    EXPECT_EQ (after.measurementNumber, before.measurementNumber + t.numberIncrement);
+    EXPECT_NEAR (after.measuredTime, (t.timeRestarts ? 0.0 : before.measuredTime) + (runs ? 10.0 : 0.0), 1.0e-6);
+
+    if (t.resets)
+    {
+        EXPECT_EQ (after.integrated, -120.0f);
+        EXPECT_EQ (after.momentaryMax, -120.0f);
+        EXPECT_EQ (after.truePeakMax, -120.0f);
+    }
+    else
+    {
+        EXPECT_EQ (after.integrated, before.integrated);
+        EXPECT_EQ (after.momentaryMax, before.momentaryMax);
+    }
+
+    // The measured time runs in PLAYING only.
+    h.tones ({ { -20.0, 1.0 } });
+    EXPECT_NEAR (h.read().measuredTime - after.measuredTime, runs ? 1000.0 : 0.0, 1.0e-6);
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    Table, LufsPlayStateTransition,
+    ::testing::Values (Transition { PlayState::READY, PlayState::PLAYING, true, 1, true },
+                       Transition { PlayState::READY, PlayState::PAUSED, false, 0, false },
+                       Transition { PlayState::READY, PlayState::STOPPED, false, 0, false },
+                       Transition { PlayState::PLAYING, PlayState::PAUSED, false, 0, false },
+                       Transition { PlayState::PLAYING, PlayState::STOPPED, false, 0, false },
+                       Transition { PlayState::PLAYING, PlayState::READY, true, 0, false },
+                       Transition { PlayState::PAUSED, PlayState::PLAYING, false, 0, false },
+                       Transition { PlayState::PAUSED, PlayState::STOPPED, false, 0, false },
+                       Transition { PlayState::PAUSED, PlayState::READY, true, 0, false },
+                       Transition { PlayState::STOPPED, PlayState::PLAYING, true, 1, true },
+                       Transition { PlayState::STOPPED, PlayState::PAUSED, false, 0, false },
+                       Transition { PlayState::STOPPED, PlayState::READY, true, 0, false }),
+    [] (const auto& info) { return std::string (nameOf (info.param.from)) + "_to_" + nameOf (info.param.to); });
+
+//==================================================================================================
+
+TEST (LufsEngine, ATimerChangeStopsARunningOrPausedMeasurementAndStartsANewOne)
+{
+    for (const auto state : { PlayState::PLAYING, PlayState::PAUSED })
+    {
+        LufsHarness h;
+        enterWithAudio (h, state);
+        const auto before = h.read();
+
+        h.engine().setRequestedTimer (10000);
+        h.driver.idlePublish (0.01);
+
+        const auto after = h.read();
+        EXPECT_EQ (h.engine().getPlayState(), PlayState::STOPPED) << nameOf (state);
+        EXPECT_EQ (h.engine().getRequestedPlayState(), PlayState::STOPPED) << nameOf (state);
+        EXPECT_EQ (h.engine().getTimer(), 10000);
+        EXPECT_EQ (after.measurementNumber, before.measurementNumber + 1);
+        EXPECT_EQ (after.measuredTime, 0.0);
+        EXPECT_EQ (after.integrated, -120.0f);
+
+        // Playing again starts the next measurement.
+        h.requestPlayState (PlayState::PLAYING);
+        EXPECT_EQ (h.read().measurementNumber, before.measurementNumber + 2);
+    }
+}
+
+TEST (LufsEngine, TheStatisticsStartOnceTheTimerIsReached)
+{
+    LufsHarness h;
+    setTimer (h, 2000);
+    h.requestPlayState (PlayState::PLAYING, 0.0);
+
+    h.tones ({ { -20.0, 1.9 } });
+    auto r = h.read();
+    EXPECT_EQ (r.timerReached, 0);
+    EXPECT_EQ (r.lastIntegrated, -120.0f);
+    EXPECT_EQ (r.integratedMin, 120.0f);
+    EXPECT_GT (r.integrated, -21.0f);
+
+    h.tones ({ { -20.0, 0.2 }, { -10.0, 3.0 } });
+    r = h.read();
+    EXPECT_EQ (r.timerReached, 1);
+    EXPECT_EQ (r.lastIntegrated, r.integrated);
+    EXPECT_NEAR (r.integratedMin, -20.0f, 0.1f);
+    EXPECT_EQ (r.integratedMax, r.integrated);
+    EXPECT_GT (r.integratedMax, r.integratedMin + 3.0f);
+}
+
+TEST (LufsEngine, TheWarningFollowsTheTargetAndIsHeldForThreeSeconds)
+{
+    LufsHarness h;
+    setTimer (h, 1000);
+    h.requestPlayState (PlayState::PLAYING, 0.0);
+
+    // -20 LUFS against the default target of -23: off target once the timer is reached.
+    h.tones ({ { -20.0, 0.9 } });
+    EXPECT_EQ (h.read().warning, 0);
+    h.tones ({ { -20.0, 1.1 } });
+    EXPECT_EQ (h.read().warning, 1);
+    EXPECT_EQ (h.read().warningHeld, 1);
+
+    // On target: the warning goes at once, the held warning 3 s after the last off-target pass.
+    h.engine().setTarget (-20.5f);
+    h.driver.idlePublish (0.01);
+    EXPECT_EQ (h.read().warning, 0);
+    EXPECT_EQ (h.read().warningHeld, 1);
+
+    h.tones ({ { -20.0, 2.9 } });
+    EXPECT_EQ (h.read().warningHeld, 1);
+    h.tones ({ { -20.0, 0.2 } });
+    EXPECT_EQ (h.read().warningHeld, 0);
+}
+
+TEST (LufsEngine, WithHoldWarningARaisedWarningStaysUntilTheNextReset)
+{
+    LufsHarness h;
+    setTimer (h, 1000);
+    h.engine().setHoldWarning (true);
+    h.requestPlayState (PlayState::PLAYING, 0.0);
+
+    h.tones ({ { -20.0, 2.0 } });
+    ASSERT_EQ (h.read().warning, 1);
+
+    h.engine().setTarget (-20.0f);
+    h.tones ({ { -20.0, 5.0 } });
+    EXPECT_EQ (h.read().warning, 1);
+    EXPECT_EQ (h.read().warningHeld, 1);
+
+    h.requestPlayState (PlayState::READY);
+    EXPECT_EQ (h.read().warning, 0);
+    EXPECT_EQ (h.read().warningHeld, 0);
+}
+
+TEST (LufsEngine, ShortTermValuesOutsideTheLimitsAreCountedPerFrame)
+{
+    LufsHarness h;
+    auto& engine = h.engine();
+
+    // Silence reads below the lower limit but never above the integrated relative gate.
+    h.driver.silence (5.0);
+    EXPECT_EQ (h.read().shortTermBelowMin, 0);
+
+    // 5 s of tone are 50 hops; the first 30 fill the short-term window, so 21 complete values.
+    engine.resetMeasurement();
+    engine.setShortTermMax (-25.0);
+    h.driver.run (240000, [] (juce::AudioBuffer<float>& b, std::int64_t first)
+    {
+        qs::test::ToneSequence { 1000.0, { { -20.0, 100.0 } } }.fill (b, first, 48000.0);
+    });
+    auto r = h.read();
+    EXPECT_EQ (r.shortTermAboveMax, 50 - 29);
+    EXPECT_EQ (r.shortTermBelowMin, 0);
+
+    // A limit change restarts its count; the other count is left alone.
+    engine.setShortTermMax (-15.0);
+    engine.setShortTermMin (-18.0);
+    h.tones ({ { -20.0, 1.0 } });
+    r = h.read();
+    EXPECT_EQ (r.shortTermAboveMax, 0);
+    EXPECT_EQ (r.shortTermBelowMin, 10);
+}
+
+TEST (LufsEngine, ResetsRequestedByOwnersTakeEffectOnTheWorker)
+{
+    LufsHarness h;
+    h.requestPlayState (PlayState::PLAYING);
+    h.tones ({ { -6.0, 2.0 } });
+    h.driver.silence (1.0);
+
+    auto r = h.read();
+    const auto integrated = r.integrated;
+    ASSERT_NEAR (r.truePeakMax, -6.0f, 0.2f);
+    ASSERT_NEAR (r.momentaryMax, -6.0f, 0.1f);
+    ASSERT_LT (r.momentary, r.momentaryMax - 5.0f);
+
+    // Nothing changes until the worker's next step with the engine.
+    auto& engine = h.engine();
+    engine.resetTruePeakMax();
+    engine.resetMomentaryMax();
+    EXPECT_EQ (engine.getCurrentRecord().momentaryMax, r.momentaryMax);
+
+    h.driver.idlePublish (0.01);
+    r = h.read();
+    EXPECT_EQ (r.truePeakMax, -120.0f);
+    EXPECT_EQ (r.truePeak, -120.0);
+    EXPECT_EQ (r.momentaryMax, -120.0f);
+    EXPECT_EQ (r.momentary, -120.0f);
+    EXPECT_EQ (r.integrated, integrated); // the measurement goes on
+
+    h.tones ({ { -12.0, 1.0 } });
+    EXPECT_NEAR (h.read().truePeakMax, -12.0f, 0.2f);
+
+    const auto number = h.read().measurementNumber;
+    const auto measured = h.read().measuredTime;
+    engine.resetMeasurement();
+    h.driver.idlePublish (0.01);
+    r = h.read();
+    EXPECT_EQ (r.integrated, -120.0f);
+    EXPECT_EQ (r.truePeakMax, -120.0f);
+    EXPECT_EQ (r.measurementNumber, number);
+    EXPECT_NEAR (r.measuredTime, measured + 10.0, 1.0e-6);
+}
+
+TEST (LufsEngine, PrepareRestartsTheRecordsButKeepsTheMeasurement)
+{
+    LufsHarness h;
+    h.requestPlayState (PlayState::PLAYING);
+    h.tones ({ { -20.0, 3.0 } });
+    const auto before = h.read();
+
+    h.pipeline.prepare (44100.0, 512, 2);
+    const auto after = h.read();
+    EXPECT_EQ (after.integrated, -120.0f);
+    EXPECT_EQ (after.measuredTime, 0.0);
+
+    // The statistics survive and come back with the next publish.
+    h.driver.idlePublish (0.01);
+    EXPECT_EQ (h.read().momentaryMax, before.momentaryMax);
+}
+
+//==================================================================================================
+
+TEST (LufsRequestsThreaded, OwnerRequestsNeverOverlapTheWorker)
+{
+    // One thread plays audio thread and worker; this one hammers the owner operations. Under the
+    // thread sanitizer any request that touched the worker's data directly would show.
+    LufsHarness h;
+    auto& engine = h.engine();
+    std::atomic<bool> done { false };
+
+    std::thread worker ([&]
+    {
+        h.tones ({ { -20.0, 4.0 }, { -30.0, 4.0 } });
+        done.store (true);
+    });
+
+    for (int i = 0; ! done.load(); ++i)
+    {
+        switch (i % 8)
+        {
+            case 0: engine.resetMeasurement(); break;
+            case 1: engine.resetTruePeakMax(); break;
+            case 2: engine.resetMomentaryMax(); break;
+            case 3: engine.setShortTermMin (-40.0 - i % 5); break;
+            case 4: engine.setShortTermMax (-10.0 - i % 5); break;
+            case 5: engine.setRequestedPlayState (i % 16 < 8 ? PlayState::PLAYING : PlayState::PAUSED); break;
+            case 6: engine.setTarget (-23.0f + static_cast<float> (i % 3)); break;
+            default:
+            {
+                juce::qs::dsp_meter::MData_LUFS r;
+                h.pipeline.readForCallingThread (r);
+                EXPECT_TRUE (std::isfinite (r.integrated));
+                break;
+            }
+        }
+
+        std::this_thread::yield();
+    }
+
+    worker.join();
+
+    // The last requests are still honoured.
+    h.tones ({ { -20.0, 1.0 } });
+    engine.resetMeasurement();
+    engine.setShortTermMax (-100.0);
+    h.tones ({ { -20.0, 4.0 } });
+    const auto r = h.read();
+    EXPECT_NEAR (r.integrated, -20.0f, 0.1f);
+    EXPECT_EQ (r.shortTermAboveMax, 40 - 29);
+}
+
+} // namespace
