@@ -1,0 +1,146 @@
+#pragma once
+
+#include "framework/metering/FrameMeasures.h"
+#include "framework/metering/MData_VU_dbfs.h"
+#include "framework/metering/MEngine.h"
+#include "framework/metering/MResponse_VU_dbfs.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cstdint>
+
+namespace juce::qs::dsp_meter
+{
+
+/** The VU and dBFS needle meters' engine: per channel, the RMS of the whole 300 ms frame (RMS needle
+    and marker) and the peak of its new hop (peak needles and marker), in dBFS from -180 to +180.
+
+    Settings and resets come from any thread: the scale type and the reference shift are single words;
+    applying them (the response's floor) and every reset are carried out by the worker before its next
+    step with this engine, so they never overlap its processing. A reset also restarts the registered
+    readers, so the needles jump to the floor rather than glide. */
+template <int NumChannels, int NumDataChannels>
+class MEngine_VU_dbfs final : public MEngine<NumChannels, MData_VU_dbfs<NumDataChannels>>
+{
+    using Base = MEngine<NumChannels, MData_VU_dbfs<NumDataChannels>>;
+
+public:
+    using Data = MData_VU_dbfs<NumDataChannels>;
+    using NeedleResponse = MResponse_VU_dbfs<NumChannels, NumDataChannels>;
+
+    explicit MEngine_VU_dbfs (const ::qs::platform::EngineClock& clock = ::qs::platform::systemEngineClock())
+        : Base (Data {}, clock)
+    {
+    }
+
+    /** Any thread. */
+    typename Base::Response* getResponse() override { return &response; }
+
+    /** Owner with the worker out of the pipeline: the arguments are not used; applies the scale type
+        and reference shift to the response and resets (see reset). */
+    void prepare (double, int, int) override { applyScaleAndReset(); }
+
+    /** Worker. A channel that the frame lacks (a one-channel layout) reads as silence. */
+    void process (juce::AudioBuffer<float>& frame, int numNew) override
+    {
+        const auto length = frame.getNumSamples();
+        numNew = std::clamp (numNew, 0, length);
+        const auto silent = frame.hasBeenCleared();
+        auto& current = this->currentRecord;
+
+        for (int c = 0; c < NumDataChannels; ++c)
+        {
+            auto rms = 0.0f, peak = 0.0f;
+
+            if (c < frame.getNumChannels() && ! silent)
+            {
+                const auto* samples = frame.getReadPointer (c);
+                rms = FrameMeasures::rms (samples, length);
+                peak = FrameMeasures::peak (samples + (length - numNew), numNew);
+            }
+
+            const auto index = static_cast<size_t> (c);
+            current.peakNeedle[index] = current.heldPeakNeedle[index] = current.peakMarker[index] = FrameMeasures::toDb (peak);
+            current.rmsNeedle[index] = current.rmsMarker[index] = FrameMeasures::toDb (rms);
+        }
+    }
+
+    /** Any thread: scale type 0..3 (floors -22.5, -22, -22, -40 dB); the worker then applies it and
+        resets. Returns false, changing nothing, for another type. */
+    bool setScaleType (int type) noexcept
+    {
+        if (! NeedleResponse::isValidScaleType (type))
+            return false;
+
+        scaleType.store (type, std::memory_order_release);
+        this->postRequests (applyScaleRequest | resetRequest);
+        return true;
+    }
+
+    /** Any thread. */
+    int getScaleType() const noexcept { return scaleType.load (std::memory_order_acquire); }
+
+    /** Any thread: the reference shift (dB) by which the scale moves: the needles fall to the floor
+        minus the shift. The worker then applies it and resets. */
+    void setReferenceShift (float shiftDb) noexcept
+    {
+        referenceShift.store (shiftDb, std::memory_order_release);
+        this->postRequests (applyScaleRequest | resetRequest);
+    }
+
+    /** Any thread. */
+    float getReferenceShift() const noexcept { return referenceShift.load (std::memory_order_acquire); }
+
+    /** Any thread: needles to the floor of the scale minus the shift, markers to -181 dB, holds
+        released (done by the worker before its next step with this engine). */
+    void reset() noexcept { this->postRequests (resetRequest); }
+
+    /** The engine's own response: any thread may switch its markers off; the rest is the worker's. */
+    NeedleResponse& getNeedleResponse() noexcept { return response; }
+
+protected:
+    void handleRequests (std::uint32_t bits) override
+    {
+        if ((bits & applyScaleRequest) != 0)
+            applyScale();
+
+        if ((bits & resetRequest) != 0)
+            resetRecords();
+    }
+
+private:
+    static constexpr std::uint32_t resetRequest = 1u << 0;
+    static constexpr std::uint32_t applyScaleRequest = 1u << 1;
+
+    void applyScale() noexcept
+    {
+        response.setReferenceShift (getReferenceShift());
+        response.setScaleType (getScaleType());
+    }
+
+    /** Worker, or owner with the worker out. */
+    void resetRecords() noexcept
+    {
+        const auto x = NeedleResponse::floorForScaleType (getScaleType(), response.getFloor()) - getReferenceShift();
+        Data record;
+        record.peakNeedle.fill (x);
+        record.heldPeakNeedle.fill (x);
+        record.rmsNeedle.fill (x);
+        this->currentRecord = record;
+        this->accumulatedRecord = record;
+        response.expireHolds();
+        this->restartReaders();
+    }
+
+    void applyScaleAndReset() noexcept
+    {
+        applyScale();
+        resetRecords();
+    }
+
+    NeedleResponse response;
+    std::atomic<int> scaleType { 0 };           // written by owners, read by the worker
+    std::atomic<float> referenceShift { 0.0f }; // written by owners, read by the worker
+};
+
+} // namespace juce::qs::dsp_meter
