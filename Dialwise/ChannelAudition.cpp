@@ -14,5 +14,5 @@ ChannelAudition::~ChannelAudition()
 void ChannelAudition::paramChanged (int id, juce::var value)
 {
     if (id == auditionIdParam)
-        auditionId.exchange (static_cast<int> (value), std::memory_order_acq_rel);
+        auditionId.exchange (juce::QsParamsManager::naValueAsInt (value), std::memory_order_acq_rel);
 }

@@ -18,8 +18,9 @@ public:
     /** Unregisters from NA 443. Message thread. */
     ~ChannelAudition() override;
 
-    /** Stores the value's integer conversion. Called by the store on the thread that sets NA 443 (the
-        message thread). */
+    /** Stores the value's integer conversion (the store's rounding conversion, which also keeps a
+        value from a saved state that lies beyond the int range in range). Called by the store on the
+        thread that sets NA 443 (the message thread). */
     void paramChanged (int id, juce::var value) override;
 
     /** The last stored audition id, as given: a reader that indexes with it checks its range. Any

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <optional>
 
 TEST (ChannelAudition, KeepsTheAuditionIdFromItsFirstChangeOn)
@@ -19,9 +20,13 @@ TEST (ChannelAudition, KeepsTheAuditionIdFromItsFirstChangeOn)
     manager.setNaParam (nullptr, 443, juce::var (6));
     EXPECT_EQ (audition->getAuditionId(), 6);
 
-    // Other kinds take the var's integer conversion.
-    manager.setNaParam (nullptr, 443, juce::var (2.9));
+    // Other kinds take the store's integer conversion: nearest, halves to even, saturated.
+    manager.setNaParam (nullptr, 443, juce::var (2.5));
     EXPECT_EQ (audition->getAuditionId(), 2);
+    manager.setNaParam (nullptr, 443, juce::var (2.6));
+    EXPECT_EQ (audition->getAuditionId(), 3);
+    manager.setNaParam (nullptr, 443, juce::var (1.0e20));
+    EXPECT_EQ (audition->getAuditionId(), std::numeric_limits<int>::max());
     manager.setNaParam (nullptr, 443, juce::var ("4"));
     EXPECT_EQ (audition->getAuditionId(), 4);
     manager.setNaParam (nullptr, 443, juce::var());
