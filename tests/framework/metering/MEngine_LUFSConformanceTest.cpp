@@ -127,17 +127,24 @@ TEST (LufsConformance, SteadySineReadsItsLevelEverywhereAndNoRange)
 {
     // 997 Hz at -20 dBFS on both channels: -23.01 dB RMS per channel, +0.691 dB of weighting, +3.01 dB
     // for two channels, -0.691: -20.0 LUFS.
-    LufsHarness h (48000.0);
-    h.tones ({ { -20.0, 10.0 } }, 997.0);
+    for (const auto rate : { 44100.0, 48000.0, 96000.0 })
+    {
+        LufsHarness h (rate);
+        h.tones ({ { -20.0, 10.0 } }, 997.0);
 
-    // The published momentary value falls between frames (display ballistics): take the engine's.
-    EXPECT_NEAR (h.engine().getCurrentRecord().momentary, -20.0, 0.02);
+        // The published momentary value falls between frames (display ballistics): take the engine's.
+        const auto& current = h.engine().getCurrentRecord();
+        EXPECT_NEAR (current.momentary, -20.0, 0.02) << rate;
 
-    const auto r = h.read();
-    EXPECT_NEAR (r.shortTerm, -20.0, 0.02);
-    EXPECT_NEAR (r.integrated, -20.0, 0.06);
-    EXPECT_NEAR (r.loudnessRange, 0.0, 0.05);
-    EXPECT_NEAR (r.momentaryMax, -20.0, 0.02);
+        // Both windows are divided by their true length in samples (3 s is 132300 samples at 44.1 kHz).
+        EXPECT_NEAR (current.shortTerm, current.momentary, 0.003) << rate;
+
+        const auto r = h.read();
+        EXPECT_NEAR (r.shortTerm, -20.0, 0.02) << rate;
+        EXPECT_NEAR (r.integrated, -20.0, 0.06) << rate;
+        EXPECT_NEAR (r.loudnessRange, 0.0, 0.05) << rate;
+        EXPECT_NEAR (r.momentaryMax, -20.0, 0.02) << rate;
+    }
 }
 
 TEST (LufsConformance, WindowsFillInFourAndThirtyFrames)
