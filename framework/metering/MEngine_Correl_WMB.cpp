@@ -120,23 +120,39 @@ void MEngine_Correl_WMB::process (juce::AudioBuffer<float>& frame, int numNew)
 
 void MEngine_Correl_WMB::processWideBand (const float* left, const float* right, int numSamples) noexcept
 {
+    // x += s (v - x) is x = c x + s v with c = 1 - s; four steps at once, x = c^4 x + s (c^3 v0 +
+    // c^2 v1 + c v2 + v3), leave one multiply-add on the chain from sample to sample per four samples.
     const auto s = smoothing;
+    const auto c1 = 1.0f - s, c2 = c1 * c1, c3 = c2 * c1, c4 = c2 * c2;
     auto p = wideP, a = wideA, b = wideB;
 
-    // Runs of samples up to the next update, so the inner loop carries no test.
+    const auto step = [s] (float& x, float v) { x += s * (v - x); };
+    const auto step4 = [=] (float& x, float v0, float v1, float v2, float v3)
+    {
+        x = c4 * x + s * (((c3 * v0 + c2 * v1) + c1 * v2) + v3);
+    };
+
+    // Runs of samples up to the next update, so the inner loops carry no test.
     for (int i = 0; i < numSamples;)
     {
-        const auto run = std::min (updatePeriod - wideCounter, numSamples - i);
+        const auto end = i + std::min (updatePeriod - wideCounter, numSamples - i);
+        wideCounter += end - i;
 
-        for (const auto end = i + run; i < end; ++i)
+        for (; i + 4 <= end; i += 4)
         {
-            const auto l = left[i], r = right[i];
-            p += s * (l * r - p);
-            a += s * (l * l - a);
-            b += s * (r * r - b);
+            const auto* l = left + i;
+            const auto* r = right + i;
+            step4 (p, l[0] * r[0], l[1] * r[1], l[2] * r[2], l[3] * r[3]);
+            step4 (a, l[0] * l[0], l[1] * l[1], l[2] * l[2], l[3] * l[3]);
+            step4 (b, r[0] * r[0], r[1] * r[1], r[2] * r[2], r[3] * r[3]);
         }
 
-        wideCounter += run;
+        for (; i < end; ++i)
+        {
+            step (p, left[i] * right[i]);
+            step (a, left[i] * left[i]);
+            step (b, right[i] * right[i]);
+        }
 
         if (wideCounter >= updatePeriod)
         {
@@ -150,49 +166,53 @@ void MEngine_Correl_WMB::processWideBand (const float* left, const float* right,
     wideB = b;
 }
 
+namespace
+{
+
+/** One sample of every band: both channels through the band-pass (transposed direct form II), then the
+    smoothed products. The bands are independent, so the loop runs them side by side in vector lanes
+    (the restrict-qualified parameters tell the compiler that the arrays do not overlap). */
+void filterAndSmoothBands (int n, float xl, float xr, float s,
+                           const float* __restrict c0, const float* __restrict c2, const float* __restrict d1, const float* __restrict d2,
+                           float* __restrict l1, float* __restrict l2, float* __restrict r1, float* __restrict r2,
+                           float* __restrict pp, float* __restrict aa, float* __restrict bb) noexcept
+{
+    for (int k = 0; k < n; ++k)
+    {
+        const auto yl = c0[k] * xl + l1[k];
+        l1[k] = l2[k] - d1[k] * yl;
+        l2[k] = c2[k] * xl - d2[k] * yl;
+
+        const auto yr = c0[k] * xr + r1[k];
+        r1[k] = r2[k] - d1[k] * yr;
+        r2[k] = c2[k] * xr - d2[k] * yr;
+
+        pp[k] += s * (yl * yr - pp[k]);
+        aa[k] += s * (yl * yl - aa[k]);
+        bb[k] += s * (yr * yr - bb[k]);
+    }
+}
+
+} // namespace
+
 void MEngine_Correl_WMB::processBands (const float* left, const float* right, int numSamples) noexcept
 {
     const auto n = static_cast<int> (centres.size());
-    const auto s = smoothing;
-
-    const float* __restrict c0 = b0.data();
-    const float* __restrict c2 = b2.data();
-    const float* __restrict d1 = a1.data();
-    const float* __restrict d2 = a2.data();
-    float* __restrict l1 = leftS1.data();
-    float* __restrict l2 = leftS2.data();
-    float* __restrict r1 = rightS1.data();
-    float* __restrict r2 = rightS2.data();
-    float* __restrict pp = bandP.data();
-    float* __restrict aa = bandA.data();
-    float* __restrict bb = bandB.data();
 
     for (int i = 0; i < numSamples; ++i)
     {
-        const auto xl = left[i], xr = right[i];
-
-        // Across the bands, so that the independent filters run side by side.
-        for (int k = 0; k < n; ++k)
-        {
-            const auto yl = c0[k] * xl + l1[k];
-            l1[k] = l2[k] - d1[k] * yl;
-            l2[k] = c2[k] * xl - d2[k] * yl;
-
-            const auto yr = c0[k] * xr + r1[k];
-            r1[k] = r2[k] - d1[k] * yr;
-            r2[k] = c2[k] * xr - d2[k] * yr;
-
-            pp[k] += s * (yl * yr - pp[k]);
-            aa[k] += s * (yl * yl - aa[k]);
-            bb[k] += s * (yr * yr - bb[k]);
-        }
+        filterAndSmoothBands (n, left[i], right[i], smoothing, b0.data(), b2.data(), a1.data(), a2.data(),
+                              leftS1.data(), leftS2.data(), rightS1.data(), rightS2.data(), bandP.data(), bandA.data(), bandB.data());
 
         if (++bandCounter >= updatePeriod)
         {
             bandCounter = 0;
 
             for (int k = 0; k < n; ++k)
-                currentRecord.bands[static_cast<size_t> (k)] = correlationOf (pp[k], aa[k], bb[k]);
+            {
+                const auto index = static_cast<size_t> (k);
+                currentRecord.bands[index] = correlationOf (bandP[index], bandA[index], bandB[index]);
+            }
         }
     }
 }
