@@ -39,7 +39,7 @@ public:
     }
 
     AudioCapture& capture() noexcept override { return lufsCapture; }
-    FrameProvider& frameProvider() noexcept override { return provider; }
+    OverlapFrameProvider& frameProvider() noexcept override { return provider; }
     MEngine_LUFS<NumChannels>& engine() noexcept override { return lufsEngine; }
 
     /** The capture with its true-peak maximum (audio thread: push only). */
