@@ -244,6 +244,31 @@ TEST (CorrelationResponse, MergeFollowsRisesAndSignChangesAtOnceAndFallsBackSlow
     EXPECT_EQ (shortRecord.bands.size(), 1u);
 }
 
+TEST (CorrelationResponse, AReaderMovesSmoothlyAndASecondReadBeforeTheNextPublishDoesNotJump)
+{
+    const MResponse_Correl_WMB response;
+    MData_Correl_WMB prev { 0.0f, { 0.0f, -1.0f } };
+    const MData_Correl_WMB next { 1.0f, { 1.0f, 1.0f } };
+    MData_Correl_WMB out { 0.0f, { 0.0f } }; // a reader that shows one band
+    auto tPrev = 10.0;
+
+    // Halfway between the two records at the render time (11 ms before now).
+    response.interpolate (prev, tPrev, next, 10.1, out, 10.061);
+    EXPECT_NEAR (out.value, 0.5f, 1.0e-5f);
+    EXPECT_NEAR (out.bands[0], 0.5f, 1.0e-5f);
+    EXPECT_EQ (out.bands.size(), 1u);
+    EXPECT_NEAR (prev.bands[1], 0.0f, 1.0e-5f);
+
+    // Read again before the render time has reached the newest record: the display stays.
+    response.interpolate (prev, tPrev, next, 10.1, out, 10.07);
+    EXPECT_NEAR (out.value, 0.5f, 1.0e-5f);
+
+    // Once it has, the display shows the newest record.
+    response.interpolate (prev, tPrev, next, 10.1, out, 10.2);
+    EXPECT_EQ (out.value, 1.0f);
+    EXPECT_EQ (prev.bands, next.bands);
+}
+
 TEST (CorrelationMeter, SetBandCountRebuildsAPreparedPipelineAtOnceAndOnlyStoresOtherwise)
 {
     qs::platform::ManualEngineClock clock { 1000.0 };
