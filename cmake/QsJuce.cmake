@@ -68,3 +68,40 @@ function(qs_configure_target name)
         C_VISIBILITY_PRESET hidden
         CXX_VISIBILITY_PRESET hidden)
 endfunction()
+
+# One deliverable: its code in a plain library `core` (so that tests can create the processor
+# directly) and the JUCE plug-in target, which only adds the entry point and the format wrappers.
+function(qs_add_product target)
+    cmake_parse_arguments(ARG "" "CORE;ENTRY;PRODUCT_NAME;DESCRIPTION;PLUGIN_CODE" "" ${ARGN})
+
+    file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+    list(REMOVE_ITEM sources ${CMAKE_CURRENT_SOURCE_DIR}/${ARG_ENTRY})
+
+    add_library(${ARG_CORE} STATIC ${sources})
+    qs_configure_target(${ARG_CORE})
+    target_link_libraries(${ARG_CORE} PUBLIC qs_shared)
+
+    if(NOT QS_BUILD_PLUGINS)
+        return()
+    endif()
+
+    juce_add_plugin(${target}
+        PRODUCT_NAME "${ARG_PRODUCT_NAME}"
+        DESCRIPTION "${ARG_DESCRIPTION}"
+        COMPANY_NAME "Quillstrand"
+        PLUGIN_MANUFACTURER_CODE QLSD
+        PLUGIN_CODE ${ARG_PLUGIN_CODE}
+        VERSION ${PROJECT_VERSION}
+        FORMATS VST3 Standalone
+        VST3_CATEGORIES Fx Analyzer Mastering Tools
+        IS_SYNTH FALSE
+        NEEDS_MIDI_INPUT FALSE
+        NEEDS_MIDI_OUTPUT TRUE
+        IS_MIDI_EFFECT FALSE
+        EDITOR_WANTS_KEYBOARD_FOCUS FALSE
+        COPY_PLUGIN_AFTER_BUILD FALSE)
+
+    target_sources(${target} PRIVATE ${ARG_ENTRY})
+    qs_configure_target(${target})
+    target_link_libraries(${target} PUBLIC ${ARG_CORE})
+endfunction()
