@@ -1,0 +1,189 @@
+// Cost per second of 48 kHz stereo audio of the whole loudness path: the capture (K-weighting and
+// 4x true peak, on the audio thread) and the worker (400 ms frames every 100 ms, the engine, a
+// publish per 512-sample host block), beside libebur128 measuring the same audio with momentary,
+// short-term, integrated, range and true peak.
+
+#include "bench/AudioSecondsCounter.h"
+#include "bench/MeterBenchSupport.h"
+#include "framework/metering/MPipeline_LUFS.h"
+
+#include <ebur128.h>
+
+#include <array>
+#include <memory>
+#include <vector>
+
+namespace
+{
+
+using namespace juce::qs::dsp_meter;
+using qs::bench::benchRate;
+using qs::bench::benchSamples;
+using qs::bench::hostBlock;
+
+constexpr int hop = 4800; // 100 ms
+
+void BM_LoudnessPath (benchmark::State& state)
+{
+    const auto audio = qs::bench::stereoNoise();
+    MPipeline_LUFS<2> pipeline;
+    pipeline.prepare (benchRate, hostBlock, 2);
+    pipeline.engine().setRequestedPlayState (lufs::LufsPlayState::PLAYING);
+    MData_LUFS out;
+
+    for (auto _ : state)
+    {
+        for (int start = 0; start < benchSamples; start += hostBlock)
+        {
+            const auto n = std::min (hostBlock, benchSamples - start);
+            const juce::AudioBuffer<float> block (const_cast<float* const*> (audio.getArrayOfReadPointers()), 2, start, n);
+            pipeline.capture().push (block);
+
+            while (pipeline.frameReady())
+                pipeline.processFrame();
+
+            pipeline.publish (n / benchRate);
+        }
+
+        pipeline.readForCallingThread (out);
+        benchmark::DoNotOptimize (out);
+    }
+
+    qs::bench::reportAudioSeconds (state, 1.0);
+    state.SetLabel ("capture + worker");
+}
+
+/** Where the path's time goes: the capture's 4x true-peak oversampler alone (JUCE's two half-band
+    equiripple FIR stages at maximum quality) over the same second, and the K-weighting alone. */
+void BM_LoudnessPartTruePeakOversampler (benchmark::State& state)
+{
+    const auto audio = qs::bench::stereoNoise();
+    juce::dsp::Oversampling<float> oversampler (2, 2, juce::dsp::Oversampling<float>::filterHalfBandFIREquiripple, true, true);
+    oversampler.initProcessing (hostBlock);
+    auto sink = 0.0f;
+
+    for (auto _ : state)
+    {
+        for (int start = 0; start < benchSamples; start += hostBlock)
+        {
+            const auto n = std::min (hostBlock, benchSamples - start);
+            const juce::dsp::AudioBlock<const float> block (audio.getArrayOfReadPointers(), 2, static_cast<size_t> (start), static_cast<size_t> (n));
+            const auto up = oversampler.processSamplesUp (block);
+            sink += juce::FloatVectorOperations::findMaximum (up.getChannelPointer (0), static_cast<int> (up.getNumSamples()));
+        }
+    }
+
+    benchmark::DoNotOptimize (sink);
+    qs::bench::reportAudioSeconds (state, 1.0);
+}
+
+void BM_LoudnessPartKWeighting (benchmark::State& state)
+{
+    const auto audio = qs::bench::stereoNoise();
+    std::array<KWeightingFilter, 2> filters;
+    juce::AudioBuffer<float> work (2, hostBlock);
+
+    for (auto& f : filters)
+        f.prepare (benchRate);
+
+    for (auto _ : state)
+    {
+        for (int start = 0; start < benchSamples; start += hostBlock)
+        {
+            const auto n = std::min (hostBlock, benchSamples - start);
+
+            for (int c = 0; c < 2; ++c)
+            {
+                work.copyFrom (c, 0, audio, c, start, n);
+                filters[static_cast<size_t> (c)].process (work.getWritePointer (c), n);
+            }
+        }
+
+        benchmark::DoNotOptimize (work.getReadPointer (0));
+    }
+
+    qs::bench::reportAudioSeconds (state, 1.0);
+}
+
+struct Ebur128Deleter
+{
+    void operator() (ebur128_state* s) const { ebur128_destroy (&s); }
+};
+
+/** libebur128 over the same second, fed per host block. With `withQueries`, the momentary and
+    short-term loudness are read every 100 ms and the integrated loudness and range at the end, as
+    the engine delivers them (its integrated and range come every 100 ms, so this favours the
+    reference); a fresh state per second keeps its block list from growing across iterations. */
+void runLibebur128 (benchmark::State& state, bool withQueries)
+{
+    const auto audio = qs::bench::stereoNoise();
+    std::vector<float> interleaved (static_cast<size_t> (2 * benchSamples));
+
+    for (int i = 0; i < benchSamples; ++i)
+        for (int c = 0; c < 2; ++c)
+            interleaved[static_cast<size_t> (2 * i + c)] = audio.getSample (c, i);
+
+    const auto mode = EBUR128_MODE_M | EBUR128_MODE_S | EBUR128_MODE_I | EBUR128_MODE_LRA | EBUR128_MODE_TRUE_PEAK;
+    double sink = 0.0;
+
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        std::unique_ptr<ebur128_state, Ebur128Deleter> st (ebur128_init (2, static_cast<unsigned long> (benchRate), mode));
+        state.ResumeTiming();
+
+        for (int start = 0, nextQuery = hop; start < benchSamples; start += hostBlock)
+        {
+            const auto n = std::min (hostBlock, benchSamples - start);
+            ebur128_add_frames_float (st.get(), interleaved.data() + 2 * start, static_cast<size_t> (n));
+
+            if (withQueries && start + n >= nextQuery)
+            {
+                double m = 0.0, s = 0.0;
+                ebur128_loudness_momentary (st.get(), &m);
+                ebur128_loudness_shortterm (st.get(), &s);
+                sink += m + s;
+                nextQuery += hop;
+            }
+        }
+
+        double tp = 0.0;
+        ebur128_true_peak (st.get(), 0, &tp);
+        sink += tp;
+
+        if (withQueries)
+        {
+            double i = 0.0, lra = 0.0;
+            ebur128_loudness_global (st.get(), &i);
+            ebur128_loudness_range (st.get(), &lra);
+            sink += i + lra;
+        }
+
+        state.PauseTiming();
+        st.reset();
+        state.ResumeTiming();
+    }
+
+    benchmark::DoNotOptimize (sink);
+    qs::bench::reportAudioSeconds (state, 1.0);
+}
+
+void BM_Libebur128Reference (benchmark::State& state)
+{
+    runLibebur128 (state, true);
+    state.SetLabel ("M, S every 100 ms; I, LRA, true peak");
+}
+
+void BM_Libebur128FeedOnlyReference (benchmark::State& state)
+{
+    runLibebur128 (state, false);
+    state.SetLabel ("frames in only (no queries)");
+}
+
+} // namespace
+
+BENCHMARK (BM_LoudnessPath)->Unit (benchmark::kMillisecond);
+BENCHMARK (BM_LoudnessPartTruePeakOversampler)->Unit (benchmark::kMillisecond);
+BENCHMARK (BM_LoudnessPartKWeighting)->Unit (benchmark::kMillisecond);
+BENCHMARK (BM_Libebur128Reference)->Unit (benchmark::kMillisecond);
+BENCHMARK (BM_Libebur128FeedOnlyReference)->Unit (benchmark::kMillisecond);
