@@ -26,8 +26,8 @@ void LufsAudioCapture::prepare (double sampleRate, int size, int channels)
     {
         const auto stages = static_cast<size_t> (std::floor (std::log2 (static_cast<double> (factor))));
         oversampler = std::make_unique<juce::dsp::Oversampling<float>> (static_cast<size_t> (oversamplerChannels), stages,
-                                                                        juce::dsp::Oversampling<float>::filterHalfBandFIREquiripple,
-                                                                        true, true);
+                                                                        juce::dsp::Oversampling<float>::filterHalfBandPolyphaseIIR,
+                                                                        false, true);
         oversampler->initProcessing (static_cast<size_t> (oversamplerBlockSize));
     }
 

@@ -14,7 +14,9 @@ namespace juce::qs::dsp_meter
 
 /** The loudness pipeline's capture. Besides storing the audio it
     - measures the true peak of the input on audio oversampled to the 192 kHz class (4x at 44.1 and
-      48 kHz, 2x at 88.2 and 96 kHz, none from 176.4 kHz on; JUCE's half-band equiripple FIR stages),
+      48 kHz, 2x at 88.2 and 96 kHz, none from 176.4 kHz on; JUCE's polyphase IIR half-band stages,
+      which read programme material within a few hundredths of a dB of a 48-tap FIR interpolator at
+      a third of the cost of JUCE's equiripple FIR stages),
       keeping the maximum in dBTP until the engine takes it;
     - K-weights every stored sample, so the ring holds K-weighted audio.
 

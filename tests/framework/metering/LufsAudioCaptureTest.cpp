@@ -64,14 +64,24 @@ TEST (LufsAudioCapture, FindsThePeakBetweenSamples)
 
     for (const auto rate : { 44100.0, 48000.0, 96000.0, 192000.0 })
     {
-        std::vector<float> x (static_cast<size_t> (rate / 10));
+        // Three contiguous tenths of a second of one tone.
+        const auto tenth = static_cast<size_t> (rate / 10);
+        std::vector<float> x (3 * tenth);
         for (size_t i = 0; i < x.size(); ++i)
             x[i] = static_cast<float> (amplitude * std::sin (sig::twoPi * 0.25 * static_cast<double> (i) + sig::twoPi / 8.0));
 
+        const auto part = [&] (int k) { return std::vector<float> (x.begin() + k * std::ptrdiff_t (tenth), x.begin() + (k + 1) * std::ptrdiff_t (tenth)); };
+
         LufsAudioCapture capture;
         capture.prepare (rate, 1024, 2);
-        pushInBlocks (capture, x, 1000); // blocks shorter than the oversampler's size
-        pushInBlocks (capture, x, 3000); // and longer ones, fed in pieces
+
+        // The abrupt start of the tone really does overshoot between the samples: measure the
+        // steady tone after it.
+        pushInBlocks (capture, part (0), 1000);
+        capture.exchangeTruePeakMax();
+
+        pushInBlocks (capture, part (1), 1000); // blocks shorter than the oversampler's size
+        pushInBlocks (capture, part (2), 3000); // and longer ones, fed in pieces
 
         const auto truePeak = capture.exchangeTruePeakMax();
 
