@@ -53,12 +53,12 @@ void BM_LoudnessPath (benchmark::State& state)
     state.SetLabel ("capture + worker");
 }
 
-/** Where the path's time goes: the capture's 4x true-peak oversampler alone (JUCE's two half-band
-    equiripple FIR stages at maximum quality) over the same second, and the K-weighting alone. */
+/** Where the path's time goes: the capture's 4x true-peak oversampler alone (JUCE's two polyphase
+    IIR half-band stages) over the same second, and the K-weighting alone. */
 void BM_LoudnessPartTruePeakOversampler (benchmark::State& state)
 {
     const auto audio = qs::bench::stereoNoise();
-    juce::dsp::Oversampling<float> oversampler (2, 2, juce::dsp::Oversampling<float>::filterHalfBandFIREquiripple, true, true);
+    juce::dsp::Oversampling<float> oversampler (2, 2, juce::dsp::Oversampling<float>::filterHalfBandPolyphaseIIR, false, true);
     oversampler.initProcessing (hostBlock);
     auto sink = 0.0f;
 
