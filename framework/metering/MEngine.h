@@ -373,7 +373,11 @@ private:
     }
 
     /** Pins the newest slot (state n >= 0 -> n + 1) and returns it. Retries only when a publish made
-        another slot the newest in between, so it never waits for a writer. */
+        another slot the newest in between, so it never waits for a writer.
+
+        The check after the pin matters: a publish frees its slot a moment before it names it the
+        newest, so a reader holding a stale index could pin that slot in between and see the new
+        record before the newest index says so, then the older newest record at its next read. */
     int pinNewest() noexcept
     {
         for (;;)
@@ -383,8 +387,16 @@ private:
             auto s = state.load (std::memory_order_acquire);
 
             while (s >= 0)
-                if (state.compare_exchange_weak (s, s + 1, std::memory_order_acquire, std::memory_order_relaxed))
-                    return k;
+            {
+                if (state.compare_exchange_weak (s, s + 1, std::memory_order_acq_rel, std::memory_order_relaxed))
+                {
+                    if (newestSlot.load (std::memory_order_acquire) == k)
+                        return k;
+
+                    unpin (k);
+                    break;
+                }
+            }
         }
     }
 
