@@ -23,29 +23,12 @@ constexpr int windowHops = 36;
 
 void BM_KMeterPath (benchmark::State& state)
 {
-    const auto audio = qs::bench::stereoNoise();
     MPipeline_KMTR<2, 2> pipeline;
     pipeline.engine().setRequestedWeighting (state.range (0) != 0);
     pipeline.prepare (benchRate, hostBlock, 2);
     MData_KMTR<2> out;
 
-    for (auto _ : state)
-    {
-        for (int start = 0; start < benchSamples; start += hostBlock)
-        {
-            const auto n = std::min (hostBlock, benchSamples - start);
-            const juce::AudioBuffer<float> block (const_cast<float* const*> (audio.getArrayOfReadPointers()), 2, start, n);
-            pipeline.capture().push (block);
-
-            while (pipeline.frameReady())
-                pipeline.processFrame();
-
-            pipeline.publish (n / benchRate);
-        }
-
-        pipeline.readForCallingThread (out);
-        benchmark::DoNotOptimize (out);
-    }
+    qs::bench::runPathPerSecond (state, pipeline, out);
 
     qs::bench::reportAudioSeconds (state, 1.0);
     state.SetLabel (state.range (0) != 0 ? "capture + worker, K-weighted RMS" : "capture + worker");

@@ -25,29 +25,12 @@ constexpr int hop = 4800; // 100 ms
 
 void BM_LoudnessPath (benchmark::State& state)
 {
-    const auto audio = qs::bench::stereoNoise();
     MPipeline_LUFS<2> pipeline;
     pipeline.prepare (benchRate, hostBlock, 2);
     pipeline.engine().setRequestedPlayState (lufs::LufsPlayState::PLAYING);
     MData_LUFS out;
 
-    for (auto _ : state)
-    {
-        for (int start = 0; start < benchSamples; start += hostBlock)
-        {
-            const auto n = std::min (hostBlock, benchSamples - start);
-            const juce::AudioBuffer<float> block (const_cast<float* const*> (audio.getArrayOfReadPointers()), 2, start, n);
-            pipeline.capture().push (block);
-
-            while (pipeline.frameReady())
-                pipeline.processFrame();
-
-            pipeline.publish (n / benchRate);
-        }
-
-        pipeline.readForCallingThread (out);
-        benchmark::DoNotOptimize (out);
-    }
+    qs::bench::runPathPerSecond (state, pipeline, out);
 
     qs::bench::reportAudioSeconds (state, 1.0);
     state.SetLabel ("capture + worker");

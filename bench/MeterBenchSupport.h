@@ -6,6 +6,7 @@
 #include <benchmark/benchmark.h>
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <random>
 
@@ -64,6 +65,33 @@ void runWorkerPerSecond (benchmark::State& state, Pipeline& pipeline)
     }
 
     state.SetLabel ("per second of 48 kHz stereo");
+}
+
+/** Per iteration: one second of audio through the whole path, as the audio thread and the worker
+    share it: each host block is pushed into the capture, then every ready hop is processed and the
+    pipeline publishes. Reads the result once per iteration. */
+template <typename Pipeline, typename Record>
+void runPathPerSecond (benchmark::State& state, Pipeline& pipeline, Record& out)
+{
+    const auto audio = stereoNoise();
+
+    for (auto _ : state)
+    {
+        for (int start = 0; start < benchSamples; start += hostBlock)
+        {
+            const auto n = std::min (hostBlock, benchSamples - start);
+            const juce::AudioBuffer<float> block (const_cast<float* const*> (audio.getArrayOfReadPointers()), 2, start, n);
+            pipeline.capture().push (block);
+
+            while (pipeline.frameReady())
+                pipeline.processFrame();
+
+            pipeline.publish (n / benchRate);
+        }
+
+        pipeline.readForCallingThread (out);
+        benchmark::DoNotOptimize (out);
+    }
 }
 
 /** The frames alone (capture to overlapping frames), for comparison with the whole worker side. */
