@@ -1,5 +1,7 @@
 #pragma once
 
+#include <juce_audio_basics/juce_audio_basics.h>
+
 #include <algorithm>
 #include <cmath>
 
@@ -47,6 +49,30 @@ struct FrameMeasures
             sum += p;
 
         return static_cast<float> (std::sqrt (sum / n));
+    }
+
+    /** Channel `channel` of a frame as the needle meters read it: the RMS over the whole frame and
+        the peak of its newest `numNew` samples, both in dB. A channel that the frame lacks (a
+        one-channel layout) and a frame marked silent read as silence. */
+    struct ChannelLevels
+    {
+        float rmsDb, peakDb;
+    };
+
+    static ChannelLevels measureChannel (const juce::AudioBuffer<float>& frame, int channel, int numNew) noexcept
+    {
+        const auto length = frame.getNumSamples();
+        numNew = std::clamp (numNew, 0, length);
+        auto rmsValue = 0.0f, peakValue = 0.0f;
+
+        if (channel < frame.getNumChannels() && ! frame.hasBeenCleared())
+        {
+            const auto* samples = frame.getReadPointer (channel);
+            rmsValue = rms (samples, length);
+            peakValue = peak (samples + (length - numNew), numNew);
+        }
+
+        return { toDb (rmsValue), toDb (peakValue) };
     }
 
     /** 20 × log10 of `magnitude` kept within the range above; NaN reads as silence. */

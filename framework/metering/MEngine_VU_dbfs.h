@@ -43,25 +43,14 @@ public:
     /** Worker. A channel that the frame lacks (a one-channel layout) reads as silence. */
     void process (juce::AudioBuffer<float>& frame, int numNew) override
     {
-        const auto length = frame.getNumSamples();
-        numNew = std::clamp (numNew, 0, length);
-        const auto silent = frame.hasBeenCleared();
         auto& current = this->currentRecord;
 
         for (int c = 0; c < NumDataChannels; ++c)
         {
-            auto rms = 0.0f, peak = 0.0f;
-
-            if (c < frame.getNumChannels() && ! silent)
-            {
-                const auto* samples = frame.getReadPointer (c);
-                rms = FrameMeasures::rms (samples, length);
-                peak = FrameMeasures::peak (samples + (length - numNew), numNew);
-            }
-
+            const auto levels = FrameMeasures::measureChannel (frame, c, numNew);
             const auto index = static_cast<size_t> (c);
-            current.peakNeedle[index] = current.heldPeakNeedle[index] = current.peakMarker[index] = FrameMeasures::toDb (peak);
-            current.rmsNeedle[index] = current.rmsMarker[index] = FrameMeasures::toDb (rms);
+            current.peakNeedle[index] = current.heldPeakNeedle[index] = current.peakMarker[index] = levels.peakDb;
+            current.rmsNeedle[index] = current.rmsMarker[index] = levels.rmsDb;
         }
     }
 
