@@ -1,12 +1,26 @@
 #include "Dialwise/Dwis_PluginInstance.h"
 
+#include "Dialwise/hid/HidManagerHolder.h"
 #include "framework/plugin/BusLayoutRule.h"
+#include "shared/link/InstanceIdGenerator.h"
+
+#include <algorithm>
 
 namespace
 {
 
 const juce::Identifier resetPresetCommand { "resetPreset" };
 const juce::Identifier showDeviceSelectorCommand { "showDeviceSelector" };
+
+constexpr int isConnectedId = 0;
+constexpr int connectedDeviceSerialId = 1;
+constexpr int shouldBeConnectedId = 2;
+constexpr int lufsPlayLeftId = 369;
+constexpr int lufsPlayRightId = 376;
+constexpr int preparedToPlayId = 503;
+
+// The correlation screens' fixed band counts and smoothing.
+constexpr float correlationTimeConstantMs = 100.0f;
 
 } // namespace
 
@@ -20,14 +34,100 @@ juce::AudioProcessor::BusesProperties Dwis_PluginInstance::dialwiseBuses()
 
 Dwis_PluginInstance::Dwis_PluginInstance()
     : juce::QsPluginInstance (dialwiseBuses(), std::make_unique<Dwis_ParamsManager> (this)),
-      paramsManager (static_cast<Dwis_ParamsManager&> (getParamsManager()))
+      paramsManager (static_cast<Dwis_ParamsManager&> (getParamsManager())),
+      isConnectedBarrier (paramsManager, isConnectedId),
+      preparedBarrier (paramsManager, preparedToPlayId),
+      lufsPlayBarrierLeft (paramsManager, lufsPlayLeftId),
+      lufsPlayBarrierRight (paramsManager, lufsPlayRightId),
+      ownInstanceId (juce::InstanceIdGenerator::generate (0))
 {
+    meterWorker.setEnabled (false);
+
+    // The band count and time constant re-prepare a prepared correlation pipeline, which must never
+    // happen while the audio thread or the worker may use it: they are set here, before any prepare.
+    const std::pair<CorrelationPipeline*, int> correlations[] { { &correlation30Pipeline, 30 },
+                                                                { &correlation10Pipeline, 10 },
+                                                                { &correlation3Pipeline, 3 } };
+
+    for (const auto& [pipeline, bands] : correlations)
+    {
+        jassert (! pipeline->isPrepared());
+        pipeline->setTimeConstant (correlationTimeConstantMs);
+        pipeline->setBandCount (bands);
+    }
+
+    for (auto& sources : meterSources)
+        for (const auto kind : { juce::qs::dsp_meter::MeterKindBits::clock, juce::qs::dsp_meter::MeterKindBits::kMeter,
+                                 juce::qs::dsp_meter::MeterKindBits::levels, juce::qs::dsp_meter::MeterKindBits::loudness,
+                                 juce::qs::dsp_meter::MeterKindBits::spectrum, juce::qs::dsp_meter::MeterKindBits::correlation30,
+                                 juce::qs::dsp_meter::MeterKindBits::correlation10, juce::qs::dsp_meter::MeterKindBits::correlation3,
+                                 juce::qs::dsp_meter::MeterKindBits::vuNeedles, juce::qs::dsp_meter::MeterKindBits::dorrough })
+            sources[kind] = MeterSource {};
+
+    instanceLabel = "Dialwise";
+
+    countedByHidHolder = HidManagerHolder::addProcessorReference();
+
     addListener (&paramsManager);
+
+    // Each with its initial call, so that the reactions run once with the current values.
+    for (const auto id : { 510, 511, 80, 120, 369, 376, 370, 377, 288, 294, 346, 416, 418, 417, 419 })
+        listenTo (id);
+
+    startTimer (hidTimer, hidTimerIntervalMs);
 }
 
 Dwis_PluginInstance::~Dwis_PluginInstance()
 {
+    releaseHidDevice();
+    stopTimer (hidTimer);
+
+    if (countedByHidHolder)
+        HidManagerHolder::releaseProcessorReference();
+
     removeListener (&paramsManager);
+
+    for (int id = 0; id < Dwis_ParamsManager::numNaParams; ++id)
+        if (listenedIds.test (static_cast<std::size_t> (id)))
+            paramsManager.removeNaListener (this, id);
+
+    // The members then go in reverse order; the worker stops before the pipelines it runs go away.
+}
+
+//==============================================================================
+void Dwis_PluginInstance::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock)
+{
+    // Returns once no pass runs, so the pipelines may be prepared.
+    meterWorker.setEnabled (false);
+
+    const auto inputs = getChannelCountOfBus (true, 0);
+    const auto outputs = getChannelCountOfBus (false, 0);
+    const auto totalOutputs = getTotalNumOutputChannels();
+    const auto block = maximumExpectedSamplesPerBlock;
+
+    fftPipeline.prepare (sampleRate, block, inputs);
+    correlation30Pipeline.prepare (sampleRate, block, inputs);
+    correlation10Pipeline.prepare (sampleRate, block, inputs);
+    correlation3Pipeline.prepare (sampleRate, block, inputs);
+    lufsPipeline.prepare (sampleRate, block, inputs);
+    kmtrPipeline.prepare (sampleRate, block, totalOutputs);
+    vuPipeline.prepare (sampleRate, block, totalOutputs);
+    levelPipeline.prepare (sampleRate, block, std::min (outputs, 2));
+    dorrPipeline.prepare (sampleRate, block, totalOutputs);
+
+    updateScreenMeterMask (0);
+    updateScreenMeterMask (1);
+
+    meterWorker.setEnabled (true);
+    meterWorker.wake();
+
+    preparedBarrier.setValueFromAnyThread (true);
+}
+
+void Dwis_PluginInstance::releaseResources()
+{
+    meterWorker.setEnabled (false);
+    preparedBarrier.setValueFromAnyThread (false);
 }
 
 bool Dwis_PluginInstance::isBusesLayoutSupported (const BusesLayout& layouts) const
@@ -35,12 +135,99 @@ bool Dwis_PluginInstance::isBusesLayoutSupported (const BusesLayout& layouts) co
     return juce::isMonoOrStereoLayoutSupported (layouts);
 }
 
-void Dwis_PluginInstance::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+Dwis_PluginInstance::KindFlags Dwis_PluginInstance::decode (Mask mask) noexcept
 {
-    // The audio passes through: nothing here writes a sample.
-    buffer.setNotClear();
+    const auto has = [mask] (int bit) { return (mask & (1u << bit)) != 0; };
+
+    KindFlags flags;
+    flags.kMeter = has (1);
+    flags.levels = has (2);
+    flags.loudness = has (4);
+    flags.spectrum = has (5);
+    flags.correlation30 = has (6);
+    flags.correlation10 = has (7);
+    flags.correlation3 = has (8);
+    flags.vu = has (9);
+    flags.dorrough = has (10);
+    return flags;
 }
 
+void Dwis_PluginInstance::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    // A view of the main input's channels: no copy, and nothing here writes a sample.
+    const auto inputs = std::min (getChannelCountOfBus (true, 0), buffer.getNumChannels());
+    const juce::AudioBuffer<float> view (inputs > 0 ? buffer.getArrayOfWritePointers() : noChannels.data(),
+                                         inputs, buffer.getNumSamples());
+    buffer.setNotClear();
+
+    // The loudness screens with auto play follow the host: PLAYING while it plays, PAUSED when it
+    // stops. READY and STOPPED come only from the screens (NA 369/376).
+    if (auto* playHead = getPlayHead())
+    {
+        const auto position = playHead->getPosition();
+
+        for (std::size_t side = 0; side < 2; ++side)
+        {
+            const auto follows = autoPlayFlag[side].load (std::memory_order_acquire)
+                              && lufsEntryFlag[side].load (std::memory_order_acquire)
+                              && position.hasValue();
+
+            if (! follows)
+            {
+                hostWasPlaying[side].store (false, std::memory_order_release);
+                continue;
+            }
+
+            auto& barrier = side == 0 ? lufsPlayBarrierLeft : lufsPlayBarrierRight;
+            constexpr auto playing = static_cast<int> (PlayState::PLAYING);
+            constexpr auto paused = static_cast<int> (PlayState::PAUSED);
+
+            if (position->getIsPlaying())
+            {
+                hostWasPlaying[side].store (true, std::memory_order_release);
+
+                if (lufsPlayState[side].exchange (playing, std::memory_order_acq_rel) != playing)
+                    barrier.setValueFromAnyThread (playing);
+            }
+            else
+            {
+                auto expected = playing;
+
+                if (lufsPlayState[side].compare_exchange_strong (expected, paused, std::memory_order_acq_rel))
+                    barrier.setValueFromAnyThread (paused);
+
+                hostWasPlaying[side].store (false, std::memory_order_release);
+            }
+        }
+    }
+
+    for (std::size_t side = 0; side < 2; ++side)
+    {
+        const auto mask = screenMeterMask[side].load (std::memory_order_acquire);
+
+        if (mask != appliedMask[side])
+        {
+            appliedMask[side] = mask;
+            kindFlags[side] = decode (mask);
+        }
+    }
+
+    const auto& l = kindFlags[0];
+    const auto& r = kindFlags[1];
+
+    // Each wanted capture gets the block once, whichever screens want it.
+    if (l.vu || r.vu)                       vuPipeline.capture().push (view);
+    if (l.kMeter || r.kMeter)               kmtrPipeline.capture().push (view);
+    if (l.levels || r.levels)               levelPipeline.capture().push (view);
+    if (l.loudness || r.loudness)           lufsPipeline.capture().push (view);
+    if (l.spectrum || r.spectrum)           fftPipeline.capture().push (view);
+    if (l.correlation30 || r.correlation30) correlation30Pipeline.capture().push (view);
+    if (l.correlation10 || r.correlation10) correlation10Pipeline.capture().push (view);
+    if (l.correlation3 || r.correlation3)   correlation3Pipeline.capture().push (view);
+    if (l.dorrough || r.dorrough)           dorrPipeline.capture().push (view);
+}
+
+//==============================================================================
 juce::AudioProcessorEditor* Dwis_PluginInstance::createEditor()
 {
     auto* editor = new juce::GenericAudioProcessorEditor (*this);
@@ -75,6 +262,7 @@ void Dwis_PluginInstance::resetPreset()
     paramsManager.setNaParam (nullptr, DwisNa::selectedPreset, Dwis_ParamsManager::getNaDefault (DwisNa::selectedPreset));
 }
 
+//==============================================================================
 void Dwis_PluginInstance::getStateInformation (juce::MemoryBlock& destination)
 {
     destination.reset();
@@ -89,7 +277,17 @@ void Dwis_PluginInstance::getCurrentProgramStateInformation (juce::MemoryBlock& 
 
 void Dwis_PluginInstance::setStateInformation (const void* data, int sizeInBytes)
 {
+    if (bridgeWrapper != nullptr)
+        bridgeWrapper->setBlocksPaused (true);
+
     paramsManager.restoreState (data, sizeInBytes);
+
+    // Whatever the restore did, the unit gets every block again and the pause always ends.
+    if (bridgeWrapper != nullptr)
+    {
+        bridgeWrapper->setRefreshPassComplete (false);
+        bridgeWrapper->setBlocksPaused (false);
+    }
 }
 
 void Dwis_PluginInstance::setCurrentProgramStateInformation (const void* data, int sizeInBytes)
@@ -97,8 +295,108 @@ void Dwis_PluginInstance::setCurrentProgramStateInformation (const void* data, i
     setStateInformation (data, sizeInBytes);
 }
 
+void Dwis_PluginInstance::updateTrackProperties (const TrackProperties& properties)
+{
+    // An empty name means the host does not know it; the label then stays.
+    if (properties.name.isEmpty())
+        return;
+
+    instanceLabel = properties.name;
+    hostLabelFlag = true;
+}
+
 bool Dwis_PluginInstance::isStereoProcessor() const
 {
     const auto* output = getBus (false, 0);
     return output != nullptr && output->getNumberOfChannels() >= 2;
+}
+
+//==============================================================================
+void Dwis_PluginInstance::timerCallback (int timerId)
+{
+    if (timerId != hidTimer)
+        return;
+
+    // The attempts pause while the user does not want a unit; the timer keeps running.
+    if (! static_cast<bool> (paramsManager.getNaValue (shouldBeConnectedId)))
+        return;
+
+    stopTimer (hidTimer);
+
+    if (static_cast<bool> (paramsManager.getNaValue (isConnectedId)))
+    {
+        startTimer (hidTimer, hidTimerIntervalMs);
+        return;
+    }
+
+    attachHidDevice();
+    startTimer (hidTimer, hidTimerIntervalMs);
+}
+
+void Dwis_PluginInstance::attachHidDevice()
+{
+    auto* manager = HidManagerHolder::getManager();
+
+    if (manager == nullptr)
+        return;
+
+    // A failed attempt keeps its wrapper for the next one.
+    if (pendingBridgeWrapper == nullptr)
+        pendingBridgeWrapper = QsdwHidBridgeWrapper::create (*this);
+
+    if (pendingBridgeWrapper == nullptr)
+        return;
+
+    const auto serial = static_cast<juce::int64> (paramsManager.getNaValue (connectedDeviceSerialId));
+
+    if (serial == 0)
+    {
+        juce::int64 attachedSerial = 0;
+
+        if (manager->attachProcessor (*pendingBridgeWrapper, attachedSerial))
+        {
+            paramsManager.setNaParam (nullptr, connectedDeviceSerialId, juce::var (attachedSerial));
+            adoptPendingBridgeWrapper (*manager);
+            return;
+        }
+
+        // Several units are free: let the user choose one.
+        const auto devices = manager->getDeviceList();
+        const auto closed = std::count_if (devices.begin(), devices.end(),
+                                           [] (const HidDeviceInfo& d) { return d.status == HidDeviceInfo::available; });
+
+        if (closed > 0)
+        {
+            std::unique_ptr<juce::QsCommand> command = std::make_unique<juce::QsCommand> (showDeviceSelectorCommand);
+            postCommand (command);
+        }
+
+        return;
+    }
+
+    if (manager->attachProcessorBySerial (*pendingBridgeWrapper, serial))
+        adoptPendingBridgeWrapper (*manager);
+}
+
+void Dwis_PluginInstance::adoptPendingBridgeWrapper (Dwis_HidManager& manager)
+{
+    // A wrapper that is replaced may still hold a unit: the manager gets it back first, so that it
+    // never keeps a listener that is about to be deleted.
+    if (bridgeWrapper != nullptr)
+        manager.detachProcessor (*bridgeWrapper);
+
+    bridgeWrapper = std::move (pendingBridgeWrapper);
+}
+
+void Dwis_PluginInstance::releaseHidDevice()
+{
+    if (bridgeWrapper != nullptr)
+    {
+        if (auto* manager = HidManagerHolder::getManager())
+            manager->detachProcessor (*bridgeWrapper);
+
+        bridgeWrapper.reset();
+    }
+
+    startTimer (hidTimer, hidTimerIntervalMs);
 }

@@ -3,22 +3,83 @@
 #include "Dialwise/ChannelAudition.h"
 #include "Dialwise/Dwis_ParamsManager.h"
 #include "Dialwise/HostStateNotifier.h"
+#include "Dialwise/hid/Dwis_HidManager.h"
+#include "Dialwise/hid/QsdwHidBridgeWrapper.h"
 #include "Dialwise/screens/QSDW_ClockProcessor.h"
 #include "framework/commands/CommandManager.h"
+#include "framework/metering/MPipeline_Correl_WMB.h"
+#include "framework/metering/MPipeline_Dorr.h"
+#include "framework/metering/MPipeline_FFT.h"
+#include "framework/metering/MPipeline_KMTR.h"
+#include "framework/metering/MPipeline_LEVEL.h"
+#include "framework/metering/MPipeline_LUFS.h"
+#include "framework/metering/MPipeline_VU_dbfs.h"
+#include "framework/metering/MWorkerThread.h"
+#include "framework/metering/MeterKinds.h"
+#include "framework/params/ThreadBarierNonAutomatableParameter.h"
 #include "framework/plugin/QsPluginInstance.h"
 
+#include <array>
+#include <atomic>
+#include <bitset>
+#include <cstdint>
 #include <memory>
+#include <unordered_map>
 
 /** The audio processor of the main plug-in, "QS Dialwise". It passes its audio through unchanged.
 
+    It measures its own input with local meter pipelines, but only for the meters whose node entry
+    points at this instance itself and whose screen shows their kind (`setScreenMeterSource`,
+    `updateScreenMeterMask`); it follows the host's transport for the loudness screens, passes
+    screen settings and resets to its own engines (`paramChanged`), and once a second tries to attach
+    a hardware unit (`timerCallback`).
+
     It is its own command queue: commands that no listener consumes reach `perform` (message thread).
-    Its members, in construction order: the parameter manager (owned by the base), the host state
-    notifier, the pending command, the channel audition and the clock processor; they are destroyed in
-    the reverse order. */
+
+    Threads
+    - Audio thread: processBlock only. It reads the screen meter masks and the auto-play and
+      loudness-entry flags, exchanges the loudness play states, and posts NA 369/376 through their
+      thread barriers.
+    - The meter worker "Qs Meter Worker" runs the registered pipelines.
+    - Message thread: everything else (construction, destruction, prepareToPlay, releaseResources, the
+      NA listener, the mask update, timer 0, commands, state). */
 class Dwis_PluginInstance : public juce::QsPluginInstance,
-                            public juce::CommandManager
+                            public juce::CommandManager,
+                            public juce::MultiTimer,
+                            public juce::QsParamsManager::NonAutomatableParamListener,
+                            public juce::QsParamsManager::AutomatableParamListener
 {
 public:
+    using Mask = juce::qs::dsp_meter::MeterKindBits::Mask;
+    using PlayState = juce::qs::dsp_meter::lufs::LufsPlayState;
+
+    static constexpr int numChannels = 2;
+    using Worker = juce::qs::dsp_meter::MWorkerThread<numChannels>;
+    using LufsPipeline = juce::qs::dsp_meter::MPipeline_LUFS<numChannels>;
+    using KmtrPipeline = juce::qs::dsp_meter::MPipeline_KMTR<numChannels, numChannels>;
+    using FftPipeline = juce::qs::dsp_meter::MPipeline_FFT<numChannels>;
+    using CorrelationPipeline = juce::qs::dsp_meter::MPipeline_Correl_WMB;
+    using VuPipeline = juce::qs::dsp_meter::MPipeline_VU_dbfs<numChannels, numChannels>;
+    using LevelPipeline = juce::qs::dsp_meter::MPipeline_LEVEL<numChannels>;
+    using DorrPipeline = juce::qs::dsp_meter::MPipeline_Dorr<numChannels, numChannels>;
+
+    /** MultiTimer id of the once-a-second hardware attach attempt. */
+    static constexpr int hidTimer = 0;
+    static constexpr int hidTimerIntervalMs = 1000;
+
+    /** One side's record of a meter kind: where its source points. */
+    struct MeterSource
+    {
+        /** -1: no entry of the kind on this screen points at this instance; 0..7: the meter index within
+            the screen (levels channel, quad-VU needle) last connected; 0 for single-entry kinds. */
+        std::int32_t sourceIndex = -1;
+        bool channelFlag = false;
+
+        /** Every meter index of the kind on this screen that was connected to this instance and whose
+            entry still points here (bit n = index n). */
+        std::uint8_t ownIndices = 0;
+    };
+
     Dwis_PluginInstance();
     ~Dwis_PluginInstance() override;
 
@@ -35,8 +96,21 @@ public:
     //==============================================================================
     const juce::String getName() const override { return "QS Dialwise"; }
 
+    /** Prepares the local pipelines for the current layout (the worker switched off meanwhile),
+        recomputes the screen meter masks, then switches the worker on and sets NA 503 "IS DWIS
+        PREPARED TO PLAY". Message thread. */
+    void prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock) override;
+
+    /** Switches the worker off and clears NA 503; the pipelines stay registered. Message thread. */
+    void releaseResources() override;
+
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
-    void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override; // audio thread
+
+    /** Follows the host's transport for the loudness screens with auto play, then pushes the main
+        input, once, into the capture of every pipeline that either screen wants. Writes no sample and
+        leaves the midi buffer alone. Allocation-free and lock-free but for the NA 369/376 hand-over
+        when a play state changes. Audio thread. */
+    void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
 
     bool hasEditor() const override { return true; }
 
@@ -46,11 +120,122 @@ public:
 
     void getStateInformation (juce::MemoryBlock& destination) override;
     void getCurrentProgramStateInformation (juce::MemoryBlock& destination) override;
+
+    /** Restores the state; while a unit is attached its blocks are paused meanwhile, and afterwards it
+        sends its whole refresh pass again. */
     void setStateInformation (const void* data, int sizeInBytes) override;
     void setCurrentProgramStateInformation (const void* data, int sizeInBytes) override;
 
+    /** The host's track name becomes the instance label (a host that does not know the name leaves
+        the label as it is); the host's colour is ignored. Message thread. */
+    void updateTrackProperties (const TrackProperties& properties) override;
+
     /** True when the main output bus of the current layout has two or more channels. */
     bool isStereoProcessor() const;
+
+    //==============================================================================
+    // Local meter selection (message thread)
+
+    /** Records that the meter `sourceIndex` (0..7) of `kind` on screen `side` (0 left, anything else
+        right) is now fed by this instance, or, with -1, that one of them no longer is; then runs the
+        mask update of that side. The indices whose entries no longer point at this instance are
+        dropped either way, so a disconnect leaves the others of the screen running. */
+    void setScreenMeterSource (Mask kind, int side, std::int32_t sourceIndex, bool channelFlag);
+
+    /** Whether node-entry parameter `naId` (398..437) holds an entry with this instance's id; false for
+        any other id or a value that is no node entry. */
+    bool isOwnNodeEntry (int naId) const;
+
+    /** Decides which local pipelines run: a kind is wanted while a screen shows it and an entry of that
+        screen for the kind points at this instance. Registers and unregisters the pipelines with the
+        worker and this processor's listeners of the kind's settings (those of `side`), and sets both
+        screen meter masks to the wanted kinds. */
+    void updateScreenMeterMask (int side);
+
+    /** The side's record of a kind (a default record for a kind without one). */
+    MeterSource getScreenMeterSource (Mask kind, int side) const;
+
+    /** The mask a side's screen has for the audio thread. Any thread. */
+    Mask getScreenMeterMask (int side) const noexcept { return screenMeterMask[sideIndex (side)].load (std::memory_order_acquire); }
+
+    /** The kinds whose pipelines are registered with the worker now. */
+    Mask getRegisteredKinds() const noexcept { return registeredKinds; }
+
+    /** Whether this processor listens to NA `id` now. */
+    bool isListeningTo (int id) const;
+
+    /** The NA listener: the reactions to screen settings, resets, play states and screen types. */
+    void paramChanged (int id, juce::var value) override;
+
+    // DAW parameter "ENGAGE" is not read by the processor.
+    void valueChanged (int, float) override {}
+    void gestureChanged (int, bool) override {}
+
+    //==============================================================================
+    // Loudness play state (any thread)
+
+    /** The side's loudness play state (0 READY, 1 STOPPED, 2 PLAYING, 3 PAUSED). */
+    int getLufsPlayState (int side) const noexcept { return lufsPlayState[sideIndex (side)].load (std::memory_order_acquire); }
+
+    /** Whether an entry of the side's loudness screen (A or B) is assigned. */
+    bool hasLufsEntry (int side) const noexcept { return lufsEntryFlag[sideIndex (side)].load (std::memory_order_acquire); }
+
+    bool isAutoPlayOn (int side) const noexcept { return autoPlayFlag[sideIndex (side)].load (std::memory_order_acquire); }
+
+    //==============================================================================
+    // Hardware unit (message thread)
+
+    /** Timer 0: one attempt to attach a hardware unit while NA 2 "SHOULD BE CONNECTED" is true and
+        NA 0 "IS CONNECTED" is false. The menu bar also calls it with 0 to try at once. */
+    void timerCallback (int timerId) override;
+
+    /** Gives the attached unit back to the HID manager and deletes the bridge wrapper; then restarts
+        the attempts (timer 0). */
+    void releaseHidDevice();
+
+    /** The bridge wrapper of the attached unit; null while none is attached. */
+    QsdwHidBridgeWrapper* getBridgeWrapper() const noexcept { return bridgeWrapper.get(); }
+
+    /** Whether a "showDeviceSelector" command waits for an editor. */
+    bool hasPendingCommand() const noexcept { return pendingCommand != nullptr; }
+
+    /** The hand-over of NA 0 "IS CONNECTED" from the HID thread (the link sets it false when the unit
+        disconnects). */
+    juce::ThreadBarierNonAutomatableParameter& getIsConnectedParameter() noexcept { return isConnectedBarrier; }
+
+    //==============================================================================
+    // Identity (message thread)
+
+    /** This instance's id among all plug-in instances (never 0). */
+    std::uint32_t getOwnInstanceId() const noexcept { return ownInstanceId; }
+
+    const juce::String& getInstanceLabel() const noexcept { return instanceLabel; }
+    void setInstanceLabel (const juce::String& label) { instanceLabel = label; }
+    std::uint32_t getInstanceColour() const noexcept { return instanceColour; }
+    void setInstanceColour (std::uint32_t argb) noexcept { instanceColour = argb; }
+
+    /** Set when the host named the track; the consumer clears it. */
+    bool isHostLabelFlagSet() const noexcept { return hostLabelFlag; }
+    void setHostLabelFlag (bool isSet) noexcept { hostLabelFlag = isSet; }
+
+    //==============================================================================
+    // The local pipelines and their worker (tests and readers of local results)
+
+    LufsPipeline& getLufsPipeline() noexcept { return lufsPipeline; }
+    KmtrPipeline& getKmtrPipeline() noexcept { return kmtrPipeline; }
+    FftPipeline& getFftPipeline() noexcept { return fftPipeline; }
+    /** The correlation pipeline of kind 0x0040, 0x0080 or 0x0100; null for another kind. */
+    CorrelationPipeline* getCorrelationPipeline (Mask kind) noexcept;
+    VuPipeline& getVuPipeline() noexcept { return vuPipeline; }
+    LevelPipeline& getLevelPipeline() noexcept { return levelPipeline; }
+    DorrPipeline& getDorrPipeline() noexcept { return dorrPipeline; }
+    const Worker& getMeterWorker() const noexcept { return meterWorker; }
+
+    /** The pipeline that serves a meter kind; null for the clock and unknown kinds. */
+    juce::qs::dsp_meter::MWorkerPipeline<numChannels>* getLocalPipeline (Mask kind) noexcept;
+
+    /** The capture the audio thread feeds for a meter kind; null for the clock and unknown kinds. */
+    juce::qs::dsp_meter::AudioCapture* getLocalCapture (Mask kind) noexcept;
 
 protected:
     /** The processor's handler of the commands that no listener consumed (message thread):
@@ -60,18 +245,118 @@ protected:
     void perform (std::unique_ptr<juce::QsCommand>& command) override;
 
 private:
+    /** The meter kinds the audio thread decoded from a side's mask. */
+    struct KindFlags
+    {
+        bool kMeter = false, levels = false, loudness = false, spectrum = false, correlation30 = false,
+             correlation10 = false, correlation3 = false, vu = false, dorrough = false;
+    };
+
     static BusesProperties dialwiseBuses();
+    static constexpr std::size_t sideIndex (int side) noexcept { return side == 0 ? 0u : 1u; }
+    static KindFlags decode (Mask mask) noexcept;
 
     void resetPreset();
 
+    // Hardware
+    void attachHidDevice();
+    void adoptPendingBridgeWrapper (Dwis_HidManager& manager);
+
+    // Meter selection
+    void listenTo (int id);
+    void stopListeningTo (int id);
+    bool isOwnMeterSource (Mask kind, int side, int index) const;
+    std::uint8_t verifiedOwnIndices (Mask kind, int side) const;
+    bool isOwnLoudnessEntry (int side) const;
+    Mask computeWantedKinds() const;
+    void registerPipeline (Mask kind);
+    void unregisterPipeline (Mask kind);
+    void registerSettingsListeners (Mask kind, int side);
+    void unregisterSettingsListeners (Mask kind);
+    void syncLevelResetTriggers (int side);
+    void unregisterLevelResetTriggers();
+
+    // Parameter reactions
+    void applyPlayState (int side, const juce::var& value);
+    void applyIntegrationTime (int side, const juce::var& value);
+    void updateLufsEntryFlag (int changedId, const juce::var& value);
+    void applySpectrumScale (int side, const juce::var& value);
+
+    //==============================================================================
     Dwis_ParamsManager& paramsManager;
     HostStateNotifier hostNotifier { *this };
+
+    // Message thread.
+    juce::String instanceLabel;
+    std::uint32_t instanceColour = 0;
+    bool hostLabelFlag = false;
+
+    // The wrapper of the attached unit; message thread.
+    std::unique_ptr<QsdwHidBridgeWrapper> bridgeWrapper;
+
+    juce::ThreadBarierNonAutomatableParameter isConnectedBarrier;
+    juce::ThreadBarierNonAutomatableParameter preparedBarrier;
 
     // The last "showDeviceSelector" that arrived while no editor listened; message thread.
     std::unique_ptr<juce::QsCommand> pendingCommand;
 
     ChannelAudition channelAudition { paramsManager };
+
+    // Local pipelines: the audio thread pushes into their captures, the worker runs them, the message
+    // thread prepares them (worker switched off) and changes their engines' settings.
+    LufsPipeline lufsPipeline;
+    KmtrPipeline kmtrPipeline;
+    FftPipeline fftPipeline;
+    CorrelationPipeline correlation30Pipeline, correlation10Pipeline, correlation3Pipeline;
+    VuPipeline vuPipeline;
+    LevelPipeline levelPipeline;
+    DorrPipeline dorrPipeline;
+
+    Worker meterWorker;
+
+    // Per side: meter kind -> source record. Message thread.
+    std::array<std::unordered_map<Mask, MeterSource>, 2> meterSources;
+
+    // Written by the mask update (message thread), read by the audio thread.
+    std::array<std::atomic<Mask>, 2> screenMeterMask {};
+
+    // Audio thread only: the masks last decoded and what they decoded to.
+    std::array<Mask, 2> appliedMask {};
+    std::array<KindFlags, 2> kindFlags {};
+
+    // Written by the NA listener (message thread), read by the audio thread.
+    std::array<std::atomic<bool>, 2> lufsEntryFlag {};
+    std::array<std::atomic<bool>, 2> autoPlayFlag {};
+
+    // Hand the play states that the audio thread decides to NA 369 and 376.
+    juce::ThreadBarierNonAutomatableParameter lufsPlayBarrierLeft;
+    juce::ThreadBarierNonAutomatableParameter lufsPlayBarrierRight;
+
+    // Exchanged by the audio thread and the NA listener.
+    std::array<std::atomic<int>, 2> lufsPlayState {};
+    // Written by the audio thread, read by the NA listener.
+    std::array<std::atomic<bool>, 2> hostWasPlaying {};
+
+    // The chooser of the preset menu; null while none is open. Message thread.
+    std::unique_ptr<juce::FileChooser> presetFileChooser;
+
+    // The wrapper built for attach attempts until one succeeds; message thread.
+    std::unique_ptr<QsdwHidBridgeWrapper> pendingBridgeWrapper;
+
+    // This instance's id; the nodes manager takes it over once it exists. Read-only after construction.
+    const std::uint32_t ownInstanceId;
+
     QSDW_ClockProcessor clockProcessor { paramsManager };
+
+    // Message thread bookkeeping of the mask update.
+    Mask registeredKinds = 0;                       // pipelines registered with the worker
+    std::array<Mask, 2> settingsListenerKinds {};   // kinds whose settings listeners a side registered
+    std::array<std::uint8_t, 2> levelResetTriggers {}; // registered LEVEL n RESET triggers per side
+    std::bitset<Dwis_ParamsManager::numNaParams> listenedIds; // every NA id this processor listens to
+    bool countedByHidHolder = false;
+
+    // Given to the captures as the channel array of an input without channels.
+    std::array<float*, 1> noChannels {};
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Dwis_PluginInstance)
 };

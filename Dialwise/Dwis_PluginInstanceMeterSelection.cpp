@@ -1,0 +1,614 @@
+// The message-thread half of the main processor: which local pipelines run, and how screen
+// settings, resets and loudness play states reach the local engines.
+
+#include "Dialwise/Dwis_PluginInstance.h"
+
+#include "shared/link/NodeEntry.h"
+
+#include <initializer_list>
+
+namespace
+{
+
+using Kinds = juce::qs::dsp_meter::MeterKindBits;
+using Mask = Kinds::Mask;
+using PlayState = juce::qs::dsp_meter::lufs::LufsPlayState;
+
+// Node-entry parameters (first of a side's range; the right side follows at the offset noted).
+constexpr int kMeterEntry = 398;        // + side
+constexpr int levelsEntry = 400;        // + 8 × side + meter index
+constexpr int lufsEntryA = 416;         // + 2 × side; entry B is the next id
+constexpr int spectrumEntry = 420;      // + side
+constexpr int correlation30Entry = 422; // + side
+constexpr int correlation10Entry = 424; // + side
+constexpr int correlation3Entry = 426;  // + side
+constexpr int quadVuEntry = 428;        // + 4 × side + needle
+constexpr int dorroughEntry = 436;      // + side
+
+constexpr int levelResetTrigger = 452;  // + 8 × side + meter index
+constexpr int lufsPlay = 369;           // + 7 × side, as the four below
+constexpr int lufsAutoPlay = 370;
+constexpr int lufsPropertyButton = 371;
+constexpr int lufsMessage = 268;        // + side
+
+constexpr int numLevelMeters = 8;
+constexpr int numQuadVuNeedles = 4;
+
+/** The kinds the local pipelines serve, in the order the mask update handles them. */
+constexpr Mask measuredKinds[] { Kinds::levels, Kinds::correlation30, Kinds::correlation10, Kinds::correlation3,
+                                 Kinds::spectrum, Kinds::kMeter, Kinds::loudness, Kinds::vuNeedles, Kinds::dorrough };
+
+/** The settings a side's engine follows while the kind is wanted; empty for kinds without any. */
+std::initializer_list<int> settingsIdsOf (Mask kind, std::size_t side)
+{
+    static constexpr std::initializer_list<int> kMeter[2] { { 24, 29 }, { 30, 35 } };
+    static constexpr std::initializer_list<int> loudness[2] { { 383, 384, 372, 373, 374, 446, 448, 450 },
+                                                              { 385, 386, 379, 380, 381, 447, 449, 451 } };
+    static constexpr std::initializer_list<int> dorrough[2] { { 359, 505, 506, 507 }, { 360, 505, 506, 507 } };
+
+    switch (kind)
+    {
+        case Kinds::kMeter:   return kMeter[side];
+        case Kinds::loudness: return loudness[side];
+        case Kinds::dorrough: return dorrough[side];
+        default:              return {};
+    }
+}
+
+/** Milliseconds of an integration-time choice, or 0 for a value that is no choice. */
+int integrationTimeMs (int choice) noexcept
+{
+    switch (choice)
+    {
+        case 0: return 1;
+        case 1: return 5000;
+        case 2: return 20000;
+        case 3: return 45000;
+        default: return 0;
+    }
+}
+
+/** The lowest meter index in a set of indices, -1 for an empty set. */
+std::int32_t lowestIndexOf (std::uint8_t indices) noexcept
+{
+    for (int index = 0; index < numLevelMeters; ++index)
+        if ((indices & (1u << index)) != 0)
+            return index;
+
+    return -1;
+}
+
+bool isRunning (int playState) noexcept
+{
+    return playState == static_cast<int> (PlayState::PLAYING) || playState == static_cast<int> (PlayState::PAUSED);
+}
+
+} // namespace
+
+//==============================================================================
+void Dwis_PluginInstance::setScreenMeterSource (Mask kind, int side, std::int32_t sourceIndex, bool channelFlag)
+{
+    auto& sources = meterSources[sideIndex (side)];
+    const auto found = sources.find (kind);
+
+    if (found == sources.end())
+        return;
+
+    auto& source = found->second;
+    const auto connects = sourceIndex >= 0 && sourceIndex < numLevelMeters;
+
+    source.channelFlag = channelFlag;
+
+    if (connects)
+        source.ownIndices = static_cast<std::uint8_t> (source.ownIndices | (1u << sourceIndex));
+
+    // A disconnect does not say which meter of the screen left; the entries do.
+    source.ownIndices = verifiedOwnIndices (kind, side);
+
+    const auto isOwn = [&source] (int index) { return index >= 0 && (source.ownIndices & (1u << index)) != 0; };
+
+    if (connects && isOwn (sourceIndex))
+        source.sourceIndex = sourceIndex;
+    else if (! isOwn (source.sourceIndex))
+        source.sourceIndex = lowestIndexOf (source.ownIndices);
+
+    updateScreenMeterMask (side);
+}
+
+Dwis_PluginInstance::MeterSource Dwis_PluginInstance::getScreenMeterSource (Mask kind, int side) const
+{
+    const auto& sources = meterSources[sideIndex (side)];
+    const auto found = sources.find (kind);
+    return found != sources.end() ? found->second : MeterSource {};
+}
+
+bool Dwis_PluginInstance::isOwnNodeEntry (int naId) const
+{
+    if (naId < DwisNa::firstNodeEntry || naId > DwisNa::lastNodeEntry)
+        return false;
+
+    return juce::NodeEntry::fromNaValue (paramsManager.getNaValue (naId)).instanceId == ownInstanceId;
+}
+
+bool Dwis_PluginInstance::isOwnLoudnessEntry (int side) const
+{
+    const auto a = lufsEntryA + 2 * static_cast<int> (sideIndex (side));
+    return isOwnNodeEntry (a) || isOwnNodeEntry (a + 1);
+}
+
+bool Dwis_PluginInstance::isOwnMeterSource (Mask kind, int side, int index) const
+{
+    const auto s = static_cast<int> (sideIndex (side));
+
+    switch (kind)
+    {
+        case Kinds::kMeter:        return index == 0 && isOwnNodeEntry (kMeterEntry + s);
+        case Kinds::levels:        return index >= 0 && index < numLevelMeters && isOwnNodeEntry (levelsEntry + 8 * s + index);
+        case Kinds::loudness:      return index == 0 && isOwnLoudnessEntry (s);
+        case Kinds::spectrum:      return index == 0 && isOwnNodeEntry (spectrumEntry + s);
+        case Kinds::correlation30: return index == 0 && isOwnNodeEntry (correlation30Entry + s);
+        case Kinds::correlation10: return index == 0 && isOwnNodeEntry (correlation10Entry + s);
+        case Kinds::correlation3:  return index == 0 && isOwnNodeEntry (correlation3Entry + s);
+        case Kinds::vuNeedles:     return index >= 0 && index < numQuadVuNeedles && isOwnNodeEntry (quadVuEntry + 4 * s + index);
+        case Kinds::dorrough:      return index == 0 && isOwnNodeEntry (dorroughEntry + s);
+        default:                   return false;
+    }
+}
+
+std::uint8_t Dwis_PluginInstance::verifiedOwnIndices (Mask kind, int side) const
+{
+    const auto recorded = getScreenMeterSource (kind, side).ownIndices;
+    std::uint8_t verified = 0;
+
+    for (int index = 0; index < numLevelMeters; ++index)
+        if ((recorded & (1u << index)) != 0 && isOwnMeterSource (kind, side, index))
+            verified = static_cast<std::uint8_t> (verified | (1u << index));
+
+    return verified;
+}
+
+Mask Dwis_PluginInstance::computeWantedKinds() const
+{
+    const int types[2] { static_cast<int> (paramsManager.getNaValue (DwisNa::savedMeterTypeLeft)),
+                         static_cast<int> (paramsManager.getNaValue (DwisNa::savedMeterTypeRight)) };
+    Mask wanted = 0;
+
+    for (const auto kind : measuredKinds)
+        for (int s = 0; s < 2; ++s)
+            if (juce::qs::dsp_meter::meterKindOfScreenType (types[s]) == kind && verifiedOwnIndices (kind, s) != 0)
+                wanted = static_cast<Mask> (wanted | kind);
+
+    return wanted;
+}
+
+//==============================================================================
+void Dwis_PluginInstance::updateScreenMeterMask (int side)
+{
+    const auto wanted = computeWantedKinds();
+    const auto isWanted = [wanted] (Mask kind) { return (wanted & kind) != 0; };
+
+    if (isWanted (Kinds::levels))
+    {
+        registerPipeline (Kinds::levels);
+        syncLevelResetTriggers (side);
+    }
+    else
+    {
+        levelPipeline.engine().reset();
+        unregisterPipeline (Kinds::levels);
+        unregisterLevelResetTriggers();
+    }
+
+    if (isWanted (Kinds::correlation30) || isWanted (Kinds::correlation10) || isWanted (Kinds::correlation3))
+        notifyAudioPrepared();
+
+    for (const auto kind : measuredKinds)
+    {
+        if (kind == Kinds::levels)
+            continue;
+
+        if (isWanted (kind))
+        {
+            registerPipeline (kind);
+            registerSettingsListeners (kind, side);
+        }
+        else
+        {
+            unregisterPipeline (kind);
+            unregisterSettingsListeners (kind);
+        }
+    }
+
+    // The wanted kinds are the same for both screens; a side whose mask kept an older value would
+    // feed pipelines that are no longer registered.
+    for (auto& mask : screenMeterMask)
+        mask.store (wanted, std::memory_order_release);
+}
+
+void Dwis_PluginInstance::registerPipeline (Mask kind)
+{
+    if ((registeredKinds & kind) != 0)
+        return;
+
+    meterWorker.addPipeline (getLocalPipeline (kind));
+    registeredKinds = static_cast<Mask> (registeredKinds | kind);
+}
+
+void Dwis_PluginInstance::unregisterPipeline (Mask kind)
+{
+    if ((registeredKinds & kind) == 0)
+        return;
+
+    meterWorker.removePipeline (getLocalPipeline (kind));
+    registeredKinds = static_cast<Mask> (registeredKinds & ~kind);
+}
+
+void Dwis_PluginInstance::registerSettingsListeners (Mask kind, int side)
+{
+    const auto s = sideIndex (side);
+
+    if ((settingsListenerKinds[s] & kind) != 0)
+        return;
+
+    settingsListenerKinds[s] = static_cast<Mask> (settingsListenerKinds[s] | kind);
+
+    for (const auto id : settingsIdsOf (kind, s))
+        listenTo (id);
+}
+
+void Dwis_PluginInstance::unregisterSettingsListeners (Mask kind)
+{
+    // Nobody wants the kind: neither screen's settings need a listener any more.
+    for (std::size_t s = 0; s < 2; ++s)
+    {
+        if ((settingsListenerKinds[s] & kind) == 0)
+            continue;
+
+        settingsListenerKinds[s] = static_cast<Mask> (settingsListenerKinds[s] & ~kind);
+
+        for (const auto id : settingsIdsOf (kind, s))
+            stopListeningTo (id);
+    }
+}
+
+void Dwis_PluginInstance::syncLevelResetTriggers (int side)
+{
+    const auto s = sideIndex (side);
+    const auto wanted = verifiedOwnIndices (Kinds::levels, side);
+    const auto registered = levelResetTriggers[s];
+
+    for (int index = 0; index < numLevelMeters; ++index)
+    {
+        const auto bit = 1u << index;
+        const auto id = levelResetTrigger + 8 * static_cast<int> (s) + index;
+
+        if ((wanted & bit) != 0 && (registered & bit) == 0)
+            listenTo (id);
+        else if ((wanted & bit) == 0 && (registered & bit) != 0)
+            stopListeningTo (id);
+    }
+
+    levelResetTriggers[s] = wanted;
+}
+
+void Dwis_PluginInstance::unregisterLevelResetTriggers()
+{
+    for (std::size_t s = 0; s < 2; ++s)
+    {
+        for (int index = 0; index < numLevelMeters; ++index)
+            if ((levelResetTriggers[s] & (1u << index)) != 0)
+                stopListeningTo (levelResetTrigger + 8 * static_cast<int> (s) + index);
+
+        levelResetTriggers[s] = 0;
+    }
+}
+
+void Dwis_PluginInstance::listenTo (int id)
+{
+    listenedIds.set (static_cast<std::size_t> (id));
+    paramsManager.addNaListener (this, id, false);
+}
+
+void Dwis_PluginInstance::stopListeningTo (int id)
+{
+    paramsManager.removeNaListener (this, id);
+    listenedIds.reset (static_cast<std::size_t> (id));
+}
+
+bool Dwis_PluginInstance::isListeningTo (int id) const
+{
+    return juce::isPositiveAndBelow (id, Dwis_ParamsManager::numNaParams) && listenedIds.test (static_cast<std::size_t> (id));
+}
+
+//==============================================================================
+juce::qs::dsp_meter::MWorkerPipeline<Dwis_PluginInstance::numChannels>* Dwis_PluginInstance::getLocalPipeline (Mask kind) noexcept
+{
+    switch (kind)
+    {
+        case Kinds::kMeter:        return &kmtrPipeline;
+        case Kinds::levels:        return &levelPipeline;
+        case Kinds::loudness:      return &lufsPipeline;
+        case Kinds::spectrum:      return &fftPipeline;
+        case Kinds::correlation30: return &correlation30Pipeline;
+        case Kinds::correlation10: return &correlation10Pipeline;
+        case Kinds::correlation3:  return &correlation3Pipeline;
+        case Kinds::vuNeedles:     return &vuPipeline;
+        case Kinds::dorrough:      return &dorrPipeline;
+        default:                   return nullptr;
+    }
+}
+
+juce::qs::dsp_meter::AudioCapture* Dwis_PluginInstance::getLocalCapture (Mask kind) noexcept
+{
+    switch (kind)
+    {
+        case Kinds::kMeter:        return &kmtrPipeline.capture();
+        case Kinds::levels:        return &levelPipeline.capture();
+        case Kinds::loudness:      return &lufsPipeline.capture();
+        case Kinds::spectrum:      return &fftPipeline.capture();
+        case Kinds::correlation30: return &correlation30Pipeline.capture();
+        case Kinds::correlation10: return &correlation10Pipeline.capture();
+        case Kinds::correlation3:  return &correlation3Pipeline.capture();
+        case Kinds::vuNeedles:     return &vuPipeline.capture();
+        case Kinds::dorrough:      return &dorrPipeline.capture();
+        default:                   return nullptr;
+    }
+}
+
+Dwis_PluginInstance::CorrelationPipeline* Dwis_PluginInstance::getCorrelationPipeline (Mask kind) noexcept
+{
+    switch (kind)
+    {
+        case Kinds::correlation30: return &correlation30Pipeline;
+        case Kinds::correlation10: return &correlation10Pipeline;
+        case Kinds::correlation3:  return &correlation3Pipeline;
+        default:                   return nullptr;
+    }
+}
+
+//==============================================================================
+void Dwis_PluginInstance::paramChanged (int id, juce::var value)
+{
+    auto& kmtr = kmtrPipeline.engine();
+    auto& levels = levelPipeline.engine();
+    auto& lufs = lufsPipeline.engine();
+    auto& dorr = dorrPipeline.engine();
+
+    switch (id)
+    {
+        case 24: case 30:
+            if (isOwnNodeEntry (kMeterEntry + (id == 30 ? 1 : 0)))
+                kmtr.setRequestedScale (static_cast<int> (value));
+            break;
+
+        case 29: case 35:
+            if (isOwnNodeEntry (kMeterEntry + (id == 35 ? 1 : 0)))
+                kmtr.setRequestedWeighting (static_cast<int> (value) == 1);
+            break;
+
+        case 80: case 120:
+        {
+            const auto first = levelsEntry + (id == 120 ? 8 : 0);
+            auto own = false;
+
+            for (int n = 0; n < numLevelMeters && ! own; ++n)
+                own = isOwnNodeEntry (first + n);
+
+            const auto mode = static_cast<int> (value);
+
+            if (own && mode != levels.getMode())
+            {
+                levels.setMode (mode);
+                levels.reset();
+            }
+            break;
+        }
+
+        case 288: case 294:
+            applySpectrumScale (id == 294 ? 1 : 0, value);
+            break;
+
+        case 346:
+        {
+            auto& vu = vuPipeline.engine();
+            const auto scale = static_cast<int> (value);
+
+            // The engine hands the type to its response and resets, on the worker.
+            if (scale != vu.getScaleType())
+                vu.setScaleType (scale);
+            break;
+        }
+
+        case 359: case 360:
+            if (isOwnNodeEntry (dorroughEntry + (id == 360 ? 1 : 0)))
+                if (const auto type = static_cast<int> (value); type != dorr.getScaleType())
+                    dorr.setScaleType (type);
+            break;
+
+        case 505:
+            dorr.setHoldMode (static_cast<int> (value));
+            break;
+
+        case 506:
+            dorr.setReferenceShift (static_cast<float> (juce::QsParamsManager::naValueAsInt (value)));
+            break;
+
+        case 507:
+            dorr.resetHolds();
+            break;
+
+        case 369: case 376:
+            applyPlayState (id == 376 ? 1 : 0, value);
+            break;
+
+        case 370: case 377:
+            autoPlayFlag[id == 377 ? 1u : 0u].store (static_cast<bool> (value), std::memory_order_release);
+            break;
+
+        case 372: case 379:
+            if (isOwnLoudnessEntry (id == 379 ? 1 : 0))
+                lufs.setTarget (static_cast<float> (static_cast<double> (value)));
+            break;
+
+        case 373: case 380:
+            if (isOwnLoudnessEntry (id == 380 ? 1 : 0))
+                lufs.setShortTermMin (static_cast<int> (value));
+            break;
+
+        case 374: case 381:
+            if (isOwnLoudnessEntry (id == 381 ? 1 : 0))
+                lufs.setShortTermMax (static_cast<int> (value));
+            break;
+
+        case 383: case 385:
+            applyIntegrationTime (id == 385 ? 1 : 0, value);
+            break;
+
+        case 384: case 386:
+            if (isOwnLoudnessEntry (id == 386 ? 1 : 0))
+                lufs.setHoldWarning (static_cast<bool> (value));
+            break;
+
+        case 416: case 417: case 418: case 419:
+            updateLufsEntryFlag (id, value);
+            break;
+
+        case 446: case 447:
+            if (isOwnLoudnessEntry (id - 446))
+                lufs.resetMeasurement();
+            break;
+
+        case 448: case 449:
+            if (isOwnLoudnessEntry (id - 448))
+                lufs.resetTruePeakMax();
+            break;
+
+        case 450: case 451:
+            if (isOwnLoudnessEntry (id - 450))
+                lufs.resetMomentaryMax();
+            break;
+
+        case 510: case 511:
+            updateScreenMeterMask (id - 510);
+            break;
+
+        default:
+            if (id >= levelResetTrigger && id < levelResetTrigger + 2 * numLevelMeters)
+            {
+                const auto side = (id - levelResetTrigger) / numLevelMeters;
+                const auto index = (id - levelResetTrigger) % numLevelMeters;
+
+                if (isOwnNodeEntry (levelsEntry + 8 * side + index))
+                    levels.resetHolds();
+            }
+            break;
+    }
+}
+
+void Dwis_PluginInstance::applyPlayState (int side, const juce::var& value)
+{
+    const auto s = sideIndex (side);
+    const auto v = static_cast<int> (value);
+
+    // Only the four play states reach the processor's state and the engine.
+    if (v < static_cast<int> (PlayState::READY) || v > static_cast<int> (PlayState::PAUSED))
+        return;
+
+    const auto previous = lufsPlayState[s].load (std::memory_order_acquire);
+    const auto own = isOwnLoudnessEntry (side);
+    const auto offset = 7 * static_cast<int> (s);
+    const auto message = lufsMessage + static_cast<int> (s);
+
+    switch (static_cast<PlayState> (v))
+    {
+        case PlayState::READY:
+            paramsManager.setNaParam (nullptr, message, "READY");
+            break;
+
+        case PlayState::STOPPED:
+            // A stop given while the measurement runs also ends auto play.
+            if (previous == static_cast<int> (PlayState::PLAYING))
+                paramsManager.setNaParam (nullptr, lufsAutoPlay + offset, false);
+
+            paramsManager.setNaParam (nullptr, message, "STOPPED");
+            break;
+
+        case PlayState::PLAYING:
+            if (own && (previous == static_cast<int> (PlayState::READY) || previous == static_cast<int> (PlayState::STOPPED)))
+                lufsPipeline.engine().resetMeasurement();
+
+            paramsManager.setNaParam (nullptr, lufsPropertyButton + offset, 0);
+            paramsManager.setNaParam (nullptr, message, "PLAYING");
+            break;
+
+        case PlayState::PAUSED:
+            // A pause the user gives while the host plays ends auto play; the one the audio thread
+            // posts when the host stops finds the flag cleared already.
+            if (hostWasPlaying[s].load (std::memory_order_acquire))
+                paramsManager.setNaParam (nullptr, lufsAutoPlay + offset, false);
+
+            paramsManager.setNaParam (nullptr, lufsPropertyButton + offset, 0);
+            paramsManager.setNaParam (nullptr, message, "PAUSED");
+            break;
+    }
+
+    lufsPlayState[s].exchange (v, std::memory_order_acq_rel);
+
+    if (own)
+        lufsPipeline.engine().setRequestedPlayState (static_cast<PlayState> (v));
+}
+
+void Dwis_PluginInstance::applyIntegrationTime (int side, const juce::var& value)
+{
+    if (! isOwnLoudnessEntry (side))
+        return;
+
+    const auto ms = integrationTimeMs (static_cast<int> (value));
+
+    if (ms == 0)
+        return;
+
+    // The engine stops a running or paused measurement when it takes a new timer. The screens that
+    // show it must say so, and through their play parameter, so that text, auto play and the engine's
+    // requested state agree with the engine.
+    auto& engine = lufsPipeline.engine();
+    const auto stops = ms != engine.getTimer() && isRunning (static_cast<int> (engine.getRequestedPlayState()));
+
+    engine.setRequestedTimer (ms);
+
+    if (! stops)
+        return;
+
+    for (int s = 0; s < 2; ++s)
+        if (isOwnLoudnessEntry (s) && isRunning (getLufsPlayState (s)))
+            paramsManager.setNaParam (nullptr, lufsPlay + 7 * s, static_cast<int> (PlayState::STOPPED));
+}
+
+void Dwis_PluginInstance::updateLufsEntryFlag (int changedId, const juce::var& value)
+{
+    // Entries A and B of a screen are neighbours (416/417, 418/419): the side has a loudness entry
+    // while either of them is assigned.
+    const auto otherId = changedId ^ 1;
+    const auto side = changedId >= lufsEntryA + 2 ? 1u : 0u;
+    const auto assigned = juce::NodeEntry::fromNaValue (value).isAssigned()
+                       || juce::NodeEntry::fromNaValue (paramsManager.getNaValue (otherId)).isAssigned();
+
+    lufsEntryFlag[side].store (assigned, std::memory_order_release);
+}
+
+void Dwis_PluginInstance::applySpectrumScale (int side, const juce::var& value)
+{
+    if (! value.isBinaryData() || ! isOwnNodeEntry (spectrumEntry + side))
+        return;
+
+    const auto* block = value.getBinaryData();
+
+    if (block == nullptr || block->getSize() < 9)
+        return;
+
+    // Byte 8 is the lowest mark of the screen's scale, a signed dB value.
+    const auto lowestMark = static_cast<std::int8_t> (static_cast<const std::uint8_t*> (block->getData())[8]);
+    const auto fallRate = lowestMark == -96 ? 32.0f : lowestMark == -48 ? 16.0f : 8.0f;
+
+    fftPipeline.engine().getSpectrumResponse().setFallRate (fallRate);
+}

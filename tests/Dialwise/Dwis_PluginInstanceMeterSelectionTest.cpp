@@ -1,0 +1,330 @@
+#include "tests/Dialwise/ProcessorTestHelpers.h"
+#include "tests/support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+#include <tuple>
+
+namespace
+{
+
+using Kinds = juce::qs::dsp_meter::MeterKindBits;
+using Mask = Kinds::Mask;
+using qs::test::setNa;
+
+constexpr Mask measuredKinds[] { Kinds::kMeter, Kinds::levels, Kinds::loudness, Kinds::spectrum, Kinds::correlation30,
+                                 Kinds::correlation10, Kinds::correlation3, Kinds::vuNeedles, Kinds::dorrough };
+
+/** The ids the processor listens to from its construction on. */
+const std::set<int> alwaysListened { 510, 511, 80, 120, 369, 376, 370, 377, 288, 294, 346, 416, 418, 417, 419 };
+
+/** The node entry of meter 0 of a kind on a side. */
+int firstEntryOf (Mask kind, int side)
+{
+    switch (kind)
+    {
+        case Kinds::kMeter:        return 398 + side;
+        case Kinds::levels:        return 400 + 8 * side;
+        case Kinds::loudness:      return 416 + 2 * side;
+        case Kinds::spectrum:      return 420 + side;
+        case Kinds::correlation30: return 422 + side;
+        case Kinds::correlation10: return 424 + side;
+        case Kinds::correlation3:  return 426 + side;
+        case Kinds::vuNeedles:     return 428 + 4 * side;
+        case Kinds::dorrough:      return 436 + side;
+        default:                   return -1;
+    }
+}
+
+/** What the processor listens to while a kind is wanted through the screen of `side` (meter 0). */
+std::set<int> settingsListenedFor (Mask kind, int side)
+{
+    switch (kind)
+    {
+        case Kinds::kMeter:   return side == 0 ? std::set<int> { 24, 29 } : std::set<int> { 30, 35 };
+        case Kinds::levels:   return { 452 + 8 * side };
+        case Kinds::loudness: return side == 0 ? std::set<int> { 383, 384, 372, 373, 374, 446, 448, 450 }
+                                               : std::set<int> { 385, 386, 379, 380, 381, 447, 449, 451 };
+        case Kinds::dorrough: return { 359 + side, 505, 506, 507 };
+        default:              return {};
+    }
+}
+
+std::set<int> listenedIds (const Dwis_PluginInstance& processor)
+{
+    std::set<int> ids;
+
+    for (int id = 0; id < Dwis_ParamsManager::numNaParams; ++id)
+        if (processor.isListeningTo (id))
+            ids.insert (id);
+
+    return ids;
+}
+
+std::set<int> unite (std::set<int> a, const std::set<int>& b)
+{
+    a.insert (b.begin(), b.end());
+    return a;
+}
+
+/** Shows `type` on screen `side` and routes meter `index` of its kind there to this instance (own) or
+    to a node, as the nodes manager would: entry first, then the processor is told. */
+void show (Dwis_PluginInstance& processor, int side, int type, bool own, int index = 0)
+{
+    setNa (processor, 510 + side, type);
+    const auto kind = juce::qs::dsp_meter::meterKindOfScreenType (type);
+    const auto entry = firstEntryOf (kind, side);
+
+    if (entry < 0)
+        return;
+
+    setNa (processor, entry + index, own ? qs::test::ownEntry (processor) : qs::test::foreignEntry (processor));
+    processor.setScreenMeterSource (kind, side, index, false);
+}
+
+class LocalMeterSelection : public ::testing::TestWithParam<std::tuple<int, int, bool>>
+{
+};
+
+} // namespace
+
+TEST_P (LocalMeterSelection, APipelineRunsOnlyWhileItsScreenShowsAnOwnEntry)
+{
+    const auto [side, type, own] = GetParam();
+    const auto kind = juce::qs::dsp_meter::meterKindOfScreenType (type);
+    const auto measured = kind != Kinds::clock;
+    const Mask expected = own && measured ? kind : 0;
+
+    Dwis_PluginInstance processor;
+    show (processor, side, type, own);
+
+    EXPECT_EQ (processor.getScreenMeterMask (0), expected);
+    EXPECT_EQ (processor.getScreenMeterMask (1), expected);
+    EXPECT_EQ (processor.getRegisteredKinds(), expected);
+    EXPECT_EQ (processor.getMeterWorker().getNumPipelines(), expected != 0 ? 1 : 0);
+    EXPECT_EQ (listenedIds (processor), expected != 0 ? unite (alwaysListened, settingsListenedFor (kind, side)) : alwaysListened);
+
+    // The entry leaves: the processor is back where it started.
+    if (measured)
+    {
+        EXPECT_EQ (processor.getScreenMeterSource (kind, side).sourceIndex, own ? 0 : -1);
+        setNa (processor, firstEntryOf (kind, side), qs::test::noEntry());
+        processor.setScreenMeterSource (kind, side, -1, false);
+    }
+
+    EXPECT_EQ (processor.getScreenMeterMask (side), 0);
+    EXPECT_EQ (processor.getRegisteredKinds(), 0);
+    EXPECT_EQ (processor.getMeterWorker().getNumPipelines(), 0);
+    EXPECT_EQ (listenedIds (processor), alwaysListened);
+}
+
+INSTANTIATE_TEST_SUITE_P (ScreenTypes, LocalMeterSelection,
+                          ::testing::Combine (::testing::Values (0, 1), ::testing::Range (0, 18), ::testing::Bool()),
+                          [] (const auto& info)
+                          {
+                              return std::string (std::get<0> (info.param) == 0 ? "Left" : "Right")
+                                   + juce::qs::dsp_meter::screenTypeName (std::get<1> (info.param))
+                                   + (std::get<2> (info.param) ? "Own" : "Node");
+                          });
+
+TEST (LocalMeterSelection, AnOwnEntryOnAScreenOfAnotherTypeRunsNothingUntilTheTypeChanges)
+{
+    Dwis_PluginInstance processor;
+    show (processor, 0, 4, true); // levels
+    ASSERT_EQ (processor.getRegisteredKinds(), Kinds::levels);
+
+    // The K-meter entry points here while the screen still shows levels.
+    setNa (processor, 398, qs::test::ownEntry (processor));
+    processor.setScreenMeterSource (Kinds::kMeter, 0, 0, false);
+    EXPECT_EQ (processor.getRegisteredKinds(), Kinds::levels);
+
+    setNa (processor, 510, 3);
+    EXPECT_EQ (processor.getRegisteredKinds(), Kinds::kMeter);
+    EXPECT_TRUE (processor.isListeningTo (24));
+    EXPECT_FALSE (processor.isListeningTo (452));
+}
+
+TEST (LocalMeterSelection, KMeterLeftAndLevelsRightGiveBothMasksBothKinds)
+{
+    Dwis_PluginInstance processor;
+    show (processor, 0, 3, true);
+    show (processor, 1, 4, true);
+
+    EXPECT_EQ (processor.getScreenMeterMask (0), 0x0006);
+    EXPECT_EQ (processor.getScreenMeterMask (1), 0x0006);
+    EXPECT_EQ (processor.getMeterWorker().getNumPipelines(), 2);
+}
+
+TEST (LocalMeterSelection, AKindWantedAgainAfterBothScreensLetItGoIsRegisteredAgain)
+{
+    Dwis_PluginInstance processor;
+    show (processor, 0, 3, true);
+    show (processor, 1, 3, true);
+
+    for (const auto side : { 0, 1 })
+    {
+        setNa (processor, 398 + side, qs::test::noEntry());
+        processor.setScreenMeterSource (Kinds::kMeter, side, -1, false);
+    }
+
+    EXPECT_EQ (processor.getRegisteredKinds(), 0);
+    EXPECT_EQ (processor.getScreenMeterMask (0), 0);
+    EXPECT_EQ (processor.getScreenMeterMask (1), 0);
+
+    show (processor, 0, 3, true);
+    EXPECT_EQ (processor.getRegisteredKinds(), Kinds::kMeter);
+    EXPECT_EQ (processor.getMeterWorker().getNumPipelines(), 1);
+    EXPECT_TRUE (processor.isListeningTo (24));
+}
+
+TEST (LocalMeterSelection, EveryOwnLevelChannelOfAScreenKeepsItsResetTrigger)
+{
+    Dwis_PluginInstance processor;
+    show (processor, 0, 4, true, 1);
+    show (processor, 0, 4, true, 3);
+
+    EXPECT_TRUE (processor.isListeningTo (453));
+    EXPECT_TRUE (processor.isListeningTo (455));
+    EXPECT_EQ (processor.getScreenMeterSource (Kinds::levels, 0).ownIndices, 0b1010);
+
+    // One of the two leaves: the other keeps metering and its trigger.
+    setNa (processor, 401, qs::test::noEntry());
+    processor.setScreenMeterSource (Kinds::levels, 0, -1, false);
+
+    EXPECT_EQ (processor.getRegisteredKinds(), Kinds::levels);
+    EXPECT_FALSE (processor.isListeningTo (453));
+    EXPECT_TRUE (processor.isListeningTo (455));
+    EXPECT_EQ (processor.getScreenMeterSource (Kinds::levels, 0).sourceIndex, 3);
+
+    // The instance moves to channel 6: the entry it left was handed to a node without a disconnect.
+    setNa (processor, 403, qs::test::foreignEntry (processor));
+    show (processor, 0, 4, true, 5);
+
+    EXPECT_FALSE (processor.isListeningTo (455));
+    EXPECT_TRUE (processor.isListeningTo (457));
+    EXPECT_EQ (processor.getScreenMeterSource (Kinds::levels, 0).ownIndices, 0b100000);
+
+    // The right screen's channels have their own triggers.
+    show (processor, 1, 4, true, 2);
+    EXPECT_TRUE (processor.isListeningTo (462));
+    EXPECT_TRUE (processor.isListeningTo (457));
+
+    for (const auto& [entry, side] : { std::pair { 405, 0 }, std::pair { 410, 1 } })
+    {
+        setNa (processor, entry, qs::test::noEntry());
+        processor.setScreenMeterSource (Kinds::levels, side, -1, false);
+    }
+
+    EXPECT_EQ (processor.getRegisteredKinds(), 0);
+
+    for (int id = 452; id <= 467; ++id)
+        EXPECT_FALSE (processor.isListeningTo (id)) << id;
+}
+
+TEST (LocalMeterSelection, LoudnessKeepsRunningWhileEitherEntryOfTheScreenIsOwn)
+{
+    Dwis_PluginInstance processor;
+    show (processor, 0, 5, true);                       // entry A
+    setNa (processor, 417, qs::test::ownEntry (processor)); // entry B
+    processor.setScreenMeterSource (Kinds::loudness, 0, 0, false);
+
+    setNa (processor, 416, qs::test::noEntry());
+    processor.setScreenMeterSource (Kinds::loudness, 0, -1, false);
+    EXPECT_EQ (processor.getRegisteredKinds(), Kinds::loudness);
+
+    setNa (processor, 417, qs::test::noEntry());
+    processor.setScreenMeterSource (Kinds::loudness, 0, -1, false);
+    EXPECT_EQ (processor.getRegisteredKinds(), 0);
+}
+
+TEST (LocalMeterSelection, BothScreensWantingOneKindFeedItsCaptureOncePerBlock)
+{
+    struct Case
+    {
+        int left, right;
+        Mask fed;
+    };
+
+    for (const auto& c : { Case { 13, 14, Kinds::vuNeedles }, Case { 3, 4, Kinds::kMeter | Kinds::levels },
+                           Case { 10, 10, Kinds::correlation30 }, Case { 5, 7, Kinds::loudness } })
+    {
+        Dwis_PluginInstance processor;
+        show (processor, 0, c.left, true);
+        show (processor, 1, c.right, true);
+
+        constexpr int blockSize = 256, numBlocks = 4;
+        processor.prepareToPlay (48000.0, blockSize);
+        processor.releaseResources(); // the worker leaves the captures alone from here on
+
+        juce::AudioBuffer<float> buffer (2, blockSize);
+        buffer.clear();
+        juce::MidiBuffer midi;
+
+        for (int i = 0; i < numBlocks; ++i)
+            processor.processBlock (buffer, midi);
+
+        for (const auto kind : measuredKinds)
+        {
+            const auto expected = (c.fed & kind) != 0 ? numBlocks * blockSize : 0;
+            EXPECT_EQ (processor.getLocalCapture (kind)->getNumReady(), expected) << c.left << "/" << c.right << " kind " << kind;
+        }
+
+        qs::test::pumpPendingMessages();
+    }
+}
+
+TEST (LocalMeterSelection, TheSpectrumFallFollowsTheLowestMarkOfAnOwnScreensScale)
+{
+    struct Case
+    {
+        int bytes;
+        std::uint8_t lowestMark;
+        bool own;
+        float fallRate;
+    };
+
+    for (const auto& c : { Case { 9, 0xA0, true, 32.0f }, Case { 9, 0xD0, true, 16.0f }, Case { 12, 0xE8, true, 8.0f },
+                           Case { 8, 0xA0, true, 5.0f }, Case { 9, 0xA0, false, 5.0f } })
+    {
+        Dwis_PluginInstance processor;
+        auto& response = processor.getFftPipeline().engine().getSpectrumResponse();
+        response.setFallRate (5.0f);
+        setNa (processor, 420, c.own ? qs::test::ownEntry (processor) : qs::test::foreignEntry (processor));
+
+        juce::MemoryBlock scale (static_cast<size_t> (c.bytes), true);
+        if (c.bytes > 8)
+            static_cast<std::uint8_t*> (scale.getData())[8] = c.lowestMark;
+
+        setNa (processor, 288, juce::var (scale));
+        EXPECT_EQ (response.getFallRate(), c.fallRate) << c.bytes << " bytes, mark " << int (c.lowestMark);
+
+        // A value that is no byte block changes nothing either.
+        setNa (processor, 288, juce::var (3));
+        EXPECT_EQ (response.getFallRate(), c.fallRate);
+    }
+}
+
+TEST (LocalMeterSelection, OwnEntryIsReadFromTheNodeEntryParameters)
+{
+    Dwis_PluginInstance processor;
+    EXPECT_NE (processor.getOwnInstanceId(), 0u);
+
+    setNa (processor, 398, qs::test::ownEntry (processor));
+    setNa (processor, 437, qs::test::ownEntry (processor));
+    setNa (processor, 399, qs::test::foreignEntry (processor));
+    setNa (processor, 400, juce::var (static_cast<int> (processor.getOwnInstanceId())));
+
+    EXPECT_TRUE (processor.isOwnNodeEntry (398));
+    EXPECT_TRUE (processor.isOwnNodeEntry (437));
+    EXPECT_FALSE (processor.isOwnNodeEntry (399));
+    EXPECT_FALSE (processor.isOwnNodeEntry (400)); // no 48-byte block
+    EXPECT_FALSE (processor.isOwnNodeEntry (401)); // the default entry
+    EXPECT_FALSE (processor.isOwnNodeEntry (397));
+    EXPECT_FALSE (processor.isOwnNodeEntry (438));
+
+    // Two processors do not share an id.
+    Dwis_PluginInstance other;
+    EXPECT_NE (other.getOwnInstanceId(), processor.getOwnInstanceId());
+}
