@@ -1,0 +1,272 @@
+#include "tests/Dialwise/ProcessorTestHelpers.h"
+#include "tests/support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+
+using Kinds = juce::qs::dsp_meter::MeterKindBits;
+using PlayState = juce::qs::dsp_meter::lufs::LufsPlayState;
+using qs::test::getNa;
+using qs::test::setNa;
+
+constexpr int lufsMessageLeft = 268;
+constexpr int lufsMessageRight = 269;
+constexpr int lufsPlayLeft = 369;
+constexpr int lufsAutoPlayLeft = 370;
+constexpr int lufsPropertyButtonLeft = 371;
+constexpr int lufsPlayRight = 376;
+constexpr int integrationTimeLeft = 383;
+constexpr int lufsEntryA = 416;
+constexpr int lufsEntryB = 417;
+
+constexpr int playing = static_cast<int> (PlayState::PLAYING);
+constexpr int paused = static_cast<int> (PlayState::PAUSED);
+constexpr int stopped = static_cast<int> (PlayState::STOPPED);
+constexpr int ready = static_cast<int> (PlayState::READY);
+
+/** A host transport that a test starts and stops. */
+class FakePlayHead final : public juce::AudioPlayHead
+{
+public:
+    juce::Optional<PositionInfo> getPosition() const override
+    {
+        if (! hasPosition)
+            return {};
+
+        PositionInfo info;
+        info.setIsPlaying (isPlaying);
+        return info;
+    }
+
+    bool isPlaying = false;
+    bool hasPosition = true;
+};
+
+/** A processor with a play head, prepared, fed with silent blocks. */
+class DialwiseTransport : public ::testing::Test
+{
+protected:
+    DialwiseTransport()
+    {
+        processor.setPlayHead (&playHead);
+        processor.prepareToPlay (48000.0, blockSize);
+        buffer.clear();
+    }
+
+    ~DialwiseTransport() override
+    {
+        processor.releaseResources();
+        processor.setPlayHead (nullptr);
+        qs::test::pumpPendingMessages();
+    }
+
+    void block() { processor.processBlock (buffer, midi); }
+
+    /** Runs the message loop until NA `id` holds `value` (the barrier applies it there). */
+    bool naBecomes (int id, const juce::var& value)
+    {
+        return qs::test::pumpMessagesUntil ([&] { return getNa (processor, id) == value; });
+    }
+
+    static constexpr int blockSize = 128;
+    Dwis_PluginInstance processor;
+    FakePlayHead playHead;
+    juce::AudioBuffer<float> buffer { 2, blockSize };
+    juce::MidiBuffer midi;
+};
+
+} // namespace
+
+TEST_F (DialwiseTransport, AutoPlayWithALoudnessEntryFollowsTheHost)
+{
+    // A node feeds the left loudness screen; auto play is on by default.
+    setNa (processor, lufsEntryA, qs::test::foreignEntry (processor));
+    ASSERT_TRUE (processor.isAutoPlayOn (0));
+
+    setNa (processor, lufsPropertyButtonLeft, 4);
+    playHead.isPlaying = true;
+    block();
+
+    EXPECT_EQ (processor.getLufsPlayState (0), playing);
+    ASSERT_TRUE (naBecomes (lufsPlayLeft, playing));
+    EXPECT_EQ (getNa (processor, lufsMessageLeft).toString(), "PLAYING");
+    EXPECT_EQ (static_cast<int> (getNa (processor, lufsPropertyButtonLeft)), 0);
+
+    // The right screen has no loudness entry: it is left alone.
+    EXPECT_EQ (processor.getLufsPlayState (1), ready);
+    EXPECT_EQ (static_cast<int> (getNa (processor, lufsPlayRight)), ready);
+
+    block(); // still playing: nothing new
+    playHead.isPlaying = false;
+    block();
+
+    EXPECT_EQ (processor.getLufsPlayState (0), paused);
+    ASSERT_TRUE (naBecomes (lufsPlayLeft, paused));
+    EXPECT_EQ (getNa (processor, lufsMessageLeft).toString(), "PAUSED");
+    EXPECT_TRUE (static_cast<bool> (getNa (processor, lufsAutoPlayLeft)));
+
+    // And it plays on when the host starts again.
+    playHead.isPlaying = true;
+    block();
+    ASSERT_TRUE (naBecomes (lufsPlayLeft, playing));
+    EXPECT_EQ (getNa (processor, lufsMessageRight).toString(), "READY");
+}
+
+TEST_F (DialwiseTransport, AStopWhileTheHostPlaysEndsAutoPlay)
+{
+    setNa (processor, lufsEntryA, qs::test::foreignEntry (processor));
+    playHead.isPlaying = true;
+    block();
+    ASSERT_TRUE (naBecomes (lufsPlayLeft, playing));
+
+    setNa (processor, lufsPlayLeft, stopped);
+
+    EXPECT_FALSE (static_cast<bool> (getNa (processor, lufsAutoPlayLeft)));
+    EXPECT_FALSE (processor.isAutoPlayOn (0));
+    EXPECT_EQ (getNa (processor, lufsMessageLeft).toString(), "STOPPED");
+    EXPECT_EQ (processor.getLufsPlayState (0), stopped);
+
+    block();
+    qs::test::pumpPendingMessages();
+    EXPECT_EQ (processor.getLufsPlayState (0), stopped);
+    EXPECT_EQ (static_cast<int> (getNa (processor, lufsPlayLeft)), stopped);
+}
+
+TEST_F (DialwiseTransport, APauseByTheUserWhileTheHostPlaysEndsAutoPlay)
+{
+    setNa (processor, lufsEntryA, qs::test::foreignEntry (processor));
+    playHead.isPlaying = true;
+    block();
+    ASSERT_TRUE (naBecomes (lufsPlayLeft, playing));
+
+    setNa (processor, lufsPlayLeft, paused);
+
+    EXPECT_FALSE (static_cast<bool> (getNa (processor, lufsAutoPlayLeft)));
+    EXPECT_EQ (getNa (processor, lufsMessageLeft).toString(), "PAUSED");
+}
+
+TEST_F (DialwiseTransport, WithoutAnEntryAutoPlayOrAPositionTheHostIsNotFollowed)
+{
+    playHead.isPlaying = true;
+    block(); // no loudness entry
+    EXPECT_EQ (processor.getLufsPlayState (0), ready);
+
+    setNa (processor, lufsEntryA, qs::test::foreignEntry (processor));
+    setNa (processor, lufsAutoPlayLeft, false);
+    block(); // auto play off
+    EXPECT_EQ (processor.getLufsPlayState (0), ready);
+
+    setNa (processor, lufsAutoPlayLeft, true);
+    playHead.hasPosition = false;
+    block(); // no position
+    EXPECT_EQ (processor.getLufsPlayState (0), ready);
+
+    processor.setPlayHead (nullptr);
+    block(); // no play head
+    EXPECT_EQ (processor.getLufsPlayState (0), ready);
+
+    qs::test::pumpPendingMessages();
+    EXPECT_EQ (static_cast<int> (getNa (processor, lufsPlayLeft)), ready);
+}
+
+//==============================================================================
+TEST (DialwiseLoudness, TheEntryFlagHoldsWhileEitherEntryOfTheScreenIsAssigned)
+{
+    Dwis_PluginInstance processor;
+    EXPECT_FALSE (processor.hasLufsEntry (0));
+
+    setNa (processor, lufsEntryA, qs::test::foreignEntry (processor));
+    EXPECT_TRUE (processor.hasLufsEntry (0));
+    EXPECT_FALSE (processor.hasLufsEntry (1));
+
+    // Clearing B while A is assigned keeps the flag.
+    setNa (processor, lufsEntryB, qs::test::foreignEntry (processor));
+    setNa (processor, lufsEntryB, qs::test::noEntry());
+    EXPECT_TRUE (processor.hasLufsEntry (0));
+
+    setNa (processor, lufsEntryA, qs::test::noEntry());
+    EXPECT_FALSE (processor.hasLufsEntry (0));
+
+    // B alone, on the right screen.
+    setNa (processor, 419, qs::test::ownEntry (processor));
+    EXPECT_TRUE (processor.hasLufsEntry (1));
+    setNa (processor, 418, qs::test::noEntry());
+    EXPECT_TRUE (processor.hasLufsEntry (1));
+    EXPECT_FALSE (processor.hasLufsEntry (0));
+}
+
+TEST (DialwiseLoudness, PlayStatesReachTheOwnEngineOnly)
+{
+    Dwis_PluginInstance processor;
+    auto& engine = processor.getLufsPipeline().engine();
+
+    setNa (processor, lufsEntryA, qs::test::foreignEntry (processor));
+    setNa (processor, lufsPlayLeft, playing);
+    EXPECT_EQ (processor.getLufsPlayState (0), playing);
+    EXPECT_EQ (engine.getRequestedPlayState(), PlayState::READY);
+
+    setNa (processor, lufsEntryA, qs::test::ownEntry (processor));
+    setNa (processor, lufsPlayLeft, paused);
+    EXPECT_EQ (engine.getRequestedPlayState(), PlayState::PAUSED);
+    setNa (processor, lufsPlayLeft, ready);
+    EXPECT_EQ (engine.getRequestedPlayState(), PlayState::READY);
+    EXPECT_EQ (getNa (processor, lufsMessageLeft).toString(), "READY");
+
+    // A value that is no play state changes nothing.
+    setNa (processor, lufsPlayLeft, 7);
+    EXPECT_EQ (processor.getLufsPlayState (0), ready);
+    EXPECT_EQ (engine.getRequestedPlayState(), PlayState::READY);
+}
+
+TEST (DialwiseLoudness, ATimerChangeThatStopsTheEngineStopsTheScreenToo)
+{
+    Dwis_PluginInstance processor;
+    auto& engine = processor.getLufsPipeline().engine();
+
+    // The left screen shows this instance's loudness.
+    setNa (processor, 510, 5);
+    setNa (processor, lufsEntryA, qs::test::ownEntry (processor));
+    processor.setScreenMeterSource (Kinds::loudness, 0, 0, false);
+    ASSERT_TRUE (processor.isListeningTo (integrationTimeLeft));
+
+    // While READY a new timer stops nothing.
+    setNa (processor, integrationTimeLeft, 2);
+    EXPECT_EQ (processor.getLufsPlayState (0), ready);
+
+    setNa (processor, lufsPlayLeft, playing);
+    ASSERT_EQ (engine.getRequestedPlayState(), PlayState::PLAYING);
+
+    // The timer the engine runs with already: nothing stops.
+    setNa (processor, integrationTimeLeft, 1); // 5000 ms, the engine's timer until it takes another
+    EXPECT_EQ (processor.getLufsPlayState (0), playing);
+
+    // Another timer: the engine will stop, and so does the screen, through its play parameter.
+    setNa (processor, integrationTimeLeft, 3);
+    EXPECT_EQ (processor.getLufsPlayState (0), stopped);
+    EXPECT_EQ (static_cast<int> (getNa (processor, lufsPlayLeft)), stopped);
+    EXPECT_EQ (getNa (processor, lufsMessageLeft).toString(), "STOPPED");
+    EXPECT_EQ (engine.getRequestedPlayState(), PlayState::STOPPED);
+    EXPECT_FALSE (processor.isAutoPlayOn (0));
+
+    // A value that is no timer choice changes nothing.
+    setNa (processor, lufsPlayLeft, playing);
+    setNa (processor, integrationTimeLeft, 4);
+    EXPECT_EQ (processor.getLufsPlayState (0), playing);
+}
+
+TEST (DialwiseLoudness, ATimerChangeOnANodesScreenLeavesThePlayStateAlone)
+{
+    Dwis_PluginInstance processor;
+    setNa (processor, 510, 5);
+    setNa (processor, lufsEntryA, qs::test::ownEntry (processor));
+    processor.setScreenMeterSource (Kinds::loudness, 0, 0, false);
+    setNa (processor, lufsPlayLeft, playing);
+
+    // The node is the source now; its timer is the node's business.
+    setNa (processor, lufsEntryA, qs::test::foreignEntry (processor));
+    setNa (processor, integrationTimeLeft, 3);
+
+    EXPECT_EQ (processor.getLufsPlayState (0), playing);
+}
