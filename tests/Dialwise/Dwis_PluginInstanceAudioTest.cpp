@@ -1,0 +1,246 @@
+#include "tests/Dialwise/ProcessorTestHelpers.h"
+#include "tests/framework/metering/TestSignals.h"
+#include "tests/support/AllocationCounter.h"
+#include "tests/support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace
+{
+
+using Kinds = juce::qs::dsp_meter::MeterKindBits;
+using qs::test::getNa;
+using qs::test::setNa;
+
+/** The node entry of meter 0 of the kind that screen type `type` shows, on a side. */
+int entryOfScreenType (int type, int side)
+{
+    switch (type)
+    {
+        case 3:                   return 398 + side;
+        case 4:                   return 400 + 8 * side;
+        case 5: case 6: case 7: case 8: return 416 + 2 * side;
+        case 9:                   return 420 + side;
+        case 10:                  return 422 + side;
+        case 11:                  return 424 + side;
+        case 12:                  return 426 + side;
+        case 13: case 14:         return 428 + 4 * side;
+        case 15:                  return 436 + side;
+        default:                  return -1;
+    }
+}
+
+void showOwn (Dwis_PluginInstance& processor, int side, int type)
+{
+    setNa (processor, 510 + side, type);
+    setNa (processor, entryOfScreenType (type, side), qs::test::ownEntry (processor));
+    processor.setScreenMeterSource (juce::qs::dsp_meter::meterKindOfScreenType (type), side, 0, false);
+}
+
+class AlwaysPlaying final : public juce::AudioPlayHead
+{
+public:
+    juce::Optional<PositionInfo> getPosition() const override
+    {
+        PositionInfo info;
+        info.setIsPlaying (true);
+        return info;
+    }
+};
+
+} // namespace
+
+TEST (DialwiseAudio, ProcessBlockAllocatesNothingAndPassesTheAudioThrough)
+{
+    struct Screens
+    {
+        int left, right;
+    };
+
+    for (const auto& screens : { Screens { 5, 3 }, Screens { 9, 10 }, Screens { 13, 15 }, Screens { 4, 12 }, Screens { 11, 14 } })
+    {
+        Dwis_PluginInstance processor;
+        AlwaysPlaying playHead;
+        processor.setPlayHead (&playHead);
+        showOwn (processor, 0, screens.left);
+        showOwn (processor, 1, screens.right);
+
+        // A node feeds the left loudness screen's entry B: that screen follows the transport.
+        setNa (processor, 417, qs::test::foreignEntry (processor));
+
+        constexpr int blockSize = 480;
+        processor.prepareToPlay (48000.0, blockSize);
+
+        const auto input = qs::test::signals::toBuffer (qs::test::signals::noise (blockSize, 0.8, 17u), 2);
+        juce::AudioBuffer<float> buffer (2, blockSize);
+        juce::MidiBuffer midi;
+        midi.addEvent (juce::MidiMessage::noteOn (1, 60, 0.5f), 3);
+
+        // The first blocks decode the masks and hand PLAYING to the screens.
+        for (int i = 0; i < 4; ++i)
+        {
+            buffer.makeCopyOf (input, true);
+            processor.processBlock (buffer, midi);
+        }
+
+        for (int i = 0; i < 16; ++i)
+        {
+            buffer.makeCopyOf (input, true);
+
+            qs::test::AllocationCounter allocations;
+            processor.processBlock (buffer, midi);
+            EXPECT_EQ (allocations.count(), 0u) << screens.left << "/" << screens.right;
+
+            for (int c = 0; c < 2; ++c)
+                for (int n = 0; n < blockSize; ++n)
+                    ASSERT_EQ (buffer.getSample (c, n), input.getSample (c, n));
+        }
+
+        EXPECT_EQ (midi.getNumEvents(), 1);
+        EXPECT_EQ (processor.getLufsPlayState (0), 2);
+
+        processor.releaseResources();
+        processor.setPlayHead (nullptr);
+        qs::test::pumpPendingMessages();
+    }
+}
+
+TEST (DialwiseAudio, PrepareSizesThePipelinesForTheLayoutAndTellsTheScreens)
+{
+    Dwis_PluginInstance processor;
+
+    // The correlation screens' band counts and smoothing were set before any prepare.
+    for (const auto& [kind, bands] : { std::pair { Kinds::correlation30, 30 }, std::pair { Kinds::correlation10, 10 },
+                                      std::pair { Kinds::correlation3, 3 } })
+    {
+        const auto* pipeline = processor.getCorrelationPipeline (kind);
+        ASSERT_NE (pipeline, nullptr);
+        EXPECT_FALSE (pipeline->isPrepared());
+        EXPECT_EQ (pipeline->getBandCount(), bands);
+        EXPECT_EQ (pipeline->getTimeConstant(), 100.0f);
+    }
+
+    // Mono in, stereo out.
+    auto layout = processor.getBusesLayout();
+    layout.inputBuses.getReference (0) = juce::AudioChannelSet::mono();
+    ASSERT_TRUE (processor.setBusesLayout (layout));
+
+    processor.prepareToPlay (44100.0, 300);
+
+    EXPECT_EQ (processor.getFftPipeline().getPreparedChannels(), 1);
+    EXPECT_EQ (processor.getLufsPipeline().capture().getNumChannels(), 1);
+    EXPECT_EQ (processor.getCorrelationPipeline (Kinds::correlation3)->capture().getNumChannels(), 1);
+    EXPECT_EQ (processor.getKmtrPipeline().capture().getNumChannels(), 2);
+    EXPECT_EQ (processor.getVuPipeline().capture().getNumChannels(), 2);
+    EXPECT_EQ (processor.getLevelPipeline().capture().getNumChannels(), 2);
+    EXPECT_EQ (processor.getDorrPipeline().capture().getNumChannels(), 2);
+    EXPECT_TRUE (processor.getMeterWorker().isEnabled());
+    EXPECT_TRUE (processor.isStereoProcessor());
+
+    ASSERT_TRUE (qs::test::pumpMessagesUntil ([&] { return static_cast<bool> (getNa (processor, 503)); }));
+
+    processor.releaseResources();
+    EXPECT_FALSE (processor.getMeterWorker().isEnabled());
+    ASSERT_TRUE (qs::test::pumpMessagesUntil ([&] { return ! static_cast<bool> (getNa (processor, 503)); }));
+}
+
+TEST (DialwiseAudio, TheHostsTrackNameBecomesTheLabel)
+{
+    Dwis_PluginInstance processor;
+    EXPECT_EQ (processor.getInstanceLabel(), "Dialwise");
+    EXPECT_EQ (processor.getInstanceColour(), 0u);
+    EXPECT_FALSE (processor.isHostLabelFlagSet());
+
+    juce::AudioProcessor::TrackProperties unknown;
+    processor.updateTrackProperties (unknown);
+    EXPECT_EQ (processor.getInstanceLabel(), "Dialwise");
+    EXPECT_FALSE (processor.isHostLabelFlagSet());
+
+    juce::AudioProcessor::TrackProperties named;
+    named.name = "Drums";
+    named.colour = juce::Colours::red;
+    processor.updateTrackProperties (named);
+    EXPECT_EQ (processor.getInstanceLabel(), "Drums");
+    EXPECT_EQ (processor.getInstanceColour(), 0u);
+    EXPECT_TRUE (processor.isHostLabelFlagSet());
+}
+
+//==============================================================================
+TEST (DialwiseOwnInputThreaded, TheKMeterMeasuresTheProcessorsOwnInput)
+{
+    constexpr double sampleRate = 48000.0;
+    constexpr int blockSize = 512;
+    constexpr double amplitude = 0.5; // -6.02 dBFS
+
+    Dwis_PluginInstance processor;
+    processor.prepareToPlay (sampleRate, blockSize);
+
+    setNa (processor, 398, qs::test::ownEntry (processor));
+    processor.setScreenMeterSource (Kinds::kMeter, 0, 0, false);
+    setNa (processor, 510, 3);
+    ASSERT_EQ (processor.getRegisteredKinds(), Kinds::kMeter);
+
+    const auto sine = qs::test::signals::toBuffer (qs::test::signals::sine (997.0, sampleRate, 1000 * blockSize, amplitude), 2);
+    juce::AudioBuffer<float> block (2, blockSize);
+    juce::MidiBuffer midi;
+    int position = 0;
+
+    const auto feed = [&] (int numBlocks)
+    {
+        for (int i = 0; i < numBlocks && position + blockSize <= sine.getNumSamples(); ++i, position += blockSize)
+        {
+            for (int c = 0; c < 2; ++c)
+                block.copyFrom (c, 0, sine, c, position, blockSize);
+
+            processor.processBlock (block, midi);
+        }
+    };
+
+    // The peak reads on the K-12 scale (NA 24 is 0): -6.02 dBFS + 12 dB.
+    const auto peakReaches = [&] (float expectedDb)
+    {
+        return qs::test::pumpMessagesUntil ([&]
+        {
+            feed (1);
+            juce::qs::dsp_meter::MData_KMTR<2> data;
+            processor.getKmtrPipeline().readForCallingThread (data);
+            return std::abs (data.peak[0] - expectedDb) < 0.1f && std::abs (data.peak[1] - expectedDb) < 0.1f;
+        }, 10000);
+    };
+
+    const auto dbfs = static_cast<float> (20.0 * std::log10 (amplitude));
+    EXPECT_TRUE (peakReaches (dbfs + 12.0f));
+
+    // The screen's K scale reaches the own engine: K-20.
+    setNa (processor, 24, 2);
+    EXPECT_TRUE (peakReaches (dbfs + 20.0f));
+    EXPECT_EQ (processor.getKmtrPipeline().engine().getOffset(), 20.0f);
+
+    processor.releaseResources();
+    qs::test::pumpPendingMessages();
+}
+
+TEST (DialwiseOwnInputThreaded, AnEntryThatPointsElsewhereLeavesTheKMeterIdle)
+{
+    Dwis_PluginInstance processor;
+    processor.prepareToPlay (48000.0, 256);
+
+    setNa (processor, 398, qs::test::foreignEntry (processor));
+    processor.setScreenMeterSource (Kinds::kMeter, 0, 0, false);
+    setNa (processor, 510, 3);
+
+    EXPECT_EQ (processor.getRegisteredKinds(), 0);
+    EXPECT_EQ (processor.getMeterWorker().getNumPipelines(), 0);
+    EXPECT_FALSE (processor.isListeningTo (24));
+
+    juce::AudioBuffer<float> block (2, 256);
+    block.clear();
+    juce::MidiBuffer midi;
+    processor.processBlock (block, midi);
+    EXPECT_EQ (processor.getKmtrPipeline().capture().getNumReady(), 0);
+
+    processor.releaseResources();
+    qs::test::pumpPendingMessages();
+}
