@@ -219,7 +219,8 @@ public:
     void setHostLabelFlag (bool isSet) noexcept { hostLabelFlag = isSet; }
 
     //==============================================================================
-    // The local pipelines and their worker (tests and readers of local results)
+    // The local pipelines and their worker. Message thread; a pipeline's results may be read on any
+    // thread (MPipeline::readForCallingThread).
 
     LufsPipeline& getLufsPipeline() noexcept { return lufsPipeline; }
     KmtrPipeline& getKmtrPipeline() noexcept { return kmtrPipeline; }

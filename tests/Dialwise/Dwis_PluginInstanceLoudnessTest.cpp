@@ -114,6 +114,24 @@ TEST_F (DialwiseTransport, AutoPlayWithALoudnessEntryFollowsTheHost)
     EXPECT_EQ (getNa (processor, lufsMessageRight).toString(), "READY");
 }
 
+TEST_F (DialwiseTransport, TheRightScreenFollowsThroughItsOwnParameters)
+{
+    setNa (processor, 419, qs::test::foreignEntry (processor)); // entry B of the right screen
+    playHead.isPlaying = true;
+    block();
+
+    ASSERT_TRUE (naBecomes (lufsPlayRight, playing));
+    EXPECT_EQ (getNa (processor, lufsMessageRight).toString(), "PLAYING");
+    EXPECT_EQ (processor.getLufsPlayState (0), ready);
+    EXPECT_EQ (getNa (processor, lufsMessageLeft).toString(), "READY");
+
+    playHead.isPlaying = false;
+    block();
+    ASSERT_TRUE (naBecomes (lufsPlayRight, paused));
+    EXPECT_EQ (getNa (processor, lufsMessageRight).toString(), "PAUSED");
+    EXPECT_TRUE (processor.isAutoPlayOn (1));
+}
+
 TEST_F (DialwiseTransport, AStopWhileTheHostPlaysEndsAutoPlay)
 {
     setNa (processor, lufsEntryA, qs::test::foreignEntry (processor));
