@@ -99,7 +99,11 @@ juce::ValueTree Dwis_ParamsManager::createState() const
     juce::ValueTree param { paramType };
     param.setProperty (nameProperty, engageName, nullptr);
     param.setProperty (paramId, engageIndex, nullptr);
-    param.setProperty (valueProperty, double (getAutomatableValue (engageIndex)), nullptr);
+    // The host's latest value: the manager takes a host change over only on the message thread, and
+    // a host that sets the parameter and saves at once must find the new value in the state.
+    const auto* engage = getDawParameter (engageIndex);
+    const auto engageValue = engage != nullptr ? engage->toPlainValue (engage->getValue()) : getAutomatableValue (engageIndex);
+    param.setProperty (valueProperty, double (engageValue), nullptr);
 
     juce::ValueTree snapshot { snapshotType };
     snapshot.setProperty (snapNo, 0, nullptr);
