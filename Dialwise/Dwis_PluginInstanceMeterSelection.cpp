@@ -594,6 +594,11 @@ void Dwis_PluginInstance::updateLufsEntryFlag (int changedId, const juce::var& v
                        || juce::NodeEntry::fromNaValue (paramsManager.getNaValue (otherId)).isAssigned();
 
     lufsEntryFlag[side].store (assigned, std::memory_order_release);
+
+    // A screen whose entry becomes this instance while it shows a play state hands that state to the
+    // local engine: otherwise the screen would say PLAYING while nothing here measures.
+    if (isOwnLoudnessEntry (static_cast<int> (side)))
+        lufsPipeline.engine().setRequestedPlayState (static_cast<PlayState> (getLufsPlayState (static_cast<int> (side))));
 }
 
 void Dwis_PluginInstance::applySpectrumScale (int side, const juce::var& value)

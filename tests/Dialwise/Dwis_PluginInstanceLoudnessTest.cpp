@@ -225,7 +225,10 @@ TEST (DialwiseLoudness, PlayStatesReachTheOwnEngineOnly)
     EXPECT_EQ (processor.getLufsPlayState (0), playing);
     EXPECT_EQ (engine.getRequestedPlayState(), PlayState::READY);
 
+    // The screen becomes this instance's own while it shows PLAYING: the engine follows it.
     setNa (processor, lufsEntryA, qs::test::ownEntry (processor));
+    EXPECT_EQ (engine.getRequestedPlayState(), PlayState::PLAYING);
+
     setNa (processor, lufsPlayLeft, paused);
     EXPECT_EQ (engine.getRequestedPlayState(), PlayState::PAUSED);
     setNa (processor, lufsPlayLeft, ready);
