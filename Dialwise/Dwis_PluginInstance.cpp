@@ -24,16 +24,8 @@ constexpr float correlationTimeConstantMs = 100.0f;
 
 } // namespace
 
-juce::AudioProcessor::BusesProperties Dwis_PluginInstance::dialwiseBuses()
-{
-    return juce::AudioProcessor::BusesProperties()
-        .withInput ("Input", juce::AudioChannelSet::stereo(), true)
-        .withOutput ("Output", juce::AudioChannelSet::stereo(), true)
-        .withInput ("Sidechain", juce::AudioChannelSet::stereo(), false);
-}
-
 Dwis_PluginInstance::Dwis_PluginInstance()
-    : juce::QsPluginInstance (dialwiseBuses(), std::make_unique<Dwis_ParamsManager> (this)),
+    : juce::QsPluginInstance (inputOutputAndSidechainBuses(), std::make_unique<Dwis_ParamsManager> (this)),
       paramsManager (static_cast<Dwis_ParamsManager&> (getParamsManager())),
       isConnectedBarrier (paramsManager, isConnectedId),
       preparedBarrier (paramsManager, preparedToPlayId),

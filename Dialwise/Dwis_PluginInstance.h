@@ -253,7 +253,6 @@ private:
              correlation10 = false, correlation3 = false, vu = false, dorrough = false;
     };
 
-    static BusesProperties dialwiseBuses();
     static constexpr std::size_t sideIndex (int side) noexcept { return side == 0 ? 0u : 1u; }
     static KindFlags decode (Mask mask) noexcept;
 

@@ -2,16 +2,8 @@
 
 #include "framework/plugin/BusLayoutRule.h"
 
-juce::AudioProcessor::BusesProperties DwisNodePluginInstance::nodeBuses()
-{
-    return juce::AudioProcessor::BusesProperties()
-        .withInput ("Input", juce::AudioChannelSet::stereo(), true)
-        .withOutput ("Output", juce::AudioChannelSet::stereo(), true)
-        .withInput ("Sidechain", juce::AudioChannelSet::stereo(), false);
-}
-
 DwisNodePluginInstance::DwisNodePluginInstance()
-    : juce::QsPluginInstance (nodeBuses(), std::make_unique<DwisNodeParamsManager> (this)),
+    : juce::QsPluginInstance (inputOutputAndSidechainBuses(), std::make_unique<DwisNodeParamsManager> (this)),
       paramsManager (static_cast<DwisNodeParamsManager&> (getParamsManager()))
 {
 }

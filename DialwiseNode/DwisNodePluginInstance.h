@@ -26,8 +26,6 @@ public:
     void setStateInformation (const void* data, int sizeInBytes) override;
 
 private:
-    static BusesProperties nodeBuses();
-
     DwisNodeParamsManager& paramsManager;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (DwisNodePluginInstance)

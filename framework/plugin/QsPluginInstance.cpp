@@ -31,6 +31,14 @@ QsPluginInstance::~QsPluginInstance()
     // parameters); the AudioProcessor part deletes the parameters last.
 }
 
+juce::AudioProcessor::BusesProperties QsPluginInstance::inputOutputAndSidechainBuses()
+{
+    return BusesProperties()
+        .withInput ("Input", juce::AudioChannelSet::stereo(), true)
+        .withOutput ("Output", juce::AudioChannelSet::stereo(), true)
+        .withInput ("Sidechain", juce::AudioChannelSet::stereo(), false);
+}
+
 //==============================================================================
 void QsPluginInstance::addAudioPrepareListener (AudioPrepareListener* listener)
 {

@@ -77,6 +77,11 @@ public:
 
     bool isBusesLayoutSupported (const juce::AudioProcessor::BusesLayout& layouts) const override;
 
+protected:
+    /** The buses of both plug-ins: "Input" and "Output", stereo and active, and an inactive stereo
+        "Sidechain" input. */
+    static BusesProperties inputOutputAndSidechainBuses();
+
 private:
     void callAudioPrepareListeners();
 
