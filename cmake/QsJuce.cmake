@@ -10,11 +10,14 @@ set(QS_JUCE_MODULES
     juce::juce_gui_basics
     juce::juce_gui_extra
     juce::juce_audio_basics
-    juce::juce_audio_devices
-    juce::juce_audio_formats
     juce::juce_audio_processors
-    juce::juce_audio_utils
     juce::juce_dsp)
+
+# The standalone wrapper needs the device and format modules; builds without plug-ins (the sanitizer
+# builds of the unit tests) leave them out.
+if(QS_BUILD_PLUGINS)
+    list(APPEND QS_JUCE_MODULES juce::juce_audio_devices juce::juce_audio_formats juce::juce_audio_utils)
+endif()
 
 function(qs_add_juce_library name)
     cmake_parse_arguments(ARG "" "" "DEFINITIONS" ${ARGN})
@@ -55,7 +58,8 @@ set(QS_JUCE_AUDIO_FORMAT_LIBS PkgConfig::QS_CODECS)
 
 qs_add_juce_library(qs_juce)
 
-if(QS_BUILD_TESTS)
+# Only the hosted tests use it, and they run only beside plug-ins built without sanitizers.
+if(QS_BUILD_TESTS AND QS_BUILD_PLUGINS AND QS_SANITIZE STREQUAL "")
     qs_add_juce_library(qs_juce_host DEFINITIONS JUCE_PLUGINHOST_VST3=1)
 endif()
 
