@@ -1,7 +1,16 @@
 #include "tests/support/AllocationCounter.h"
 
+#include <cerrno>
 #include <cstdlib>
 #include <new>
+
+// Outside the sanitizer builds (whose runtimes own malloc) the C allocation functions are replaced
+// too, so that allocations that never pass operator new (JUCE's HeapBlock uses malloc) are counted.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+ #define QS_COUNT_C_ALLOCATIONS 0
+#else
+ #define QS_COUNT_C_ALLOCATIONS 1
+#endif
 
 namespace
 {
@@ -9,10 +18,22 @@ namespace
 thread_local bool countingOnThisThread = false;
 thread_local std::size_t allocationsOnThisThread = 0;
 
-void* allocateCounted (std::size_t size)
+inline void noteAllocation() noexcept
 {
     if (countingOnThisThread)
         ++allocationsOnThisThread;
+}
+
+/** operator new counts only where malloc itself does not. */
+inline void noteNewAllocation() noexcept
+{
+    if (! QS_COUNT_C_ALLOCATIONS)
+        noteAllocation();
+}
+
+void* allocateCounted (std::size_t size)
+{
+    noteNewAllocation();
 
     if (auto* p = std::malloc (size == 0 ? 1 : size))
         return p;
@@ -22,8 +43,7 @@ void* allocateCounted (std::size_t size)
 
 void* allocateCountedAligned (std::size_t size, std::align_val_t alignment)
 {
-    if (countingOnThisThread)
-        ++allocationsOnThisThread;
+    noteNewAllocation();
 
     const auto align = static_cast<std::size_t> (alignment);
     const auto rounded = ((size == 0 ? 1 : size) + align - 1) / align * align;
@@ -35,6 +55,66 @@ void* allocateCountedAligned (std::size_t size, std::align_val_t alignment)
 }
 
 } // namespace
+
+#if QS_COUNT_C_ALLOCATIONS
+// glibc's own entry points, which a program that replaces malloc forwards to.
+extern "C"
+{
+void* __libc_malloc (std::size_t) noexcept;
+void* __libc_calloc (std::size_t, std::size_t) noexcept;
+void* __libc_realloc (void*, std::size_t) noexcept;
+void* __libc_memalign (std::size_t, std::size_t) noexcept;
+void __libc_free (void*) noexcept;
+
+void* malloc (std::size_t size) noexcept
+{
+    noteAllocation();
+    return __libc_malloc (size);
+}
+
+void* calloc (std::size_t count, std::size_t size) noexcept
+{
+    noteAllocation();
+    return __libc_calloc (count, size);
+}
+
+void* realloc (void* p, std::size_t size) noexcept
+{
+    noteAllocation();
+    return __libc_realloc (p, size);
+}
+
+void* aligned_alloc (std::size_t alignment, std::size_t size) noexcept
+{
+    noteAllocation();
+    return __libc_memalign (alignment, size);
+}
+
+void* memalign (std::size_t alignment, std::size_t size) noexcept
+{
+    noteAllocation();
+    return __libc_memalign (alignment, size);
+}
+
+int posix_memalign (void** out, std::size_t alignment, std::size_t size) noexcept
+{
+    noteAllocation();
+
+    if (alignment < sizeof (void*) || (alignment & (alignment - 1)) != 0)
+        return EINVAL;
+
+    auto* p = __libc_memalign (alignment, size);
+
+    if (p == nullptr)
+        return ENOMEM;
+
+    *out = p;
+    return 0;
+}
+
+void free (void* p) noexcept { __libc_free (p); }
+}
+#endif
 
 // Replacing the global allocation functions is the standard's own hook for this; every test
 // executable links this file through the test support library.
