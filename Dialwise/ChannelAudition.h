@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Dialwise/DwisNa.h"
 #include "framework/params/QsParamsManager.h"
 
 #include <atomic>
@@ -9,7 +10,7 @@
 class ChannelAudition : public juce::QsParamsManager::NonAutomatableParamListener
 {
 public:
-    static constexpr int auditionIdParam = 443;
+    static constexpr int auditionIdParam = DwisNa::channelAudition;
 
     /** Registers with the manager as listener of NA 443, without the initial call: the id stays 0
         until the parameter changes. The manager must outlive this object. Message thread. */

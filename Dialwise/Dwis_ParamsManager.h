@@ -1,6 +1,7 @@
 #pragma once
 
 #include "framework/commands/CommandListener.h"
+#include "Dialwise/DwisNa.h"
 #include "framework/params/QsParamsManager.h"
 #include "framework/params/ThreadBarierNonAutomatableParameter.h"
 
@@ -12,24 +13,6 @@
 #include <unordered_map>
 
 class Dwis_PluginInstance;
-
-/** NA ids of the main plug-in that code refers to by name. The whole table (names, defaults, ranges,
-    persisted and global sets) is in Dwis_ParamsManager. */
-namespace DwisNa
-{
-inline constexpr int selectedPreset = 9;
-inline constexpr int clockData = 19;
-inline constexpr int clockCounter = 20;
-inline constexpr int clockAlarm = 23;
-inline constexpr int clockStopperStart = 396;
-inline constexpr int clockStopperReset = 397;
-inline constexpr int firstNodeEntry = 398;
-inline constexpr int lastNodeEntry = 437;
-inline constexpr int clockDurationOfSession = 499;
-inline constexpr int clockAlarmThreshold = 500;
-inline constexpr int savedMeterTypeLeft = 510;
-inline constexpr int savedMeterTypeRight = 511;
-} // namespace DwisNa
 
 /** The main plug-in's parameter manager: one DAW parameter, "ENGAGE" (a two-state choice "OFF"/"ON",
     default "ON"), and 512 NA parameters with fixed ids, names, defaults and ranges.

@@ -12,12 +12,6 @@ namespace
 const juce::Identifier resetPresetCommand { "resetPreset" };
 const juce::Identifier showDeviceSelectorCommand { "showDeviceSelector" };
 
-constexpr int isConnectedId = 0;
-constexpr int connectedDeviceSerialId = 1;
-constexpr int shouldBeConnectedId = 2;
-constexpr int lufsPlayLeftId = 369;
-constexpr int lufsPlayRightId = 376;
-constexpr int preparedToPlayId = 503;
 
 // The correlation screens' fixed band counts and smoothing.
 constexpr float correlationTimeConstantMs = 100.0f;
@@ -27,10 +21,10 @@ constexpr float correlationTimeConstantMs = 100.0f;
 Dwis_PluginInstance::Dwis_PluginInstance()
     : juce::QsPluginInstance (inputOutputAndSidechainBuses(), std::make_unique<Dwis_ParamsManager> (this)),
       paramsManager (static_cast<Dwis_ParamsManager&> (getParamsManager())),
-      isConnectedBarrier (paramsManager, isConnectedId),
-      preparedBarrier (paramsManager, preparedToPlayId),
-      lufsPlayBarrierLeft (paramsManager, lufsPlayLeftId),
-      lufsPlayBarrierRight (paramsManager, lufsPlayRightId),
+      isConnectedBarrier (paramsManager, DwisNa::isConnected),
+      preparedBarrier (paramsManager, DwisNa::preparedToPlay),
+      lufsPlayBarrierLeft (paramsManager, DwisNa::lufsPlayLeft),
+      lufsPlayBarrierRight (paramsManager, DwisNa::lufsPlayRight),
       ownInstanceId (juce::InstanceIdGenerator::generate (0))
 {
     meterWorker.setEnabled (false);
@@ -310,12 +304,12 @@ void Dwis_PluginInstance::timerCallback (int timerId)
         return;
 
     // The attempts pause while the user does not want a unit; the timer keeps running.
-    if (! static_cast<bool> (paramsManager.getNaValue (shouldBeConnectedId)))
+    if (! static_cast<bool> (paramsManager.getNaValue (DwisNa::shouldBeConnected)))
         return;
 
     stopTimer (hidTimer);
 
-    if (static_cast<bool> (paramsManager.getNaValue (isConnectedId)))
+    if (static_cast<bool> (paramsManager.getNaValue (DwisNa::isConnected)))
     {
         startTimer (hidTimer, hidTimerIntervalMs);
         return;
@@ -339,7 +333,7 @@ void Dwis_PluginInstance::attachHidDevice()
     if (pendingBridgeWrapper == nullptr)
         return;
 
-    const auto serial = static_cast<juce::int64> (paramsManager.getNaValue (connectedDeviceSerialId));
+    const auto serial = static_cast<juce::int64> (paramsManager.getNaValue (DwisNa::connectedDeviceSerial));
 
     if (serial == 0)
     {
@@ -347,7 +341,7 @@ void Dwis_PluginInstance::attachHidDevice()
 
         if (manager->attachProcessor (*pendingBridgeWrapper, attachedSerial))
         {
-            paramsManager.setNaParam (nullptr, connectedDeviceSerialId, juce::var (attachedSerial));
+            paramsManager.setNaParam (nullptr, DwisNa::connectedDeviceSerial, juce::var (attachedSerial));
             adoptPendingBridgeWrapper (*manager);
             return;
         }

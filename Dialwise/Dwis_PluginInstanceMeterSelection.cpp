@@ -14,23 +14,6 @@ using Kinds = juce::qs::dsp_meter::MeterKindBits;
 using Mask = Kinds::Mask;
 using PlayState = juce::qs::dsp_meter::lufs::LufsPlayState;
 
-// Node-entry parameters (first of a side's range; the right side follows at the offset noted).
-constexpr int kMeterEntry = 398;        // + side
-constexpr int levelsEntry = 400;        // + 8 × side + meter index
-constexpr int lufsEntryA = 416;         // + 2 × side; entry B is the next id
-constexpr int spectrumEntry = 420;      // + side
-constexpr int correlation30Entry = 422; // + side
-constexpr int correlation10Entry = 424; // + side
-constexpr int correlation3Entry = 426;  // + side
-constexpr int quadVuEntry = 428;        // + 4 × side + needle
-constexpr int dorroughEntry = 436;      // + side
-
-constexpr int levelResetTrigger = 452;  // + 8 × side + meter index
-constexpr int lufsPlay = 369;           // + 7 × side, as the four below
-constexpr int lufsAutoPlay = 370;
-constexpr int lufsPropertyButton = 371;
-constexpr int lufsMessage = 268;        // + side
-
 constexpr int numLevelMeters = 8;
 constexpr int numQuadVuNeedles = 4;
 
@@ -132,7 +115,7 @@ bool Dwis_PluginInstance::isOwnNodeEntry (int naId) const
 
 bool Dwis_PluginInstance::isOwnLoudnessEntry (int side) const
 {
-    const auto a = lufsEntryA + 2 * static_cast<int> (sideIndex (side));
+    const auto a = DwisNa::lufsEntryALeft + 2 * static_cast<int> (sideIndex (side));
     return isOwnNodeEntry (a) || isOwnNodeEntry (a + 1);
 }
 
@@ -142,15 +125,15 @@ bool Dwis_PluginInstance::isOwnMeterSource (Mask kind, int side, int index) cons
 
     switch (kind)
     {
-        case Kinds::kMeter:        return index == 0 && isOwnNodeEntry (kMeterEntry + s);
-        case Kinds::levels:        return index >= 0 && index < numLevelMeters && isOwnNodeEntry (levelsEntry + 8 * s + index);
+        case Kinds::kMeter:        return index == 0 && isOwnNodeEntry (DwisNa::kMeterEntryLeft + s);
+        case Kinds::levels:        return index >= 0 && index < numLevelMeters && isOwnNodeEntry (DwisNa::levelsEntryLeft + 8 * s + index);
         case Kinds::loudness:      return index == 0 && isOwnLoudnessEntry (s);
-        case Kinds::spectrum:      return index == 0 && isOwnNodeEntry (spectrumEntry + s);
-        case Kinds::correlation30: return index == 0 && isOwnNodeEntry (correlation30Entry + s);
-        case Kinds::correlation10: return index == 0 && isOwnNodeEntry (correlation10Entry + s);
-        case Kinds::correlation3:  return index == 0 && isOwnNodeEntry (correlation3Entry + s);
-        case Kinds::vuNeedles:     return index >= 0 && index < numQuadVuNeedles && isOwnNodeEntry (quadVuEntry + 4 * s + index);
-        case Kinds::dorrough:      return index == 0 && isOwnNodeEntry (dorroughEntry + s);
+        case Kinds::spectrum:      return index == 0 && isOwnNodeEntry (DwisNa::spectrumEntryLeft + s);
+        case Kinds::correlation30: return index == 0 && isOwnNodeEntry (DwisNa::correlation30EntryLeft + s);
+        case Kinds::correlation10: return index == 0 && isOwnNodeEntry (DwisNa::correlation10EntryLeft + s);
+        case Kinds::correlation3:  return index == 0 && isOwnNodeEntry (DwisNa::correlation3EntryLeft + s);
+        case Kinds::vuNeedles:     return index >= 0 && index < numQuadVuNeedles && isOwnNodeEntry (DwisNa::quadVuEntryLeft + 4 * s + index);
+        case Kinds::dorrough:      return index == 0 && isOwnNodeEntry (DwisNa::dorroughEntryLeft + s);
         default:                   return false;
     }
 }
@@ -280,7 +263,7 @@ void Dwis_PluginInstance::syncLevelResetTriggers (int side)
     for (int index = 0; index < numLevelMeters; ++index)
     {
         const auto bit = 1u << index;
-        const auto id = levelResetTrigger + 8 * static_cast<int> (s) + index;
+        const auto id = DwisNa::levelResetTriggerLeft + 8 * static_cast<int> (s) + index;
 
         if ((wanted & bit) != 0 && (registered & bit) == 0)
             listenTo (id);
@@ -297,7 +280,7 @@ void Dwis_PluginInstance::unregisterLevelResetTriggers()
     {
         for (int index = 0; index < numLevelMeters; ++index)
             if ((levelResetTriggers[s] & (1u << index)) != 0)
-                stopListeningTo (levelResetTrigger + 8 * static_cast<int> (s) + index);
+                stopListeningTo (DwisNa::levelResetTriggerLeft + 8 * static_cast<int> (s) + index);
 
         levelResetTriggers[s] = 0;
     }
@@ -377,18 +360,18 @@ void Dwis_PluginInstance::paramChanged (int id, juce::var value)
     switch (id)
     {
         case 24: case 30:
-            if (isOwnNodeEntry (kMeterEntry + (id == 30 ? 1 : 0)))
+            if (isOwnNodeEntry (DwisNa::kMeterEntryLeft + (id == 30 ? 1 : 0)))
                 kmtr.setRequestedScale (static_cast<int> (value));
             break;
 
         case 29: case 35:
-            if (isOwnNodeEntry (kMeterEntry + (id == 35 ? 1 : 0)))
+            if (isOwnNodeEntry (DwisNa::kMeterEntryLeft + (id == 35 ? 1 : 0)))
                 kmtr.setRequestedWeighting (static_cast<int> (value) == 1);
             break;
 
         case 80: case 120:
         {
-            const auto first = levelsEntry + (id == 120 ? 8 : 0);
+            const auto first = DwisNa::levelsEntryLeft + (id == 120 ? 8 : 0);
             auto own = false;
 
             for (int n = 0; n < numLevelMeters && ! own; ++n)
@@ -420,7 +403,7 @@ void Dwis_PluginInstance::paramChanged (int id, juce::var value)
         }
 
         case 359: case 360:
-            if (isOwnNodeEntry (dorroughEntry + (id == 360 ? 1 : 0)))
+            if (isOwnNodeEntry (DwisNa::dorroughEntryLeft + (id == 360 ? 1 : 0)))
                 if (const auto type = static_cast<int> (value); type != dorr.getScaleType())
                     dorr.setScaleType (type);
             break;
@@ -493,12 +476,12 @@ void Dwis_PluginInstance::paramChanged (int id, juce::var value)
             break;
 
         default:
-            if (id >= levelResetTrigger && id < levelResetTrigger + 2 * numLevelMeters)
+            if (id >= DwisNa::levelResetTriggerLeft && id < DwisNa::levelResetTriggerLeft + 2 * numLevelMeters)
             {
-                const auto side = (id - levelResetTrigger) / numLevelMeters;
-                const auto index = (id - levelResetTrigger) % numLevelMeters;
+                const auto side = (id - DwisNa::levelResetTriggerLeft) / numLevelMeters;
+                const auto index = (id - DwisNa::levelResetTriggerLeft) % numLevelMeters;
 
-                if (isOwnNodeEntry (levelsEntry + 8 * side + index))
+                if (isOwnNodeEntry (DwisNa::levelsEntryLeft + 8 * side + index))
                     levels.resetHolds();
             }
             break;
@@ -517,7 +500,7 @@ void Dwis_PluginInstance::applyPlayState (int side, const juce::var& value)
     const auto previous = lufsPlayState[s].load (std::memory_order_acquire);
     const auto own = isOwnLoudnessEntry (side);
     const auto offset = 7 * static_cast<int> (s);
-    const auto message = lufsMessage + static_cast<int> (s);
+    const auto message = DwisNa::lufsMessageLeft + static_cast<int> (s);
 
     switch (static_cast<PlayState> (v))
     {
@@ -528,7 +511,7 @@ void Dwis_PluginInstance::applyPlayState (int side, const juce::var& value)
         case PlayState::STOPPED:
             // A stop given while the measurement runs also ends auto play.
             if (previous == static_cast<int> (PlayState::PLAYING))
-                paramsManager.setNaParam (nullptr, lufsAutoPlay + offset, false);
+                paramsManager.setNaParam (nullptr, DwisNa::lufsAutoPlayLeft + offset, false);
 
             paramsManager.setNaParam (nullptr, message, "STOPPED");
             break;
@@ -537,7 +520,7 @@ void Dwis_PluginInstance::applyPlayState (int side, const juce::var& value)
             if (own && (previous == static_cast<int> (PlayState::READY) || previous == static_cast<int> (PlayState::STOPPED)))
                 lufsPipeline.engine().resetMeasurement();
 
-            paramsManager.setNaParam (nullptr, lufsPropertyButton + offset, 0);
+            paramsManager.setNaParam (nullptr, DwisNa::lufsPropertyButtonLeft + offset, 0);
             paramsManager.setNaParam (nullptr, message, "PLAYING");
             break;
 
@@ -545,9 +528,9 @@ void Dwis_PluginInstance::applyPlayState (int side, const juce::var& value)
             // A pause the user gives while the host plays ends auto play; the one the audio thread
             // posts when the host stops finds the flag cleared already.
             if (hostWasPlaying[s].load (std::memory_order_acquire))
-                paramsManager.setNaParam (nullptr, lufsAutoPlay + offset, false);
+                paramsManager.setNaParam (nullptr, DwisNa::lufsAutoPlayLeft + offset, false);
 
-            paramsManager.setNaParam (nullptr, lufsPropertyButton + offset, 0);
+            paramsManager.setNaParam (nullptr, DwisNa::lufsPropertyButtonLeft + offset, 0);
             paramsManager.setNaParam (nullptr, message, "PAUSED");
             break;
     }
@@ -581,7 +564,7 @@ void Dwis_PluginInstance::applyIntegrationTime (int side, const juce::var& value
 
     for (int s = 0; s < 2; ++s)
         if (isOwnLoudnessEntry (s) && isRunning (getLufsPlayState (s)))
-            paramsManager.setNaParam (nullptr, lufsPlay + 7 * s, static_cast<int> (PlayState::STOPPED));
+            paramsManager.setNaParam (nullptr, DwisNa::lufsPlayLeft + 7 * s, static_cast<int> (PlayState::STOPPED));
 }
 
 void Dwis_PluginInstance::updateLufsEntryFlag (int changedId, const juce::var& value)
@@ -589,7 +572,7 @@ void Dwis_PluginInstance::updateLufsEntryFlag (int changedId, const juce::var& v
     // Entries A and B of a screen are neighbours (416/417, 418/419): the side has a loudness entry
     // while either of them is assigned.
     const auto otherId = changedId ^ 1;
-    const auto side = changedId >= lufsEntryA + 2 ? 1u : 0u;
+    const auto side = changedId >= DwisNa::lufsEntryALeft + 2 ? 1u : 0u;
     const auto assigned = juce::NodeEntry::fromNaValue (value).isAssigned()
                        || juce::NodeEntry::fromNaValue (paramsManager.getNaValue (otherId)).isAssigned();
 
@@ -603,7 +586,7 @@ void Dwis_PluginInstance::updateLufsEntryFlag (int changedId, const juce::var& v
 
 void Dwis_PluginInstance::applySpectrumScale (int side, const juce::var& value)
 {
-    if (! value.isBinaryData() || ! isOwnNodeEntry (spectrumEntry + side))
+    if (! value.isBinaryData() || ! isOwnNodeEntry (DwisNa::spectrumEntryLeft + side))
         return;
 
     const auto* block = value.getBinaryData();

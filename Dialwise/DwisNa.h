@@ -1,0 +1,40 @@
+#pragma once
+
+/** NA ids of the main plug-in that code refers to by name. The whole table (names, defaults, ranges,
+    persisted and global sets) is in Dwis_ParamsManager. For the per-screen ids the left screen's id is
+    named; the right screen's follows at the offset noted. */
+namespace DwisNa
+{
+inline constexpr int isConnected = 0;
+inline constexpr int connectedDeviceSerial = 1;
+inline constexpr int shouldBeConnected = 2;
+inline constexpr int selectedPreset = 9;
+inline constexpr int clockData = 19;
+inline constexpr int clockCounter = 20;
+inline constexpr int clockAlarm = 23;
+inline constexpr int lufsMessageLeft = 268;       // + side
+inline constexpr int lufsPlayLeft = 369;          // + 7 × side, as the three below
+inline constexpr int lufsAutoPlayLeft = 370;
+inline constexpr int lufsPropertyButtonLeft = 371;
+inline constexpr int lufsPlayRight = 376;
+inline constexpr int clockStopperStart = 396;
+inline constexpr int clockStopperReset = 397;
+inline constexpr int firstNodeEntry = 398;
+inline constexpr int kMeterEntryLeft = 398;       // + side
+inline constexpr int levelsEntryLeft = 400;       // + 8 × side + meter index
+inline constexpr int lufsEntryALeft = 416;        // + 2 × side; entry B is the next id
+inline constexpr int spectrumEntryLeft = 420;     // + side
+inline constexpr int correlation30EntryLeft = 422; // + side
+inline constexpr int correlation10EntryLeft = 424; // + side
+inline constexpr int correlation3EntryLeft = 426;  // + side
+inline constexpr int quadVuEntryLeft = 428;       // + 4 × side + needle
+inline constexpr int dorroughEntryLeft = 436;     // + side
+inline constexpr int lastNodeEntry = 437;
+inline constexpr int channelAudition = 443;
+inline constexpr int levelResetTriggerLeft = 452; // + 8 × side + meter index
+inline constexpr int clockDurationOfSession = 499;
+inline constexpr int clockAlarmThreshold = 500;
+inline constexpr int preparedToPlay = 503;
+inline constexpr int savedMeterTypeLeft = 510;
+inline constexpr int savedMeterTypeRight = 511;
+} // namespace DwisNa
