@@ -2,6 +2,7 @@
 
 #include "framework/metering/KWeightingFilter.h"
 #include "framework/metering/MData_KMTR.h"
+#include "framework/metering/FrameMeasures.h"
 #include "framework/metering/MEngine.h"
 #include "framework/metering/MResponse_KMTR.h"
 
@@ -111,7 +112,7 @@ public:
             if (! silent)
             {
                 auto* samples = frame.getWritePointer (c);
-                peak = peakOf (samples + (length - hop), hop);
+                peak = FrameMeasures::peak (samples + (length - hop), hop);
                 rms = refill ? refillWindow (c, samples, length, hops, hop) : addHop (c, samples + (length - hop), hop, hops);
             }
             else if (refill)
@@ -196,16 +197,6 @@ private:
         std::array<double, maxWindowHops> energies {};
         int next = 0;
     };
-
-    static float peakOf (const float* samples, int n) noexcept
-    {
-        auto peak = 0.0f;
-
-        for (int i = 0; i < n; ++i)
-            peak = std::max (peak, std::abs (samples[i])); // NaN samples drop out of the comparison
-
-        return peak;
-    }
 
     /** Sum of squares; NaN counts as silence, an overflow stays infinite (and reads the ceiling). */
     static double energyOf (const float* samples, int n) noexcept

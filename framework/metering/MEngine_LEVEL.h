@@ -1,6 +1,7 @@
 #pragma once
 
 #include "framework/metering/MData_LEVEL.h"
+#include "framework/metering/FrameMeasures.h"
 #include "framework/metering/MEngine.h"
 #include "framework/metering/MResponse_LEVEL.h"
 
@@ -67,7 +68,7 @@ public:
             if (numNew > 0 && ! frame.hasBeenCleared())
             {
                 const auto* samples = frame.getReadPointer (c) + (length - numNew);
-                v = currentMode == peakMode ? peakOf (samples, numNew) : rmsOf (samples, numNew);
+                v = currentMode == peakMode ? FrameMeasures::peak (samples, numNew) : rmsOf (samples, numNew);
             }
 
             // NaN reads as silence, infinity as the ceiling.
@@ -116,16 +117,6 @@ protected:
 private:
     static constexpr std::uint32_t resetRecordsRequest = 1u << 0;
     static constexpr std::uint32_t resetHoldsRequest = 1u << 1;
-
-    static float peakOf (const float* samples, int n) noexcept
-    {
-        auto peak = 0.0f;
-
-        for (int i = 0; i < n; ++i)
-            peak = std::max (peak, std::abs (samples[i])); // NaN samples drop out of the comparison
-
-        return peak;
-    }
 
     static float rmsOf (const float* samples, int n) noexcept
     {
