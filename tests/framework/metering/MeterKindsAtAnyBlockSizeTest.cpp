@@ -166,7 +166,7 @@ TEST (MeterKindsAtAnyBlockSize, Loudness)
         [] (Pipeline& p, auto& driver)
         {
             auto& engine = p.engine();
-            engine.setShortTermMin (-12.0); // the tone (about -16 LUFS) counts below and above
+            engine.setShortTermMin (-12.0); // the tone (about -14.7 LUFS) counts below and above
             engine.setShortTermMax (-17.0);
             engine.setRequestedPlayState (lufs::LufsPlayState::PLAYING);
             driver.idlePublish (0.01);
