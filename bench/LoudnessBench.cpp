@@ -6,9 +6,13 @@
 #include "bench/AudioSecondsCounter.h"
 #include "bench/MeterBenchSupport.h"
 #include "framework/metering/MPipeline_LUFS.h"
+#include "framework/metering/TruePeakInterpolator.h"
+
+#include <juce_dsp/juce_dsp.h>
 
 #include <ebur128.h>
 
+#include <algorithm>
 #include <array>
 #include <memory>
 #include <vector>
@@ -36,12 +40,40 @@ void BM_LoudnessPath (benchmark::State& state)
     state.SetLabel ("capture + worker");
 }
 
-/** Where the path's time goes: the capture's 4x true-peak oversampler alone (JUCE's two polyphase
-    IIR half-band stages) over the same second, and the K-weighting alone. */
-void BM_LoudnessPartTruePeakOversampler (benchmark::State& state)
+/** Where the path's time goes: the capture's true-peak interpolator alone over the same second,
+    and the K-weighting alone. */
+void BM_LoudnessPartTruePeak (benchmark::State& state)
 {
     const auto audio = qs::bench::stereoNoise();
-    juce::dsp::Oversampling<float> oversampler (2, 2, juce::dsp::Oversampling<float>::filterHalfBandPolyphaseIIR, false, true);
+    TruePeakInterpolator interpolator;
+    interpolator.prepare (2);
+    auto sink = 0.0f;
+
+    for (auto _ : state)
+    {
+        for (int start = 0; start < benchSamples; start += hostBlock)
+        {
+            const auto n = std::min (hostBlock, benchSamples - start);
+
+            for (int c = 0; c < 2; ++c)
+                sink = std::max (sink, interpolator.process (c, audio.getReadPointer (c, start), n));
+        }
+    }
+
+    benchmark::DoNotOptimize (sink);
+    qs::bench::reportAudioSeconds (state, 1.0);
+    state.SetLabel ("4x linear-phase FIR, 48 taps");
+}
+
+/** The same second through JUCE's 4x oversampler (two half-band stages), taking the peak of what it
+    returns: the equiripple FIR stages (argument 0) and the polyphase IIR stages (argument 1), for
+    comparison with the interpolator above. */
+void BM_LoudnessPartJuceOversampler (benchmark::State& state)
+{
+    using Oversampling = juce::dsp::Oversampling<float>;
+    const auto audio = qs::bench::stereoNoise();
+    const auto fir = state.range (0) == 0;
+    Oversampling oversampler (2, 2, fir ? Oversampling::filterHalfBandFIREquiripple : Oversampling::filterHalfBandPolyphaseIIR, fir, true);
     oversampler.initProcessing (hostBlock);
     auto sink = 0.0f;
 
@@ -52,12 +84,18 @@ void BM_LoudnessPartTruePeakOversampler (benchmark::State& state)
             const auto n = std::min (hostBlock, benchSamples - start);
             const juce::dsp::AudioBlock<const float> block (audio.getArrayOfReadPointers(), 2, static_cast<size_t> (start), static_cast<size_t> (n));
             const auto up = oversampler.processSamplesUp (block);
-            sink += juce::FloatVectorOperations::findMaximum (up.getChannelPointer (0), static_cast<int> (up.getNumSamples()));
+
+            for (size_t c = 0; c < 2; ++c)
+            {
+                const auto range = juce::FloatVectorOperations::findMinAndMax (up.getChannelPointer (c), static_cast<int> (up.getNumSamples()));
+                sink = std::max ({ sink, -range.getStart(), range.getEnd() });
+            }
         }
     }
 
     benchmark::DoNotOptimize (sink);
     qs::bench::reportAudioSeconds (state, 1.0);
+    state.SetLabel (fir ? "equiripple FIR stages" : "polyphase IIR stages");
 }
 
 void BM_LoudnessPartKWeighting (benchmark::State& state)
@@ -166,7 +204,8 @@ void BM_Libebur128FeedOnlyReference (benchmark::State& state)
 } // namespace
 
 BENCHMARK (BM_LoudnessPath)->Unit (benchmark::kMillisecond);
-BENCHMARK (BM_LoudnessPartTruePeakOversampler)->Unit (benchmark::kMillisecond);
+BENCHMARK (BM_LoudnessPartTruePeak)->Unit (benchmark::kMillisecond);
+BENCHMARK (BM_LoudnessPartJuceOversampler)->Arg (0)->Arg (1)->Unit (benchmark::kMillisecond);
 BENCHMARK (BM_LoudnessPartKWeighting)->Unit (benchmark::kMillisecond);
 BENCHMARK (BM_Libebur128Reference)->Unit (benchmark::kMillisecond);
 BENCHMARK (BM_Libebur128FeedOnlyReference)->Unit (benchmark::kMillisecond);

@@ -2,8 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdint>
-#include <cstring>
 
 namespace juce::qs::dsp_meter
 {
@@ -15,31 +13,15 @@ void LufsAudioCapture::prepare (double sampleRate, int size, int channels)
 {
     AudioCapture::prepare (sampleRate, size, channels);
 
-    oversampler.reset();
-    oversamplerChannels = std::max (0, channels);
-    oversamplerBlockSize = std::max (1, size);
-
-    // Oversample towards 192 kHz: the ratio is the largest power of two not above 192 kHz / rate.
-    const auto factor = sampleRate > 0.0 ? static_cast<int> (std::nearbyint (192000.0 / sampleRate)) : 0;
-
-    if (factor >= 2 && oversamplerChannels > 0)
-    {
-        const auto stages = static_cast<size_t> (std::floor (std::log2 (static_cast<double> (factor))));
-        oversampler = std::make_unique<juce::dsp::Oversampling<float>> (static_cast<size_t> (oversamplerChannels), stages,
-                                                                        juce::dsp::Oversampling<float>::filterHalfBandPolyphaseIIR,
-                                                                        false, true);
-        oversampler->initProcessing (static_cast<size_t> (oversamplerBlockSize));
-    }
+    // Rates that round to less than half of the 192 kHz class (up to 128 kHz) are oversampled; the
+    // samples of faster rates are close enough to the waveform.
+    const auto oversample = std::isfinite (sampleRate) && sampleRate > 0.0 && std::nearbyint (192000.0 / sampleRate) >= 2.0;
+    truePeak.prepare (std::max (0, channels), oversample);
 
     weightingFilters.resize (static_cast<size_t> (std::max (0, channels)));
 
     for (auto& f : weightingFilters)
         f.prepare (sampleRate);
-}
-
-int LufsAudioCapture::getOversamplingFactor() const noexcept
-{
-    return oversampler != nullptr ? static_cast<int> (oversampler->getOversamplingFactor()) : 1;
 }
 
 void LufsAudioCapture::push (const juce::AudioBuffer<float>& block) noexcept
@@ -48,114 +30,23 @@ void LufsAudioCapture::push (const juce::AudioBuffer<float>& block) noexcept
     AudioCapture::push (block);
 }
 
-namespace
-{
-
-/** True when none of the samples is NaN or infinite (an exponent of all ones); branch-free, so the
-    compiler can vectorise it. */
-bool allFinite (const float* samples, int n) noexcept
-{
-    std::uint32_t nonFinite = 0;
-
-    for (int i = 0; i < n; ++i)
-    {
-        std::uint32_t bits;
-        std::memcpy (&bits, samples + i, sizeof (bits));
-        nonFinite |= static_cast<std::uint32_t> ((bits & 0x7f800000u) == 0x7f800000u);
-    }
-
-    return nonFinite == 0;
-}
-
-/** The lowest and highest sample seen so far. */
-struct Extremes
-{
-    float lowest = 0.0f, highest = 0.0f;
-
-    void include (const float* samples, int n) noexcept
-    {
-        const auto range = juce::FloatVectorOperations::findMinAndMax (samples, n);
-        lowest = std::min (lowest, range.getStart());
-        highest = std::max (highest, range.getEnd());
-    }
-
-    /** The same, skipping NaN and infinite samples. */
-    void includeFinite (const float* samples, int n) noexcept
-    {
-        for (int i = 0; i < n; ++i)
-        {
-            if (std::isfinite (samples[i]))
-            {
-                lowest = std::min (lowest, samples[i]);
-                highest = std::max (highest, samples[i]);
-            }
-        }
-    }
-};
-
-} // namespace
-
 void LufsAudioCapture::measureTruePeak (const juce::AudioBuffer<float>& block) noexcept
 {
-    const auto channels = std::min (block.getNumChannels(), oversamplerChannels);
+    const auto channels = std::min (block.getNumChannels(), truePeak.getNumChannels());
     const auto numSamples = block.getNumSamples();
 
     if (channels <= 0 || numSamples <= 0)
         return;
 
-    if (block.hasBeenCleared())
-    {
-        // Silence: nothing to measure; start the interpolation filters from rest again.
-        if (oversampler != nullptr)
-            oversampler->reset();
+    const auto silent = block.hasBeenCleared();
+    auto peak = 0.0f;
 
-        return;
-    }
+    for (int c = 0; c < channels; ++c)
+        peak = std::max (peak, silent ? truePeak.feedSilence (c, numSamples) : truePeak.process (c, block.getReadPointer (c), numSamples));
 
-    Extremes extremes;
-
-    // The oversampler is sized for blocks of the prepared size; longer blocks go in pieces.
-    const auto pieceSize = oversampler != nullptr ? oversamplerBlockSize : numSamples;
-
-    for (int start = 0; start < numSamples; start += pieceSize)
-    {
-        const auto length = std::min (pieceSize, numSamples - start);
-        auto finite = true;
-
-        for (int c = 0; c < channels && finite; ++c)
-            finite = allFinite (block.getReadPointer (c) + start, length);
-
-        if (! finite)
-        {
-            // NaN or infinity would stay in the interpolation filters for good: measure this piece's
-            // finite samples as they are and restart the filters from rest.
-            for (int c = 0; c < channels; ++c)
-                extremes.includeFinite (block.getReadPointer (c) + start, length);
-
-            if (oversampler != nullptr)
-                oversampler->reset();
-
-            continue;
-        }
-
-        if (oversampler == nullptr)
-        {
-            for (int c = 0; c < channels; ++c)
-                extremes.include (block.getReadPointer (c) + start, length);
-
-            continue;
-        }
-
-        const juce::dsp::AudioBlock<const float> input (block.getArrayOfReadPointers(), static_cast<size_t> (channels),
-                                                        static_cast<size_t> (start), static_cast<size_t> (length));
-        const auto upsampled = oversampler->processSamplesUp (input);
-
-        for (size_t c = 0; c < upsampled.getNumChannels(); ++c)
-            extremes.include (upsampled.getChannelPointer (c), static_cast<int> (upsampled.getNumSamples()));
-    }
-
-    const auto peak = std::max (std::abs (static_cast<double> (extremes.lowest)), std::abs (static_cast<double> (extremes.highest)));
-    raiseTruePeak (20.0 * std::log10 (std::max (peak, 1.0e-6)));
+    // Silence after silence leaves the maximum alone (its level would be the floor anyway).
+    if (peak > 0.0f)
+        raiseTruePeak (20.0 * std::log10 (std::max (static_cast<double> (peak), 1.0e-6)));
 }
 
 void LufsAudioCapture::raiseTruePeak (double levelDb) noexcept

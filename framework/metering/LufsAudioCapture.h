@@ -2,22 +2,18 @@
 
 #include "framework/metering/AudioCapture.h"
 #include "framework/metering/KWeightingFilter.h"
-
-#include <juce_dsp/juce_dsp.h>
+#include "framework/metering/TruePeakInterpolator.h"
 
 #include <atomic>
-#include <memory>
 #include <vector>
 
 namespace juce::qs::dsp_meter
 {
 
 /** The loudness pipeline's capture. Besides storing the audio it
-    - measures the true peak of the input on audio oversampled to the 192 kHz class (4x at 44.1 and
-      48 kHz, 2x at 88.2 and 96 kHz, none from 176.4 kHz on; JUCE's polyphase IIR half-band stages,
-      which read programme material within a few hundredths of a dB of a 48-tap FIR interpolator at
-      a third of the cost of JUCE's equiripple FIR stages),
-      keeping the maximum in dBTP until the engine takes it;
+    - measures the true peak of the input, keeping the maximum in dBTP until the engine takes it:
+      4x oversampled through the linear-phase 48-tap interpolator (TruePeakInterpolator) at every
+      rate below the 192 kHz class (up to 128 kHz), the samples themselves above it;
     - K-weights every stored sample, so the ring holds K-weighted audio.
 
     prepare() allocates; push() is noexcept, allocation-free and lock-free, like the plain capture's. */
@@ -30,13 +26,15 @@ public:
     LufsAudioCapture();
     ~LufsAudioCapture() override;
 
-    /** Owner thread (worker out of the pipeline): prepares the ring, the oversampler (for blocks of up
-        to `size` samples) and one weighting filter per channel for `sampleRate`. Allocates. */
+    /** Owner thread (worker out of the pipeline): prepares the ring, the true-peak interpolator and one
+        weighting filter per channel for `sampleRate` (any value; a rate that is not positive and
+        finite measures the samples only). Allocates. */
     void prepare (double sampleRate, int size, int channels) override;
 
-    /** Audio thread: raises the true-peak maximum with the block's oversampled peak, then stores the
-        block K-weighted. A block marked silent adds no peak; NaN and infinite samples are measured and
-        stored as silence, so they cannot poison the filters. */
+    /** Audio thread: raises the true-peak maximum with the block's true peak, then stores the block
+        K-weighted. A block marked silent counts as zeros (the waveform may still peak on its way down
+        from the previous block); NaN and infinite samples are measured and stored as silence, so they
+        cannot poison the filters. */
     void push (const juce::AudioBuffer<float>& block) noexcept override;
 
     /** Any thread: the highest true peak (dBTP) since the maximum was last exchanged. */
@@ -49,16 +47,15 @@ public:
         return truePeakMax.exchange (newValue, std::memory_order_acq_rel);
     }
 
-    /** The oversampling ratio in use: 4, 2, or 1 without an oversampler. */
-    int getOversamplingFactor() const noexcept;
+    /** The oversampling ratio in use: 4, or 1 when the samples themselves are measured. */
+    int getOversamplingFactor() const noexcept { return truePeak.getOversamplingFactor(); }
 
 private:
     void processStored (int channel, float* samples, int numSamples) noexcept override;
     void raiseTruePeak (double levelDb) noexcept;
     void measureTruePeak (const juce::AudioBuffer<float>& block) noexcept;
 
-    std::unique_ptr<juce::dsp::Oversampling<float>> oversampler; // audio thread while running; rebuilt at prepare
-    int oversamplerChannels = 0, oversamplerBlockSize = 0;
+    TruePeakInterpolator truePeak;                               // audio thread while running
     std::vector<KWeightingFilter> weightingFilters;              // audio thread while running
     std::atomic<double> truePeakMax { truePeakFloorDb };         // raised by the audio thread, taken by the worker
 };

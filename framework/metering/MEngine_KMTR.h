@@ -17,7 +17,7 @@ namespace juce::qs::dsp_meter
 
 /** The K-meter's engine: per channel the peak of each frame's new samples and the RMS over the
     600 ms window, optionally K-weighted, in dB on the chosen K scale (K-12, K-14 or K-20: dBFS plus
-    12, 14 or 20 dB), with the over count of each channel.
+    12, 14 or 20 dB), with the over count of each channel (frames above full scale).
 
     The RMS is kept as a ring of per-hop energies over the window, so each sample is squared (and
     weighted) once: the weighting filter runs over the new samples only, continuously from hop to hop,
@@ -135,8 +135,8 @@ public:
         windowHop = hop;
     }
 
-    /** Worker, from publish: takes over the requested settings, counts the channels that are above
-        full scale in the newest frame and hands out the accumulated record. */
+    /** Worker, from publish: takes over the requested settings and hands out the accumulated record
+        (whose over counts the response's merge took from the newest frame). */
     void getData (Data& out, double dt) override
     {
         static_cast<void> (dt);
@@ -144,16 +144,6 @@ public:
 
         if (applyPending.compare_exchange_strong (expected, false, std::memory_order_acq_rel))
             applySettings();
-
-        auto& current = this->currentRecord;
-
-        for (size_t c = 0; c < static_cast<size_t> (RecordChannels); ++c)
-        {
-            if (offset < current.peak[c] || offset < current.rms[c])
-                ++current.overCount[c];
-
-            this->accumulatedRecord.overCount[c] = current.overCount[c];
-        }
 
         out = this->accumulatedRecord;
     }
@@ -215,6 +205,9 @@ private:
         return 20.0f * std::log10 (v) + offset;
     }
 
+    /** Worker: one channel's values of the newest frame. A frame whose peak or RMS is above full scale
+        (the scale's offset) counts as an over here, frame by frame, so the count does not depend on
+        how many frames a worker pass processes nor on how often it publishes. */
     void setCurrent (int c, float peakDb, float rmsDb) noexcept
     {
         const auto index = static_cast<size_t> (c);
@@ -223,6 +216,9 @@ private:
         current.rms[index] = rmsDb;
         current.peakMax[index] = std::max (current.peakMax[index], peakDb);
         current.rmsMax[index] = std::max (current.rmsMax[index], rmsDb);
+
+        if (offset < peakDb || offset < rmsDb)
+            ++current.overCount[index];
     }
 
     /** Worker: adds the energy of the newest hop (weighted in place when weighting is on); returns the

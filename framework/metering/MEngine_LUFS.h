@@ -136,11 +136,20 @@ public:
         current.integrated = static_cast<float> (momentaryComplete ? integrated.add (momentaryPower) : integrated.result());
         current.loudnessRange = static_cast<float> (shortTermComplete ? loudnessRange.add (shortTermPower) : loudnessRange.result());
         current.truePeak = takeTruePeak();
+
+        // Every frame enters the statistics, however many frames a worker pass processes before it
+        // publishes (a large host block brings several).
+        truePeakMax = std::max (truePeakMax, static_cast<float> (current.truePeak));
+        momentaryMax = std::max (momentaryMax, current.momentary);
+
+        if (playState == PlayState::PLAYING && timerReached != 0)
+            watchIntegrated (current.integrated);
     }
 
-    /** Worker, from publish: applies the requested play state and timer, runs the measured time and
-        the statistics, and hands out the accumulated record. `dt` is the time since the previous
-        publish (s). */
+    /** Worker, from publish: applies the requested play state and timer, runs the measured time (and
+        with it the warning's hold) and hands out the accumulated record with the statistics. `dt` is
+        the time since the previous publish (s). The maxima and the range of the integrated value are
+        taken from every frame as it is processed. */
     void getData (MData_LUFS& out, double dt) override
     {
         applyRequestedPlayState();
@@ -155,9 +164,9 @@ public:
                 timerReached = 1;
         }
 
+        // Once more at the publish: the timer may have been reached just now, and the warning's hold
+        // runs out with time, also while no frame arrives.
         auto& current = this->currentRecord;
-        truePeakMax = std::max (truePeakMax, static_cast<float> (current.truePeak));
-        momentaryMax = std::max (momentaryMax, current.momentary);
 
         if (playState == PlayState::PLAYING && timerReached != 0)
             watchIntegrated (current.integrated);
@@ -415,8 +424,8 @@ private:
         ++measurementNumber;
     }
 
-    /** Worker, while PLAYING after the timer: the warning against the target and the range of the
-        integrated value. */
+    /** Worker, while PLAYING after the timer, for every frame and at every publish: the warning
+        against the target and the range of the integrated value. */
     void watchIntegrated (float integratedNow) noexcept
     {
         const auto offTargetNow = std::abs (target.load (std::memory_order_acquire) - integratedNow) > offTargetToleranceLu;

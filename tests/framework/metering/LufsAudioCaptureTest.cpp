@@ -30,15 +30,25 @@ void pushInBlocks (LufsAudioCapture& capture, const std::vector<float>& signal, 
     }
 }
 
-TEST (LufsAudioCapture, OversamplesTowardsThe192kHzClass)
+TEST (LufsAudioCapture, OversamplesEveryRateBelowThe192kHzClassAndAcceptsAnyRate)
 {
-    const std::pair<double, int> cases[] = { { 44100.0, 4 }, { 48000.0, 4 }, { 88200.0, 2 }, { 96000.0, 2 }, { 176400.0, 1 }, { 192000.0, 1 } };
+    const std::pair<double, int> cases[] = { { 1234.5678, 4 }, { 8000.0, 4 }, { 44100.0, 4 }, { 48000.0, 4 }, { 96000.0, 4 },
+                                             { 128000.0, 4 }, { 128000.5, 1 }, { 176400.0, 1 }, { 192000.0, 1 }, { 1234567.8, 1 },
+                                             { 0.0, 1 }, { -48000.0, 1 }, { std::numeric_limits<double>::quiet_NaN(), 1 },
+                                             { std::numeric_limits<double>::infinity(), 1 } };
 
     for (const auto& [rate, factor] : cases)
     {
         LufsAudioCapture capture;
         capture.prepare (rate, 512, 2);
         EXPECT_EQ (capture.getOversamplingFactor(), factor) << rate;
+
+        // A half-scale tone in any block size reads about -6 dBTP, never more than a little above.
+        pushInBlocks (capture, sig::sine (1.0 / 7.3, 1.0, 3000, 0.5), 1);
+        pushInBlocks (capture, sig::sine (1.0 / 7.3, 1.0, 3000, 0.5), 16384);
+        const auto truePeak = capture.exchangeTruePeakMax();
+        EXPECT_LE (truePeak, -6.0 + 0.2) << rate;
+        EXPECT_GE (truePeak, -6.0 - 0.8) << rate;
     }
 }
 

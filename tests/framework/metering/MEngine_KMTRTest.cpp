@@ -1,6 +1,7 @@
 #include "framework/metering/KWeightingFilter.h"
 #include "framework/metering/MPipeline_KMTR.h"
 #include "tests/framework/metering/MeterPipelineDriver.h"
+#include "tests/framework/metering/PipelineDriver.h"
 
 #include <gtest/gtest.h>
 
@@ -80,52 +81,68 @@ TEST (KmtrEngine, AnUnknownScaleKeepsTheOffset)
     EXPECT_EQ (h.engine().getOffset(), 14.0f);
 }
 
-TEST (KmtrEngine, OversCountOncePerPublishWhileTheNewestFrameIsAboveFullScale)
+TEST (KmtrEngine, OversCountEveryFrameAboveFullScaleOnce)
 {
-    KmtrHarness h;
-    auto& engine = h.engine();
-    std::array<std::uint64_t, 2> expected {};
-    int overPasses = 0;
+    // Every hop is processed and published on its own here, so after each publish the engine's
+    // current record is that hop's frame.
+    qs::platform::ManualEngineClock clock;
+    Pipeline pipeline { clock };
+    pipeline.prepare (48000.0, qs::test::PipelineDriver<Pipeline>::maxBlockSize, 2);
+    qs::test::PipelineDriver<Pipeline> driver (pipeline, clock, 48000.0);
 
-    // After each publish the engine's current record is the one that publish looked at.
-    const auto check = [&]
+    std::array<std::uint64_t, 2> expected {};
+    const auto shown = [&pipeline]
     {
-        const auto& current = engine.getCurrentRecord();
-        const auto shown = h.read();
+        Record r;
+        pipeline.readForCallingThread (r);
+        return r;
+    };
+
+    driver.afterEachHop = [&]
+    {
+        const auto& current = pipeline.engine().getCurrentRecord();
+        const auto r = shown();
 
         for (size_t c = 0; c < 2; ++c)
         {
             if (current.peak[c] > 12.0f || current.rms[c] > 12.0f)
                 ++expected[c];
 
-            ASSERT_EQ (shown.overCount[c], expected[c]);
-            ASSERT_LE (shown.peak[c], 12.1f); // the bar stops just above full scale
+            ASSERT_EQ (r.overCount[c], expected[c]);
+            ASSERT_LE (r.peak[c], 12.1f); // the bar stops just above full scale
         }
-
-        overPasses += current.peak[0] > 12.0f ? 1 : 0;
     };
 
-    h.tone (-6.0, 1.0, 1000.0, check);
+    const auto tone = [&driver] (double dbfs, double seconds)
+    {
+        const auto amplitude = std::pow (10.0, dbfs / 20.0);
+        driver.feed (2, static_cast<int> (seconds * 48000.0),
+                     [amplitude] (int, int i) { return static_cast<float> (amplitude * std::sin (sig::twoPi * 1000.0 * i / 48000.0)); });
+    };
+
+    tone (-6.0, 1.0);
     EXPECT_EQ (expected[0], 0u);
 
-    h.tone (6.0, 0.5, 1000.0, check); // +6 dBFS peaks, +3 dBFS RMS
+    tone (6.0, 0.5); // +6 dBFS peaks, +3 dBFS RMS: every one of its 30 frames is over
     const auto afterLoud = expected[0];
-    EXPECT_GE (afterLoud, 15u);
-    EXPECT_GT (h.read().peakMax[0], 17.9f); // the maximum is not capped
+    EXPECT_GE (afterLoud, 30u);
+    EXPECT_GT (shown().peakMax[0], 17.9f); // the maximum is not capped
 
     // The RMS window keeps the channel over for up to 600 ms; then the count stands.
-    h.tone (-6.0, 2.0, 1000.0, check);
+    tone (-6.0, 2.0);
     const auto settled = expected[0];
-    h.tone (-6.0, 1.0, 1000.0, check);
+    tone (-6.0, 1.0);
     EXPECT_EQ (expected[0], settled);
     EXPECT_GT (settled, afterLoud);
 
-    // Publishes without new frames count too while the newest frame is over.
-    h.tone (3.0, 0.2);
-    const auto before = h.read().overCount[0];
-    h.driver.idlePublish (0.02);
-    h.driver.idlePublish (0.02);
-    EXPECT_EQ (h.read().overCount[0], before + 2);
+    // Publishes without new frames add nothing, even while the newest frame is over.
+    driver.afterEachHop = {};
+    tone (3.0, 0.2);
+    const auto before = shown().overCount[0];
+    EXPECT_GT (before, settled);
+    driver.idlePass (0.02);
+    driver.idlePass (0.02);
+    EXPECT_EQ (shown().overCount[0], before);
 }
 
 TEST (KmtrEngine, SwitchingScalesMovesBarsAndMaximaAtOnce)

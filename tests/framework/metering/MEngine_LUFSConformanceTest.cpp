@@ -107,6 +107,7 @@ TEST_P (LufsTruePeakConformance, ReadsTheTruePeakWithinTolerance)
     h.tones ({ { 20.0 * std::log10 (c.amplitude), 3.0 } }, c.cyclesPerSample * rate, c.phaseDegrees * qs::test::signals::twoPi / 360.0, 0.02);
 
     const auto r = h.read();
+    RecordProperty ("dbtp", std::to_string (r.truePeakMax));
     EXPECT_GE (r.truePeakMax, c.expectedDbtp - 0.4) << c.name << " at " << rate;
     EXPECT_LE (r.truePeakMax, c.expectedDbtp + 0.2) << c.name << " at " << rate;
 }
@@ -117,7 +118,13 @@ INSTANTIATE_TEST_SUITE_P (
                                            TruePeakCase { "quarter_45deg", 0.25, 45.0, 0.5, -6.0 },
                                            TruePeakCase { "sixth_60deg", 1.0 / 6.0, 60.0, 0.5, -6.0 },
                                            TruePeakCase { "eighth_67deg", 0.125, 67.5, 0.5, -6.0 },
-                                           TruePeakCase { "quarter_45deg_over", 0.25, 45.0, 1.41, 3.0 }),
+                                           TruePeakCase { "quarter_45deg_over", 0.25, 45.0, 1.41, 3.0 },
+                                           // 0 dBTP near Nyquist (22.7 kHz at 48 kHz), where an interpolator
+                                           // of uneven phase or too little image rejection overshoots.
+                                           TruePeakCase { "near_nyquist_0deg", 0.473, 0.0, 1.0, 0.0 },
+                                           TruePeakCase { "near_nyquist_45deg", 0.473, 45.0, 1.0, 0.0 },
+                                           TruePeakCase { "near_nyquist_60deg", 0.473, 60.0, 1.0, 0.0 },
+                                           TruePeakCase { "near_nyquist_67deg", 0.473, 67.5, 1.0, 0.0 }),
                         ::testing::Values (44100.0, 48000.0)),
     [] (const auto& info) { return std::get<0> (info.param).name + "_" + std::to_string (static_cast<int> (std::get<1> (info.param))); });
 

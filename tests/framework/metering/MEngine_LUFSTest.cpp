@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cmath>
+#include <cstdint>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace
 {
@@ -237,6 +240,53 @@ TEST (LufsEngine, ShortTermValuesOutsideTheLimitsAreCountedPerFrame)
     r = h.read();
     EXPECT_EQ (r.shortTermAboveMax, 0);
     EXPECT_EQ (r.shortTermBelowMin, 10);
+}
+
+TEST (LufsEngine, TheMaximaOfABurstReadTheSameAtAnyBlockSizeAndPosition)
+{
+    // A -3 dBFS burst of 8192 samples in a -30 dBFS tone: a worker pass that processes several frames
+    // (large blocks) must still count whichever of them holds the burst.
+    constexpr int length = 245760; // 5.12 s: whole blocks of every size below
+    constexpr double rate = 48000.0;
+
+    for (const auto offset : { 0, 1234, 4321 })
+    {
+        std::vector<juce::qs::dsp_meter::MData_LUFS> readings;
+
+        for (const auto blockSize : { 480, 8192, 16384 })
+        {
+            qs::platform::ManualEngineClock clock;
+            LufsHarness::Pipeline pipeline { clock };
+            qs::test::MeterPipelineDriver<LufsHarness::Pipeline> driver (pipeline, clock, rate, 2, { blockSize });
+            const auto burstStart = static_cast<std::int64_t> (rate) + offset;
+
+            driver.run (length, [burstStart] (juce::AudioBuffer<float>& b, std::int64_t first)
+                        {
+                            for (int i = 0; i < b.getNumSamples(); ++i)
+                            {
+                                const auto n = first + i;
+                                const auto amplitude = n >= burstStart && n < burstStart + 8192 ? 0.70794578 : 0.031622777;
+                                const auto v = static_cast<float> (amplitude * std::sin (qs::test::signals::twoPi * 997.0 * static_cast<double> (n) / rate));
+                                b.setSample (0, i, v);
+                                b.setSample (1, i, v);
+                            }
+                        });
+
+            readings.push_back (driver.read());
+        }
+
+        const auto& first = readings.front();
+        // At least the burst's sample peak; the burst switches on with a step, which overshoots.
+        EXPECT_GE (first.truePeakMax, -3.05f) << offset;
+        EXPECT_LT (first.truePeakMax, -1.5f) << offset;
+        EXPECT_GT (first.momentaryMax, -10.0f) << offset;
+
+        for (size_t k = 1; k < readings.size(); ++k)
+        {
+            EXPECT_NEAR (readings[k].truePeakMax, first.truePeakMax, 1.0e-4) << offset << ", run " << k;
+            EXPECT_NEAR (readings[k].momentaryMax, first.momentaryMax, 1.0e-4) << offset << ", run " << k;
+        }
+    }
 }
 
 TEST (LufsEngine, ResetsRequestedByOwnersTakeEffectOnTheWorker)

@@ -18,20 +18,29 @@ namespace qs::test
 {
 
 /** Runs a pipeline as the audio thread and the worker would, on one thread: pushes audio in blocks of
-    odd, changing sizes into the capture, moves the clock on by each block's duration, lets the worker
-    process every ready frame and publishes once per block (with that block's duration as elapsed). */
+    odd, changing sizes (or sizes of the caller's choice) into the capture, moves the clock on by each
+    block's duration, lets the worker process every ready frame and publishes once per block (with
+    that block's duration as elapsed). */
 template <typename Pipeline>
 class MeterPipelineDriver
 {
 public:
-    /** Block sizes cycled through: odd, prime-ish, below and above a hop. */
-    static constexpr std::array<int, 7> blockSizes { 441, 1013, 67, 2053, 1, 733, 4099 };
+    /** Block sizes cycled through by default: odd, prime-ish, below and above a hop. */
+    static constexpr std::array<int, 7> defaultBlockSizes { 441, 1013, 67, 2053, 1, 733, 4099 };
     static constexpr int maxBlockSize = 4099;
 
     MeterPipelineDriver (Pipeline& p, qs::platform::ManualEngineClock& c, double rate, int channels)
-        : pipeline (p), clock (c), sampleRate (rate), numChannels (channels), block (channels, maxBlockSize)
+        : MeterPipelineDriver (p, c, rate, channels, { defaultBlockSizes.begin(), defaultBlockSizes.end() })
     {
-        pipeline.prepare (sampleRate, maxBlockSize, numChannels);
+    }
+
+    /** The same with blocks cycling through `sizes` (each at least 1); the pipeline is prepared for
+        the largest. */
+    MeterPipelineDriver (Pipeline& p, qs::platform::ManualEngineClock& c, double rate, int channels, std::vector<int> sizes)
+        : pipeline (p), clock (c), sampleRate (rate), numChannels (channels), blockSizes (std::move (sizes)),
+          block (channels, *std::max_element (blockSizes.begin(), blockSizes.end()))
+    {
+        pipeline.prepare (sampleRate, block.getNumSamples(), numChannels);
     }
 
     /** Pushes `numSamples` produced by `fill (block, firstSample)` (which writes block.getNumSamples()
@@ -89,6 +98,7 @@ public:
     std::int64_t position = 0; // samples pushed so far
 
 private:
+    const std::vector<int> blockSizes;
     juce::AudioBuffer<float> block;
     size_t sizeIndex = 0;
 };

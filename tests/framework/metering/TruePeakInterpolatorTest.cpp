@@ -1,0 +1,247 @@
+#include "framework/metering/TruePeakInterpolator.h"
+#include "tests/framework/metering/TestSignals.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <limits>
+#include <string>
+#include <vector>
+
+namespace
+{
+
+using juce::qs::dsp_meter::TruePeakInterpolator;
+namespace sig = qs::test::signals;
+
+constexpr int taps = TruePeakInterpolator::tapsPerPhase;
+
+/** The slow, obvious reference: every point of every phase by direct convolution in double precision
+    (silence before the first sample), and the samples themselves; the largest magnitude in [from, to). */
+double referencePeak (const std::vector<float>& x, int from, int to)
+{
+    const auto& h = TruePeakInterpolator::coefficients();
+    auto peak = 0.0;
+
+    for (int n = from; n < to; ++n)
+    {
+        peak = std::max (peak, std::abs (static_cast<double> (x[static_cast<size_t> (n)])));
+
+        for (const auto& phase : h)
+        {
+            auto y = 0.0;
+
+            for (int k = 0; k < taps && k <= n; ++k)
+                y += static_cast<double> (phase[static_cast<size_t> (k)]) * x[static_cast<size_t> (n - k)];
+
+            peak = std::max (peak, std::abs (y));
+        }
+    }
+
+    return peak;
+}
+
+TEST (TruePeakInterpolator, EveryBlockReadsWhatADirectConvolutionReads)
+{
+    // Noise with isolated spikes, so that peaks fall on every kind of block and chunk boundary.
+    auto x = sig::noise (6000, 0.3, 7);
+
+    for (size_t i = 5; i < x.size(); i += 611)
+        x[i] = (i % 2 == 0 ? 1.0f : -0.9f);
+
+    for (const auto blockSize : { 1, 7, 11, 12, 255, 256, 257, 1000, 4099 })
+    {
+        TruePeakInterpolator interpolator;
+        interpolator.prepare (2);
+
+        for (int start = 0; start < static_cast<int> (x.size()); start += blockSize)
+        {
+            const auto n = std::min (blockSize, static_cast<int> (x.size()) - start);
+            const auto expected = referencePeak (x, start, start + n);
+
+            // Channel 1 gets the same audio reversed in sign: channels keep their own history.
+            std::vector<float> negated (x.begin() + start, x.begin() + start + n);
+            for (auto& v : negated)
+                v = -v;
+
+            ASSERT_NEAR (interpolator.process (0, x.data() + start, n), expected, 1.0e-6 * std::max (1.0, expected)) << blockSize << " at " << start;
+            ASSERT_NEAR (interpolator.process (1, negated.data(), n), expected, 1.0e-6 * std::max (1.0, expected)) << blockSize << " at " << start;
+        }
+    }
+}
+
+TEST (TruePeakInterpolator, TheTableIsEnteredSymmetricInStepsOfTwoToTheMinusThirteen)
+{
+    // The published filter is linear-phase: phases 3 and 2 are phases 0 and 1 reversed. A mistyped
+    // coefficient breaks the symmetry or the step.
+    const auto& h = TruePeakInterpolator::coefficients();
+
+    for (int k = 0; k < taps; ++k)
+    {
+        const auto j = static_cast<size_t> (taps - 1 - k);
+        const auto i = static_cast<size_t> (k);
+        EXPECT_EQ (h[3][i], h[0][j]) << k;
+        EXPECT_EQ (h[2][i], h[1][j]) << k;
+
+        for (const auto& phase : h)
+            EXPECT_EQ (phase[i] * 8192.0f, std::round (phase[i] * 8192.0f)) << k;
+    }
+}
+
+//==================================================================================================
+// Band-limited waveforms whose analytic peak is 1 (0 dBTP): each is a sum of sinusoids, normalised by
+// its peak found on a 256-times finer grid than the samples.
+
+struct Waveform
+{
+    std::string name;
+    std::function<double (double t)> shape; // t in seconds, unnormalised
+};
+
+/** Sum of harmonics k of `f0` up to `top` Hz, with amplitude `amp (k)` and sine (or cosine) phase. */
+std::function<double (double)> harmonics (double f0, double top, std::function<double (int)> amp, bool cosine)
+{
+    return [=] (double t)
+    {
+        auto v = 0.0;
+
+        for (int k = 1; k * f0 <= top; ++k)
+        {
+            const auto phase = sig::twoPi * k * f0 * t;
+            v += amp (k) * (cosine ? std::cos (phase) : std::sin (phase));
+        }
+
+        return v;
+    };
+}
+
+class TruePeakOfWaveforms : public ::testing::TestWithParam<std::tuple<Waveform, double>>
+{
+};
+
+TEST_P (TruePeakOfWaveforms, ReadWithinTheToleranceOfZeroDbtp)
+{
+    const auto& [w, rate] = GetParam();
+    const auto numSamples = static_cast<int> (rate / 2);
+
+    auto peak = 0.0;
+    for (int i = 0; i < numSamples * 256; ++i)
+        peak = std::max (peak, std::abs (w.shape (i / (256.0 * rate))));
+
+    std::vector<float> x (static_cast<size_t> (numSamples));
+    for (int i = 0; i < numSamples; ++i)
+        x[static_cast<size_t> (i)] = static_cast<float> (w.shape (i / rate) / peak);
+
+    // The waveform switched on from silence is a step, which really does overshoot: measure after it.
+    constexpr int switchOn = 100;
+    TruePeakInterpolator interpolator;
+    interpolator.prepare (1);
+    interpolator.process (0, x.data(), switchOn);
+    const auto dbtp = 20.0 * std::log10 (interpolator.process (0, x.data() + switchOn, numSamples - switchOn));
+
+    EXPECT_GE (dbtp, -0.4) << w.name << " at " << rate;
+    EXPECT_LE (dbtp, 0.2) << w.name << " at " << rate;
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    BandLimited, TruePeakOfWaveforms,
+    ::testing::Combine (::testing::Values (Waveform { "square_997Hz_to_20kHz", harmonics (997.0, 20000.0, [] (int k) { return k % 2 == 1 ? 1.0 / k : 0.0; }, false) },
+                                           Waveform { "sawtooth_1000Hz_to_21kHz", harmonics (1000.0, 21000.0, [] (int k) { return 1.0 / k; }, false) },
+                                           Waveform { "pulse_1000_5Hz_to_20kHz", harmonics (1000.5, 20000.0, [] (int) { return 1.0; }, true) },
+                                           Waveform { "tone_22700Hz", [] (double t) { return std::sin (sig::twoPi * 22700.0 * t + 0.3); } }),
+                        ::testing::Values (44100.0, 48000.0)),
+    [] (const auto& info) { return std::get<0> (info.param).name + "_" + std::to_string (static_cast<int> (std::get<1> (info.param))); });
+
+//==================================================================================================
+
+TEST (TruePeakInterpolator, SilenceAfterABlockStillMeasuresTheWayDown)
+{
+    // A block that ends on its largest samples: the waveform keeps going into the next block.
+    std::vector<float> x (64, 0.0f);
+    x[62] = 0.9f;
+    x[63] = 0.9f;
+
+    for (const auto silence : { 1, 5, 11, 500 })
+    {
+        TruePeakInterpolator withSilence, withZeros;
+        withSilence.prepare (1);
+        withZeros.prepare (1);
+        withSilence.process (0, x.data(), 64);
+        withZeros.process (0, x.data(), 64);
+
+        const std::vector<float> zeros (static_cast<size_t> (silence), 0.0f);
+        EXPECT_FLOAT_EQ (withSilence.feedSilence (0, silence), withZeros.process (0, zeros.data(), silence)) << silence;
+    }
+
+    // After eleven zeros nothing of the past is left.
+    TruePeakInterpolator interpolator;
+    interpolator.prepare (1);
+    interpolator.process (0, x.data(), 64);
+    EXPECT_GT (interpolator.feedSilence (0, 11), 0.0f);
+    EXPECT_EQ (interpolator.feedSilence (0, 1), 0.0f);
+
+    // So does a reset.
+    interpolator.process (0, x.data(), 64);
+    interpolator.reset();
+    EXPECT_EQ (interpolator.feedSilence (0, 11), 0.0f);
+}
+
+TEST (TruePeakInterpolator, NonFiniteSamplesCountAsSilenceAndHugeOnesStayFinite)
+{
+    TruePeakInterpolator interpolator;
+    interpolator.prepare (1);
+
+    std::vector<float> x (100, 0.0f);
+    x[10] = std::numeric_limits<float>::quiet_NaN();
+    x[20] = std::numeric_limits<float>::infinity();
+    x[30] = -std::numeric_limits<float>::infinity();
+    x[60] = 0.25f;
+    EXPECT_NEAR (interpolator.process (0, x.data(), 100), 0.25f, 0.01f);
+
+    // The history holds nothing non-finite either.
+    const std::vector<float> zeros (20, 0.0f);
+    EXPECT_EQ (interpolator.process (0, zeros.data(), 20), 0.0f);
+
+    x.assign (100, 0.0f);
+    x[40] = 3.0e38f;
+    x[41] = -3.0e38f;
+    x[42] = std::numeric_limits<float>::max();
+    const auto peak = interpolator.process (0, x.data(), 100);
+    EXPECT_TRUE (std::isfinite (peak));
+    EXPECT_GE (peak, 1.0e6f);
+}
+
+TEST (TruePeakInterpolator, WithoutInterpolationReadsTheSamplesOnly)
+{
+    TruePeakInterpolator interpolator;
+    interpolator.prepare (1, false);
+    EXPECT_EQ (interpolator.getOversamplingFactor(), 1);
+
+    // A quarter-rate sine at 45 degrees: every sample is at 0.707 of the waveform's peak.
+    std::vector<float> x (400);
+    for (size_t i = 0; i < x.size(); ++i)
+        x[i] = static_cast<float> (std::sin (sig::twoPi * 0.25 * static_cast<double> (i) + sig::twoPi / 8.0));
+
+    EXPECT_NEAR (interpolator.process (0, x.data(), 400), std::sqrt (0.5), 1.0e-6);
+    EXPECT_EQ (interpolator.feedSilence (0, 10), 0.0f);
+
+    interpolator.prepare (1, true);
+    EXPECT_EQ (interpolator.getOversamplingFactor(), 4);
+    EXPECT_NEAR (interpolator.process (0, x.data(), 400), 1.0, 0.03);
+}
+
+TEST (TruePeakInterpolator, ChannelsOutsideThePreparedOnesAreIgnored)
+{
+    TruePeakInterpolator interpolator;
+    interpolator.prepare (1);
+    const std::vector<float> x (10, 0.5f);
+
+    EXPECT_EQ (interpolator.process (1, x.data(), 10), 0.0f);
+    EXPECT_EQ (interpolator.process (-1, x.data(), 10), 0.0f);
+    EXPECT_EQ (interpolator.feedSilence (3, 10), 0.0f);
+    EXPECT_EQ (interpolator.process (0, x.data(), 0), 0.0f);
+}
+
+} // namespace
