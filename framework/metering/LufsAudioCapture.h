@@ -18,7 +18,8 @@ namespace juce::qs::dsp_meter
       which read programme material within a few hundredths of a dB of a 48-tap FIR interpolator at
       a third of the cost of JUCE's equiripple FIR stages),
       keeping the maximum in dBTP until the engine takes it;
-    - K-weights every stored sample, so the ring holds K-weighted audio.
+    - K-weights every stored sample, so the ring holds K-weighted audio (silence below about 3.4 kHz,
+      where K-weighting cannot be built: the loudness then reads its floor).
 
     prepare() allocates; push() is noexcept, allocation-free and lock-free, like the plain capture's. */
 class LufsAudioCapture final : public AudioCapture
