@@ -24,7 +24,8 @@ void LufsAudioCapture::prepare (double sampleRate, int size, int channels)
 
     if (factor >= 2 && oversamplerChannels > 0)
     {
-        const auto stages = static_cast<size_t> (std::floor (std::log2 (static_cast<double> (factor))));
+        // JUCE's oversampler has at most four stages (16x); rates below about 6 kHz stay at 16x.
+        const auto stages = std::min<size_t> (4, static_cast<size_t> (std::floor (std::log2 (static_cast<double> (factor)))));
         oversampler = std::make_unique<juce::dsp::Oversampling<float>> (static_cast<size_t> (oversamplerChannels), stages,
                                                                         juce::dsp::Oversampling<float>::filterHalfBandPolyphaseIIR,
                                                                         false, true);
