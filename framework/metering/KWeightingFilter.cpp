@@ -1,6 +1,7 @@
 #include "framework/metering/KWeightingFilter.h"
 
 #include <cmath>
+#include <numbers>
 
 namespace juce::qs::dsp_meter
 {
@@ -34,6 +35,12 @@ struct Warped
     double k, q;
 };
 
+/** The prototype's corner as a fraction of pi at `sampleRate` (1 is Nyquist). */
+double warpedAngleOverPi (double kSquared48, double sampleRate) noexcept
+{
+    return std::atan (std::sqrt (kSquared48)) * 48000.0 / sampleRate / std::numbers::pi;
+}
+
 Warped warp (double kSquared48, double kOverQ48, double sampleRate) noexcept
 {
     const auto k48 = std::sqrt (kSquared48);
@@ -51,10 +58,26 @@ void setCoefficients (KWeightingFilter::Section& s, double b0, double b1, double
 
 } // namespace
 
+bool KWeightingFilter::canWeightAt (double sampleRate) noexcept
+{
+    // A corner at or above Nyquist has no bilinear design (its pre-warped tangent wraps round), and a
+    // curve without its shelf is no K-weighting. The shelf's corner is the higher one.
+    return sampleRate > 0.0 && std::isfinite (sampleRate) && warpedAngleOverPi (shelfPrototype::kSquared, sampleRate) < 0.5
+        && warpedAngleOverPi (highPassPrototype::kSquared, sampleRate) < 0.5;
+}
+
 void KWeightingFilter::prepare (double sampleRate) noexcept
 {
     auto& hp = sections[highPass];
     auto& sh = sections[shelf];
+
+    if (! canWeightAt (sampleRate))
+    {
+        // Nothing passes: a K-weighted level cannot be measured at this rate, so it reads its floor.
+        setCoefficients (hp, 0.0, 0.0, 0.0, 0.0, 0.0);
+        setCoefficients (sh, 0.0, 0.0, 0.0, 0.0, 0.0);
+        return;
+    }
 
     if (std::nearbyint (sampleRate) == 48000.0)
     {

@@ -33,7 +33,13 @@ public:
         shelf = 1
     };
 
-    /** Sets the coefficients of both sections for `sampleRate` (Hz, > 0); the state is kept. */
+    /** Whether K-weighting can be built at `sampleRate` (Hz): both corners (about 38 Hz and 1.7 kHz)
+        lie below Nyquist, which holds from about 3.4 kHz on. */
+    static bool canWeightAt (double sampleRate) noexcept;
+
+    /** Sets the coefficients of both sections for `sampleRate` (Hz); the state is kept. At a rate where
+        the weighting cannot be built (see canWeightAt) the filter passes nothing, so whatever measures
+        K-weighted audio reads its floor there. */
     void prepare (double sampleRate) noexcept;
 
     /** Clears the state of both sections. */

@@ -14,7 +14,8 @@ namespace juce::qs::dsp_meter
     - measures the true peak of the input, keeping the maximum in dBTP until the engine takes it:
       4x oversampled through the linear-phase 48-tap interpolator (TruePeakInterpolator) at every
       rate below the 192 kHz class (up to 128 kHz), the samples themselves above it;
-    - K-weights every stored sample, so the ring holds K-weighted audio.
+    - K-weights every stored sample, so the ring holds K-weighted audio (silence below about 3.4 kHz,
+      where K-weighting cannot be built: the loudness then reads its floor).
 
     prepare() allocates; push() is noexcept, allocation-free and lock-free, like the plain capture's. */
 class LufsAudioCapture final : public AudioCapture

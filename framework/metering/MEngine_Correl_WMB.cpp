@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <complex>
+#include <numbers>
 
 namespace juce::qs::dsp_meter
 {
@@ -81,7 +83,27 @@ void MEngine_Correl_WMB::designBands()
         b2[i] = -b0[i];
         a1[i] = -2.0f * std::cos (w0) * norm;
         a2[i] = (1.0f - alpha) * norm;
+
+        // Where a band's centre is a tiny fraction of the rate (the lowest bands from several hundred
+        // kHz on), its poles crowd z = 1 closer than single precision tells apart, and the rounded
+        // coefficients make some other filter or none. Such a band cannot be measured at this rate:
+        // it passes nothing and reads 0.
+        if (! realisesBandPass (b0[i], a1[i], a2[i], 2.0 * std::numbers::pi * f / sampleRate))
+            b0[i] = b2[i] = a1[i] = a2[i] = 0.0f;
     }
+}
+
+bool MEngine_Correl_WMB::realisesBandPass (float b0, float a1, float a2, double w0) noexcept
+{
+    // Both poles inside the unit circle.
+    if (! (std::isfinite (b0) && a2 < 1.0f && 1.0f + a1 + a2 > 0.0f && 1.0f - a1 + a2 > 0.0f))
+        return false;
+
+    // The band-pass was designed for 0 dB at its centre: the rounded one must stay within 1 dB of it.
+    const auto z1 = std::polar (1.0, -w0);
+    const auto gain = std::abs (static_cast<double> (b0) * (1.0 - z1 * z1)
+                                / (1.0 + static_cast<double> (a1) * z1 + static_cast<double> (a2) * z1 * z1));
+    return gain > 0.8912509 && gain < 1.1220185;
 }
 
 float MEngine_Correl_WMB::correlationOf (float p, float a, float b) noexcept

@@ -64,9 +64,18 @@ public:
     float getBandLowerEdgeHz (int band) const noexcept { return lowerEdges[static_cast<size_t> (band)]; }
     float getBandUpperEdgeHz (int band) const noexcept { return upperEdges[static_cast<size_t> (band)]; }
 
+    /** Whether band `band` measures at the prepared rate. A band whose centre is so small a fraction
+        of the rate that its band-pass cannot be built in single precision (the lowest bands from
+        several hundred kHz on) passes nothing and reads 0. */
+    bool canMeasureBand (int band) const noexcept { return b0[static_cast<size_t> (band)] != 0.0f; }
+
 private:
     /** Band layout and filter design; clears every band's state. */
     void designBands();
+
+    /** Whether the single-precision coefficients of a band-pass designed for `w0` (radians per
+        sample) still make it: stable, within 1 dB of its 0 dB gain at `w0`. */
+    static bool realisesBandPass (float b0, float a1, float a2, double w0) noexcept;
 
     void processWideBand (const float* left, const float* right, int numSamples) noexcept;
     void processBands (const float* left, const float* right, int numSamples) noexcept;

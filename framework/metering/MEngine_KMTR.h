@@ -23,7 +23,8 @@ namespace juce::qs::dsp_meter
     weighted) once: the weighting filter runs over the new samples only, continuously from hop to hop,
     exactly as if the whole signal had been filtered. After a prepare, a geometry change or a weighting
     switch the ring is refilled from the frame at hand (the filter then starts from rest on it once).
-    The peak is always taken before weighting.
+    The peak is always taken before weighting. At rates too low for K-weighting (below about 3.4 kHz,
+    see KWeightingFilter::canWeightAt) the weighted RMS reads the floor.
 
     Threads
     - Worker: process, getData (which takes over the requested settings between two frames).

@@ -347,8 +347,10 @@ private:
         (the silence in front of the first frames after a prepare). */
     void countMeasuredHop (int frameLength, int hop) noexcept
     {
+        // Every frame whose oldest hop still holds some padding: frame / hop - 1 of them, one more
+        // where the window is no whole number of hops (at rates such as 123456.78 Hz).
         if (paddingHopsLeft < 0)
-            paddingHopsLeft = hop > 0 ? std::max (0, frameLength / hop - 1) : 0;
+            paddingHopsLeft = hop > 0 ? std::max (0, (frameLength + hop - 1) / hop - 1) : 0;
 
         if (paddingHopsLeft > 0)
         {

@@ -9,6 +9,9 @@ namespace juce::qs::dsp_meter
 namespace
 {
 
+/** The longest frame a provider makes (samples): far beyond any real window at any real rate. */
+constexpr double maxLength = 1 << 30;
+
 /** Nearest integer, halves to even (the default floating-point rounding mode). */
 int roundHalfEven (double v) noexcept { return static_cast<int> (std::nearbyint (v)); }
 
@@ -25,14 +28,22 @@ void OverlapFrameProvider::prepare (double sampleRate, int requestedFrameLength,
     frameLength = 0;
     hopLength = -1;
 
-    if (sampleRate > 0.0)
+    if (sampleRate > 0.0 && std::isfinite (sampleRate))
     {
         if (overlapSetting < 0)
         {
             actualWindowMs = requestedWindowMs;
             actualHopMs = requestedHopMs;
-            frameLength = roundHalfEven (requestedWindowMs * sampleRate / 1000.0);
-            hopLength = roundHalfEven (requestedHopMs * sampleRate / 1000.0);
+            const auto window = requestedWindowMs * sampleRate / 1000.0;
+            const auto hop = requestedHopMs * sampleRate / 1000.0;
+
+            // However low the rate, a window and a hop hold at least one sample each, so that the meters
+            // keep measuring (coarsely); lengths no buffer can hold leave the provider unusable.
+            if (window > 0.0 && hop > 0.0 && window < maxLength && hop < maxLength)
+            {
+                frameLength = std::max (1, roundHalfEven (window));
+                hopLength = std::max (1, roundHalfEven (hop));
+            }
 
             if (frameLength > 0 && hopLength > 0)
                 overlapExponent = static_cast<int> (std::nearbyint (std::log2 (static_cast<float> (frameLength) / static_cast<float> (hopLength))));

@@ -38,7 +38,8 @@ public:
 
     Two modes:
     - milliseconds (overlap setting < 0): window and hop are given in ms and rounded to samples at
-      prepare (halves to even), e.g. 300 ms / 1000/60 ms gives 14400 / 800 samples at 48 kHz;
+      prepare (halves to even), e.g. 300 ms / 1000/60 ms gives 14400 / 800 samples at 48 kHz; at
+      least one sample each, however low the rate;
     - power of two (overlap setting = exponent e >= 0): the frame length comes from prepare and the hop
       is frame length / 2^e.
 

@@ -46,7 +46,8 @@ public:
 
     /** Analyses the newest `getFftSize()` samples of the frame's first `getNumChannels()` channels
         (channels the frame lacks are skipped) and writes the band levels (dB) into `bands` (at most
-        `numBandsToWrite` of them). Bands above the highest run's reach keep their value. */
+        `numBandsToWrite` of them). Bands above the highest run's reach keep their value, so bands
+        above Nyquist, which no bin reaches, read the floor from prepare on. */
     void process (const juce::AudioBuffer<float>& frame, float* bands, int numBandsToWrite) noexcept;
 
     /** The band position of `frequencyHz`: the nearest integer to ln (f / 30) × bands per unit. */

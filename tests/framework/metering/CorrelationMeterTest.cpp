@@ -320,6 +320,36 @@ TEST (CorrelationMeter, AOneChannelLayoutReadsZeroEverywhere)
     EXPECT_EQ (rig.pipeline.engine().getCurrentRecord().value, 0.0f);
 }
 
+// From several hundred kHz on, some of the lowest bands' centres are so small a fraction of the rate
+// that single precision cannot build their band-passes (which ones depends on how the coefficients
+// round): they read 0, and every other band keeps measuring. The lowest band of 30 is lost from
+// 768 kHz on. Input: 60 Hz in opposite phase and 3 kHz in phase, so every low band reads about -1.
+TEST (CorrelationMeter, BandsSinglePrecisionCannotBuildReadZeroAndTheOthersKeepMeasuring)
+{
+    for (const auto rate : { 384000.0, 768000.0, 1234567.8 })
+    {
+        CorrelationRig rig (30, rate);
+        const auto r = rate;
+        rig.driver.feed (2, static_cast<int> (1.5 * rate),
+                         [r] (int c, int i) { return (c == 0 ? 1.0f : -1.0f) * tone (60.0, i, r) + tone (3000.0, i, r); });
+
+        const auto& engine = rig.pipeline.engine();
+        EXPECT_EQ (engine.canMeasureBand (0), rate < 400000.0) << rate;
+
+        for (int b = 0; b < 10; ++b)
+        {
+            const auto v = engine.getCurrentRecord().bands[static_cast<size_t> (b)];
+            // At 384 kHz every band measures; from 106 Hz (band 6) up, every band at every rate.
+            if (rate < 400000.0 || b >= 6)
+            {
+                EXPECT_TRUE (engine.canMeasureBand (b)) << "band " << b << " at " << rate;
+            }
+
+            EXPECT_TRUE (engine.canMeasureBand (b) ? v < -0.9f : v == 0.0f) << "band " << b << " at " << rate << ": " << v;
+        }
+    }
+}
+
 TEST (CorrelationMeter, NonFiniteInputIsForgottenInsteadOfStickingForever)
 {
     CorrelationRig rig (10);

@@ -121,6 +121,32 @@ TEST_P (KWeightingAtRate, PrototypeLandmarksHoldAtEveryRate)
 
 INSTANTIATE_TEST_SUITE_P (Rates, KWeightingAtRate, ::testing::Values (44100.0, 48000.0, 96000.0, 192000.0));
 
+// Below about 3.4 kHz the shelf's corner lies above Nyquist: there is no K-weighting, and the filter
+// passes nothing, so that whatever measures K-weighted audio reads its floor. Above, the design holds
+// up to the highest rates a host may give.
+TEST (KWeightingFilter, WeightsFromAbout3400HzOnAndPassesNothingBelow)
+{
+    for (const auto fs : { 0.0, -48000.0, std::numeric_limits<double>::infinity(), 1.0, 1234.5678, 3300.0 })
+    {
+        EXPECT_FALSE (KWeightingFilter::canWeightAt (fs)) << fs;
+        KWeightingFilter filter;
+        filter.prepare (fs);
+        auto x = sig::noise (4096, 0.5, 7);
+        filter.process (x.data(), static_cast<int> (x.size()));
+
+        for (const auto v : x)
+            ASSERT_EQ (v, 0.0f) << fs;
+    }
+
+    for (const auto fs : { 3500.0, 8000.0, 12345.678, 22050.0, 384000.0, 1234567.8 })
+    {
+        EXPECT_TRUE (KWeightingFilter::canWeightAt (fs)) << fs;
+
+        for (const auto f : { 40.0, 997.0, std::min (10000.0, 0.4 * fs) })
+            EXPECT_NEAR (measuredGainDb (f, fs), referenceGainDb (f, fs), 0.01) << f << " Hz at " << fs;
+    }
+}
+
 TEST (KWeightingFilter, ReadsPlus0691DbAt997HzAt48kHz)
 {
     EXPECT_NEAR (measuredGainDb (997.0, 48000.0), 0.691, 0.001);

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstdint>
+#include <limits>
 #include <string>
 #include <tuple>
 
@@ -193,11 +195,44 @@ TEST (OverlapFrameProvider, OneFramePerHopAlsoWhereTheWindowIsNoWholeNumberOfHop
     }
 }
 
+TEST (OverlapFrameProvider, AtRatesTooLowForWholeSampleHopsTheWindowAndHopHoldOneSampleAtLeast)
+{
+    // (rate, frame, hop) of the K-meter's framing: 600 ms, 1000/60 ms.
+    const std::tuple<double, int, int> cases[] = { { 10.0, 6, 1 }, { 1.0, 1, 1 }, { 0.001, 1, 1 }, { 100.0, 60, 2 } };
+
+    for (const auto& [rate, frame, hop] : cases)
+    {
+        auto provider = OverlapFrameProvider::milliseconds (600.0, hop60);
+        provider.prepare (rate, 0, 1);
+        EXPECT_EQ (provider.getFrameLength(), frame) << rate;
+        EXPECT_EQ (provider.getHopLength(), hop) << rate;
+
+        // Frames keep coming, one per hop, newest sample last.
+        AudioCapture capture;
+        capture.prepare (rate, captureSizeFor (1, frame), 1);
+
+        for (std::int64_t n = 0; n < 3 * frame; n += hop)
+        {
+            capture.push (rampBlock (n, hop, 1));
+            ASSERT_TRUE (pullFramesFromCapture (capture, provider));
+            EXPECT_EQ (provider.getOutputBuffer().getSample (0, frame - 1), sig::rampValue (n + hop - 1, 0));
+        }
+    }
+}
+
 TEST (OverlapFrameProvider, UnusableSettingsNeverYieldAHop)
 {
     auto provider = OverlapFrameProvider::milliseconds (300.0, hop60);
-    provider.prepare (0.0, 0, 2);
-    EXPECT_EQ (provider.getHopLength(), -1);
+
+    for (const auto rate : { 0.0, -48000.0, std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(), 1.0e12 })
+    {
+        provider.prepare (rate, 0, 2);
+        EXPECT_EQ (provider.getHopLength(), -1) << rate;
+    }
+
+    auto zeroHop = OverlapFrameProvider::milliseconds (300.0, 0.0);
+    zeroHop.prepare (48000.0, 0, 2);
+    EXPECT_EQ (zeroHop.getHopLength(), -1);
 
     auto powerOfTwo = OverlapFrameProvider::powerOfTwo (1);
     powerOfTwo.prepare (48000.0, 0, 2);
