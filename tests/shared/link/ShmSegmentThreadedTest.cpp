@@ -1,0 +1,228 @@
+// Writers and readers of the segment on separate threads, as they run in separate processes. No
+// test waits for time to pass: threads hand over through atomics, and every check is one that a
+// correct implementation can never fail, whatever the interleaving.
+
+#include "shared/link/ShmSegmentAccess.h"
+#include "shared/link/ShmTime.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstring>
+#include <memory>
+#include <thread>
+
+namespace
+{
+
+using juce::ShmLayout;
+using juce::ShmPayload;
+
+/** A payload whose bytes all follow from its first eight: a torn copy cannot pass the check. */
+ShmPayload payloadNumber (std::uint64_t n)
+{
+    ShmPayload p;
+    std::memcpy (p.data(), &n, sizeof (n));
+
+    for (std::size_t i = sizeof (n); i < p.size(); ++i)
+        p[i] = static_cast<std::uint8_t> (n * 131 + i * 7);
+
+    return p;
+}
+
+bool isWhole (const ShmPayload& p)
+{
+    std::uint64_t n = 0;
+    std::memcpy (&n, p.data(), sizeof (n));
+    return p == payloadNumber (n);
+}
+
+struct Segment
+{
+    std::unique_ptr<juce::ShmSegmentLayout> layout = std::make_unique<juce::ShmSegmentLayout>();
+    qs::platform::ManualSegmentClock clock { 50'000'000 };
+    juce::ShmSegmentAccess access { layout.get(), clock };
+
+    Segment() { access.initialiseIfNotReady(); }
+};
+
+} // namespace
+
+TEST (ShmSegmentThreaded, ARecordReaderNeverAcceptsATornPayload)
+{
+    Segment s;
+    const auto slot = s.access.claimSlot (1, 0);
+    constexpr std::uint64_t publications = 200'000;
+
+    std::atomic<bool> writing { true };
+
+    std::thread writer ([&]
+    {
+        for (std::uint64_t n = 1; n <= publications; ++n)
+            s.access.publishRecord (slot, 0x00100010, payloadNumber (n));
+
+        writing = false;
+    });
+
+    std::uint64_t accepted = 0;
+    std::uint64_t torn = 0;
+    std::uint64_t lastSeen = 0;
+    ShmPayload out {};
+
+    while (writing)
+    {
+        if (! s.access.readRecord (slot, 0x0010, out))
+            continue;
+
+        ++accepted;
+
+        if (! isWhole (out))
+            ++torn;
+
+        // Never an older result after a newer one.
+        std::uint64_t n = 0;
+        std::memcpy (&n, out.data(), sizeof (n));
+        EXPECT_GE (n, lastSeen);
+        lastSeen = n;
+    }
+
+    writer.join();
+
+    EXPECT_EQ (torn, 0u) << "of " << accepted << " accepted copies";
+
+    // Once the writer rests, the very next read has the last result.
+    ASSERT_TRUE (s.access.readRecord (slot, 0x0010, out));
+    EXPECT_EQ (out, payloadNumber (publications));
+}
+
+TEST (ShmSegmentThreaded, ABodyReaderNeverAcceptsATornBody)
+{
+    Segment s;
+    const auto slot = s.access.claimSlot (1, 0);
+    const auto entry = s.access.registerSubscriber (slot, 9);
+
+    const auto bodyNumber = [] (std::uint32_t n)
+    {
+        juce::ShmRequestBody body;
+        body.subscriberId = n;
+        body.kindWord = n << 16 | 0x0010;
+        for (std::size_t i = 0; i < body.configuration.size(); ++i)
+            body.configuration[i] = static_cast<std::uint8_t> (n * 13 + i);
+        body.last = ~n;
+        return body;
+    };
+
+    s.access.writeRequestBody (slot, entry, 9, bodyNumber (0));
+    std::atomic<bool> writing { true };
+
+    std::thread writer ([&]
+    {
+        for (std::uint32_t n = 1; n <= 100'000; ++n)
+            s.access.writeRequestBody (slot, entry, 9, bodyNumber (n));
+
+        writing = false;
+    });
+
+    std::uint64_t torn = 0;
+
+    while (writing)
+        if (const auto body = s.access.readRequestBody (slot, entry); body.has_value() && *body != bodyNumber (body->subscriberId))
+            ++torn;
+
+    writer.join();
+    EXPECT_EQ (torn, 0u);
+    EXPECT_EQ (s.access.readRequestBody (slot, entry), bodyNumber (100'000));
+}
+
+// An entry that another main plug-in sees owned but stale is taken over: two owners. A slot that a
+// main plug-in's sweep sees in use but dead is released under a node that just claimed it. Rounds of
+// claims (and of releases) run while an observer thread checks every entry and slot it can see.
+TEST (ShmSegmentThreaded, NoEntryIsEverOwnedAndStaleAndNoSlotInUseAndDead)
+{
+    Segment s;
+
+    // Free slots and entries carry times from long ago: a claim that showed itself before storing
+    // a fresh time would be seen as stale or dead.
+    s.clock.setMilliseconds (2'000'000'000);
+    const auto nodeSlot = s.access.claimSlot (1, 0);
+
+    for (int round = 0; round < 300; ++round)
+    {
+        const bool releasing = round % 2 == 1;
+        std::atomic<bool> running { true };
+        std::atomic<bool> observing { false };
+        std::atomic<int> violations { 0 };
+
+        std::thread observer ([&]
+        {
+            observing = true;
+
+            while (running)
+            {
+                for (int j = 0; j < ShmLayout::numEntries; ++j)
+                {
+                    // Claims store the time stamp before the owner, releases clear the owner
+                    // before the time stamp: read in the order that makes a violation certain.
+                    bool owned = false;
+                    bool stale = false;
+
+                    if (releasing)
+                    {
+                        stale = juce::ShmTime::isEntryStale (s.access.entryTimestamp (nodeSlot, j), s.access.now());
+                        owned = s.access.subscriberId (nodeSlot, j) != 0;
+                    }
+                    else
+                    {
+                        owned = s.access.subscriberId (nodeSlot, j) != 0;
+                        stale = juce::ShmTime::isEntryStale (s.access.entryTimestamp (nodeSlot, j), s.access.now());
+                    }
+
+                    if (owned && stale)
+                        ++violations;
+                }
+
+                if (! releasing)
+                    for (int k = 0; k < ShmLayout::numSlots; ++k)
+                        if (k != nodeSlot && s.access.isInUse (k) && ! s.access.isAlive (k))
+                            ++violations;
+            }
+        });
+
+        while (! observing)
+            std::this_thread::yield();
+
+        if (releasing)
+        {
+            for (std::uint32_t id = 1; id <= 16; ++id)
+                s.access.leaveEntry (nodeSlot, static_cast<int> (id - 1), id);
+        }
+        else
+        {
+            for (std::uint32_t id = 1; id <= 16; ++id)
+                s.access.registerSubscriber (nodeSlot, id);
+
+            for (std::uint32_t id = 100; id < 163; ++id)
+                s.access.claimSlot (id, 0);
+        }
+
+        running = false;
+        observer.join();
+        ASSERT_EQ (violations.load(), 0) << "round " << round;
+
+        if (! releasing)
+        {
+            // Back to old times in every other slot, untouched by the observer.
+            for (int k = 0; k < ShmLayout::numSlots; ++k)
+                if (k != nodeSlot)
+                    s.access.clearNodeSlot (k);
+
+            s.clock.advanceSeconds (20);
+            s.access.storeHeartbeat (nodeSlot);
+        }
+        else
+        {
+            s.clock.advanceSeconds (400);
+            s.access.storeHeartbeat (nodeSlot);
+        }
+    }
+}
