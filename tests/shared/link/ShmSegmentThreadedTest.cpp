@@ -52,16 +52,19 @@ TEST (ShmSegmentThreaded, ARecordReaderNeverAcceptsATornPayload)
 {
     Segment s;
     const auto slot = s.access.claimSlot (1, 0);
-    constexpr std::uint64_t publications = 200'000;
+    s.access.publishRecord (slot, 0x00100010, payloadNumber (0));
 
-    std::atomic<bool> writing { true };
+    // The writer rewrites the record until the reader has made all its reads.
+    std::atomic<bool> reading { true };
+    std::atomic<std::uint64_t> published { 0 };
 
     std::thread writer ([&]
     {
-        for (std::uint64_t n = 1; n <= publications; ++n)
+        for (std::uint64_t n = 1; reading.load (std::memory_order_relaxed); ++n)
+        {
             s.access.publishRecord (slot, 0x00100010, payloadNumber (n));
-
-        writing = false;
+            published.store (n, std::memory_order_release);
+        }
     });
 
     std::uint64_t accepted = 0;
@@ -69,7 +72,7 @@ TEST (ShmSegmentThreaded, ARecordReaderNeverAcceptsATornPayload)
     std::uint64_t lastSeen = 0;
     ShmPayload out {};
 
-    while (writing)
+    for (int read = 0; read < 2'000'000; ++read)
     {
         if (! s.access.readRecord (slot, 0x0010, out))
             continue;
@@ -86,13 +89,14 @@ TEST (ShmSegmentThreaded, ARecordReaderNeverAcceptsATornPayload)
         lastSeen = n;
     }
 
+    reading = false;
     writer.join();
 
     EXPECT_EQ (torn, 0u) << "of " << accepted << " accepted copies";
 
     // Once the writer rests, the very next read has the last result.
     ASSERT_TRUE (s.access.readRecord (slot, 0x0010, out));
-    EXPECT_EQ (out, payloadNumber (publications));
+    EXPECT_EQ (out, payloadNumber (published.load()));
 }
 
 TEST (ShmSegmentThreaded, ABodyReaderNeverAcceptsATornBody)
