@@ -59,10 +59,22 @@ void beginWrite (std::uint32_t& sequence) noexcept
                                             std::memory_order_acq_rel, std::memory_order_relaxed))
     {
     }
+}
 
-    // Pairs with the reader's acquire fence: a reader that sees any byte of this write also sees
-    // the odd counter on its second reading.
-    std::atomic_thread_fence (std::memory_order_release);
+// Inside a bracket the writer stores with release and the reader loads with acquire: a reader that
+// sees any word of a write then also sees the odd counter (or a later value) on its second reading.
+// (Both are plain moves on x86; fences would do the same but are not understood by the thread
+// sanitizer.)
+template <typename T>
+void storeBracketed (T& field, T value) noexcept
+{
+    std::atomic_ref<T> (field).store (value, std::memory_order_release);
+}
+
+template <typename T>
+T loadBracketed (T& field) noexcept
+{
+    return std::atomic_ref<T> (field).load (std::memory_order_acquire);
 }
 
 void endWrite (std::uint32_t& sequence) noexcept
@@ -83,9 +95,8 @@ bool copyConsistently (std::uint32_t& sequence, int attempts, Copy&& copy) noexc
             continue;
 
         copy();
-        std::atomic_thread_fence (std::memory_order_acquire);
 
-        if (loadRelaxed (sequence) == before)
+        if (loadAcquire (sequence) == before)
             return true;
     }
 
@@ -313,7 +324,7 @@ void ShmSegmentAccess::setColour (int slot, std::uint32_t argb) noexcept
 void ShmSegmentAccess::setStereo (int slot, bool stereo) noexcept
 {
     if (auto* s = slotAt (slot))
-        storeRelease (s->stereo, std::uint8_t { stereo ? std::uint8_t { 1 } : std::uint8_t { 0 } });
+        storeRelease (s->stereo, static_cast<std::uint8_t> (stereo ? 1 : 0));
 }
 
 void ShmSegmentAccess::storeHeartbeat (int slot) noexcept
@@ -479,7 +490,7 @@ void ShmSegmentAccess::clearBody (ShmRequestEntry& entry) noexcept
     beginWrite (entry.sequence);
 
     for (auto& word : entry.body)
-        storeRelaxed (word, 0u);
+        storeBracketed (word, 0u);
 
     endWrite (entry.sequence);
 }
@@ -496,10 +507,10 @@ void ShmSegmentAccess::clearEntry (ShmRequestEntry& entry) noexcept
 void ShmSegmentAccess::clearRecord (ShmResultRecord& record) noexcept
 {
     beginWrite (record.sequence);
-    storeRelaxed (record.flags, 0u);
+    storeBracketed (record.flags, 0u);
 
     for (auto& word : record.payload)
-        storeRelaxed (word, std::uint64_t { 0 });
+        storeBracketed (word, std::uint64_t { 0 });
 
     endWrite (record.sequence);
 }
@@ -630,7 +641,7 @@ bool ShmSegmentAccess::writeRequestBody (int slot, int entry, std::uint32_t owne
     beginWrite (e->sequence);
 
     for (std::size_t i = 0; i < words.size(); ++i)
-        storeRelaxed (e->body[i], words[i]);
+        storeBracketed (e->body[i], words[i]);
 
     endWrite (e->sequence);
     storeRelease (e->timestamp, now());
@@ -677,7 +688,7 @@ std::optional<ShmRequestBody> ShmSegmentAccess::readRequestBody (int slot, int e
     const auto copied = copyConsistently (e->sequence, maxReadAttempts, [&]
     {
         for (std::size_t i = 0; i < words.size(); ++i)
-            words[i] = loadRelaxed (e->body[i]);
+            words[i] = loadBracketed (e->body[i]);
     });
 
     if (! copied)
@@ -698,13 +709,13 @@ bool ShmSegmentAccess::publishRecord (int slot, std::uint32_t kindWord, const Sh
     auto& record = s->records[static_cast<std::size_t> (std::countr_zero (kinds))];
 
     beginWrite (record.sequence);
-    storeRelaxed (record.flags, kindWord);
+    storeBracketed (record.flags, kindWord);
 
     for (std::size_t i = 0; i < record.payload.size(); ++i)
     {
         std::uint64_t word = 0;
         std::memcpy (&word, payload.data() + 8 * i, sizeof (word));
-        storeRelaxed (record.payload[i], word);
+        storeBracketed (record.payload[i], word);
     }
 
     endWrite (record.sequence);
@@ -724,11 +735,11 @@ bool ShmSegmentAccess::readRecord (int slot, std::uint32_t kind, ShmPayload& out
 
     const auto copied = copyConsistently (record.sequence, maxReadAttempts, [&]
     {
-        flags = loadRelaxed (record.flags);
+        flags = loadBracketed (record.flags);
 
         for (std::size_t i = 0; i < record.payload.size(); ++i)
         {
-            const auto word = loadRelaxed (record.payload[i]);
+            const auto word = loadBracketed (record.payload[i]);
             std::memcpy (out.data() + 8 * i, &word, sizeof (word));
         }
     });
