@@ -86,7 +86,11 @@ bool QsSharedMemorySegment::openMapping (const juce::String& name, ::qs::platfor
         return true;
     };
 
-    if (! mapping.open (sharedMemory, osName.toStdString(), mode, setup))
+    const auto mapped = mode == ::qs::platform::SharedMemoryOpenMode::createOrOpen
+                            ? mapping.createOrOpen (sharedMemory, osName.toStdString(), setup)
+                            : mapping.openExisting (sharedMemory, osName.toStdString(), setup);
+
+    if (! mapped)
         return false;
 
     headerPointer = reinterpret_cast<ShmSegmentHeader*> (mapping.layout());

@@ -25,6 +25,18 @@ juce::String ShmMapping::getDescriptiveName() const
     return *label.load();
 }
 
+bool ShmMapping::createOrOpen (::qs::platform::SharedMemory& memory, std::string_view osName,
+                               const ::qs::platform::SharedMemory::Setup& setup)
+{
+    return open (memory, osName, ::qs::platform::SharedMemoryOpenMode::createOrOpen, setup);
+}
+
+bool ShmMapping::openExisting (::qs::platform::SharedMemory& memory, std::string_view osName,
+                               const ::qs::platform::SharedMemory::Setup& setup)
+{
+    return open (memory, osName, ::qs::platform::SharedMemoryOpenMode::openExisting, setup);
+}
+
 bool ShmMapping::open (::qs::platform::SharedMemory& memory, std::string_view osName,
                        ::qs::platform::SharedMemoryOpenMode mode, const ::qs::platform::SharedMemory::Setup& setup)
 {

@@ -27,11 +27,16 @@ public:
     void setDescriptiveName (const juce::String& label);
     juce::String getDescriptiveName() const;
 
-    /** Owner thread: maps the segment's object (331840 bytes) under `osName` with `mode`. `setup`
-        runs while no other process opens or closes the object (initialisation or validation);
-        when it agrees, the attach count goes up by one. Returns false, unmapped, on any failure. */
-    bool open (::qs::platform::SharedMemory& memory, std::string_view osName, ::qs::platform::SharedMemoryOpenMode mode,
-               const ::qs::platform::SharedMemory::Setup& setup);
+    /** Owner thread: maps the segment's object (331840 bytes) under `osName`, creating it when it
+        is missing or only dead processes held it. `setup` runs while no other process opens or
+        closes the object (the initialisation); when it agrees, the attach count goes up by one.
+        A mapping held before is closed first. Returns false, unmapped, on any failure. */
+    bool createOrOpen (::qs::platform::SharedMemory& memory, std::string_view osName,
+                       const ::qs::platform::SharedMemory::Setup& setup);
+
+    /** Owner thread: the same for an object that a live process holds already; creates nothing. */
+    bool openExisting (::qs::platform::SharedMemory& memory, std::string_view osName,
+                       const ::qs::platform::SharedMemory::Setup& setup);
 
     /** Owner thread: counts this mapping out of the attach count (unless it is 0 already), then
         unmaps. Nothing happens while not mapped. */
@@ -46,6 +51,9 @@ public:
     std::size_t mappedSize() const noexcept { return view != nullptr ? view->size() : 0; }
 
 private:
+    bool open (::qs::platform::SharedMemory& memory, std::string_view osName, ::qs::platform::SharedMemoryOpenMode mode,
+               const ::qs::platform::SharedMemory::Setup& setup);
+
     std::atomic<std::shared_ptr<const juce::String>> label;
     std::unique_ptr<::qs::platform::SharedMemoryView> view;
 
