@@ -140,7 +140,8 @@ TEST (ShmSegmentThreaded, ABodyReaderNeverAcceptsATornBody)
 
 // An entry that another main plug-in sees owned but stale is taken over: two owners. A slot that a
 // main plug-in's sweep sees in use but dead is released under a node that just claimed it. Rounds of
-// claims (and of releases) run while an observer thread checks every entry and slot it can see.
+// claims (and of releases) run while an observer thread checks every entry and slot it can see; the
+// observer rests while the test sets up the next round.
 TEST (ShmSegmentThreaded, NoEntryIsEverOwnedAndStaleAndNoSlotInUseAndDead)
 {
     Segment s;
@@ -150,55 +151,77 @@ TEST (ShmSegmentThreaded, NoEntryIsEverOwnedAndStaleAndNoSlotInUseAndDead)
     s.clock.setMilliseconds (2'000'000'000);
     const auto nodeSlot = s.access.claimSlot (1, 0);
 
-    for (int round = 0; round < 300; ++round)
+    std::atomic<bool> finished { false };
+    std::atomic<bool> active { false };   // the test lets the observer look
+    std::atomic<bool> looking { false };  // the observer is in a round
+    std::atomic<bool> releasing { false };
+    std::atomic<int> violations { 0 };
+
+    std::thread observer ([&]
     {
-        const bool releasing = round % 2 == 1;
-        std::atomic<bool> running { true };
-        std::atomic<bool> observing { false };
-        std::atomic<int> violations { 0 };
-
-        std::thread observer ([&]
+        while (! finished)
         {
-            observing = true;
-
-            while (running)
+            if (! active)
             {
-                for (int j = 0; j < ShmLayout::numEntries; ++j)
+                looking = false;
+                std::this_thread::yield();
+                continue;
+            }
+
+            looking = true;
+            const bool releaseRound = releasing;
+
+            for (int j = 0; j < ShmLayout::numEntries; ++j)
+            {
+                // Claims store the time stamp before the owner, releases clear the owner before
+                // the time stamp: read in the order in which a correct writer never shows both.
+                bool owned = false;
+                bool stale = false;
+
+                if (releaseRound)
                 {
-                    // Claims store the time stamp before the owner, releases clear the owner
-                    // before the time stamp: read in the order that makes a violation certain.
-                    bool owned = false;
-                    bool stale = false;
-
-                    if (releasing)
-                    {
-                        stale = juce::ShmTime::isEntryStale (s.access.entryTimestamp (nodeSlot, j), s.access.now());
-                        owned = s.access.subscriberId (nodeSlot, j) != 0;
-                    }
-                    else
-                    {
-                        owned = s.access.subscriberId (nodeSlot, j) != 0;
-                        stale = juce::ShmTime::isEntryStale (s.access.entryTimestamp (nodeSlot, j), s.access.now());
-                    }
-
-                    if (owned && stale)
-                        ++violations;
+                    stale = juce::ShmTime::isEntryStale (s.access.entryTimestamp (nodeSlot, j), s.access.now());
+                    owned = s.access.subscriberId (nodeSlot, j) != 0;
+                }
+                else
+                {
+                    owned = s.access.subscriberId (nodeSlot, j) != 0;
+                    stale = juce::ShmTime::isEntryStale (s.access.entryTimestamp (nodeSlot, j), s.access.now());
                 }
 
-                if (! releasing)
-                    for (int k = 0; k < ShmLayout::numSlots; ++k)
-                        if (k != nodeSlot && s.access.isInUse (k) && ! s.access.isAlive (k))
-                            ++violations;
+                if (owned && stale)
+                    ++violations;
             }
-        });
 
-        while (! observing)
+            if (! releaseRound)
+                for (int k = 0; k < ShmLayout::numSlots; ++k)
+                    if (k != nodeSlot && s.access.isInUse (k) && ! s.access.isAlive (k))
+                        ++violations;
+        }
+    });
+
+    const auto setObserver = [&] (bool on)
+    {
+        active = on;
+
+        while (looking != on)
             std::this_thread::yield();
+    };
 
-        if (releasing)
+    for (int round = 0; round < 12000 && violations == 0; ++round)
+    {
+        const bool releaseRound = round % 2 == 1;
+        releasing = releaseRound;
+        setObserver (true);
+
+        if (releaseRound)
         {
-            for (std::uint32_t id = 1; id <= 16; ++id)
-                s.access.leaveEntry (nodeSlot, static_cast<int> (id - 1), id);
+            // Half through the subscriber's own leave, half through the release of the whole slot.
+            if (round % 4 == 1)
+                for (std::uint32_t id = 1; id <= 16; ++id)
+                    s.access.leaveEntry (nodeSlot, static_cast<int> (id - 1), id);
+            else
+                s.access.clearNodeSlot (nodeSlot);
         }
         else
         {
@@ -209,24 +232,31 @@ TEST (ShmSegmentThreaded, NoEntryIsEverOwnedAndStaleAndNoSlotInUseAndDead)
                 s.access.claimSlot (id, 0);
         }
 
-        running = false;
-        observer.join();
-        ASSERT_EQ (violations.load(), 0) << "round " << round;
+        setObserver (false);
 
-        if (! releasing)
+        // Set up the next round unobserved: old times everywhere but in the node's own slot.
+        if (releaseRound)
         {
-            // Back to old times in every other slot, untouched by the observer.
+            if (! s.access.isInUse (nodeSlot))
+            {
+                ASSERT_EQ (s.access.claimSlot (1, 0), nodeSlot);
+            }
+
+            s.clock.advanceSeconds (400);
+        }
+        else
+        {
             for (int k = 0; k < ShmLayout::numSlots; ++k)
                 if (k != nodeSlot)
                     s.access.clearNodeSlot (k);
 
             s.clock.advanceSeconds (20);
-            s.access.storeHeartbeat (nodeSlot);
         }
-        else
-        {
-            s.clock.advanceSeconds (400);
-            s.access.storeHeartbeat (nodeSlot);
-        }
+
+        s.access.storeHeartbeat (nodeSlot);
     }
+
+    finished = true;
+    observer.join();
+    EXPECT_EQ (violations.load(), 0);
 }
