@@ -208,7 +208,15 @@ TEST (ShmSegmentThreaded, NoEntryIsEverOwnedAndStaleAndNoSlotInUseAndDead)
             std::this_thread::yield();
     };
 
-    for (int round = 0; round < 12000 && violations == 0; ++round)
+    // A wrong order shows only in a window of a few stores: many rounds find it in every run. The
+    // thread sanitizer looks for data races instead, and slows the rounds a hundredfold.
+   #if defined (__SANITIZE_THREAD__)
+    constexpr int rounds = 600;
+   #else
+    constexpr int rounds = 12000;
+   #endif
+
+    for (int round = 0; round < rounds && violations == 0; ++round)
     {
         const bool releaseRound = round % 2 == 1;
         releasing = releaseRound;
