@@ -13,6 +13,7 @@ packages=(
     juce-modules-source build-essential cmake ninja-build pkg-config ccache
     libgtest-dev libgmock-dev libbenchmark-dev libebur128-dev libudev-dev
     fonts-dejavu-core fontconfig-config
+    clang-14 libfuzzer-14-dev
 )
 
 as_root() {
@@ -57,6 +58,12 @@ run_plugins() {
     exec "$app"
 }
 
+# The segment's reading code under libFuzzer for a bounded number of inputs (tools/shm_fuzz.sh).
+run_shm_fuzz() {
+    "$here/tools/shm_fuzz.sh" 100000
+    echo "Segment fuzzing ran."
+}
+
 run_tests() {
     install_packages
 
@@ -82,6 +89,8 @@ run_tests() {
     cmake --build "$here/build-tsan" -j "$jobs"
     TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
         ctest --test-dir "$here/build-tsan" -j "$jobs" -R Threaded --output-on-failure --timeout 900
+
+    run_shm_fuzz
 
 }
 

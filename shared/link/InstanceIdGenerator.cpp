@@ -88,4 +88,15 @@ std::uint32_t InstanceIdGenerator::generate (const SeedMaterial& material, std::
     return fallback != 0 ? fallback : lastResortId;
 }
 
+InstanceIdGenerator::Resolution InstanceIdGenerator::resolve (std::uint32_t savedId, const InUsePredicate& isInUse)
+{
+    if (savedId == 0)
+        return { generate (0, isInUse), 0, false };
+
+    if (isInUse != nullptr && isInUse (savedId))
+        return { generate (savedId, isInUse), savedId, true };
+
+    return { savedId, 0, false };
+}
+
 } // namespace juce

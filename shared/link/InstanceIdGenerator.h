@@ -54,6 +54,21 @@ public:
         four bytes (lowest first, the last multiplication by 0xe5c9d53722c32326), mixed with both clock
         readings and both random draws, and the two halves of the 64-bit result xor-ed. */
     static std::uint32_t seedOf (const SeedMaterial& material) noexcept;
+
+    /** An instance's id for the current run, settled from the id it was saved with. */
+    struct Resolution
+    {
+        std::uint32_t id = 0;
+        std::uint32_t parentId = 0; // the saved id a clone was made from; 0 = not a clone
+        bool cloned = false;
+
+        bool operator== (const Resolution&) const = default;
+    };
+
+    /** Turns a saved id into the id for this run: a saved 0 draws a new id; a saved id that a live
+        instance holds draws a new id (never the saved one) and comes back as a clone whose parent id
+        is the saved id; any other saved id is kept. */
+    static Resolution resolve (std::uint32_t savedId, const InUsePredicate& isInUse = {});
 };
 
 } // namespace juce

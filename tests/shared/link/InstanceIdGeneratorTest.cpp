@@ -100,3 +100,24 @@ TEST (InstanceIdGenerator, FreshIdsAreNeverZeroOrTheExcludedOne)
         previous = id;
     }
 }
+
+TEST (InstanceIdGenerator, ASavedIdIsKeptUnlessALiveInstanceHoldsIt)
+{
+    const auto held = [] (std::uint32_t id) { return id == 0x1234u; };
+
+    EXPECT_EQ (juce::InstanceIdGenerator::resolve (0x9999u, held), (juce::InstanceIdGenerator::Resolution { 0x9999u, 0, false }));
+    EXPECT_EQ (juce::InstanceIdGenerator::resolve (0x1234u), (juce::InstanceIdGenerator::Resolution { 0x1234u, 0, false }))
+        << "without a segment nothing is held";
+
+    const auto clone = juce::InstanceIdGenerator::resolve (0x1234u, held);
+    EXPECT_TRUE (clone.cloned);
+    EXPECT_EQ (clone.parentId, 0x1234u);
+    EXPECT_NE (clone.id, 0x1234u);
+    EXPECT_NE (clone.id, 0u);
+
+    const auto fresh = juce::InstanceIdGenerator::resolve (0, held);
+    EXPECT_FALSE (fresh.cloned);
+    EXPECT_EQ (fresh.parentId, 0u);
+    EXPECT_NE (fresh.id, 0u);
+    EXPECT_NE (fresh.id, 0x1234u);
+}

@@ -1,0 +1,130 @@
+// A second process for the segment tests. It maps a segment the way a plug-in does and reports on
+// its standard output, one line per event, so that a test can follow it without timing:
+//
+//   race <name> <go file> <release file> <clock ms>
+//       waits for the go file, createOrOpen, prints "opened <ok> <initialised> <state> <heartbeat of
+//       slot 0>", waits for the release file, closes, prints "closed".
+//   hold <name> <instance id>
+//       createOrOpen, claims a slot, prints "held <slot>", then waits to be killed.
+//   die-initialising <name>
+//       opens the segment and, still inside the exclusive open, claims the initialisation (state 1),
+//       prints "initialising" and waits to be killed there: an initialiser that dies half-way.
+//
+// Waits are for conditions; their caps only end a helper whose test died.
+
+#include "platform/SharedMemory.h"
+#include "shared/link/QsSharedMemorySegment.h"
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <string>
+#include <thread>
+
+namespace
+{
+
+constexpr auto cap = std::chrono::seconds (120);
+
+void say (const std::string& line)
+{
+    std::printf ("%s\n", line.c_str());
+    std::fflush (stdout);
+}
+
+bool waitForFile (const juce::File& file)
+{
+    const auto deadline = std::chrono::steady_clock::now() + cap;
+
+    while (! file.exists())
+    {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+
+        std::this_thread::sleep_for (std::chrono::microseconds (200));
+    }
+
+    return true;
+}
+
+[[noreturn]] void waitToBeKilled()
+{
+    std::this_thread::sleep_for (cap);
+    std::_Exit (3);
+}
+
+int race (const juce::String& name, const juce::File& go, const juce::File& release, std::uint32_t clockMs)
+{
+    if (! waitForFile (go))
+        return 2;
+
+    const qs::platform::ManualSegmentClock clock (clockMs);
+    {
+        juce::QsSharedMemorySegment segment ("race", qs::platform::systemSharedMemory(), clock);
+        const auto ok = segment.createOrOpen (name);
+        const auto access = segment.access();
+
+        say ("opened " + std::to_string (ok) + " " + std::to_string (segment.didInitialise()) + " "
+             + std::to_string (access.state()) + " " + std::to_string (access.heartbeat (0)));
+
+        if (! waitForFile (release))
+            return 2;
+
+        segment.close();
+    }
+
+    say ("closed");
+    return 0;
+}
+
+int hold (const juce::String& name, std::uint32_t id)
+{
+    juce::QsSharedMemorySegment segment ("hold");
+
+    if (! segment.createOrOpen (name))
+        return 2;
+
+    const auto slot = segment.access().claimSlot (id, 0);
+    say ("held " + std::to_string (slot));
+    waitToBeKilled();
+}
+
+int dieInitialising (const juce::String& name)
+{
+    const auto osName = juce::QsSharedMemorySegment::osNameFor (name);
+
+    if (! osName.has_value())
+        return 2;
+
+    qs::platform::systemSharedMemory().open (osName->toStdString(), juce::ShmLayout::segmentSize,
+                                             qs::platform::SharedMemoryOpenMode::createOrOpen,
+                                             [] (std::uint8_t* bytes, bool)
+    {
+        auto* layout = reinterpret_cast<juce::ShmSegmentLayout*> (bytes);
+        std::atomic_ref<std::uint32_t> (layout->header.state).store (juce::ShmLayout::stateInitialising);
+        say ("initialising");
+        waitToBeKilled();
+        return false;
+    });
+
+    return 2;
+}
+
+} // namespace
+
+int main (int argc, char** argv)
+{
+    const juce::StringArray args (argv + 1, argc - 1);
+    const auto mode = args[0];
+
+    if (mode == "race" && args.size() == 5)
+        return race (args[1], juce::File (args[2]), juce::File (args[3]), static_cast<std::uint32_t> (args[4].getLargeIntValue()));
+
+    if (mode == "hold" && args.size() == 3)
+        return hold (args[1], static_cast<std::uint32_t> (args[2].getLargeIntValue()));
+
+    if (mode == "die-initialising" && args.size() == 2)
+        return dieInitialising (args[1]);
+
+    return 64;
+}

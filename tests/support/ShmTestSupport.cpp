@@ -1,0 +1,66 @@
+#include "tests/support/ShmTestSupport.h"
+
+#include "platform/ProcessId.h"
+#include "platform/SharedMemory.h"
+
+namespace qs::test
+{
+
+std::string uniqueSegmentName (const std::string& testName)
+{
+    return "Local\\Quillstrand_Test_" + std::to_string (qs::platform::currentProcessId()) + "_" + testName;
+}
+
+bool segmentObjectsExist (const std::string& name)
+{
+    const auto names = qs::platform::sharedMemoryObjectNames (name, qs::platform::currentUserId());
+
+    if (! names.has_value())
+        return false;
+
+    const auto folder = juce::File (qs::platform::sharedMemoryFolder());
+    return folder.getChildFile (names->memory.substr (1)).exists() || folder.getChildFile (names->holder.substr (1)).exists();
+}
+
+HelperProcess::~HelperProcess()
+{
+    if (started && process.isRunning())
+        killAndWait();
+}
+
+bool HelperProcess::start (const juce::StringArray& arguments)
+{
+    juce::StringArray command;
+    command.add (QS_SHM_TEST_HELPER);
+    command.addArray (arguments);
+    started = process.start (command, juce::ChildProcess::wantStdOut);
+    return started;
+}
+
+std::string HelperProcess::readLine()
+{
+    std::string line;
+
+    for (;;)
+    {
+        char c = 0;
+
+        if (process.readProcessOutput (&c, 1) != 1 || c == '\n')
+            return line;
+
+        line.push_back (c);
+    }
+}
+
+bool HelperProcess::killAndWait()
+{
+    process.kill();
+    return process.waitForProcessToFinish (30000);
+}
+
+bool HelperProcess::waitForExit (int capMs)
+{
+    return process.waitForProcessToFinish (capMs);
+}
+
+} // namespace qs::test

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <string>
+
+namespace qs::test
+{
+
+/** A segment name of this test process alone ("Local\Quillstrand_Test_<pid>_<test>"), so that
+    parallel test runs, and other suites running on the machine, never share a segment. */
+std::string uniqueSegmentName (const std::string& testName);
+
+/** Whether anything of the segment `name` (its memory or its holder object) is left in the
+    shared-memory folder. */
+bool segmentObjectsExist (const std::string& name);
+
+/** A helper program started by a test, with its standard output read line by line. It is killed
+    (SIGKILL) when the object goes, so a failing test never leaves it behind. */
+class HelperProcess
+{
+public:
+    HelperProcess() = default;
+    ~HelperProcess();
+
+    /** Starts the helper program built beside the tests with these arguments. */
+    bool start (const juce::StringArray& arguments);
+
+    /** The next line the helper wrote (without the newline); empty at its end of output. Blocks until
+        the helper writes a line or ends. */
+    std::string readLine();
+
+    /** SIGKILL, then waits until the helper is gone. Returns whether it is gone. */
+    bool killAndWait();
+
+    /** Waits until the helper ends by itself (the cap only bounds a failing test). */
+    bool waitForExit (int capMs = 30000);
+
+    int exitCode() { return static_cast<int> (process.getExitCode()); }
+
+private:
+    juce::ChildProcess process;
+    bool started = false;
+};
+
+} // namespace qs::test
