@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 #include <juce_events/juce_events.h>
 
+#include <cstdlib>
+#include <vector>
+
 namespace
 {
 
@@ -17,18 +20,59 @@ public:
     }
 };
 
+/** The per-user folders (settings, documents) that the plug-ins read from the environment, each
+    moved into a folder of this process's own below where the environment pointed (or below the
+    temporary folder), so that test processes running side by side never share a settings file or
+    a preset. Removed again when the process ends. */
+class OwnUserFolders
+{
+public:
+    OwnUserFolders()
+    {
+        const auto run = "run-" + juce::Uuid().toDashedString();
+
+        for (const auto* variable : { "QS_DIALWISE_CONFIG_DIR", "QS_DIALWISE_DOCUMENTS_DIR" })
+        {
+            const auto* given = std::getenv (variable);
+            const auto base = given != nullptr && juce::File::isAbsolutePath (given)
+                                  ? juce::File (given)
+                                  : juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("qs-dialwise-tests");
+            const auto folder = base.getChildFile (run).getChildFile (variable);
+
+            folder.createDirectory();
+            ::setenv (variable, folder.getFullPathName().toRawUTF8(), 1);
+            folders.push_back (base.getChildFile (run));
+        }
+    }
+
+    ~OwnUserFolders()
+    {
+        for (const auto& folder : folders)
+            folder.deleteRecursively();
+    }
+
+private:
+    std::vector<juce::File> folders;
+};
+
 } // namespace
 
 int main (int argc, char** argv)
 {
     ::testing::InitGoogleTest (&argc, argv);
 
-    const juce::ScopedJuceInitialiser_GUI juceInitialiser;
-    AssertionsFailTests logger;
-    juce::Logger::setCurrentLogger (&logger);
+    const OwnUserFolders userFolders;
+    int result = 0;
 
-    const auto result = RUN_ALL_TESTS();
+    {
+        const juce::ScopedJuceInitialiser_GUI juceInitialiser;
+        AssertionsFailTests logger;
+        juce::Logger::setCurrentLogger (&logger);
 
-    juce::Logger::setCurrentLogger (nullptr);
+        result = RUN_ALL_TESTS();
+
+        juce::Logger::setCurrentLogger (nullptr);
+    }
+
     return result;
 }
