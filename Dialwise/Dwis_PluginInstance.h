@@ -18,12 +18,15 @@
 #include "framework/metering/MeterKinds.h"
 #include "framework/params/ThreadBarierNonAutomatableParameter.h"
 #include "framework/plugin/QsPluginInstance.h"
+#include "shared/link/NodeEntry.h"
 
 #include <array>
 #include <atomic>
 #include <bitset>
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <unordered_map>
 
 /** The audio processor of the main plug-in, "QS Dialwise". It passes its audio through unchanged.
@@ -204,10 +207,27 @@ public:
     juce::ThreadBarierNonAutomatableParameter& getIsConnectedParameter() noexcept { return isConnectedBarrier; }
 
     //==============================================================================
-    // Identity (message thread)
+    // Identity (message thread, or the thread on which the host sets the state)
 
     /** This instance's id among all plug-in instances (never 0). */
     std::uint32_t getOwnInstanceId() const noexcept { return ownInstanceId; }
+
+    /** The id of the last state that gave this instance its id; 0 while none did. */
+    std::uint32_t getSavedInstanceId() const noexcept { return savedInstanceId; }
+
+    /** The identity part of a state load; a value the state lacks (states of earlier builds carry
+        none) leaves its field as it is. The saved label becomes the instance label and the saved
+        colour, made opaque, the instance colour; the label no longer counts as the host's. A saved
+        id that differs from the last one taken becomes this instance's id, unless a live node holds
+        it in the shared segment (checked through a temporary handle on the existing segment; with no
+        segment at all no instance holds any id). A saved id 0 draws a new id. */
+    void restoreInstanceIdentity (std::optional<std::uint32_t> savedId, std::optional<juce::String> label,
+                                  std::optional<std::uint32_t> colour);
+
+    /** A loaded state's assigned entry of a node-entry parameter (398..437) comes back: when the
+        parameter does not already name the same instance it is set to the entry, and the listeners
+        of the parameter connect it. Other ids are ignored. */
+    void recallSavedConnection (int naId, const juce::NodeEntry& entry);
 
     const juce::String& getInstanceLabel() const noexcept { return instanceLabel; }
     void setInstanceLabel (const juce::String& label) { instanceLabel = label; }
@@ -241,8 +261,11 @@ public:
 protected:
     /** The processor's handler of the commands that no listener consumed (message thread):
         "resetPreset" sets every DAW parameter to its reset value (1.0 for "ENGAGE") inside a gesture and
-        NA 9 "SELECTED PRESET" to its default; "showDeviceSelector" waits as pending command, replacing
-        an older one, until an editor exists; every other command is deleted. */
+        NA 9 "SELECTED PRESET" to its default; "paste" sets "ENGAGE" to the copied value and
+        "pasteToAll" also every snapshot slot (nothing without a copied value); the unit's blocks pause
+        around these three and then send their refresh pass again. "showDeviceSelector" waits as
+        pending command, replacing an older one, until an editor exists; every other command is
+        deleted. */
     void perform (std::unique_ptr<juce::QsCommand>& command) override;
 
 private:
@@ -257,6 +280,8 @@ private:
     static KindFlags decode (Mask mask) noexcept;
 
     void resetPreset();
+    void paste (bool toAllSnapshots);
+    void withLinkPaused (const std::function<void()>& change);
 
     // Hardware
     void attachHidDevice();
@@ -343,8 +368,10 @@ private:
     // The wrapper built for attach attempts until one succeeds; message thread.
     std::unique_ptr<QsdwHidBridgeWrapper> pendingBridgeWrapper;
 
-    // This instance's id; the nodes manager takes it over once it exists. Read-only after construction.
-    const std::uint32_t ownInstanceId;
+    // This instance's id and the saved id it came from (0: none); the nodes manager takes them over
+    // once it exists. Written at construction and by a state load.
+    std::uint32_t ownInstanceId;
+    std::uint32_t savedInstanceId = 0;
 
     QSDW_ClockProcessor clockProcessor { paramsManager };
 
