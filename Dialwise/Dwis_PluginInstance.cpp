@@ -57,6 +57,8 @@ Dwis_PluginInstance::Dwis_PluginInstance()
 
     instanceLabel = "Dialwise";
 
+    installDefaultPresetDialogs();
+
     countedByHidHolder = HidManagerHolder::addProcessorReference();
 
     addListener (&paramsManager);
@@ -240,10 +242,28 @@ void Dwis_PluginInstance::perform (std::unique_ptr<juce::QsCommand>& command)
     else if (id == pasteToAllCommand)
         withLinkPaused ([this] { paste (true); });
 
-    if (id == showDeviceSelectorCommand)
-        pendingCommand = std::move (command);
+    if (id != showDeviceSelectorCommand)
+    {
+        // Compared by their texts at the time of the check, as the menu bar posts them.
+        if (id == juce::Identifier ("Save hidden preset"))
+        {
+            if (presetDialogs.chooseFile != nullptr)
+                presetDialogs.chooseFile (true, [this] (const juce::File& chosen) { savePresetFile (chosen); });
+        }
+        else if (id == juce::Identifier ("Load hidden preset"))
+        {
+            if (presetDialogs.chooseFile != nullptr)
+                presetDialogs.chooseFile (false, [this] (const juce::File& chosen)
+                                          {
+                                              if (chosen.getFullPathName().isNotEmpty())
+                                                  loadPresetFile (chosen);
+                                          });
+        }
 
-    // Every other command, and one that was handled, is deleted by the caller.
+        return; // the caller deletes the command
+    }
+
+    pendingCommand = std::move (command);
 }
 
 void Dwis_PluginInstance::withLinkPaused (const std::function<void()>& change)

@@ -246,7 +246,7 @@ TEST_F (DialwiseHid, ALoadedStatePausesTheBlocksAndRefreshesEverything)
     EXPECT_EQ (log, (Strings { "paused 1", "refresh 0", "paused 0", "paused 1", "refresh 0", "paused 0" }));
 }
 
-TEST_F (DialwiseHid, CommandsThatChangeTheStatePauseTheBlocksAndRefreshEverything)
+TEST_F (DialwiseHid, CommandsAndPresetsThatChangeTheStatePauseTheBlocksAndRefreshEverything)
 {
     units = { Unit { 7 } };
     Dwis_PluginInstance processor;
@@ -261,9 +261,16 @@ TEST_F (DialwiseHid, CommandsThatChangeTheStatePauseTheBlocksAndRefreshEverythin
     }
     deliverCommands (processor);
 
+    const auto preset = juce::File::createTempFile (".qsrp");
+    juce::MemoryBlock state;
+    processor.getStateInformation (state);
+    ASSERT_TRUE (preset.replaceWithData (state.getData(), state.getSize()));
+    processor.loadPresetFile (preset);
+    preset.deleteFile();
+
     const Strings round { "paused 1", "refresh 0", "paused 0" };
     Strings expected;
-    for (int i = 0; i < 3; ++i)
+    for (int i = 0; i < 4; ++i)
         expected.insert (expected.end(), round.begin(), round.end());
     EXPECT_EQ (log, expected);
 }
