@@ -101,25 +101,41 @@ Dwis_ParamsManager::~Dwis_ParamsManager()
 //==============================================================================
 bool Dwis_ParamsManager::isValueOfItsKind (int id, const juce::var& value)
 {
+    enum class Kind : std::uint8_t { number, int64, real, text, array, binary };
+
+    // The kind of each id's default, worked out once.
+    static const auto kinds = []
+    {
+        std::array<Kind, numNaParams> table {};
+
+        for (int i = 0; i < numNaParams; ++i)
+        {
+            const auto reference = getNaDefault (i);
+            auto& kind = table[static_cast<std::size_t> (i)];
+
+            if (reference.isString())          kind = Kind::text;
+            else if (reference.isArray())      kind = Kind::array;
+            else if (reference.isBinaryData()) kind = Kind::binary;
+            else if (reference.isDouble())     kind = Kind::real;
+            else if (reference.isInt64())      kind = Kind::int64;
+            else                               kind = Kind::number;
+        }
+
+        return table;
+    }();
+
     if (id < 0 || id >= numNaParams)
         return false;
 
-    const auto reference = getNaDefault (id);
-
-    if (reference.isString())
-        return value.isString();
-
-    if (reference.isArray())
-        return value.isArray();
-
-    if (reference.isBinaryData())
-        return value.isBinaryData();
-
-    if (reference.isDouble())
-        return isNumberWithin (value, std::numeric_limits<double>::lowest(), std::numeric_limits<double>::max());
-
-    if (reference.isInt64())
-        return isNumberWithin (value, -9.2e18, 9.2e18);
+    switch (kinds[static_cast<std::size_t> (id)])
+    {
+        case Kind::text:   return value.isString();
+        case Kind::array:  return value.isArray();
+        case Kind::binary: return value.isBinaryData();
+        case Kind::real:   return isNumberWithin (value, std::numeric_limits<double>::lowest(), std::numeric_limits<double>::max());
+        case Kind::int64:  return isNumberWithin (value, -9.2e18, 9.2e18);
+        case Kind::number: break;
+    }
 
     return isNumberWithin (value, std::numeric_limits<int>::min(), std::numeric_limits<int>::max());
 }

@@ -8,6 +8,7 @@
 
 #include <cstdlib>
 #include <set>
+#include <thread>
 #include <vector>
 
 namespace
@@ -426,4 +427,23 @@ TEST (DialwiseState, ASavedIdThatALiveNodeHoldsIsNotTaken)
     ASSERT_TRUE (load (processor, state));
     EXPECT_EQ (processor.getOwnInstanceId(), savedId);
     EXPECT_EQ (processor.getSavedInstanceId(), savedId);
+}
+
+TEST (DialwiseStateThreaded, AStateSetOnTheHostsOwnThreadArrivesOnTheMessageThread)
+{
+    Dwis_PluginInstance source;
+    setNa (source, 18, 64);
+    setNa (source, 9, "Threaded");
+    source.getDwisParamsManager().addScreenMeterType (1, 9);
+    const auto state = bytesOf (stateOf (source));
+
+    Dwis_PluginInstance processor;
+    std::thread host ([&] { processor.setStateInformation (state.getData(), static_cast<int> (state.getSize())); });
+    host.join();
+
+    ASSERT_TRUE (qs::test::pumpMessagesUntil ([&] { return ! processor.getDwisParamsManager().isRestoringState(); }));
+    EXPECT_EQ (static_cast<int> (getNa (processor, 18)), 64);
+    EXPECT_EQ (getNa (processor, 9).toString(), "Threaded");
+    EXPECT_EQ (processor.getDwisParamsManager().getSavedMeterType (1), 9);
+    EXPECT_EQ (bytesOf (stateOf (processor)), state);
 }
