@@ -64,6 +64,12 @@ run_shm_fuzz() {
     echo "Segment fuzzing ran."
 }
 
+# The main plug-in's reading of state blocks and preset files under libFuzzer (tools/state_fuzz.sh).
+run_state_fuzz() {
+    "$here/tools/state_fuzz.sh" 10000
+    echo "State fuzzing ran."
+}
+
 run_tests() {
     install_packages
 
@@ -91,6 +97,7 @@ run_tests() {
         ctest --test-dir "$here/build-tsan" -j "$jobs" -R Threaded --output-on-failure --timeout 900
 
     run_shm_fuzz
+    run_state_fuzz
 
 }
 
