@@ -103,22 +103,31 @@ bool Dwis_ParamsManager::isValueOfItsKind (int id, const juce::var& value)
 {
     enum class Kind : std::uint8_t { number, int64, real, text, array, binary };
 
+    struct IdKind
+    {
+        Kind kind = Kind::number;
+        std::size_t blockSize = 0; // binary ids: the fixed size of their blocks
+    };
+
     // The kind of each id's default, worked out once.
     static const auto kinds = []
     {
-        std::array<Kind, numNaParams> table {};
+        std::array<IdKind, numNaParams> table {};
 
         for (int i = 0; i < numNaParams; ++i)
         {
             const auto reference = getNaDefault (i);
-            auto& kind = table[static_cast<std::size_t> (i)];
+            auto& entry = table[static_cast<std::size_t> (i)];
 
-            if (reference.isString())          kind = Kind::text;
-            else if (reference.isArray())      kind = Kind::array;
-            else if (reference.isBinaryData()) kind = Kind::binary;
-            else if (reference.isDouble())     kind = Kind::real;
-            else if (reference.isInt64())      kind = Kind::int64;
-            else                               kind = Kind::number;
+            if (reference.isString())          entry.kind = Kind::text;
+            else if (reference.isArray())      entry.kind = Kind::array;
+            else if (reference.isDouble())     entry.kind = Kind::real;
+            else if (reference.isInt64())      entry.kind = Kind::int64;
+            else if (const auto* block = reference.getBinaryData())
+            {
+                entry.kind = Kind::binary;
+                entry.blockSize = block->getSize();
+            }
         }
 
         return table;
@@ -127,11 +136,13 @@ bool Dwis_ParamsManager::isValueOfItsKind (int id, const juce::var& value)
     if (id < 0 || id >= numNaParams)
         return false;
 
-    switch (kinds[static_cast<std::size_t> (id)])
+    const auto& expected = kinds[static_cast<std::size_t> (id)];
+
+    switch (expected.kind)
     {
         case Kind::text:   return value.isString();
         case Kind::array:  return value.isArray();
-        case Kind::binary: return value.isBinaryData();
+        case Kind::binary: return value.isBinaryData() && value.getBinaryData()->getSize() == expected.blockSize;
         case Kind::real:   return isNumberWithin (value, std::numeric_limits<double>::lowest(), std::numeric_limits<double>::max());
         case Kind::int64:  return isNumberWithin (value, -9.2e18, 9.2e18);
         case Kind::number: break;

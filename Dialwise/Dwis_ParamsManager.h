@@ -85,8 +85,8 @@ public:
     static int findNaId (const juce::String& name);
 
     /** Whether a value read from outside (a state, the settings file) can stand for the id: of the
-        id's kind (a finite number within the range of the kind for numeric ids, a text, an array or
-        a block of bytes), so that every reader's conversions stay defined. */
+        id's kind (a finite number within the range of the kind for numeric ids, a text, an array, or
+        a block of the id's fixed size), so that every reader's conversions stay defined. */
     static bool isValueOfItsKind (int id, const juce::var& value);
 
     /** A new var holding the default of the id; int -1 outside 0..511. The default of 19 "CLOCK DATA"

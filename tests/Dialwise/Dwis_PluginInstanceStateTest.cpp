@@ -318,6 +318,7 @@ TEST (DialwiseState, LoadingFollowsTheRulesOfEachPart)
     settingOf (state, 9).removeProperty (valueProperty, nullptr);
     settingOf (state, 20).setProperty ("NAME", "NO SUCH PARAMETER", nullptr);
     setSetting (state, 372, std::numeric_limits<double>::quiet_NaN());
+    setSetting (state, 288, juce::MemoryBlock (4, true)); // the spectrum scale has 9 bytes
 
     // Snapshots: found by name not index; other names, numbers outside 0..31 and values that are
     // no finite number are ignored or read as the default.
@@ -339,6 +340,7 @@ TEST (DialwiseState, LoadingFollowsTheRulesOfEachPart)
     EXPECT_EQ (static_cast<int> (getNa (processor, 18)), 60);
     EXPECT_EQ (getNa (processor, 9).toString(), "Mine");
     EXPECT_EQ (static_cast<double> (getNa (processor, 372)), -23.0);
+    EXPECT_EQ (getNa (processor, 288), Dwis_ParamsManager::getNaDefault (288));
     EXPECT_EQ (manager.getSnapshotValue (1), 0.0f);
     EXPECT_EQ (manager.getSnapshotValue (2), 1.0f);
     EXPECT_EQ (manager.getSnapshotValue (3), 1.0f);

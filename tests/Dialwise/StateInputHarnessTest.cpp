@@ -64,3 +64,16 @@ TEST (DialwiseBadInput, BlocksLargerThanAnyStateAreNotRead)
     EXPECT_EQ (harness.tryStateBlock (huge.getData(), huge.getSize()), "");
     EXPECT_EQ (harness.tryPresetFile (huge.getData(), huge.getSize()), "");
 }
+
+TEST (DialwiseBadInput, InputsTheFuzzerFoundStayHarmless)
+{
+    qs::test::StateInputHarness harness;
+
+    const std::vector<std::vector<std::uint8_t>> found {
+        // Empty blocks of bytes for ids whose blocks have a fixed size, loaded twice.
+        { 0x13, 0x31, 0x44, 0x28, 0x00, 0x00, 0x6a },
+    };
+
+    for (const auto& input : found)
+        EXPECT_EQ (harness.exerciseFuzzInput (input.data(), input.size()), "");
+}
