@@ -1,3 +1,5 @@
+#include "tests/support/TestSupport.h"
+
 #include <gtest/gtest.h>
 #include <juce_events/juce_events.h>
 
@@ -22,6 +24,7 @@ public:
 int main (int argc, char** argv)
 {
     ::testing::InitGoogleTest (&argc, argv);
+    qs::test::selectDisplayBeforeJuceStarts();
 
     const juce::ScopedJuceInitialiser_GUI juceInitialiser;
     AssertionsFailTests logger;
