@@ -1,7 +1,8 @@
 // One frame of the soft shadows at the sizes the editor draws them: the metal frame's inset shadow of
 // the two screen windows and one snapshot number button, at editor scale 1.0 and 2.0. "pooled" is
 // the normal path (the mask image comes back from the thread's pool); "fresh mask" empties the pool
-// before every frame, as if every frame allocated its own mask.
+// before every frame, as if every frame allocated its own mask. The benchmark thread is JUCE's message
+// thread here, as the editor's paint thread is.
 
 #include "shared/kit/ShadowMaskPool.h"
 #include "shared/kit/SoftShadows.h"
@@ -62,7 +63,7 @@ void runFrames (benchmark::State& state, ShadowFrame frame, bool freshMask)
     for (auto _ : state)
     {
         if (freshMask)
-            juce::ShadowMaskPool::forThisThread().clear();
+            juce::ShadowMaskPool::forCallingThread()->clear();
 
         juce::drawShadowForShape (frame.spec, g, frame.shape);
         benchmark::ClobberMemory();
@@ -70,7 +71,7 @@ void runFrames (benchmark::State& state, ShadowFrame frame, bool freshMask)
 
     state.counters["mask_pixels"] = static_cast<double> (juce::getInsetShadowArea (frame.spec, frame.shape, frame.canvas.getBounds()).getWidth())
                                   * juce::getInsetShadowArea (frame.spec, frame.shape, frame.canvas.getBounds()).getHeight();
-    juce::ShadowMaskPool::forThisThread().clear();
+    juce::ShadowMaskPool::forCallingThread()->clear();
 }
 
 void BM_MetalFrameShadow (benchmark::State& state)

@@ -6,10 +6,27 @@
 namespace juce
 {
 
-ShadowMaskPool& ShadowMaskPool::forThisThread()
+JUCE_IMPLEMENT_SINGLETON (ShadowMaskPool)
+
+ShadowMaskPool::~ShadowMaskPool()
 {
-    thread_local ShadowMaskPool pool;
-    return pool;
+    clearSingletonInstance();
+}
+
+ShadowMaskPool* ShadowMaskPool::forCallingThread()
+{
+    if (! MessageManager::existsAndIsCurrentThread())
+        return nullptr;
+
+    return getInstance();
+}
+
+Image makeShadowMask (int width, int height)
+{
+    if (auto* pool = ShadowMaskPool::forCallingThread())
+        return pool->getClearedMask (width, height);
+
+    return Image (Image::SingleChannel, width, height, true);
 }
 
 Image ShadowMaskPool::getClearedMask (int width, int height)

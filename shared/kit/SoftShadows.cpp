@@ -195,7 +195,7 @@ void drawShadowForShapeWithMode (const QsShadowSpec& spec, Graphics& g, const Pa
     if (isTooSmall (area))
         return;
 
-    auto mask = ShadowMaskPool::forThisThread().getClearedMask (area.getWidth(), area.getHeight());
+    auto mask = makeShadowMask (area.getWidth(), area.getHeight());
 
     {
         Graphics maskGraphics (mask);
@@ -232,7 +232,7 @@ void drawShadowForShape (const QsShadowSpec& spec, Graphics& g, const Path& path
     if (isTooSmall (area))
         return;
 
-    auto mask = ShadowMaskPool::forThisThread().getClearedMask (area.getWidth(), area.getHeight());
+    auto mask = makeShadowMask (area.getWidth(), area.getHeight());
 
     {
         Path outsideMoved (path);

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <thread>
 
 namespace
 {
@@ -374,7 +375,8 @@ TEST (StackBlur, LeavesImagesOfOtherFormatsAlone)
 //==============================================================================
 TEST (ShadowMaskPool, RepeatedFramesReuseOneClearedMask)
 {
-    juce::ShadowMaskPool pool;
+    auto& pool = *juce::ShadowMaskPool::forCallingThread();
+    pool.clear();
     auto first = pool.getClearedMask (30, 20);
     const auto* pixels = Image::BitmapData (first, Image::BitmapData::readOnly).data;
     Graphics (first).fillAll (Colours::white);
@@ -394,12 +396,33 @@ TEST (ShadowMaskPool, RepeatedFramesReuseOneClearedMask)
     EXPECT_EQ (pool.getNumPooledImages(), 0) << "masks beyond the budget are not kept";
 }
 
+TEST (ShadowMaskPool, OtherThreadsDrawWithFreshMasks)
+{
+    const auto spec = makeSpec (0xCC000000, 6, 8, 10, 2);
+    const auto onMessageThread = render (Kind::inset, spec, ring());
+    Image elsewhere;
+    bool hadPool = true;
+
+    std::thread painter ([&] {
+        hadPool = juce::ShadowMaskPool::forCallingThread() != nullptr;
+        elsewhere = render (Kind::inset, spec, ring());
+    });
+    painter.join();
+
+    EXPECT_FALSE (hadPool);
+
+    for (int y = 0; y < onMessageThread.getHeight(); ++y)
+        for (int x = 0; x < onMessageThread.getWidth(); ++x)
+            ASSERT_EQ (elsewhere.getPixelAt (x, y), onMessageThread.getPixelAt (x, y)) << x << ", " << y;
+}
+
 TEST (ShadowMaskPool, ARepeatedFrameAllocatesNoMask)
 {
     auto canvas = whiteCanvas();
     Graphics g (canvas);
     const auto spec = makeSpec (0xFF000000, 0, 2, 5, 0);
-    auto& pool = juce::ShadowMaskPool::forThisThread();
+    ASSERT_NE (juce::ShadowMaskPool::forCallingThread(), nullptr) << "tests run on the message thread";
+    auto& pool = *juce::ShadowMaskPool::forCallingThread();
 
     const auto allocationsOfAFrame = [&] (bool emptyPoolFirst)
     {
@@ -424,10 +447,11 @@ TEST (ShadowMaskPool, APooledMaskDrawsTheSameAsAFreshOne)
 {
     // The first frame leaves its blurred mask in the pool; the second must start from a clear one.
     const auto spec = makeSpec (0xCC000000, 6, 8, 10, 2);
-    juce::ShadowMaskPool::forThisThread().clear();
+    auto& pool = *juce::ShadowMaskPool::forCallingThread();
+    pool.clear();
     const auto fresh = render (Kind::inset, spec, ring());
     const auto pooled = render (Kind::inset, spec, ring());
-    EXPECT_EQ (juce::ShadowMaskPool::forThisThread().getNumPooledImages(), 1);
+    EXPECT_EQ (pool.getNumPooledImages(), 1);
 
     for (int y = 0; y < fresh.getHeight(); ++y)
         for (int x = 0; x < fresh.getWidth(); ++x)
