@@ -122,9 +122,9 @@ void QsStdLinearSlider::QsStdLinearSlider_LAF::updateValueBar (float x, float y,
     const auto value = slider.getValue();
     barValue = value;
 
+    // Linear in the value: the range's skew is not applied. JUCE keeps a slider's range longer than 0.
     const auto range = slider.getRange();
-    // A slider whose range has no length shows an empty bar rather than a bar of NaN geometry.
-    const auto p = range.getLength() > 0.0 ? static_cast<float> ((value - range.getStart()) / range.getLength()) : 0.0f;
+    const auto p = static_cast<float> ((value - range.getStart()) / range.getLength());
 
     const auto bar = barThickness;
     const auto m = (crossSize - bar) / 2.0f;
