@@ -81,7 +81,7 @@ int main (int argc, char** argv)
         return 2;
     }
 
-    qs::test::selectDisplayBeforeJuceStarts();
+    qs::test::selectDisplayBeforeJuceStarts (false);
     const juce::ScopedJuceInitialiser_GUI juceInitialiser;
     qs::gallery::AssertionCounter logger;
     juce::Logger::setCurrentLogger (&logger);

@@ -3,7 +3,6 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <cstdlib>
-#include <string_view>
 
 namespace qs::test
 {
@@ -33,29 +32,27 @@ void pumpPendingMessages()
 
 namespace
 {
-bool isX11TestRun()
-{
-    const auto* marker = std::getenv ("QS_X11_TEST");
-    const auto* display = std::getenv ("QS_TEST_DISPLAY");
-    return marker != nullptr && std::string_view (marker) == "1" && display != nullptr && *display != 0;
-}
+bool usesTestDisplay = false;
 } // namespace
 
-void selectDisplayBeforeJuceStarts()
+void selectDisplayBeforeJuceStarts (bool isX11TestProgram)
 {
-    // A name Xlib refuses at once, without trying a server.
-    setenv ("DISPLAY", isX11TestRun() ? std::getenv ("QS_TEST_DISPLAY") : "none", 1);
+    const auto* display = std::getenv ("QS_TEST_DISPLAY");
+    usesTestDisplay = isX11TestProgram && display != nullptr && *display != 0;
+
+    // "none" is a name Xlib refuses at once, without trying a server.
+    setenv ("DISPLAY", usesTestDisplay ? display : "none", 1);
 }
 
 bool hasTestDisplay()
 {
-    return isX11TestRun() && juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() != nullptr;
+    return usesTestDisplay && juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() != nullptr;
 }
 
 const char* noTestDisplayMessage()
 {
     return "needs an X server: run it through tools/dialwise.sh test, which starts Xvfb and twm and sets "
-           "QS_TEST_DISPLAY (by hand: QS_X11_TEST=1 QS_TEST_DISPLAY=:N with a window manager on :N)";
+           "QS_TEST_DISPLAY (by hand: QS_TEST_DISPLAY=:N with a window manager running on :N)";
 }
 
 } // namespace qs::test
