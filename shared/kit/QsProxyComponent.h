@@ -15,9 +15,6 @@ public:
     explicit QsProxyComponent (Component& componentToStandFor);
     ~QsProxyComponent() override;
 
-    /** The component it stands for; null once that has been deleted. */
-    Component* getStandIn() const noexcept { return component.getComponent(); }
-
     const Image& getSnapshot() const noexcept { return snapshot; }
 
     void paint (Graphics& g) override;

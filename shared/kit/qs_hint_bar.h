@@ -30,7 +30,6 @@ public:
     void paint (Graphics& g) override;
 
     const QsFormattedText& getFormattedText() const noexcept { return formattedText; }
-    int getListenedId() const noexcept { return listenedId; }
 
 protected:
     QsParamsManager& paramsManager;

@@ -49,9 +49,6 @@ public:
 
     int getNumAttachments() const noexcept { return static_cast<int> (subscriptions.size()); }
 
-    /** Moves the clock without a frame (a stall, or the clock wrapping). */
-    void advanceClock (juce::uint32 ms) noexcept { now += ms; }
-
     juce::uint32 now = 1000;
 
 private:
