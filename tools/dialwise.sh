@@ -14,6 +14,7 @@ packages=(
     libgtest-dev libgmock-dev libbenchmark-dev libebur128-dev libudev-dev
     fonts-dejavu-core fontconfig-config
     clang-14 libfuzzer-14-dev
+    fonts-lato xvfb twm xfonts-base x11-utils
 )
 
 as_root() {
@@ -64,8 +65,52 @@ run_shm_fuzz() {
     echo "Segment fuzzing ran."
 }
 
+# The X server of the tests that need one (native windows, popup menus, vertical blanks): Xvfb on a
+# display number it picks itself, with twm (JUCE aborts on bare Xvfb). The tests find it through
+# QS_TEST_DISPLAY; every other test runs headless. Stopped when this script exits.
+xvfb_pid=""
+twm_pid=""
+stop_test_display() {
+    [ -n "$twm_pid" ] && kill "$twm_pid" 2>/dev/null && wait "$twm_pid" 2>/dev/null
+    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null
+    twm_pid=""
+    xvfb_pid=""
+}
+
+start_test_display() {
+    local number_file
+    number_file="$(mktemp)"
+    trap stop_test_display EXIT
+    Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3>"$number_file" >/dev/null 2>&1 &
+    xvfb_pid=$!
+    for _ in $(seq 1 100); do
+        [ -s "$number_file" ] && break
+        sleep 0.1
+    done
+    local display=":$(tr -d '[:space:]' < "$number_file")"
+    rm -f "$number_file"
+    if [ "$display" = ":" ]; then
+        echo "Xvfb did not start; the X tests need it." >&2
+        exit 1
+    fi
+    # twm wants core fonts for the C locale; it is ready once it has made its windows.
+    DISPLAY="$display" LC_ALL=C twm >/dev/null 2>&1 &
+    twm_pid=$!
+    for _ in $(seq 1 100); do
+        DISPLAY="$display" xwininfo -root -children 2>/dev/null | grep -q '[1-9][0-9]* child' && break
+        sleep 0.1
+    done
+    if ! kill -0 "$twm_pid" 2>/dev/null; then
+        echo "twm did not start on Xvfb $display; the X tests need a window manager." >&2
+        exit 1
+    fi
+    export QS_TEST_DISPLAY="$display"
+    echo "X tests run on Xvfb $display."
+}
+
 run_tests() {
     install_packages
+    start_test_display
 
     # Plug-ins, hosted tests, unit tests and benchmarks, with JUCE assertions and the leak detector on.
     configure build
