@@ -6,6 +6,7 @@
 #include <juce_events/juce_events.h>
 
 #include <cerrno>
+#include <mutex>
 #include <fcntl.h>
 #include <libudev.h>
 #include <linux/hidraw.h>
@@ -81,9 +82,34 @@ struct HidrawBackend::PollSet
     std::vector<pollfd> entries;
 };
 
+struct HidrawBackend::Monitor
+{
+    std::mutex lock;
+    udev_monitor* udevMonitor = nullptr; // null while stopped
+    int fd = -1;
+    std::function<void()> callback;
+
+    /** Message thread (the message loop saw the socket readable). */
+    void handleEvents()
+    {
+        const std::lock_guard<std::mutex> sl (lock);
+
+        if (udevMonitor == nullptr)
+            return;
+
+        // The socket does not block: take every queued event, then tell once.
+        while (auto* device = udev_monitor_receive_device (udevMonitor))
+            udev_device_unref (device);
+
+        if (callback != nullptr)
+            callback();
+    }
+};
+
 HidrawBackend::HidrawBackend()
     : udevContext (udev_new()),
       wakeFd (::eventfd (0, EFD_NONBLOCK | EFD_CLOEXEC)),
+      monitor (std::make_shared<Monitor>()),
       pollSet (std::make_unique<PollSet>())
 {
 }
@@ -139,9 +165,14 @@ std::vector<HidDeviceDescription> HidrawBackend::enumerateDevices()
 
 void HidrawBackend::setDeviceChangeCallback (std::function<void()> callback)
 {
-    changeCallback = std::move (callback);
+    const auto start = callback != nullptr;
 
-    if (changeCallback != nullptr)
+    {
+        const std::lock_guard<std::mutex> sl (monitor->lock);
+        monitor->callback = std::move (callback);
+    }
+
+    if (start)
         startMonitor();
     else
         stopMonitor();
@@ -149,50 +180,60 @@ void HidrawBackend::setDeviceChangeCallback (std::function<void()> callback)
 
 void HidrawBackend::startMonitor()
 {
-    if (monitor != nullptr || udevContext == nullptr)
+    if (udevContext == nullptr)
         return;
 
-    monitor = udev_monitor_new_from_netlink (udevContext, "udev");
-
-    // Without a monitor (no udev daemon, a sandbox) devices are still listed at start.
-    if (monitor == nullptr)
-        return;
-
-    if (udev_monitor_filter_add_match_subsystem_devtype (monitor, "hidraw", nullptr) < 0
-        || udev_monitor_enable_receiving (monitor) < 0
-        || (monitorFd = udev_monitor_get_fd (monitor)) < 0)
     {
-        udev_monitor_unref (monitor);
-        monitor = nullptr;
-        monitorFd = -1;
-        return;
+        const std::lock_guard<std::mutex> sl (monitor->lock);
+
+        if (monitor->udevMonitor != nullptr)
+            return;
+
+        auto* m = udev_monitor_new_from_netlink (udevContext, "udev");
+
+        // Without a monitor (no udev daemon, a sandbox) devices are still listed at start.
+        if (m == nullptr)
+            return;
+
+        const auto fd = udev_monitor_filter_add_match_subsystem_devtype (m, "hidraw", nullptr) >= 0
+                            && udev_monitor_enable_receiving (m) >= 0
+                        ? udev_monitor_get_fd (m)
+                        : -1;
+
+        if (fd < 0)
+        {
+            udev_monitor_unref (m);
+            return;
+        }
+
+        monitor->udevMonitor = m;
+        monitor->fd = fd;
     }
 
-    juce::LinuxEventLoop::registerFdCallback (monitorFd, [this] (int) { handleMonitorEvents(); });
+    juce::LinuxEventLoop::registerFdCallback (monitor->fd, [state = monitor] (int) { state->handleEvents(); });
 }
 
 void HidrawBackend::stopMonitor()
 {
-    if (monitor == nullptr)
-        return;
+    int fd = -1;
 
-    juce::LinuxEventLoop::unregisterFdCallback (monitorFd);
-    udev_monitor_unref (monitor);
-    monitor = nullptr;
-    monitorFd = -1;
-}
+    {
+        const std::lock_guard<std::mutex> sl (monitor->lock);
 
-void HidrawBackend::handleMonitorEvents()
-{
-    if (monitor == nullptr)
-        return;
+        if (monitor->udevMonitor == nullptr)
+            return;
 
-    // The socket does not block: take every queued event, then tell once.
-    while (auto* device = udev_monitor_receive_device (monitor))
-        udev_device_unref (device);
+        fd = monitor->fd;
+    }
 
-    if (changeCallback != nullptr)
-        changeCallback();
+    // The loop stops watching the socket before it closes, so its number is never watched twice.
+    // A callback already under way finishes first or finds the monitor gone.
+    juce::LinuxEventLoop::unregisterFdCallback (fd);
+
+    const std::lock_guard<std::mutex> sl (monitor->lock);
+    udev_monitor_unref (monitor->udevMonitor);
+    monitor->udevMonitor = nullptr;
+    monitor->fd = -1;
 }
 
 std::unique_ptr<HidConnection> HidrawBackend::openDevice (const std::string& path)

@@ -30,15 +30,17 @@ public:
     void wakeUp() noexcept override;
 
 private:
+    struct Monitor;
+
     void startMonitor();
     void stopMonitor();
-    void handleMonitorEvents();
 
-    udev* udevContext = nullptr;       // null when libudev could not start: nothing is ever listed
-    udev_monitor* monitor = nullptr;   // null while no callback is set or the monitor failed
-    int monitorFd = -1;
-    int wakeFd = -1;                   // eventfd that ends a wait early; -1 when it could not be made
-    std::function<void()> changeCallback;
+    udev* udevContext = nullptr; // null when libudev could not start: nothing is ever listed
+    int wakeFd = -1;             // eventfd that ends a wait early; -1 when it could not be made
+
+    // Shared with the message loop's callback, which may still run on the message thread while a
+    // host destroys the backend on another thread; its lock makes the two wait for each other.
+    std::shared_ptr<Monitor> monitor;
 
     struct PollSet;
     std::unique_ptr<PollSet> pollSet; // HID thread; kept to avoid an allocation per wait
