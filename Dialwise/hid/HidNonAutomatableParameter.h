@@ -121,10 +121,14 @@ private:
 
 //==============================================================================
 /** An N-byte field (texts, the spectrum band cells), N = 9, 16, 26 or 45. The bytes are kept under a
-    sequence counter: the writer makes it odd, stores the bytes, makes it even again (release); the
-    reader copies the bytes between two reads of an even counter (acquire fence before the second)
-    and retries when they differ. The bytes themselves are atomics, so a copy racing a write is a
-    defined (if discarded) read. */
+    sequence counter: the writer makes it odd, stores the bytes, makes it even again; the reader copies
+    the bytes between two reads of an even counter and retries when they differ.
+
+    The bytes are atomics, so a copy that races a write is a defined (if discarded) read, and the
+    orderings sit on them: each byte is stored with release (so a reader that sees it also sees the
+    odd counter before it) and loaded with acquire (so the second counter read cannot move before the
+    copy). That is the guarantee of release and acquire fences around the copy, in a form that thread
+    sanitizers check; on common processors it compiles to plain moves. */
 template <int N>
 class HidNonAutomatableParameter_BUF final : public HidNonAutomatableParameterBase
 {
@@ -189,10 +193,7 @@ public:
                 continue;
 
             for (std::size_t i = 0; i < copy.size(); ++i)
-                copy[i] = bytes[i].load (std::memory_order_relaxed);
-
-            // Orders the byte loads before the second counter load.
-            std::atomic_thread_fence (std::memory_order_acquire);
+                copy[i] = bytes[i].load (std::memory_order_acquire);
 
             if (sequence.load (std::memory_order_relaxed) == before)
                 return copy;
@@ -216,11 +217,8 @@ private:
         const auto count = sequence.load (std::memory_order_relaxed);
         sequence.store (count + 1, std::memory_order_relaxed);
 
-        // Orders the odd counter before the byte stores.
-        std::atomic_thread_fence (std::memory_order_release);
-
         for (std::size_t i = 0; i < newBytes.size(); ++i)
-            bytes[i].store (newBytes[i], std::memory_order_relaxed);
+            bytes[i].store (newBytes[i], std::memory_order_release);
 
         sequence.store (count + 2, std::memory_order_release);
     }
