@@ -41,10 +41,36 @@ HidBridgeCore::HidBridgeCore (Dwis_PluginInstance& owner, const qs::platform::En
     for (auto& tick : vuTick)
         tick = [] (double) {};
 
+    // Own singles first: a spanned single follows the other side's own single of the same variant.
+    if (parts.makeVuBridge != nullptr)
+    {
+        for (int spanned = 0; spanned < 2; ++spanned)
+        {
+            for (int side = 0; side < 2; ++side)
+            {
+                const auto other = 1 - side;
+
+                for (int index = 0; index < 4; ++index)
+                {
+                    const auto i = static_cast<std::size_t> (index);
+                    auto* master = spanned != 0 ? singleVuBridges[static_cast<std::size_t> (other)][0][i].get() : nullptr;
+                    singleVuBridges[static_cast<std::size_t> (side)][static_cast<std::size_t> (spanned)][i]
+                        = parts.makeVuBridge (spanned != 0 ? other : side, side, index, master);
+                }
+            }
+        }
+    }
+
     lastFrameTime = clock.nowSeconds() - initialFrameLead;
 }
 
-HidBridgeCore::~HidBridgeCore() = default;
+HidBridgeCore::~HidBridgeCore()
+{
+    // A spanned single follows another side's own single: it goes first.
+    for (auto& side : singleVuBridges)
+        for (auto& bridge : side[1])
+            bridge.reset();
+}
 
 //==============================================================================
 void HidBridgeCore::clearOutputReport() noexcept
@@ -377,13 +403,8 @@ void HidBridgeCore::setupSingleVu (int side, int index, bool spanned)
     const auto o = 1 - s;
 
     const auto entryId = spanned ? DwisNa::singleVuEntryLeft + static_cast<int> (o) : quadVuEntryId (static_cast<int> (s), index);
-    const auto sourceSide = spanned ? static_cast<int> (o) : static_cast<int> (s);
 
-    singleVuBridge[s].reset();
-
-    if (parts.makeVuBridge != nullptr)
-        singleVuBridge[s] = parts.makeVuBridge (sourceSide, static_cast<int> (s), index,
-                                                spanned ? singleVuBridge[o].get() : nullptr);
+    singleVuBridge[s] = singleVuBridges[s][spanned ? 1u : 0u][static_cast<std::size_t> (index)].get();
 
     if (singleVuBridge[s] != nullptr)
         singleVuBridge[s]->selectVariant (index);

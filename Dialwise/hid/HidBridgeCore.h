@@ -146,8 +146,13 @@ private:
 
     HidLinkParts parts;
 
+    // The single-VU bridges of every display side, span and variant, built with the core on the
+    // message thread (a bridge registers parameter listeners, which the HID thread must not do);
+    // read-only afterwards. [display side][spanned][variant]
+    std::array<std::array<std::array<std::unique_ptr<HidVuBridge>, 4>, 2>, 2> singleVuBridges;
+
     // HID thread.
-    std::array<std::unique_ptr<HidVuBridge>, 2> singleVuBridge;
+    std::array<HidVuBridge*, 2> singleVuBridge {}; // the one each side shows now
     std::array<std::function<void (double)>, 2> vuTick;
     double lastFrameTime = 0.0;
     std::array<bool, numRefreshBlocks> refreshSent {};

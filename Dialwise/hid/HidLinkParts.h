@@ -89,7 +89,8 @@ struct HidLinkParts
 
     /** Builds the single-VU bridge that shows variant `index` (0..3) of `sourceSide` on `displaySide`,
         following `master` (the other side's single bridge) or none. Empty while no VU bridge exists.
-        HID thread. */
+        The link core builds every combination with itself, on the message thread, since a bridge
+        listens to parameters. */
     std::function<std::unique_ptr<HidVuBridge> (int sourceSide, int displaySide, int index, HidVuBridge* master)> makeVuBridge;
 };
 

@@ -247,7 +247,8 @@ TEST_F (LinkCore, VuScreensShowTheirLabelsAndASingleVuItsOwnRecordFirst)
     for (int i = 0; i < 4; ++i)
         setNa (338 + 2 * i, juce::String::charToString (static_cast<juce::juce_wchar> ('A' + i)));
 
-    makeWrapperWithTestParts();
+    std::vector<TestBridge*> singles;
+    makeWrapper (qs::test::makeTestLinkParts (processor, &bridges, &singles));
     adoptHostState();
     runRefreshPass();
 
@@ -288,6 +289,12 @@ TEST_F (LinkCore, VuScreensShowTheirLabelsAndASingleVuItsOwnRecordFirst)
     EXPECT_EQ (labelsOf (reply), "C|D|R-ABCDEF|B|");
     EXPECT_EQ (reply[49], 1);
 
+    // The single VU's bridges listen to parameters: all of them were built with the core, on the
+    // message thread, and the set-up only chose one.
+    ASSERT_EQ (singles.size(), 16u);
+    EXPECT_TRUE (std::all_of (singles.begin(), singles.end(), [] (TestBridge* b) { return b->builtOnMessageThread; }));
+    EXPECT_EQ (std::count_if (singles.begin(), singles.end(), [] (TestBridge* b) { return b->variants == std::vector<int> { 2 }; }), 1);
+
     // Its configuration changing later keeps the single VU's record first.
     setNa (Ids::vuConfig + 1, 5);
     sendMatching();
@@ -299,4 +306,10 @@ TEST_F (LinkCore, VuScreensShowTheirLabelsAndASingleVuItsOwnRecordFirst)
     setNa (Ids::vuData, 9);
     sendMatching();
     EXPECT_EQ (blockOf (sendMatching()), 0xD6);
+
+    // Another single VU set up on the HID thread builds nothing there.
+    qs::test::HidThreadStandIn hidThread;
+    hidThread.run ([this] { wrapper->getCore().setupVuScreenLabels (1, 3, false); });
+    EXPECT_EQ (singles.size(), 16u);
+    EXPECT_EQ (std::count_if (singles.begin(), singles.end(), [] (TestBridge* b) { return b->variants == std::vector<int> { 3 }; }), 1);
 }

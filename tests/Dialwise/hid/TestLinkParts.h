@@ -132,7 +132,8 @@ public:
         : HidVuBridge (processor,
                        [this] (std::uint32_t id) { connectedIds.push_back (id); },
                        [this] (std::uint32_t id) { disconnectedIds.push_back (id); }),
-          dataId (publishedId)
+          dataId (publishedId),
+          builtOnMessageThread (juce::MessageManager::existsAndIsCurrentThread())
     {
         if (dataId >= 0)
             addDataParameter (dataId);
@@ -158,6 +159,9 @@ public:
 
 private:
     const int dataId;
+
+public:
+    const bool builtOnMessageThread;
 };
 
 /** NA ids the test blocks are bound to: levels data ids nothing else listens to. */
@@ -173,8 +177,10 @@ inline constexpr int kmtrData = 36;
 } // namespace TestBlockIds
 
 /** Every block and bridge of the link as test doubles. `bridges` (optional) receives pointers to the
-    bridges in the core's connection order, left side first. */
-inline HidLinkParts makeTestLinkParts (Dwis_PluginInstance& processor, std::vector<TestBridge*>* bridges = nullptr)
+    bridges in the core's connection order, left side first; `singles` (optional) the single-VU
+    bridges as they are built. */
+inline HidLinkParts makeTestLinkParts (Dwis_PluginInstance& processor, std::vector<TestBridge*>* bridges = nullptr,
+                                       std::vector<TestBridge*>* singles = nullptr)
 {
     auto& params = processor.getDwisParamsManager();
     HidLinkParts parts;
@@ -238,9 +244,14 @@ inline HidLinkParts makeTestLinkParts (Dwis_PluginInstance& processor, std::vect
     parts.dorroughConfig = std::make_unique<TestBlock> (params, HidBlockId::dorroughConfig, TestBlockIds::dorroughConfig, 61);
     parts.dorroughData = std::make_unique<TestBlock> (params, HidBlockId::dorroughData, TestBlockIds::dorroughData, 20);
 
-    parts.makeVuBridge = [&processor] (int, int, int, HidVuBridge*) -> std::unique_ptr<HidVuBridge>
+    parts.makeVuBridge = [&processor, singles] (int, int, int, HidVuBridge*) -> std::unique_ptr<HidVuBridge>
     {
-        return std::make_unique<TestBridge> (processor);
+        auto b = std::make_unique<TestBridge> (processor);
+
+        if (singles != nullptr)
+            singles->push_back (b.get());
+
+        return b;
     };
 
     return parts;
