@@ -252,7 +252,7 @@ TEST_F (HidTransport, AReplyIsWrittenAsAFullReportBehindAZeroReportId)
     EXPECT_TRUE (std::all_of (padded.begin() + 2, padded.end(), [] (std::uint8_t b) { return b == 0; }));
 }
 
-TEST_F (HidTransport, ShortAndFailedReadsAreNotDelivered)
+TEST_F (HidTransport, ShortAndFailedReadsAreNotDeliveredAndFailedWritesAreDropped)
 {
     const auto unit = bus.plug (unitIdentity());
     makeTransport();
@@ -270,6 +270,14 @@ TEST_F (HidTransport, ShortAndFailedReadsAreNotDelivered)
     EXPECT_EQ (listener.reports[0].size(), 64u);
     EXPECT_EQ (unit->takeWritten().size(), 1u);
 
+    // A reply that cannot be written is dropped; the next report is answered again.
+    unit->failNextWrites (1);
+    ASSERT_TRUE (unit->sendStatusReport());
+    ASSERT_TRUE (unit->sendStatusReport());
+    pass();
+    EXPECT_EQ (listener.reports.size(), 3u);
+    EXPECT_EQ (unit->takeWritten().size(), 1u);
+
     // After a failed read the unit is not read again until it is closed or removed.
     unit->failNextRead();
     ASSERT_TRUE (unit->sendStatusReport());
@@ -277,7 +285,7 @@ TEST_F (HidTransport, ShortAndFailedReadsAreNotDelivered)
     ASSERT_TRUE (unit->sendStatusReport());
     pass();
 
-    EXPECT_EQ (listener.reports.size(), 1u);
+    EXPECT_EQ (listener.reports.size(), 3u);
     EXPECT_TRUE (unit->getWritten().empty());
 }
 
