@@ -1,7 +1,5 @@
 #include "Dialwise/hid/HidManager.h"
 
-#include "platform/ThreadId.h"
-
 #include <algorithm>
 
 namespace juce
@@ -187,8 +185,6 @@ void HidManager::removeDevice (const std::string& path)
 //==============================================================================
 void HidManager::run()
 {
-    hidThreadId.store (::qs::platform::currentThreadId(), std::memory_order_release);
-
     while (! threadShouldExit())
         runPass (threadWaitMs);
 
@@ -196,8 +192,6 @@ void HidManager::run()
         const juce::ScopedLock sl (deviceLock);
         closeAllDevices();
     }
-
-    hidThreadId.store (0, std::memory_order_release);
 }
 
 void HidManager::runPass (int waitMs)

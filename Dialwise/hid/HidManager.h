@@ -78,12 +78,6 @@ public:
     /** Device lock held: the devices in the order they were added. */
     const std::vector<std::unique_ptr<HidDevice>>& getDevices() const noexcept { return devices; }
 
-    /** Whether the HID thread runs. */
-    bool isHidThreadRunning() const { return isThreadRunning(); }
-
-    /** The id of the HID thread while it runs (qs::platform::currentThreadId), 0 otherwise. */
-    std::uint32_t getHidThreadId() const noexcept { return hidThreadId.load (std::memory_order_acquire); }
-
 protected:
     /** Message thread: the callback that runs 100 ms after the last device was added or removed. */
     void setDeviceListCallback (std::function<void()> callback);
@@ -143,8 +137,6 @@ private:
     std::vector<::qs::platform::HidConnection*> waitConnections;
     std::vector<HidDevice*> waitDevices;
     std::vector<juce::uint8> writeBuffer;
-
-    std::atomic<std::uint32_t> hidThreadId { 0 };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (HidManager)
 };
