@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Set-up commands of QS Dialwise on Debian 12.
-#   tools/dialwise.sh run    install packages, build both plug-ins (Release), install the VST3 bundles
-#                            into ~/.vst3 and start the main plug-in's standalone application
+#   tools/dialwise.sh run    install packages and the hardware unit's udev rule, build both plug-ins
+#                            (Release), install the VST3 bundles into ~/.vst3 and start the main
+#                            plug-in's standalone application
 #   tools/dialwise.sh test   install packages, build everything and run every test
-# Works as root and as a user with sudo (only apt-get runs through sudo).
+# Works as root and as a user with sudo (only apt-get and the udev rule's installation run through sudo).
 set -euo pipefail
 
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -33,6 +34,17 @@ install_packages() {
     fi
 }
 
+# The unit's hidraw node is readable by root only unless a udev rule grants the user access.
+install_udev_rule() {
+    local rule="$here/tools/udev/70-qs-dialwise.rules"
+    local target="/etc/udev/rules.d/70-qs-dialwise.rules"
+    cmp -s "$rule" "$target" 2>/dev/null && return 0
+    as_root install -D -m 0644 "$rule" "$target"
+    echo "Installed $target"
+    # Without a running udev (a container) the rule applies once udev starts.
+    { as_root udevadm control --reload-rules && as_root udevadm trigger --subsystem-match=hidraw; } 2>/dev/null || true
+}
+
 configure() { # folder, extra cmake arguments...
     local folder="$1"; shift
     cmake -S "$here" -B "$here/$folder" -G Ninja -DCMAKE_BUILD_TYPE=Release "$@" >/dev/null
@@ -40,6 +52,7 @@ configure() { # folder, extra cmake arguments...
 
 run_plugins() {
     install_packages
+    install_udev_rule
     configure build-release -DQS_BUILD_TESTS=OFF -DQS_BUILD_BENCHMARKS=OFF -DQS_CHECKED=OFF
     cmake --build "$here/build-release" -j "$jobs" --target Dialwise_All DialwiseNode_All
 
