@@ -83,7 +83,9 @@ bool QsPluginInstance::producesMidi() const { return true; }
 int QsPluginInstance::getNumPrograms() { return 1; }
 int QsPluginInstance::getCurrentProgram() { return 0; }
 void QsPluginInstance::setCurrentProgram (int) {}
-const juce::String QsPluginInstance::getProgramName (int) { return {}; }
+// Hosts list the one program by name, and an empty name shows as a blank entry: it carries the
+// plug-in's own name.
+const juce::String QsPluginInstance::getProgramName (int) { return getName(); }
 void QsPluginInstance::changeProgramName (int, const juce::String&) {}
 
 void QsPluginInstance::getStateInformation (juce::MemoryBlock&) {}

@@ -19,7 +19,8 @@ namespace juce
 
     Defaults of JUCE's virtual operations: prepareToPlay, releaseResources, setCurrentProgram,
     changeProgramName and the four state operations do nothing; getTailLengthSeconds 0.0; acceptsMidi
-    false; producesMidi true; one program (current 0, empty name); every buses layout is supported.
+    false; producesMidi true; one program (current 0) named after the plug-in (getName); every buses
+    layout is supported.
     getName, processBlock, createEditor and hasEditor are left to the derived processor. */
 class QsPluginInstance : public juce::AudioProcessor
 {
