@@ -140,7 +140,7 @@ Dwis_PluginInstance::KindFlags Dwis_PluginInstance::decode (Mask mask) noexcept
 
 void Dwis_PluginInstance::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
-    // A view of the main input's channels: no copy, and nothing here writes a sample.
+    // A view of the main input's channels, without copying them.
     const auto inputs = std::min (getChannelCountOfBus (true, 0), buffer.getNumChannels());
     const juce::AudioBuffer<float> view (inputs > 0 ? buffer.getArrayOfWritePointers() : noChannels.data(),
                                          inputs, buffer.getNumSamples());
@@ -211,6 +211,9 @@ void Dwis_PluginInstance::processBlock (juce::AudioBuffer<float>& buffer, juce::
     if (l.correlation10 || r.correlation10) correlation10Pipeline.capture().push (view);
     if (l.correlation3 || r.correlation3)   correlation3Pipeline.capture().push (view);
     if (l.dorrough || r.dorrough)           dorrPipeline.capture().push (view);
+
+    // The input passes unchanged; an output channel beyond a mono input carries that input.
+    routeMainInputToMainOutput (buffer);
 }
 
 //==============================================================================

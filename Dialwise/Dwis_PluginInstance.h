@@ -26,7 +26,8 @@
 #include <memory>
 #include <unordered_map>
 
-/** The audio processor of the main plug-in, "QS Dialwise". It passes its audio through unchanged.
+/** The audio processor of the main plug-in, "QS Dialwise". Its main output carries its main input
+    unchanged (a mono input on every output channel).
 
     It measures its own input with local meter pipelines, but only for the meters whose node entry
     points at this instance itself and whose screen shows their kind (`setScreenMeterSource`,
@@ -107,8 +108,8 @@ public:
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
 
     /** Follows the host's transport for the loudness screens with auto play, then pushes the main
-        input, once, into the capture of every pipeline that either screen wants. Writes no sample and
-        leaves the midi buffer alone. Allocation-free and lock-free but for the NA 369/376 hand-over
+        input, once, into the capture of every pipeline that either screen wants. The main input passes
+        unchanged; with a mono input every output channel carries it. The midi buffer is left alone. Allocation-free and lock-free but for the NA 369/376 hand-over
         when a play state changes. Audio thread. */
     void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
 

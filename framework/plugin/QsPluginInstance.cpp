@@ -2,6 +2,8 @@
 
 #include "framework/params/QsDawParameter.h"
 
+#include <algorithm>
+
 namespace juce
 {
 
@@ -37,6 +39,21 @@ juce::AudioProcessor::BusesProperties QsPluginInstance::inputOutputAndSidechainB
         .withInput ("Input", juce::AudioChannelSet::stereo(), true)
         .withOutput ("Output", juce::AudioChannelSet::stereo(), true)
         .withInput ("Sidechain", juce::AudioChannelSet::stereo(), false);
+}
+
+void QsPluginInstance::routeMainInputToMainOutput (juce::AudioBuffer<float>& buffer) const noexcept
+{
+    const auto ins = getChannelCountOfBus (true, 0);
+    const auto outs = std::min (getChannelCountOfBus (false, 0), buffer.getNumChannels());
+    const auto numSamples = buffer.getNumSamples();
+
+    for (int c = std::max (0, ins); c < outs; ++c)
+    {
+        if (ins == 1)
+            buffer.copyFrom (c, 0, buffer, 0, 0, numSamples);
+        else
+            buffer.clear (c, 0, numSamples);
+    }
 }
 
 //==============================================================================

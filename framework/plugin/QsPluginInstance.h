@@ -83,6 +83,14 @@ protected:
         "Sidechain" input. */
     static BusesProperties inputOutputAndSidechainBuses();
 
+    /** Audio thread: makes the main output carry the main input and nothing else. JUCE hands
+        processBlock one buffer for all buses, so a main-output channel that the main input lacks holds
+        whatever shares its index: the side-chain's first channel while the host has the side-chain
+        active, silence otherwise. A mono input goes to every channel of the main output; an output
+        channel of a wider input that has no counterpart is cleared. The input's own channels are not
+        touched. Allocation-free. */
+    void routeMainInputToMainOutput (juce::AudioBuffer<float>& buffer) const noexcept;
+
 private:
     void callAudioPrepareListeners();
 
