@@ -39,15 +39,18 @@ void showOwn (Dwis_PluginInstance& processor, int side, int type)
     processor.setScreenMeterSource (juce::qs::dsp_meter::meterKindOfScreenType (type), side, 0, false);
 }
 
-class AlwaysPlaying final : public juce::AudioPlayHead
+/** A host transport that the test starts and stops. */
+class SwitchedPlayHead final : public juce::AudioPlayHead
 {
 public:
     juce::Optional<PositionInfo> getPosition() const override
     {
         PositionInfo info;
-        info.setIsPlaying (true);
+        info.setIsPlaying (playing);
         return info;
     }
+
+    bool playing = false;
 };
 
 } // namespace
@@ -62,7 +65,7 @@ TEST (DialwiseAudio, ProcessBlockAllocatesNothingAndPassesTheAudioThrough)
     for (const auto& screens : { Screens { 5, 3 }, Screens { 9, 10 }, Screens { 13, 15 }, Screens { 4, 12 }, Screens { 11, 14 } })
     {
         Dwis_PluginInstance processor;
-        AlwaysPlaying playHead;
+        SwitchedPlayHead playHead;
         processor.setPlayHead (&playHead);
         showOwn (processor, 0, screens.left);
         showOwn (processor, 1, screens.right);
@@ -78,24 +81,28 @@ TEST (DialwiseAudio, ProcessBlockAllocatesNothingAndPassesTheAudioThrough)
         juce::MidiBuffer midi;
         midi.addEvent (juce::MidiMessage::noteOn (1, 60, 0.5f), 3);
 
-        // The first blocks decode the masks and hand PLAYING to the screens.
-        for (int i = 0; i < 4; ++i)
+        // Every block counts, from the first (which decodes the masks) through the ones in which the
+        // transport starts, stops and starts again; the message thread takes the play states over
+        // between blocks.
+        for (int i = 0; i < 20; ++i)
         {
-            buffer.makeCopyOf (input, true);
-            processor.processBlock (buffer, midi);
-        }
-
-        for (int i = 0; i < 16; ++i)
-        {
+            playHead.playing = i >= 2 && (i < 8 || i >= 14);
             buffer.makeCopyOf (input, true);
 
             qs::test::AllocationCounter allocations;
             processor.processBlock (buffer, midi);
-            EXPECT_EQ (allocations.count(), 0u) << screens.left << "/" << screens.right;
+            EXPECT_EQ (allocations.count(), 0u) << screens.left << "/" << screens.right << ", block " << i;
 
             for (int c = 0; c < 2; ++c)
                 for (int n = 0; n < blockSize; ++n)
                     ASSERT_EQ (buffer.getSample (c, n), input.getSample (c, n));
+
+            processor.takeOverPlayStates();
+
+            if (i == 2 || i == 8)
+            {
+                EXPECT_EQ (static_cast<int> (getNa (processor, 369)), i == 2 ? 2 : 3) << "block " << i;
+            }
         }
 
         EXPECT_EQ (midi.getNumEvents(), 1);
