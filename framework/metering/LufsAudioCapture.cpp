@@ -44,8 +44,21 @@ int LufsAudioCapture::getOversamplingFactor() const noexcept
 
 void LufsAudioCapture::push (const juce::AudioBuffer<float>& block) noexcept
 {
+    takeRestartRequest();
     measureTruePeak (block);
     AudioCapture::push (block);
+}
+
+void LufsAudioCapture::restartStoredState() noexcept
+{
+    // The filters' memory and the peak are of audio the pipeline no longer measures.
+    for (auto& f : weightingFilters)
+        f.reset();
+
+    if (oversampler != nullptr)
+        oversampler->reset();
+
+    truePeakMax.store (truePeakFloorDb, std::memory_order_release);
 }
 
 namespace

@@ -107,6 +107,12 @@ public:
         the previous frame (the hop). Must not allocate. */
     virtual void process (juce::AudioBuffer<float>& frame, int numNew) = 0;
 
+    /** The worker's side (the worker, or the owner while no pass uses the engine's pipeline): the
+        frames restart from silence (MWorkerPipeline::startFromEmpty). A kind that keeps windows of
+        earlier frames forgets them as after prepare; what it has measured (statistics, histograms,
+        records) stays. The base keeps nothing. Must not allocate. */
+    virtual void restartFrames() {}
+
     /** Worker, from publish: fills the ring slot `out` with the record to publish; `dt` is the time
         since the previous publish (s). The base copies the accumulated record. */
     virtual void getData (Data& out, double dt)

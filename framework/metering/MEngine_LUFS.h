@@ -81,6 +81,19 @@ public:
         momentaryLength = std::max (1.0, std::nearbyint (sampleRate * 0.4));
         shortTermLength = std::max (1.0, std::nearbyint (sampleRate * 3.0));
 
+        restartFrames();
+
+        this->currentRecord = MData_LUFS {};
+        this->accumulatedRecord = MData_LUFS {};
+        measuredTimeMs = 0.0;
+        timeSinceOffTargetMs = 0.0;
+    }
+
+    /** The worker's side: the block rings empty and the provider's padding is expected again, so that
+        nothing of the audio before enters the windows, and silence in front of the new audio is not
+        measured. The measurement (histograms, statistics) goes on. */
+    void restartFrames() override
+    {
         for (auto& rings : blockRings)
             rings = {};
 
@@ -88,11 +101,6 @@ public:
         // enter first is known once the first frame shows the window and hop lengths.
         paddingHopsLeft = -1;
         momentaryHops = shortTermHops = 0;
-
-        this->currentRecord = MData_LUFS {};
-        this->accumulatedRecord = MData_LUFS {};
-        measuredTimeMs = 0.0;
-        timeSinceOffTargetMs = 0.0;
     }
 
     /** Worker: one frame (400 ms of K-weighted audio, oldest first; `numNew` = the 100 ms hop). */

@@ -61,6 +61,13 @@ public:
         return hop > 0 ? capture().getNumReady() / hop : 0;
     }
 
+    void startFromEmpty() override
+    {
+        capture().startFromEmpty();
+        frameProvider().reset();
+        engine().restartFrames();
+    }
+
     /** Any thread: the calling thread's view of the newest result (MEngine::readForCallingThread). */
     void readForCallingThread (Data& out) { engine().readForCallingThread (out); }
 };

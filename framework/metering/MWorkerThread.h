@@ -62,8 +62,10 @@ public:
     /** Stops the thread (time-out 2000 ms) if it runs. */
     ~MWorkerThread() override { stop(); }
 
-    /** Owner: registers `pipeline` once (null and repeats are ignored): its data-ready callback wakes
-        this worker from then on, and its registered flag is set. Then wakes the worker. */
+    /** Owner: registers `pipeline` once (null and repeats are ignored): it starts from empty (its
+        startFromEmpty, which no pass can overlap: the pipeline is in no pass until it joins the list),
+        its data-ready callback wakes this worker from then on, and its registered flag is set. Then
+        wakes the worker. */
     void addPipeline (Pipeline* pipeline)
     {
         if (pipeline == nullptr)
@@ -74,6 +76,8 @@ public:
         if (std::find (pipelines.begin(), pipelines.end(), pipeline) != pipelines.end())
             return;
 
+        // Not in the list, so no pass uses it: removePipeline returned only after the pass that had it.
+        pipeline->startFromEmpty();
         pipeline->dataReadyCallback().setTarget (this);
         pipeline->exchangeRegistered (true);
         pipelines.push_back (pipeline);
