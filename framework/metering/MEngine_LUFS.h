@@ -151,8 +151,10 @@ public:
         publish (s). */
     void getData (MData_LUFS& out, double dt) override
     {
-        applyRequestedPlayState();
+        // The timer first: a new timer stops the measurement that runs, but must not stop the one
+        // that a PLAYING requested together with it is about to start.
         applyRequestedTimer();
+        applyRequestedPlayState();
 
         if (playState == PlayState::PLAYING)
         {
