@@ -203,16 +203,28 @@ void Dwis_PluginInstance::processBlock (juce::AudioBuffer<float>& buffer, juce::
     const auto& l = kindFlags[0];
     const auto& r = kindFlags[1];
 
+    // In real time a capture that the worker has not emptied in time drops the rest of the block.
+    // A host that renders offline has no deadline but may run far ahead of the worker: then the audio
+    // thread waits for the worker instead, and the bounce is measured whole.
+    const auto offline = isNonRealtime();
+    const auto feed = [this, &view, offline] (auto& pipeline)
+    {
+        if (offline)
+            meterWorker.pushWithoutLoss (pipeline, view);
+        else
+            pipeline.capture().push (view);
+    };
+
     // Each wanted capture gets the block once, whichever screens want it.
-    if (l.vu || r.vu)                       vuPipeline.capture().push (view);
-    if (l.kMeter || r.kMeter)               kmtrPipeline.capture().push (view);
-    if (l.levels || r.levels)               levelPipeline.capture().push (view);
-    if (l.loudness || r.loudness)           lufsPipeline.capture().push (view);
-    if (l.spectrum || r.spectrum)           fftPipeline.capture().push (view);
-    if (l.correlation30 || r.correlation30) correlation30Pipeline.capture().push (view);
-    if (l.correlation10 || r.correlation10) correlation10Pipeline.capture().push (view);
-    if (l.correlation3 || r.correlation3)   correlation3Pipeline.capture().push (view);
-    if (l.dorrough || r.dorrough)           dorrPipeline.capture().push (view);
+    if (l.vu || r.vu)                       feed (vuPipeline);
+    if (l.kMeter || r.kMeter)               feed (kmtrPipeline);
+    if (l.levels || r.levels)               feed (levelPipeline);
+    if (l.loudness || r.loudness)           feed (lufsPipeline);
+    if (l.spectrum || r.spectrum)           feed (fftPipeline);
+    if (l.correlation30 || r.correlation30) feed (correlation30Pipeline);
+    if (l.correlation10 || r.correlation10) feed (correlation10Pipeline);
+    if (l.correlation3 || r.correlation3)   feed (correlation3Pipeline);
+    if (l.dorrough || r.dorrough)           feed (dorrPipeline);
 
     // The input passes unchanged; an output channel beyond a mono input carries that input.
     routeMainInputToMainOutput (buffer);

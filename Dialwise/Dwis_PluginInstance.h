@@ -41,6 +41,7 @@
     - Audio thread: processBlock only. It reads the screen meter masks and the auto-play and
       loudness-entry flags, exchanges the loudness play states, and hands a play state it decided to
       the message thread through one atomic word per side, which timer 1 takes over into NA 369/376.
+      While the host renders offline it waits for the worker whenever a capture is full.
     - The meter worker "Qs Meter Worker" runs the registered pipelines.
     - Message thread: everything else (construction, destruction, prepareToPlay, releaseResources, the
       NA listener, the mask update, timer 0, commands, state). */
@@ -114,7 +115,9 @@ public:
     /** Follows the host's transport for the loudness screens with auto play, then pushes the main
         input, once, into the capture of every pipeline that either screen wants. The main input passes
         unchanged; with a mono input every output channel carries it. The midi buffer is left alone.
-        Allocation-free and lock-free. Audio thread. */
+        Allocation-free and lock-free; only while the host renders offline (isNonRealtime) does it
+        wait for the meter worker when a capture is full, so that nothing of the render goes
+        unmeasured. Audio thread. */
     void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
 
     bool hasEditor() const override { return true; }

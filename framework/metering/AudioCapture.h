@@ -50,6 +50,9 @@ public:
     /** Worker (or any thread for a snapshot): samples committed and not yet taken. */
     int getNumReady() const noexcept { return fifo.getNumReady(); }
 
+    /** Audio thread (or any thread for a snapshot): samples a push can store now. */
+    int getFreeSpace() const noexcept { return fifo.getFreeSpace(); }
+
     /** Samples the ring can hold at once (the prepared size - 1). */
     int getCapacity() const noexcept { return fifo.getTotalSize() - 1; }
 
@@ -93,7 +96,8 @@ bool pullFramesFromCapture (AudioCapture& capture, FrameProvider& provider) noex
 /** The ring size a pipeline prepares its capture with: room for two host blocks of up to
     `maxBlockSize` on top of a frame of `frameLength` samples that the worker has not taken yet, so
     that a render faster than real time loses nothing as long as the worker passes about once per
-    block. */
+    block. A render that outruns the worker further (offline) pushes with
+    MWorkerThread::pushWithoutLoss. */
 int captureSizeFor (int maxBlockSize, int frameLength) noexcept;
 
 } // namespace juce::qs::dsp_meter

@@ -251,3 +251,95 @@ TEST (DialwiseOwnInputThreaded, AnEntryThatPointsElsewhereLeavesTheKMeterIdle)
     processor.releaseResources();
     qs::test::pumpPendingMessages();
 }
+
+//==============================================================================
+namespace
+{
+
+/** What the own loudness pipeline measured of a whole programme. */
+struct MeasuredProgramme
+{
+    float integrated = 0.0f, range = 0.0f;
+    std::int64_t samplesLeft = 0;
+};
+
+/** Runs twenty seconds of stereo noise whose level steps every 2.3 s (so that any part of it measures
+    otherwise than the whole) through the processor's own loudness meter in 8192-sample blocks, with
+    the real worker. Offline, the blocks follow each other as fast as the processor returns; in real
+    time each block waits until the worker has taken every complete hop, as a real-time pace allows. */
+MeasuredProgramme measureProgramme (bool offline)
+{
+    constexpr double rate = 48000.0;
+    constexpr int blockSize = 8192;
+    constexpr int length = 20 * 48000;
+
+    const auto noise = qs::test::signals::noise (length, 1.0, 99u);
+    juce::AudioBuffer<float> programme (2, length);
+
+    for (int i = 0; i < length; ++i)
+    {
+        constexpr float gains[] { 0.01f, 0.3f, 0.05f, 0.6f, 0.02f };
+        const auto gain = gains[static_cast<int> (i / (2.3 * rate)) % 5];
+        programme.setSample (0, i, gain * noise[static_cast<size_t> (i)]);
+        programme.setSample (1, i, gain * noise[static_cast<size_t> ((i + 4801) % length)]);
+    }
+
+    Dwis_PluginInstance processor;
+    processor.setNonRealtime (offline);
+    processor.prepareToPlay (rate, blockSize);
+    showOwn (processor, 0, 5);
+    setNa (processor, 369, 2); // PLAYING
+
+    auto& pipeline = processor.getLufsPipeline();
+    auto& engine = pipeline.engine();
+    const auto hop = pipeline.frameProvider().getHopLength();
+    const auto workerTookEveryHop = [&] { return pipeline.capture().getNumReady() < hop; };
+
+    // The worker starts the measurement at its next publish.
+    EXPECT_TRUE (qs::test::pumpMessagesUntil ([&] { return engine.getPlayState() == juce::qs::dsp_meter::lufs::LufsPlayState::PLAYING; }));
+
+    juce::AudioBuffer<float> block (2, blockSize);
+    juce::MidiBuffer midi;
+
+    for (int start = 0; start < length; start += blockSize)
+    {
+        const auto n = std::min (blockSize, length - start);
+        block.setSize (2, n, false, false, true);
+
+        for (int c = 0; c < 2; ++c)
+            block.copyFrom (c, 0, programme, c, start, n);
+
+        processor.processBlock (block, midi);
+
+        if (! offline)
+        {
+            EXPECT_TRUE (qs::test::pumpMessagesUntil (workerTookEveryHop));
+        }
+    }
+
+    // Every complete hop taken, then a whole pass published after the last of them.
+    EXPECT_TRUE (qs::test::pumpMessagesUntil (workerTookEveryHop));
+    const auto published = engine.getPublishCount();
+    EXPECT_TRUE (qs::test::pumpMessagesUntil ([&] { return engine.getPublishCount() >= published + 2; }));
+
+    juce::qs::dsp_meter::MData_LUFS data;
+    pipeline.readForCallingThread (data);
+    processor.releaseResources();
+    qs::test::pumpPendingMessages();
+
+    return { data.integrated, data.loudnessRange, pipeline.capture().getNumReady() };
+}
+
+} // namespace
+
+TEST (DialwiseOwnInputThreaded, AnOfflineRenderPushedBackToBackMeasuresTheWholeProgramme)
+{
+    const auto paced = measureProgramme (false);
+    const auto rendered = measureProgramme (true);
+
+    EXPECT_GT (paced.integrated, -40.0f);
+    EXPECT_GT (paced.range, 5.0f);
+    EXPECT_EQ (rendered.integrated, paced.integrated);
+    EXPECT_EQ (rendered.range, paced.range);
+    EXPECT_EQ (rendered.samplesLeft, paced.samplesLeft);
+}
