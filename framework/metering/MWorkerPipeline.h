@@ -34,8 +34,9 @@ public:
     /** Worker: publishes the engine's result; `elapsed` is the time since the previous publish pass (s). */
     virtual void publish (double elapsed) = 0;
 
-    /** Worker: complete hops waiting in the capture now. A pass processes at most this many, so that
-        audio arriving during the pass cannot keep the worker from publishing. */
+    /** Worker (and an offline push, which only looks): complete hops waiting in the capture now. A
+        pass processes at most this many, so that audio arriving during the pass cannot keep the worker
+        from publishing. */
     virtual int hopsWaiting() noexcept = 0;
 
     /** The worker's owner, from addPipeline, while no pass uses the pipeline: drops whatever the

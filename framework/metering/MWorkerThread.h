@@ -171,8 +171,8 @@ public:
         Pushes `block` into `pipeline`'s capture without dropping any of it: whenever the capture is
         full, it wakes the worker and waits for a pass to make room, then pushes on. The rest of the
         block is dropped, as a real-time push drops it, only where the worker cannot make room: the
-        pipeline is not registered, the worker is switched off or not running, the pipeline cannot cut
-        a frame, or two passes in a row freed nothing. `pipeline` is an MPipeline of any kind.
+        pipeline is not registered, the worker is switched off or not running, or the pipeline cannot
+        cut a frame. `pipeline` is an MPipeline of any kind.
 
         It takes the list's lock and blocks: never call it while the host needs the block in time. */
     template <typename PipelineType>
@@ -181,7 +181,13 @@ public:
         auto& capture = pipeline.capture();
         const auto numSamples = block.getNumSamples();
         auto* const* channels = const_cast<float* const*> (block.getArrayOfReadPointers());
-        auto passesWithoutRoom = 0;
+
+        // A pass that began before the capture filled may end without room for the rest; the next one
+        // finds it full and takes every waiting hop. More wake-ups without room come only from the
+        // owner's removals and switch-offs, which the checks below see; so many of them in a row mean
+        // that the worker cannot make room after all, and the rest is dropped rather than waited for.
+        constexpr int maxWakeUpsWithoutRoom = 8;
+        auto wakeUpsWithoutRoom = 0;
 
         for (int done = 0; done < numSamples;)
         {
@@ -192,14 +198,14 @@ public:
                 // A view of the part that fits; a block marked silent holds zeros, which it copies.
                 capture.push (juce::AudioBuffer<float> (channels, block.getNumChannels(), done, n));
                 done += n;
-                passesWithoutRoom = 0;
+                wakeUpsWithoutRoom = 0;
                 continue;
             }
 
             // Full. Counted first, so that a pass ending after the checks below still wakes the wait.
             const auto passesBefore = passesCompleted.load (std::memory_order_acquire);
 
-            if (passesWithoutRoom >= 2 || pipeline.hopsWaiting() <= 0 || ! canRunPassesFor (&pipeline))
+            if (wakeUpsWithoutRoom >= maxWakeUpsWithoutRoom || pipeline.hopsWaiting() <= 0 || ! canRunPassesFor (&pipeline))
             {
                 capture.push (juce::AudioBuffer<float> (channels, block.getNumChannels(), done, numSamples - done));
                 return;
@@ -207,7 +213,7 @@ public:
 
             waiter.signal();
             passesCompleted.wait (passesBefore, std::memory_order_acquire);
-            ++passesWithoutRoom;
+            ++wakeUpsWithoutRoom;
         }
     }
 
