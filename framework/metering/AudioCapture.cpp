@@ -33,7 +33,8 @@ void AudioCapture::startFromEmpty() noexcept
 
 void AudioCapture::takeRestartRequest() noexcept
 {
-    if (restartRequested.exchange (false, std::memory_order_acq_rel))
+    // A plain load first: nearly every push finds no request, and then costs no atomic write.
+    if (restartRequested.load (std::memory_order_acquire) && restartRequested.exchange (false, std::memory_order_acq_rel))
         restartStoredState();
 }
 
