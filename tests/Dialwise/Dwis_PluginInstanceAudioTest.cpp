@@ -259,7 +259,7 @@ namespace
 /** What the own loudness pipeline measured of a whole programme. */
 struct MeasuredProgramme
 {
-    float integrated = 0.0f, range = 0.0f;
+    float integrated = 0.0f, range = 0.0f, truePeakMax = 0.0f, momentaryMax = 0.0f;
     std::int64_t samplesLeft = 0;
 };
 
@@ -327,7 +327,7 @@ MeasuredProgramme measureProgramme (bool offline)
     processor.releaseResources();
     qs::test::pumpPendingMessages();
 
-    return { data.integrated, data.loudnessRange, pipeline.capture().getNumReady() };
+    return { data.integrated, data.loudnessRange, data.truePeakMax, data.momentaryMax, pipeline.capture().getNumReady() };
 }
 
 } // namespace
@@ -341,5 +341,8 @@ TEST (DialwiseOwnInputThreaded, AnOfflineRenderPushedBackToBackMeasuresTheWholeP
     EXPECT_GT (paced.range, 5.0f);
     EXPECT_EQ (rendered.integrated, paced.integrated);
     EXPECT_EQ (rendered.range, paced.range);
+    EXPECT_GT (paced.truePeakMax, -10.0f);
+    EXPECT_EQ (rendered.truePeakMax, paced.truePeakMax);
+    EXPECT_EQ (rendered.momentaryMax, paced.momentaryMax);
     EXPECT_EQ (rendered.samplesLeft, paced.samplesLeft);
 }
