@@ -119,7 +119,9 @@ public:
         node entries 398..437, runtime ids and ids outside the table. */
     juce::ThreadBarierNonAutomatableParameter* getThreadBarrier (int id) const;
 
-    /** True from the start of an accepted state load until all its values are applied. Any thread. */
+    /** True from the start of an accepted state load until all its values are applied (the values
+        a load hands to the thread barriers arrive after restoreState returns); listeners that the
+        load notifies see it set. Any thread. */
     bool isRestoringState() const noexcept { return restoringState.load (std::memory_order_acquire); }
 
     /** The process's settings file; null when it could not be had. */

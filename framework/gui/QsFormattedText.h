@@ -5,43 +5,43 @@
 namespace juce
 {
 
-/** Read-only, word-wrapped text in which runs marked "<b>"…"</b>", "<u>"…"</u>" and "<i>"…"</i>"
-    appear bold, underlined or italic. The hint bar of the main editor and its hint texts use it.
+/** Read-only, word-wrapped text in which runs marked "<b>"..."</b>", "<u>"..."</u>" and "<i>"..."</i>"
+    appear bold, underlined or italic. The tags stay in the text, drawn in a font of height 0.1 so that
+    they take no visible room; the text between them gets the tag's font.
 
-    The tags stay in the text (it keeps its length), drawn in a font 0.1 units high so that they take
-    no visible room; the text between them gets the tag's font. Tags do not combine: a run inside
-    another run gets only the inner tag's font, made from the base font.
+    Styled fonts take their typeface from the component's look-and-feel, so that an editor whose
+    look-and-feel embeds its typefaces draws the styled runs in them too.
 
-    Message thread, like every component. */
-class QsFormattedText : public juce::Component
+    Owners put the text into `textEditor` without change notification, then call `applyMarkup`; after
+    changing `baseFont` they call `initMarkupTags` first. Message thread. */
+class QsFormattedText : public Component
 {
 public:
-    /** Builds the tag table from JUCE's default font and sets the text editor up: multi-line with
-        word wrap, read-only, no pop-up menu, transparent background and outlines, white text, left
-        and vertically centred. */
     QsFormattedText();
     ~QsFormattedText() override;
 
-    /** Height of the font the tags are drawn in. */
-    static constexpr float tagFontHeight = 0.1f;
-
-    /** Fills the tag table (index 0: no tag, the base font; 1 bold; 2 underlined; 3 italic) from the
-        current base font. Call it again after changing `baseFont`. */
+    /** Fills the tag table from the current base font: index 0 the pair of empty strings with the
+        base font, then bold, underlined and italic. */
     void initMarkupTags();
 
-    /** Gives the runs of the editor's text their fonts. Put the text into `textEditor` (without a
-        change notification) first. Applying it twice gives the same result. */
+    /** Gives every run between a tag pair the pair's font, the rest the base font, and the tags the
+        0.1-high font; the text and the caret position stay as they were. Nested tags do not combine. */
     void applyMarkup();
+
+    /** The font at that index of the tag table, or JUCE's default font beyond it; for tests. */
+    Font getTagFont (int index) const;
 
     void resized() override;
 
-    juce::TextEditor textEditor;
-    juce::StringArray openingTags;
-    juce::StringArray closingTags;
-    juce::Array<juce::Font> tagFonts;
-    juce::Font baseFont;
+    TextEditor textEditor;
+    StringArray openingTags, closingTags;
+    Array<Font> tagFonts;
+    Font baseFont;
 
 private:
+    /** The base font with the style flags, in the look-and-feel's typeface for that style. */
+    Font makeStyledFont (int styleFlags) const;
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QsFormattedText)
 };
 

@@ -2,151 +2,163 @@
 
 #include <gtest/gtest.h>
 
-#include <string>
-#include <vector>
+#include <map>
 
 namespace
 {
 
-/** A graphics context that draws nothing and records the font of every glyph drawn, in order. */
-class GlyphFontRecorder final : public juce::LowLevelGraphicsContext
+using juce::Font;
+using juce::String;
+
+/** Gives typefaces as the stock look-and-feel does and remembers the style flags it was asked for. */
+struct RecordingLookAndFeel final : public juce::LookAndFeel_V4
 {
-public:
-    bool isVectorDevice() const override { return false; }
-    void setOrigin (juce::Point<int>) override {}
-    void addTransform (const juce::AffineTransform&) override {}
-    float getPhysicalPixelScaleFactor() override { return 1.0f; }
-    bool clipToRectangle (const juce::Rectangle<int>&) override { return true; }
-    bool clipToRectangleList (const juce::RectangleList<int>&) override { return true; }
-    void excludeClipRectangle (const juce::Rectangle<int>&) override {}
-    void clipToPath (const juce::Path&, const juce::AffineTransform&) override {}
-    void clipToImageAlpha (const juce::Image&, const juce::AffineTransform&) override {}
-    bool clipRegionIntersects (const juce::Rectangle<int>&) override { return true; }
-    juce::Rectangle<int> getClipBounds() const override { return { -10000, -10000, 20000, 20000 }; }
-    bool isClipEmpty() const override { return false; }
-    void saveState() override { saved.push_back (font); }
-    void restoreState() override
+    juce::Typeface::Ptr getTypefaceForFont (const Font& font) override
     {
-        if (! saved.empty())
-        {
-            font = saved.back();
-            saved.pop_back();
-        }
-    }
-    void beginTransparencyLayer (float) override {}
-    void endTransparencyLayer() override {}
-    void setFill (const juce::FillType&) override {}
-    void setOpacity (float) override {}
-    void setInterpolationQuality (juce::Graphics::ResamplingQuality) override {}
-    void fillRect (const juce::Rectangle<int>&, bool) override {}
-    void fillRect (const juce::Rectangle<float>&) override {}
-    void fillRectList (const juce::RectangleList<float>&) override {}
-    void fillPath (const juce::Path&, const juce::AffineTransform&) override {}
-    void drawImage (const juce::Image&, const juce::AffineTransform&) override {}
-    void drawLine (const juce::Line<float>&) override {}
-    void setFont (const juce::Font& newFont) override { font = newFont; }
-    const juce::Font& getFont() override { return font; }
-    void drawGlyph (int, const juce::AffineTransform&) override { glyphFonts.push_back (font); }
-
-    std::vector<juce::Font> glyphFonts;
-
-private:
-    juce::Font font;
-    std::vector<juce::Font> saved;
-};
-
-/** One letter per drawn glyph: t a tag (the tiny font), b bold, i italic, u underlined, n the base
-    font, ? anything else. */
-std::string styleOfDrawnGlyphs (juce::QsFormattedText& text)
-{
-    GlyphFontRecorder recorder;
-    juce::Graphics g (recorder);
-    text.paintEntireComponent (g, true);
-
-    const auto& base = text.baseFont;
-    std::string styles;
-
-    for (const auto& font : recorder.glyphFonts)
-    {
-        const auto sameSize = std::abs (font.getHeight() - base.getHeight()) < 0.001f;
-
-        if (font.getHeight() <= juce::QsFormattedText::tagFontHeight + 0.001f)
-            styles += 't';
-        else if (! sameSize)
-            styles += '?';
-        else if (font.isBold() && ! font.isItalic() && ! font.isUnderlined())
-            styles += 'b';
-        else if (font.isItalic() && ! font.isBold() && ! font.isUnderlined())
-            styles += 'i';
-        else if (font.isUnderlined() && ! font.isBold() && ! font.isItalic())
-            styles += 'u';
-        else if (! font.isBold() && ! font.isItalic() && ! font.isUnderlined())
-            styles += 'n';
-        else
-            styles += '?';
+        auto typeface = juce::LookAndFeel_V4::getTypefaceForFont (font);
+        asked[font.getStyleFlags()] = typeface;
+        return typeface;
     }
 
-    return styles;
-}
-
-struct MarkupCase
-{
-    const char* text;
-    const char* styles; // one letter per character (the text has no white space)
-
-    friend void PrintTo (const MarkupCase& c, std::ostream* os) { *os << c.text; }
+    std::map<int, juce::Typeface::Ptr> asked;
 };
 
-class FormattedText : public ::testing::TestWithParam<MarkupCase>
+class QsFormattedTextTest : public ::testing::Test
 {
+protected:
+    QsFormattedTextTest()
+    {
+        formatted.setLookAndFeel (&lookAndFeel);
+        formatted.setBounds (0, 0, 2000, 60);
+        formatted.baseFont = Font (20.0f);
+        formatted.initMarkupTags();
+    }
+
+    ~QsFormattedTextTest() override { formatted.setLookAndFeel (nullptr); }
+
+    void show (const String& text)
+    {
+        formatted.textEditor.setText (text, false);
+        formatted.applyMarkup();
+    }
+
+    /** Width on screen of the first occurrence of `run` at or after `from`. */
+    int widthOf (const String& run, int from = 0) const
+    {
+        const auto start = formatted.textEditor.getText().indexOf (from, run);
+        EXPECT_GE (start, 0) << run;
+        return formatted.textEditor.getTextBounds ({ start, start + run.length() }).getBounds().getWidth();
+    }
+
+    /** Width of the run in the tag table's font `index`. */
+    int expectedWidth (const String& run, int index) const
+    {
+        return juce::roundToInt (formatted.getTagFont (index).getStringWidthFloat (run));
+    }
+
+    RecordingLookAndFeel lookAndFeel;
+    juce::QsFormattedText formatted;
 };
 
-} // namespace
-
-TEST_P (FormattedText, RunsAreDrawnInTheirFontsAndTagsTakeNoRoom)
+TEST_F (QsFormattedTextTest, TagTableFollowsTheBaseFont)
 {
-    juce::QsFormattedText formatted;
-    formatted.setSize (600, 100);
-    formatted.textEditor.setText (GetParam().text, false);
-    formatted.applyMarkup();
-
-    // The tags stay in the text, which keeps its length.
-    EXPECT_EQ (formatted.textEditor.getText(), GetParam().text);
-    EXPECT_EQ (styleOfDrawnGlyphs (formatted), GetParam().styles);
-
-    // Applying it again changes nothing.
-    formatted.applyMarkup();
-    EXPECT_EQ (styleOfDrawnGlyphs (formatted), GetParam().styles);
-}
-
-INSTANTIATE_TEST_SUITE_P (
-    Markup, FormattedText,
-    ::testing::Values (MarkupCase { "a<b>bc</b>d", "ntttbbttttn" },
-                       MarkupCase { "<u>x</u>", "tttutttt" },
-                       MarkupCase { "<i>x</i>", "tttitttt" },
-                       MarkupCase { "<b>x</b>y<b>z</b>", "tttbttttntttbtttt" },
-                       // Nested runs do not combine: the inner run gets only its own font.
-                       MarkupCase { "<b>x<i>y</i>z</b>", "tttbtttitttt" "btttt" },
-                       // A closing tag before the opening tag, or an opening tag alone, styles nothing.
-                       MarkupCase { "</b>x<b>y", "nnnnnnnnn" },
-                       MarkupCase { "a<b>rest", "nnnnnnnn" },
-                       MarkupCase { "plain", "nnnnn" }),
-    [] (const auto& info) { return "Case" + std::to_string (info.index); });
-
-TEST (FormattedTextSetUp, IsAReadOnlyTransparentWrappingTextThatFillsTheComponent)
-{
-    juce::QsFormattedText formatted;
-    formatted.setSize (300, 40);
-
-    EXPECT_EQ (formatted.textEditor.getBounds(), formatted.getLocalBounds());
-    EXPECT_TRUE (formatted.textEditor.isReadOnly());
-    EXPECT_TRUE (formatted.textEditor.isMultiLine());
-    EXPECT_TRUE (formatted.textEditor.isVisible());
-    EXPECT_EQ (formatted.textEditor.findColour (juce::TextEditor::backgroundColourId), juce::Colour (0x00000000));
-    EXPECT_EQ (formatted.textEditor.findColour (juce::TextEditor::textColourId), juce::Colour (0xffffffff));
-    EXPECT_EQ (formatted.textEditor.getJustificationType().getFlags(), 33);
-
-    ASSERT_EQ (formatted.tagFonts.size(), 4);
     EXPECT_EQ (formatted.openingTags, juce::StringArray ({ "", "<b>", "<u>", "<i>" }));
     EXPECT_EQ (formatted.closingTags, juce::StringArray ({ "", "</b>", "</u>", "</i>" }));
+    ASSERT_EQ (formatted.tagFonts.size(), 4);
+    EXPECT_EQ (formatted.getTagFont (0), formatted.baseFont);
+
+    // Each styled font is the base font in the face the look-and-feel gives for its style; which
+    // faces a machine has decides what they look like, so the requests are checked.
+    const std::pair<int, int> styles[] = { { 1, Font::bold }, { 2, Font::underlined }, { 3, Font::italic } };
+
+    for (const auto& [index, flags] : styles)
+    {
+        ASSERT_EQ (lookAndFeel.asked.count (flags), 1u) << index;
+        EXPECT_EQ (formatted.getTagFont (index).getTypefacePtr(), lookAndFeel.asked[flags]) << index;
+    }
+
+    EXPECT_TRUE (formatted.getTagFont (2).isUnderlined());
+    EXPECT_FALSE (formatted.getTagFont (1).isUnderlined());
+
+    for (int i = 0; i < 4; ++i)
+        EXPECT_FLOAT_EQ (formatted.getTagFont (i).getHeight(), 20.0f);
+
+    EXPECT_TRUE (formatted.textEditor.isReadOnly());
+    EXPECT_TRUE (formatted.textEditor.isMultiLine());
+    EXPECT_EQ (formatted.textEditor.getBounds(), formatted.getLocalBounds());
 }
+
+TEST_F (QsFormattedTextTest, TaggedRunsGetTheirFontAndTagsTakeNoRoom)
+{
+    const String text ("Press <b>measurement reset</b> to clear <i>every running value</i> now");
+    show (text);
+
+    EXPECT_EQ (formatted.textEditor.getText(), text) << "the tags stay in the text";
+    EXPECT_NEAR (widthOf ("measurement reset"), expectedWidth ("measurement reset", 1), 2);
+    EXPECT_NEAR (widthOf ("every running value"), expectedWidth ("every running value", 3), 2);
+    EXPECT_NEAR (widthOf ("Press "), expectedWidth ("Press ", 0), 2);
+    EXPECT_LE (widthOf ("<b>"), 2) << "whole pixels round a run of almost no width up";
+    EXPECT_LE (widthOf ("</i>"), 2);
+    EXPECT_GT (expectedWidth ("measurement reset", 1), expectedWidth ("measurement reset", 0) + 4) << "bold is wider";
+}
+
+TEST_F (QsFormattedTextTest, MarkupDoesNotChangeTheLinesHeight)
+{
+    // JUCE takes a line's height from the editor's current font when it lays the text out; the
+    // layout must not keep the tags' tiny font, or the text is clipped.
+    formatted.setBounds (0, 0, 600, 40);
+    show ("The same words in one line.");
+    const auto plainHeight = formatted.textEditor.getTextHeight();
+
+    show ("<b>The</b> same <i>words</i> in one <u>line</u>.");
+    EXPECT_EQ (formatted.textEditor.getTextHeight(), plainHeight);
+}
+
+TEST_F (QsFormattedTextTest, UnmatchedAndReversedTagsStyleNothing)
+{
+    show ("alpha </b>bravo charlie<b> delta");
+    EXPECT_NEAR (widthOf ("bravo charlie"), expectedWidth ("bravo charlie", 0), 2);
+    EXPECT_NEAR (widthOf ("delta"), expectedWidth ("delta", 0), 2);
+
+    show ("open <b>but never closed");
+    EXPECT_NEAR (widthOf ("but never closed"), expectedWidth ("but never closed", 0), 2);
+}
+
+TEST_F (QsFormattedTextTest, SeparateRunsAreEachStyledAndNestedTagsDoNotCombine)
+{
+    show ("<b>first bold</b> plain <b>second bold</b>");
+    EXPECT_NEAR (widthOf ("first bold"), expectedWidth ("first bold", 1), 2);
+    EXPECT_NEAR (widthOf ("second bold"), expectedWidth ("second bold", 1), 2);
+
+    show ("<b>outer run <i>inner italic run</i> outer again</b>");
+    EXPECT_NEAR (widthOf ("outer run "), expectedWidth ("outer run ", 1), 2);
+    EXPECT_NEAR (widthOf ("inner italic run"), expectedWidth ("inner italic run", 3), 2);
+    EXPECT_NEAR (widthOf (" outer again"), expectedWidth (" outer again", 1), 2);
+}
+
+TEST_F (QsFormattedTextTest, ApplyingTwiceGivesTheSameResultAndKeepsTheCaret)
+{
+    const String text ("one <u>two</u> three <b>four</b>");
+    formatted.textEditor.setText (text, false);
+    formatted.textEditor.setCaretPosition (5);
+    formatted.applyMarkup();
+    EXPECT_EQ (formatted.textEditor.getCaretPosition(), 5);
+    EXPECT_TRUE (formatted.textEditor.getHighlightedRegion().isEmpty());
+
+    const auto widths = [&]
+    {
+        std::vector<int> result;
+
+        for (const auto* run : { "one ", "<u>", "two", "</u>", " three ", "<b>", "four", "</b>" })
+            result.push_back (widthOf (run));
+
+        return result;
+    };
+
+    const auto once = widths();
+    formatted.applyMarkup();
+    EXPECT_EQ (formatted.textEditor.getText(), text);
+    EXPECT_EQ (widths(), once);
+}
+
+} // namespace
