@@ -22,10 +22,11 @@ class Dwis_PluginInstance;
     default "ON"), and 512 NA parameters with fixed ids, names, defaults and ranges.
 
     Persisted ids travel in the plug-in state; each of them outside the node entries 398..437 has a
-    thread barrier through which a loaded state is applied on the message thread. Setting a persisted
-    id starts timer 0, which 200 ms later tells the host that the plug-in state changed (several
-    changes within that time give one notification). The machine-wide ids live in the settings file
-    that all instances share (`juce::QsSettingsFile`), and every change of them is written back.
+    thread barrier through which a loaded state is applied on the message thread. Changing the value
+    of a persisted id starts timer 0, which 200 ms later tells the host that the plug-in state changed
+    (several changes within that time give one notification; storing the value an id already holds
+    is no change). The machine-wide ids live in the settings file that all instances share
+    (`juce::QsSettingsFile`), and every change of them is written back.
 
     It also keeps the 32 snapshot slots of "ENGAGE" with the clipboard of "copy", the undo history
     (`Dwis_UndoManager`), and the rules that keep each screen's list of docked meter types, its
@@ -109,10 +110,11 @@ public:
     static void initRtaBandCell (std::uint8_t* cell) noexcept;
 
     //==============================================================================
-    /** Starts timer 0 for a persisted id (when it is not running yet), writes a machine-wide id into
-        the settings file, then applies the screen rules of 485, 486, 489, 490, 496, 497 and 509-511
-        or, for every other id, stores and notifies as the base does. 509-511 accept values only
-        while a state load is being applied. */
+    /** Starts timer 0 when the value of a persisted id changes (and the timer is not running yet),
+        writes a machine-wide id into the settings file, then applies the screen rules of 485, 486,
+        489, 490, 496, 497 and 509-511 or, for every other id, stores and notifies as the base does,
+        also when the value is the same. 509-511 accept values only while a state load is being
+        applied. */
     void setNaParam (NonAutomatableParamListener* source, int id, const juce::var& value) override;
 
     /** The barrier that applies a loaded value of a persisted id on the message thread; null for the

@@ -1,3 +1,4 @@
+#include "platform/UserFolders.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -9,7 +10,6 @@
 #include <juce_events/juce_events.h>
 
 #include <cstdlib>
-#include <vector>
 
 namespace
 {
@@ -27,39 +27,30 @@ public:
     }
 };
 
-/** The per-user folders (settings, documents) that the plug-ins read from the environment, each
-    moved into a folder of this process's own below where the environment pointed (or below the
-    temporary folder), so that test processes running side by side never share a settings file or
-    a preset. Removed again when the process ends. */
-class OwnUserFolders
+/** Points the per-user settings and documents folders of this process at empty folders of its own,
+    deleted at the end. CTest runs many processes of one executable at once: with shared folders, one
+    test would find the settings file or the presets that another is writing. */
+class ScopedScratchFolders
 {
 public:
-    OwnUserFolders()
+    ScopedScratchFolders()
+        : root (juce::File::getSpecialLocation (juce::File::tempDirectory)
+                    .getChildFile ("qs-dialwise-test-" + juce::Uuid().toString()))
     {
-        const auto run = "run-" + juce::Uuid().toDashedString();
-
-        for (const auto* variable : { "QS_DIALWISE_CONFIG_DIR", "QS_DIALWISE_DOCUMENTS_DIR" })
-        {
-            const auto* given = std::getenv (variable);
-            const auto base = given != nullptr && juce::File::isAbsolutePath (given)
-                                  ? juce::File (given)
-                                  : juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("qs-dialwise-tests");
-            const auto folder = base.getChildFile (run).getChildFile (variable);
-
-            folder.createDirectory();
-            ::setenv (variable, folder.getFullPathName().toRawUTF8(), 1);
-            folders.push_back (base.getChildFile (run));
-        }
+        point (qs::platform::configFolderVariable, root.getChildFile ("config"));
+        point (qs::platform::documentsFolderVariable, root.getChildFile ("documents"));
     }
 
-    ~OwnUserFolders()
-    {
-        for (const auto& folder : folders)
-            folder.deleteRecursively();
-    }
+    ~ScopedScratchFolders() { root.deleteRecursively(); }
 
 private:
-    std::vector<juce::File> folders;
+    static void point (const char* variable, const juce::File& folder)
+    {
+        folder.createDirectory();
+        ::setenv (variable, folder.getFullPathName().toRawUTF8(), 1);
+    }
+
+    const juce::File root;
 };
 
 } // namespace
@@ -69,18 +60,13 @@ int main (int argc, char** argv)
     ::testing::InitGoogleTest (&argc, argv);
     qs::test::selectDisplayBeforeJuceStarts (QS_X11_TEST_PROGRAM != 0);
 
-    const OwnUserFolders userFolders;
-    int result = 0;
+    const ScopedScratchFolders folders;
+    const juce::ScopedJuceInitialiser_GUI juceInitialiser;
+    AssertionsFailTests logger;
+    juce::Logger::setCurrentLogger (&logger);
 
-    {
-        const juce::ScopedJuceInitialiser_GUI juceInitialiser;
-        AssertionsFailTests logger;
-        juce::Logger::setCurrentLogger (&logger);
+    const auto result = RUN_ALL_TESTS();
 
-        result = RUN_ALL_TESTS();
-
-        juce::Logger::setCurrentLogger (nullptr);
-    }
-
+    juce::Logger::setCurrentLogger (nullptr);
     return result;
 }
