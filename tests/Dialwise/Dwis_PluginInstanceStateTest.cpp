@@ -297,7 +297,7 @@ TEST (DialwiseState, AStateOfTheEarlierBuildStillLoads)
     EXPECT_EQ (static_cast<int> (getNa (processor, 18)), 77);
 }
 
-TEST (DialwiseState, LoadingFollowsTheRulesOfEachPart)
+TEST (DialwiseState, LoadingFollowsTheRulesOfEachKindOfValue)
 {
     Dwis_PluginInstance processor;
     auto& manager = processor.getDwisParamsManager();
