@@ -3,21 +3,37 @@
 #include "Dialwise/Dwis_PluginInstance.h"
 #include "framework/params/QsDawParameter.h"
 
+#include <cmath>
+#include <limits>
+
 namespace
 {
 
-const juce::Identifier snapshotType { "SNAPSHOT" };
-const juce::Identifier paramType { "PARAM" };
-const juce::Identifier snapNo { "SNAP_NO" };
-const juce::Identifier nameProperty { "NAME" };
-const juce::Identifier paramId { "PARAM_ID" };
-const juce::Identifier valueProperty { "VALUE" };
+const juce::Identifier copyCommand { "copy" };
+const juce::Identifier undoCommand { "undo" };
+const juce::Identifier redoCommand { "redo" };
 
-constexpr const char* engageName = "ENGAGE";
+constexpr int canPasteId = 5;
 
 bool isNodeEntryId (int id) noexcept
 {
     return id >= DwisNa::firstNodeEntry && id <= DwisNa::lastNodeEntry;
+}
+
+/** A number whose conversions to the kind of its id stay defined: integers and flags always (an
+    int64 narrows by its low bits), a double when it is finite and within the kind's range. */
+bool isNumberWithin (const juce::var& value, double lowest, double highest)
+{
+    if (value.isInt() || value.isBool() || value.isInt64())
+        return true;
+
+    if (value.isDouble())
+    {
+        const auto v = static_cast<double> (value);
+        return std::isfinite (v) && v >= lowest && v <= highest;
+    }
+
+    return false;
 }
 
 } // namespace
@@ -26,16 +42,41 @@ Dwis_ParamsManager::Dwis_ParamsManager (Dwis_PluginInstance* owningProcessor)
     : juce::QsParamsManager (owningProcessor),
       processor (owningProcessor)
 {
-    addAutomatableParameter (std::make_unique<juce::QsDawParameterBool> (this, engageIndex, engageName,
+    // Every new instance reads the machine-wide settings again.
+    settingsFile = juce::QsSettingsFile::getInstance();
+
+    if (settingsFile != nullptr)
+        settingsFile->open (settingsName);
+
+    addAutomatableParameter (std::make_unique<juce::QsDawParameterBool> (this, engageIndex, "ENGAGE",
                                                                          juce::StringArray { "OFF", "ON" }, 1));
 
-    // The machine-wide ids start from their defaults here; once the settings file exists they start
-    // from its values instead.
+    for (auto& slot : snapshots)
+        for (int index = 0; index < numDawParameters; ++index)
+            slot[static_cast<std::size_t> (index)] = getAutomatableValue (index);
+
+    for (int index = 0; index < getNumAutomatableParameters(); ++index)
+    {
+        undoHistory.valueChanged (index, getAutomatableValue (index));
+        addAutomatableListener (&undoHistory, index);
+    }
+
     for (int id = 0; id < numNaParams; ++id)
     {
-        addNaParam (getNaDefault (id));
+        auto value = getNaDefault (id);
 
-        // Node entries are recalled through the nodes manager when a state loads, never applied
+        if (settingsFile != nullptr && isGlobalNaId (id))
+        {
+            const auto& settings = settingsFile->getTree();
+            const auto key = juce::QsSettingsFile::keyFor (getNaName (id));
+
+            if (settings.isValid() && settings.hasProperty (key) && isValueOfItsKind (id, settings[key]))
+                value = settings[key];
+        }
+
+        addNaParam (value);
+
+        // Node entries are recalled through the processor when a state loads, never applied
         // directly, so they need no barrier.
         if (isPersistedNaId (id) && ! isNodeEntryId (id))
             threadBarriers.emplace (id, std::make_unique<juce::ThreadBarierNonAutomatableParameter> (*this, id));
@@ -44,25 +85,107 @@ Dwis_ParamsManager::Dwis_ParamsManager (Dwis_PluginInstance* owningProcessor)
 
 Dwis_ParamsManager::~Dwis_ParamsManager()
 {
+    for (int index = 0; index < getNumAutomatableParameters(); ++index)
+        removeAutomatableListener (&undoHistory, index);
+
+    settingsFile = nullptr;
+
     stopTimer (stateChangedTimer);
+    stopTimer (restoreEndTimer);
 
     // The barriers point at this manager: they go before the store does.
     threadBarriers.clear();
+    undoHistory.clearUndoHistory();
+}
+
+//==============================================================================
+bool Dwis_ParamsManager::isValueOfItsKind (int id, const juce::var& value)
+{
+    enum class Kind : std::uint8_t { number, int64, real, text, array, binary };
+
+    struct IdKind
+    {
+        Kind kind = Kind::number;
+        std::size_t blockSize = 0; // binary ids: the fixed size of their blocks
+    };
+
+    // The kind of each id's default, worked out once.
+    static const auto kinds = []
+    {
+        std::array<IdKind, numNaParams> table {};
+
+        for (int i = 0; i < numNaParams; ++i)
+        {
+            const auto reference = getNaDefault (i);
+            auto& entry = table[static_cast<std::size_t> (i)];
+
+            if (reference.isString())          entry.kind = Kind::text;
+            else if (reference.isArray())      entry.kind = Kind::array;
+            else if (reference.isDouble())     entry.kind = Kind::real;
+            else if (reference.isInt64())      entry.kind = Kind::int64;
+            else if (const auto* block = reference.getBinaryData())
+            {
+                entry.kind = Kind::binary;
+                entry.blockSize = block->getSize();
+            }
+        }
+
+        return table;
+    }();
+
+    if (id < 0 || id >= numNaParams)
+        return false;
+
+    const auto& expected = kinds[static_cast<std::size_t> (id)];
+
+    switch (expected.kind)
+    {
+        case Kind::text:   return value.isString();
+        case Kind::array:  return value.isArray();
+        case Kind::binary: return value.isBinaryData() && value.getBinaryData()->getSize() == expected.blockSize;
+        case Kind::real:   return isNumberWithin (value, std::numeric_limits<double>::lowest(), std::numeric_limits<double>::max());
+        case Kind::int64:  return isNumberWithin (value, -9.2e18, 9.2e18);
+        case Kind::number: break;
+    }
+
+    return isNumberWithin (value, std::numeric_limits<int>::min(), std::numeric_limits<int>::max());
 }
 
 //==============================================================================
 void Dwis_ParamsManager::setNaParam (NonAutomatableParamListener* source, int id, const juce::var& value)
 {
+    if (id < 0 || id >= numNaParams)
+        return;
+
     // Only a saved value that really changes is news for the host. Storing what is already stored
     // (a play state confirming a button that is at 0, a reaction recomputing its own result) would
     // otherwise mark an untouched project as modified. The type counts: it is saved with the value.
     if (isPersistedNaId (id) && ! isTimerRunning (stateChangedTimer) && ! getNaValue (id).equalsWithSameType (value))
         startTimer (stateChangedTimer, stateChangedDelayMs);
 
-    // Still to join here: global ids are written to the machine's settings file, and the screen-list
-    // and screen-variant ids (485, 486, 489, 490, 496, 497, 509-511) keep the screen lists
-    // consistent. Until then every id is stored as the base stores it.
-    juce::QsParamsManager::setNaParam (source, id, value);
+    if (settingsFile != nullptr && isGlobalNaId (id) && settingsFile->getFile() != juce::File())
+        settingsFile->setValue (juce::QsSettingsFile::keyFor (getNaName (id)), value);
+
+    switch (id)
+    {
+        case 485: case 486: case 489: case 490: case 496: case 497: case 509: case 510: case 511:
+            applyScreenRule (source, id, value);
+            break;
+
+        default:
+            juce::QsParamsManager::setNaParam (source, id, value);
+            break;
+    }
+}
+
+void Dwis_ParamsManager::setInternally (int id, const juce::var& value)
+{
+    juce::QsParamsManager::setNaParam (nullptr, id, value);
+}
+
+void Dwis_ParamsManager::setThroughManager (int id, const juce::var& value)
+{
+    setNaParam (nullptr, id, value);
 }
 
 juce::ThreadBarierNonAutomatableParameter* Dwis_ParamsManager::getThreadBarrier (int id) const
@@ -71,14 +194,75 @@ juce::ThreadBarierNonAutomatableParameter* Dwis_ParamsManager::getThreadBarrier 
     return found != threadBarriers.end() ? found->second.get() : nullptr;
 }
 
-//==============================================================================
-bool Dwis_ParamsManager::handleCommand (juce::QsCommand&)
+bool Dwis_ParamsManager::anyBarrierPending() const
 {
+    for (const auto& [id, barrier] : threadBarriers)
+        if (barrier->isUpdatePending())
+            return true;
+
+    return false;
+}
+
+//==============================================================================
+float Dwis_ParamsManager::getSnapshotValue (int slot, int index) const noexcept
+{
+    if (slot < 0 || slot >= numSnapshots || index < 0 || index >= numDawParameters)
+        return 0.0f;
+
+    return snapshots[static_cast<std::size_t> (slot)][static_cast<std::size_t> (index)];
+}
+
+void Dwis_ParamsManager::setSnapshotValueOfAllSlots (int index, float value) noexcept
+{
+    if (index < 0 || index >= numDawParameters)
+        return;
+
+    for (auto& slot : snapshots)
+        slot[static_cast<std::size_t> (index)] = value;
+}
+
+//==============================================================================
+bool Dwis_ParamsManager::handleCommand (juce::QsCommand& command)
+{
+    const auto& id = command.getId();
+
+    if (id == copyCommand)
+    {
+        clipboard = getNumAutomatableParameters() > 0 ? getAutomatableValue (engageIndex) : 0.0f;
+        clipboardFilled = true;
+        setNaParam (nullptr, canPasteId, true);
+        return true;
+    }
+
+    if (id == undoCommand)
+    {
+        undoHistory.undo();
+        return true;
+    }
+
+    if (id == redoCommand)
+    {
+        undoHistory.redo();
+        return true;
+    }
+
     return false;
 }
 
 void Dwis_ParamsManager::timerCallback (int timerId)
 {
+    if (timerId == restoreEndTimer)
+    {
+        // The load ends only once every loaded value has arrived; until then 509-511 still take
+        // them.
+        if (anyBarrierPending())
+            return;
+
+        stopTimer (restoreEndTimer);
+        restoringState.store (false, std::memory_order_release);
+        return;
+    }
+
     if (timerId != stateChangedTimer)
         return;
 
@@ -92,59 +276,4 @@ void Dwis_ParamsManager::timerCallback (int timerId)
         if (notify != nullptr)
             notify();
     }
-}
-
-//==============================================================================
-juce::ValueTree Dwis_ParamsManager::createState() const
-{
-    juce::ValueTree root { juce::Identifier (stateRootType) };
-
-    juce::ValueTree param { paramType };
-    param.setProperty (nameProperty, engageName, nullptr);
-    param.setProperty (paramId, engageIndex, nullptr);
-    // The host's latest value: the manager takes a host change over only on the message thread, and
-    // a host that sets the parameter and saves at once must find the new value in the state.
-    const auto* engage = getDawParameter (engageIndex);
-    const auto engageValue = engage != nullptr ? engage->toPlainValue (engage->getValue()) : getAutomatableValue (engageIndex);
-    param.setProperty (valueProperty, double (engageValue), nullptr);
-
-    juce::ValueTree snapshot { snapshotType };
-    snapshot.setProperty (snapNo, 0, nullptr);
-    snapshot.appendChild (param, nullptr);
-    root.appendChild (snapshot, nullptr);
-
-    return root;
-}
-
-bool Dwis_ParamsManager::restoreState (const void* data, int sizeInBytes)
-{
-    if (data == nullptr || sizeInBytes <= 0)
-        return false;
-
-    const auto root = juce::ValueTree::readFromData (data, static_cast<size_t> (sizeInBytes));
-    if (! root.isValid() || root.getType().toString() != stateRootType)
-        return false;
-
-    // Every value of the state is applied before this returns; listeners that react to the load
-    // see the flag while it runs.
-    const juce::ScopedValueSetter<bool> restoring (restoringState, true);
-
-    for (const auto& snapshot : root)
-    {
-        if (snapshot.getType() != snapshotType || static_cast<int> (snapshot[snapNo]) != 0)
-            continue;
-
-        for (const auto& param : snapshot)
-        {
-            if (param.getType() != paramType || param[nameProperty].toString() != engageName)
-                continue;
-
-            const auto value = static_cast<float> (param.getProperty (valueProperty, 1.0));
-            beginGesture (nullptr, engageIndex);
-            setAutomatableValue (nullptr, engageIndex, value);
-            endGesture (nullptr, engageIndex);
-        }
-    }
-
-    return true;
 }

@@ -1,13 +1,17 @@
 #pragma once
 
-#include "framework/commands/CommandListener.h"
 #include "Dialwise/DwisNa.h"
+#include "Dialwise/Dwis_UndoManager.h"
+#include "framework/commands/CommandListener.h"
 #include "framework/params/QsParamsManager.h"
 #include "framework/params/ThreadBarierNonAutomatableParameter.h"
+#include "framework/state/QsSettingsFile.h"
 
 #include <juce_data_structures/juce_data_structures.h>
 #include <juce_events/juce_events.h>
 
+#include <array>
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <unordered_map>
@@ -21,7 +25,12 @@ class Dwis_PluginInstance;
     thread barrier through which a loaded state is applied on the message thread. Changing the value
     of a persisted id starts timer 0, which 200 ms later tells the host that the plug-in state changed
     (several changes within that time give one notification; storing the value an id already holds
-    is no change).
+    is no change). The machine-wide ids live in the settings file that all instances share
+    (`juce::QsSettingsFile`), and every change of them is written back.
+
+    It also keeps the 32 snapshot slots of "ENGAGE" with the clipboard of "copy", the undo history
+    (`Dwis_UndoManager`), and the rules that keep each screen's list of docked meter types, its
+    current type and its screen variants consistent (ids 16/17, 485/486, 489/490, 496/497, 509-511).
 
     Message thread, like its base, except where a method says otherwise. */
 class Dwis_ParamsManager : public juce::QsParamsManager,
@@ -38,15 +47,31 @@ public:
     /** Type of the root of the saved state. */
     static constexpr const char* stateRootType = "QS_DIALWISE_1_0_0_BUILD";
 
+    /** Product name of the settings file ("Quillstrand/QS_Dialwise.qss"). */
+    static constexpr const char* settingsName = "Dialwise";
+
+    /** Number of snapshot slots. */
+    static constexpr int numSnapshots = 32;
+
+    /** Number of DAW parameters ("ENGAGE"). */
+    static constexpr int numDawParameters = 1;
+
     /** MultiTimer id of the timer that tells the host that persisted values changed. */
     static constexpr int stateChangedTimer = 0;
 
     /** Delay between the first persisted change and the host notification, in ms. */
     static constexpr int stateChangedDelayMs = 200;
 
+    /** MultiTimer id of the timer that ends a state load once its values are applied. */
+    static constexpr int restoreEndTimer = 1;
+
+    /** Interval at which the end of a state load is checked, in ms. */
+    static constexpr int restoreEndCheckMs = 100;
+
     /** processor: the owning processor, possibly still under construction (only kept); may be null
-        for a manager without a processor, which then notifies nobody. Appends the NA records in id
-        order with their defaults and creates the thread barriers. */
+        for a manager without a processor, which then notifies nobody and has no identity to save.
+        Opens the settings file, then appends the NA records in id order, the machine-wide ids with
+        the file's values, and creates the thread barriers. */
     explicit Dwis_ParamsManager (Dwis_PluginInstance* processor);
 
     ~Dwis_ParamsManager() override;
@@ -56,6 +81,14 @@ public:
 
     /** The name of an id (the key of the id in the saved state); empty outside 0..511. */
     static juce::String getNaName (int id);
+
+    /** The id of a name (exact, case-sensitive); -1 for a name that is not in the table. */
+    static int findNaId (const juce::String& name);
+
+    /** Whether a value read from outside (a state, the settings file) can stand for the id: of the
+        id's kind (a finite number within the range of the kind for numeric ids, a text, an array, or
+        a block of the id's fixed size), so that every reader's conversions stay defined. */
+    static bool isValueOfItsKind (int id, const juce::var& value);
 
     /** A new var holding the default of the id; int -1 outside 0..511. The default of 19 "CLOCK DATA"
         is the local time (hour × 256 + minute) when asked, that of 504 "LAST TIME DEVICE CONNECTION"
@@ -78,41 +111,111 @@ public:
 
     //==============================================================================
     /** Starts timer 0 when the value of a persisted id changes (and the timer is not running yet),
-        then stores and notifies as the base does, also when the value is the same. */
+        writes a machine-wide id into the settings file, then applies the screen rules of 485, 486,
+        489, 490, 496, 497 and 509-511 or, for every other id, stores and notifies as the base does,
+        also when the value is the same. 509-511 accept values only while a state load is being
+        applied. */
     void setNaParam (NonAutomatableParamListener* source, int id, const juce::var& value) override;
 
     /** The barrier that applies a loaded value of a persisted id on the message thread; null for the
         node entries 398..437, runtime ids and ids outside the table. */
     juce::ThreadBarierNonAutomatableParameter* getThreadBarrier (int id) const;
 
-    /** True while restoreState applies a state it accepted (its values are applied before it
-        returns); listeners that the load notifies see it set. */
-    bool isRestoringState() const noexcept { return restoringState; }
+    /** True from the start of an accepted state load until all its values are applied (the values
+        a load hands to the thread barriers arrive after restoreState returns); listeners that the
+        load notifies see it set. Any thread. */
+    bool isRestoringState() const noexcept { return restoringState.load (std::memory_order_acquire); }
+
+    /** The process's settings file; null when it could not be had. */
+    juce::QsSettingsFile* getSettingsFile() const noexcept { return settingsFile; }
 
     //==============================================================================
-    /** Commands for the manager: "copy", "undo" and "redo" belong here, with the snapshot clipboard
-        and the undo history; until those exist the manager consumes no command. */
+    // Screen meter-type lists. A side is 0 (left) or 1 (right); other values are clamped, except
+    // for getSavedMeterType, where any value but 0 means right.
+
+    /** The side's current meter type (NA 510 or 511). */
+    int getSavedMeterType (int side) const;
+
+    /** Makes the type current on the side, docking it first when the side's list lacks it. */
+    void selectScreenMeterType (int side, int type);
+
+    /** Docks the type on the side (or moves it to the end of the list) and makes it current. */
+    void addScreenMeterType (int side, int type);
+
+    /** Undocks the type and makes its neighbour current (the next entry, else the previous, else 0). */
+    void removeScreenMeterType (int side, int type);
+
+    /** The family rule for a type about to be docked: the other loudness types (5-8) or correlation
+        types (10-12) in the list become the type; for 13 or 14 the first 13 becomes 14 and the first
+        -13 becomes -14. */
+    static void normaliseMeterTypeList (juce::Array<juce::var>& list, int type);
+
+    /** The loudness screen type of a loudness variant: 0..3 give 5..8, anything else 5. */
+    static int loudnessTypeOfVariant (int variant) noexcept;
+
+    //==============================================================================
+    // Snapshots and the clipboard of "copy".
+
+    /** Value of DAW parameter `index` in snapshot `slot`; 0 outside. */
+    float getSnapshotValue (int slot, int index = engageIndex) const noexcept;
+
+    /** Writes the value of DAW parameter `index` into every snapshot slot ("pasteToAll"). */
+    void setSnapshotValueOfAllSlots (int index, float value) noexcept;
+
+    /** Whether "copy" filled the clipboard. */
+    bool hasCopiedValue() const noexcept { return clipboardFilled; }
+
+    /** The value of DAW parameter 0 at the last "copy". */
+    float getCopiedValue() const noexcept { return clipboard; }
+
+    Dwis_UndoManager& getUndoManager() noexcept { return undoHistory; }
+
+    //==============================================================================
+    /** Commands for the manager: "copy" (fills the clipboard and sets NA 5 "CAN PASTE"), "undo" and
+        "redo". Those are consumed, also when they change nothing; every other command is not. */
     bool handleCommand (juce::QsCommand& command) override;
 
-    /** Timer 0: stops itself and tells the host that the state changed. */
+    /** Timer 0: stops itself and tells the host that the state changed. Timer 1: once no barrier has
+        a value waiting, stops itself and ends the state load. */
     void timerCallback (int timerId) override;
 
     //==============================================================================
-    /** The saved state: a root of type "QS_DIALWISE_1_0_0_BUILD" whose snapshot slot 0 carries the
-        current value of "ENGAGE". */
+    /** The saved state: root "QS_DIALWISE_1_0_0_BUILD" with the instance's id, label and colour, the
+        32 snapshots of "ENGAGE", and "SETTINGS" with one "NA_PARAM" per persisted id, ascending. */
     juce::ValueTree createState() const;
 
-    /** Reads a state written by createState. Bytes that are no value tree, or a tree of another root
-        type, change nothing. Returns whether the state was applied. */
+    /** Applies a state in binary form, also one saved by earlier builds. Bytes that hold no value
+        tree, and a tree of another root type, change nothing and leave no load pending. Otherwise the
+        identity, snapshots and node-entry recalls apply at once, the other values through the
+        thread barriers on the message thread, and the load ends (isRestoringState false) once they
+        all arrived. Returns whether the state was accepted. Called on the thread on which the host
+        sets the state. */
     bool restoreState (const void* data, int sizeInBytes);
 
 private:
+    void applyScreenRule (NonAutomatableParamListener* source, int id, const juce::var& value);
+    void setInternally (int id, const juce::var& value);
+    void setThroughManager (int id, const juce::var& value);
+    void loadSetting (int id, const juce::ValueTree& setting);
+    bool anyBarrierPending() const;
+
     Dwis_PluginInstance* const processor;
+
+    // The process-wide settings file; null when it could not be had (it was being created).
+    juce::QsSettingsFile* settingsFile = nullptr;
+
+    Dwis_UndoManager undoHistory { *this };
+
+    // Snapshot slots of the DAW parameters and the clipboard of "copy"; message thread.
+    std::array<std::array<float, numDawParameters>, numSnapshots> snapshots {};
+    float clipboard = 0.0f;
+    bool clipboardFilled = false;
 
     // One barrier per persisted id outside 398..437; built in the constructor, read-only afterwards.
     std::unordered_map<int, std::unique_ptr<juce::ThreadBarierNonAutomatableParameter>> threadBarriers;
 
-    bool restoringState = false; // set by restoreState while it applies a state
+    // Written by the thread that loads a state and by timer 1 (message thread); read on any thread.
+    std::atomic<bool> restoringState { false };
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (Dwis_ParamsManager)
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Dwis_ParamsManager)

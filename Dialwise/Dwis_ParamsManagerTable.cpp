@@ -6,6 +6,7 @@
 #include "shared/link/NodeEntry.h"
 
 #include <initializer_list>
+#include <unordered_map>
 #include <vector>
 
 namespace
@@ -213,6 +214,22 @@ const std::vector<juce::String>& naNames()
     return names;
 }
 
+const std::unordered_map<juce::String, int>& naIdsByName()
+{
+    static const auto ids = []
+    {
+        std::unordered_map<juce::String, int> map;
+
+        // The first id of a name wins, should two ever share one.
+        for (std::size_t id = 0; id < naNames().size(); ++id)
+            map.emplace (naNames()[id], static_cast<int> (id));
+
+        return map;
+    }();
+
+    return ids;
+}
+
 //==============================================================================
 juce::var colour (std::uint32_t argb)
 {
@@ -262,6 +279,13 @@ juce::String Dwis_ParamsManager::getNaName (int id)
         return {};
 
     return naNames()[static_cast<std::size_t> (id)];
+}
+
+int Dwis_ParamsManager::findNaId (const juce::String& name)
+{
+    const auto& ids = naIdsByName();
+    const auto found = ids.find (name);
+    return found != ids.end() ? found->second : -1;
 }
 
 juce::var Dwis_ParamsManager::getNaDefault (int id)

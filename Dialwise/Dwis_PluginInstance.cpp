@@ -3,6 +3,7 @@
 #include "Dialwise/hid/HidManagerHolder.h"
 #include "framework/plugin/BusLayoutRule.h"
 #include "shared/link/InstanceIdGenerator.h"
+#include "shared/link/QsSharedMemorySegment.h"
 
 #include <algorithm>
 
@@ -10,7 +11,11 @@ namespace
 {
 
 const juce::Identifier resetPresetCommand { "resetPreset" };
+const juce::Identifier pasteCommand { "paste" };
+const juce::Identifier pasteToAllCommand { "pasteToAll" };
 const juce::Identifier showDeviceSelectorCommand { "showDeviceSelector" };
+
+constexpr std::uint32_t opaque = 0xff000000u;
 
 
 // The correlation screens' fixed band counts and smoothing.
@@ -49,6 +54,8 @@ Dwis_PluginInstance::Dwis_PluginInstance()
             sources[kind] = MeterSource {};
 
     instanceLabel = "Dialwise";
+
+    installDefaultPresetDialogs();
 
     countedByHidHolder = HidManagerHolder::addProcessorReference();
 
@@ -251,11 +258,49 @@ void Dwis_PluginInstance::perform (std::unique_ptr<juce::QsCommand>& command)
     const auto& id = command->getId();
 
     if (id == resetPresetCommand)
-        resetPreset();
-    else if (id == showDeviceSelectorCommand)
-        pendingCommand = std::move (command);
+        withLinkPaused ([this] { resetPreset(); });
+    else if (id == pasteCommand)
+        withLinkPaused ([this] { paste (false); });
+    else if (id == pasteToAllCommand)
+        withLinkPaused ([this] { paste (true); });
 
-    // Every other command, and one that was handled, is deleted by the caller.
+    if (id != showDeviceSelectorCommand)
+    {
+        // Compared by their texts at the time of the check, as the menu bar posts them.
+        if (id == juce::Identifier ("Save hidden preset"))
+        {
+            if (presetDialogs.chooseFile != nullptr)
+                presetDialogs.chooseFile (true, [this] (const juce::File& chosen) { savePresetFile (chosen); });
+        }
+        else if (id == juce::Identifier ("Load hidden preset"))
+        {
+            if (presetDialogs.chooseFile != nullptr)
+                presetDialogs.chooseFile (false, [this] (const juce::File& chosen)
+                                          {
+                                              if (chosen.getFullPathName().isNotEmpty())
+                                                  loadPresetFile (chosen);
+                                          });
+        }
+
+        return; // the caller deletes the command
+    }
+
+    pendingCommand = std::move (command);
+}
+
+void Dwis_PluginInstance::withLinkPaused (const std::function<void()>& change)
+{
+    if (bridgeWrapper != nullptr)
+        bridgeWrapper->setBlocksPaused (true);
+
+    change();
+
+    // Whatever the change did, the unit gets every block again and the pause always ends.
+    if (bridgeWrapper != nullptr)
+    {
+        bridgeWrapper->setRefreshPassComplete (false);
+        bridgeWrapper->setBlocksPaused (false);
+    }
 }
 
 void Dwis_PluginInstance::resetPreset()
@@ -268,6 +313,21 @@ void Dwis_PluginInstance::resetPreset()
     }
 
     paramsManager.setNaParam (nullptr, DwisNa::selectedPreset, Dwis_ParamsManager::getNaDefault (DwisNa::selectedPreset));
+}
+
+void Dwis_PluginInstance::paste (bool toAllSnapshots)
+{
+    if (! paramsManager.hasCopiedValue())
+        return;
+
+    const auto value = paramsManager.getCopiedValue();
+    paramsManager.beginGesture (nullptr, Dwis_ParamsManager::engageIndex);
+
+    if (toAllSnapshots)
+        paramsManager.setSnapshotValueOfAllSlots (Dwis_ParamsManager::engageIndex, value);
+
+    paramsManager.setAutomatableValue (nullptr, Dwis_ParamsManager::engageIndex, value);
+    paramsManager.endGesture (nullptr, Dwis_ParamsManager::engageIndex);
 }
 
 //==============================================================================
@@ -285,17 +345,7 @@ void Dwis_PluginInstance::getCurrentProgramStateInformation (juce::MemoryBlock& 
 
 void Dwis_PluginInstance::setStateInformation (const void* data, int sizeInBytes)
 {
-    if (bridgeWrapper != nullptr)
-        bridgeWrapper->setBlocksPaused (true);
-
-    paramsManager.restoreState (data, sizeInBytes);
-
-    // Whatever the restore did, the unit gets every block again and the pause always ends.
-    if (bridgeWrapper != nullptr)
-    {
-        bridgeWrapper->setRefreshPassComplete (false);
-        bridgeWrapper->setBlocksPaused (false);
-    }
+    withLinkPaused ([&] { paramsManager.restoreState (data, sizeInBytes); });
 }
 
 void Dwis_PluginInstance::setCurrentProgramStateInformation (const void* data, int sizeInBytes)
@@ -311,6 +361,61 @@ void Dwis_PluginInstance::updateTrackProperties (const TrackProperties& properti
 
     instanceLabel = properties.name;
     hostLabelFlag = true;
+}
+
+void Dwis_PluginInstance::restoreInstanceIdentity (std::optional<std::uint32_t> savedId, std::optional<juce::String> label,
+                                                   std::optional<std::uint32_t> colour)
+{
+    if (label.has_value())
+    {
+        instanceLabel = *label;
+        hostLabelFlag = false;
+    }
+
+    if (colour.has_value())
+    {
+        instanceColour = *colour | opaque;
+        hostLabelFlag = false;
+    }
+
+    if (! savedId.has_value() || *savedId == savedInstanceId)
+        return;
+
+    // Only live nodes hold slots; an id that one of them holds stays theirs. The handle only looks:
+    // it closes without telling anyone, whatever it found.
+    std::optional<juce::InstanceIdGenerator::Resolution> resolution;
+    juce::QsSharedMemorySegment temporary ("DWIS READER TEMP");
+
+    if (temporary.openExisting())
+    {
+        if (! temporary.isInstanceIdInUse (*savedId))
+            resolution = temporary.resolveInstanceId (*savedId);
+
+        temporary.close();
+    }
+    else
+    {
+        // No segment: no instance of the machine holds any id.
+        resolution = juce::InstanceIdGenerator::resolve (*savedId);
+    }
+
+    if (resolution.has_value())
+    {
+        savedInstanceId = *savedId;
+        ownInstanceId = resolution->id;
+    }
+}
+
+void Dwis_PluginInstance::recallSavedConnection (int naId, const juce::NodeEntry& entry)
+{
+    if (naId < DwisNa::firstNodeEntry || naId > DwisNa::lastNodeEntry)
+        return;
+
+    if (juce::NodeEntry::fromNaValue (paramsManager.getNaValue (naId)).instanceId == entry.instanceId)
+        return;
+
+    // Until the nodes manager follows nodes that attach later, the saved entry is taken at once.
+    paramsManager.setNaParam (nullptr, naId, juce::NodeEntry::toNaValue (entry));
 }
 
 bool Dwis_PluginInstance::isStereoProcessor() const

@@ -18,12 +18,15 @@
 #include "framework/metering/MeterKinds.h"
 #include "framework/params/ThreadBarierNonAutomatableParameter.h"
 #include "framework/plugin/QsPluginInstance.h"
+#include "shared/link/NodeEntry.h"
 
 #include <array>
 #include <atomic>
 #include <bitset>
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <unordered_map>
 
 /** The audio processor of the main plug-in, "QS Dialwise". Its main output carries its main input
@@ -36,6 +39,7 @@
     a hardware unit (`timerCallback`).
 
     It is its own command queue: commands that no listener consumes reach `perform` (message thread).
+    It keeps the preset files of the user's documents folder: it lists, saves and loads them.
 
     Threads
     - Audio thread: processBlock only. It reads the screen meter masks and the auto-play and
@@ -218,10 +222,27 @@ public:
     juce::ThreadBarierNonAutomatableParameter& getIsConnectedParameter() noexcept { return isConnectedBarrier; }
 
     //==============================================================================
-    // Identity (message thread)
+    // Identity (message thread, or the thread on which the host sets the state)
 
     /** This instance's id among all plug-in instances (never 0). */
     std::uint32_t getOwnInstanceId() const noexcept { return ownInstanceId; }
+
+    /** The id of the last state that gave this instance its id; 0 while none did. */
+    std::uint32_t getSavedInstanceId() const noexcept { return savedInstanceId; }
+
+    /** The identity part of a state load; a value the state lacks (states of earlier builds carry
+        none) leaves its field as it is. The saved label becomes the instance label and the saved
+        colour, made opaque, the instance colour; the label no longer counts as the host's. A saved
+        id that differs from the last one taken becomes this instance's id, unless a live node holds
+        it in the shared segment (checked through a temporary handle on the existing segment; with no
+        segment at all no instance holds any id). A saved id 0 draws a new id. */
+    void restoreInstanceIdentity (std::optional<std::uint32_t> savedId, std::optional<juce::String> label,
+                                  std::optional<std::uint32_t> colour);
+
+    /** A loaded state's assigned entry of a node-entry parameter (398..437) comes back: when the
+        parameter does not already name the same instance it is set to the entry, and the listeners
+        of the parameter connect it. Other ids are ignored. */
+    void recallSavedConnection (int naId, const juce::NodeEntry& entry);
 
     const juce::String& getInstanceLabel() const noexcept { return instanceLabel; }
     void setInstanceLabel (const juce::String& label) { instanceLabel = label; }
@@ -252,11 +273,56 @@ public:
     /** The capture the audio thread feeds for a meter kind; null for the clock and unknown kinds. */
     juce::qs::dsp_meter::AudioCapture* getLocalCapture (Mask kind) noexcept;
 
+    //==============================================================================
+    // Presets (message thread)
+
+    /** File extension of presets. */
+    static constexpr const char* presetExtension = ".qsrp";
+
+    /** How the preset operations talk to the user. The defaults open JUCE's asynchronous dialogs;
+        tests give their own. Every answer may come later, on the message thread. */
+    struct PresetDialogs
+    {
+        /** An alert with one OK button. */
+        std::function<void (const juce::String& title, const juce::String& message)> showAlert;
+
+        /** Asks whether an existing file may be replaced; `answer` receives the choice. */
+        std::function<void (const juce::File& file, std::function<void (bool replace)> answer)> askToReplace;
+
+        /** Lets the user choose a preset file to save (save true) or to load; `chosen` receives the
+            file, or a default File when the user cancelled. */
+        std::function<void (bool save, std::function<void (const juce::File& chosen)> chosen)> chooseFile;
+    };
+
+    void setPresetDialogs (PresetDialogs dialogs);
+
+    /** "Audio/Presets/Quillstrand/QS Dialwise/" in the user's documents folder (not created here). */
+    static juce::File getPresetsFolder();
+
+    /** Appends the presets below `folder`, depth first: the presets of each subfolder (its own
+        subfolders first), subfolders in the order of their full paths without regard to case, then
+        the folder's own "*.qsrp" files in the same order. A folder reached again through a link is
+        not entered twice. */
+    static void collectPresetFiles (const juce::File& folder, juce::Array<juce::File>& result);
+
+    /** Saves the state as a preset into the chosen file with its extension made ".qsrp". When that
+        changes the file and another file of that name exists, the user is asked first (the file
+        chooser warned only about the name it showed). Write failures are not reported. */
+    void savePresetFile (const juce::File& chosenFile);
+
+    /** Loads a preset: a file that cannot be read whole, is larger than any state, or holds no value
+        tree is ignored; a value tree of another kind opens the alert "The preset file could not be
+        opened."; a state of this plug-in is applied as the host's state would be. */
+    void loadPresetFile (const juce::File& file);
+
 protected:
     /** The processor's handler of the commands that no listener consumed (message thread):
         "resetPreset" sets every DAW parameter to its reset value (1.0 for "ENGAGE") inside a gesture and
-        NA 9 "SELECTED PRESET" to its default; "showDeviceSelector" waits as pending command, replacing
-        an older one, until an editor exists; every other command is deleted. */
+        NA 9 "SELECTED PRESET" to its default; "paste" sets "ENGAGE" to the copied value and
+        "pasteToAll" also every snapshot slot (nothing without a copied value); the unit's blocks pause
+        around these three and then send their refresh pass again. "Save hidden preset" and "Load
+        hidden preset" let the user choose a preset file; "showDeviceSelector" waits as pending
+        command, replacing an older one, until an editor exists; every other command is deleted. */
     void perform (std::unique_ptr<juce::QsCommand>& command) override;
 
 private:
@@ -271,6 +337,10 @@ private:
     static KindFlags decode (Mask mask) noexcept;
 
     void resetPreset();
+    void paste (bool toAllSnapshots);
+    void withLinkPaused (const std::function<void()>& change);
+    void installDefaultPresetDialogs();
+    bool writePresetFile (const juce::File& file);
 
     // Hardware
     void attachHidDevice();
@@ -361,8 +431,12 @@ private:
     // The wrapper built for attach attempts until one succeeds; message thread.
     std::unique_ptr<QsdwHidBridgeWrapper> pendingBridgeWrapper;
 
-    // This instance's id; the nodes manager takes it over once it exists. Read-only after construction.
-    const std::uint32_t ownInstanceId;
+    // This instance's id and the saved id it came from (0: none); the nodes manager takes them over
+    // once it exists. Written at construction and by a state load.
+    std::uint32_t ownInstanceId;
+    std::uint32_t savedInstanceId = 0;
+
+    PresetDialogs presetDialogs;
 
     QSDW_ClockProcessor clockProcessor { paramsManager };
 

@@ -32,6 +32,10 @@ function(qs_add_juce_library name)
         PUBLIC ${QS_JUCE_CONFIG_FLAGS})
     # JUCE's own sources are not ours to keep warning-free.
     target_compile_options(${name} PRIVATE -w)
+    # Fuzzers steer by the coverage of our code; JUCE keeps only the sanitizers' checks.
+    if(QS_SANITIZE STREQUAL "fuzzer")
+        target_compile_options(${name} PRIVATE -fno-sanitize=fuzzer-no-link)
+    endif()
     target_compile_definitions(${name} PUBLIC
         JUCE_WEB_BROWSER=0
         JUCE_USE_CURL=0

@@ -22,8 +22,16 @@ elseif(QS_SANITIZE STREQUAL "thread")
     string(APPEND CMAKE_EXE_LINKER_FLAGS " -fsanitize=thread")
     string(APPEND CMAKE_SHARED_LINKER_FLAGS " -fsanitize=thread")
     string(APPEND CMAKE_MODULE_LINKER_FLAGS " -fsanitize=thread")
+elseif(QS_SANITIZE STREQUAL "fuzzer")
+    # libFuzzer builds (clang): every target carries the fuzzer's coverage hooks and ASan+UBSan; only
+    # the fuzz targets link the fuzzer's own main.
+    string(APPEND CMAKE_CXX_FLAGS " -fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined")
+    string(APPEND CMAKE_C_FLAGS " -fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer")
+    string(APPEND CMAKE_EXE_LINKER_FLAGS " -fsanitize=address,undefined")
+    string(APPEND CMAKE_SHARED_LINKER_FLAGS " -fsanitize=address,undefined")
+    string(APPEND CMAKE_MODULE_LINKER_FLAGS " -fsanitize=address,undefined")
 elseif(NOT QS_SANITIZE STREQUAL "")
-    message(FATAL_ERROR "QS_SANITIZE must be empty, 'address' or 'thread'")
+    message(FATAL_ERROR "QS_SANITIZE must be empty, 'address', 'thread' or 'fuzzer'")
 endif()
 
 # Sanitizer builds look for faults, not speed: -O1 is what the sanitizers are made for and compiles in
@@ -39,5 +47,6 @@ endif()
 add_library(qs_warnings INTERFACE)
 target_compile_options(qs_warnings INTERFACE
     -Wall -Wextra -Werror
-    # g++ 12 reports false dangling pointers inside juce_ListenerList.h at -O3.
-    -Wno-dangling-pointer)
+    # g++ 12 reports false dangling pointers inside juce_ListenerList.h at -O3 (clang, used for
+    # the fuzz targets, knows no such warning).
+    $<$<CXX_COMPILER_ID:GNU>:-Wno-dangling-pointer>)

@@ -16,7 +16,8 @@
 #   asan      the unit tests under AddressSanitizer and UndefinedBehaviorSanitizer, but for the numeric
 #             tests of the metering engines (no threads, no outside input)
 #   tsan      the tests named *Threaded under ThreadSanitizer
-#   fuzz      libFuzzer (clang-14) over what reads the shared-memory segment, 10^5 inputs
+#   fuzz      libFuzzer (clang-14) over what reads the shared-memory segment (10^5 inputs) and over the
+#             main plug-in's reading of state blocks and preset files (10^4 inputs)
 # The sanitizer builds compile only the sources of the tests they run, at -O1, and run each test
 # executable in a few processes (tests/CMakeLists.txt).
 # Keep `.ci/run` (all stages, cold, no compiler cache) under 45 minutes on two cores.
@@ -165,10 +166,13 @@ stage_tsan() {
         ctest --test-dir "$here/build-tsan" -j "$jobs" --output-on-failure --timeout 900
 }
 
-# The segment's reading code under libFuzzer for a bounded number of inputs (tools/shm_fuzz.sh).
+# The segment's reading code and the main plug-in's state and preset reading under libFuzzer, for a
+# bounded number of inputs each (tools/shm_fuzz.sh, tools/state_fuzz.sh).
 stage_fuzz() {
     "$here/tools/shm_fuzz.sh" 100000
     echo "Segment fuzzing ran."
+    "$here/tools/state_fuzz.sh" 10000
+    echo "State fuzzing ran."
 }
 
 run_tests() {

@@ -469,8 +469,11 @@ TEST (DwisParamsManager, ListenersSeeTheRestoreFlagWhileAStateIsApplied)
     EXPECT_TRUE (probe.flags.empty());
 
     ASSERT_TRUE (manager.restoreState (state.getData(), static_cast<int> (state.getDataSize())));
+    EXPECT_TRUE (manager.isRestoringState());
+
+    // The load ends once its values have arrived on the message thread.
+    ASSERT_TRUE (qs::test::pumpMessagesUntil ([&] { return ! manager.isRestoringState(); }));
     EXPECT_EQ (probe.flags, std::vector<bool> { true });
-    EXPECT_FALSE (manager.isRestoringState());
 
     manager.setAutomatableValue (nullptr, Dwis_ParamsManager::engageIndex, 1.0f);
     EXPECT_EQ (probe.flags, (std::vector<bool> { true, false }));

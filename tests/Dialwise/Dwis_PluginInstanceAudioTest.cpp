@@ -34,7 +34,7 @@ int entryOfScreenType (int type, int side)
 
 void showOwn (Dwis_PluginInstance& processor, int side, int type)
 {
-    setNa (processor, 510 + side, type);
+    qs::test::showScreenType (processor, side, type);
     setNa (processor, entryOfScreenType (type, side), qs::test::ownEntry (processor));
     processor.setScreenMeterSource (juce::qs::dsp_meter::meterKindOfScreenType (type), side, 0, false);
 }
@@ -186,7 +186,7 @@ TEST (DialwiseOwnInputThreaded, TheKMeterMeasuresTheProcessorsOwnInput)
 
     setNa (processor, 398, qs::test::ownEntry (processor));
     processor.setScreenMeterSource (Kinds::kMeter, 0, 0, false);
-    setNa (processor, 510, 3);
+    qs::test::showScreenType (processor, 0, 3);
     ASSERT_EQ (processor.getRegisteredKinds(), Kinds::kMeter);
 
     const auto sine = qs::test::signals::toBuffer (qs::test::signals::sine (997.0, sampleRate, 100 * blockSize, amplitude), 2);
@@ -239,7 +239,7 @@ TEST (DialwiseOwnInputThreaded, AnEntryThatPointsElsewhereLeavesTheKMeterIdle)
 
     setNa (processor, 398, qs::test::foreignEntry (processor));
     processor.setScreenMeterSource (Kinds::kMeter, 0, 0, false);
-    setNa (processor, 510, 3);
+    qs::test::showScreenType (processor, 0, 3);
 
     EXPECT_EQ (processor.getRegisteredKinds(), 0);
     EXPECT_EQ (processor.getMeterWorker().getNumPipelines(), 0);

@@ -85,6 +85,51 @@ TEST (DialwiseCommands, ResetPresetTurnsEngageOnInAGestureAndResetsTheSelectedPr
     manager.removeAutomatableListener (&engageListener, Dwis_ParamsManager::engageIndex);
 }
 
+TEST (DialwiseCommands, CopyFillsTheClipboardThatPasteAndPasteToAllApply)
+{
+    Dwis_PluginInstance processor;
+    auto& manager = processor.getDwisParamsManager();
+    const auto command = [&processor] (const char* id)
+    {
+        post (processor, std::make_unique<juce::QsCommand> (juce::Identifier (id)));
+        deliverAll (processor);
+    };
+
+    // Nothing to paste yet.
+    manager.setAutomatableValue (nullptr, Dwis_ParamsManager::engageIndex, 0.0f);
+    command ("paste");
+    command ("pasteToAll");
+    EXPECT_EQ (manager.getAutomatableValue (Dwis_ParamsManager::engageIndex), 0.0f);
+    EXPECT_EQ (manager.getSnapshotValue (7), 1.0f);
+    EXPECT_FALSE (static_cast<bool> (manager.getNaValue (5)));
+
+    command ("copy");
+    EXPECT_TRUE (manager.hasCopiedValue());
+    EXPECT_EQ (manager.getCopiedValue(), 0.0f);
+    EXPECT_TRUE (static_cast<bool> (manager.getNaValue (5)));
+
+    qs::test::RecordingAutomatableListener engageListener;
+    manager.addAutomatableListener (&engageListener, Dwis_ParamsManager::engageIndex);
+
+    manager.setAutomatableValue (nullptr, Dwis_ParamsManager::engageIndex, 1.0f);
+    command ("paste");
+    EXPECT_EQ (manager.getAutomatableValue (Dwis_ParamsManager::engageIndex), 0.0f);
+    EXPECT_EQ (processor.getParameters()[0]->getValue(), 0.0f);
+    EXPECT_EQ (manager.getSnapshotValue (7), 1.0f);
+
+    manager.setAutomatableValue (nullptr, Dwis_ParamsManager::engageIndex, 1.0f);
+    command ("pasteToAll");
+    EXPECT_EQ (manager.getAutomatableValue (Dwis_ParamsManager::engageIndex), 0.0f);
+    for (int slot = 0; slot < Dwis_ParamsManager::numSnapshots; ++slot)
+        EXPECT_EQ (manager.getSnapshotValue (slot), 0.0f) << slot;
+
+    // Each paste is one gesture, and the clipboard stays.
+    EXPECT_EQ (engageListener.gestures, (std::vector<std::pair<int, bool>> { { 0, true }, { 0, false }, { 0, true }, { 0, false } }));
+    EXPECT_TRUE (manager.hasCopiedValue());
+
+    manager.removeAutomatableListener (&engageListener, Dwis_ParamsManager::engageIndex);
+}
+
 TEST (DialwiseCommands, DeviceSelectorRequestWaitsForAnEditorAndOnlyTheLastOneIsKept)
 {
     Dwis_PluginInstance processor;

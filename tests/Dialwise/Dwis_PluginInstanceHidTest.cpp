@@ -250,6 +250,35 @@ TEST_F (DialwiseHid, ALoadedStatePausesTheBlocksAndRefreshesEverything)
     EXPECT_EQ (log, (Strings { "paused 1", "refresh 0", "paused 0", "paused 1", "refresh 0", "paused 0" }));
 }
 
+TEST_F (DialwiseHid, CommandsAndPresetsThatChangeTheStatePauseTheBlocksAndRefreshEverything)
+{
+    units = { Unit { 7 } };
+    Dwis_PluginInstance processor;
+    processor.timerCallback (Dwis_PluginInstance::hidTimer);
+    ASSERT_NE (processor.getBridgeWrapper(), nullptr);
+
+    // "paste" before any "copy" changes nothing, but the unit still gets its refresh pass.
+    for (const auto* id : { "paste", "pasteToAll", "resetPreset" })
+    {
+        std::unique_ptr<juce::QsCommand> command = std::make_unique<juce::QsCommand> (juce::Identifier (id));
+        processor.postCommand (command);
+    }
+    deliverCommands (processor);
+
+    const auto preset = juce::File::createTempFile (".qsrp");
+    juce::MemoryBlock state;
+    processor.getStateInformation (state);
+    ASSERT_TRUE (preset.replaceWithData (state.getData(), state.getSize()));
+    processor.loadPresetFile (preset);
+    preset.deleteFile();
+
+    const Strings round { "paused 1", "refresh 0", "paused 0" };
+    Strings expected;
+    for (int i = 0; i < 4; ++i)
+        expected.insert (expected.end(), round.begin(), round.end());
+    EXPECT_EQ (log, expected);
+}
+
 TEST_F (DialwiseHid, TheLastProcessorReleasesItsUnitAndDeletesTheManager)
 {
     units = { Unit { 5 }, Unit { 6 } };

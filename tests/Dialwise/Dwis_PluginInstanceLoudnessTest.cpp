@@ -232,7 +232,7 @@ TEST (DialwiseLoudness, ATimerChangeThatStopsTheEngineStopsTheScreenToo)
     auto& engine = processor.getLufsPipeline().engine();
 
     // The left screen shows this instance's loudness.
-    setNa (processor, 510, 5);
+    qs::test::showScreenType (processor, 0, 5);
     setNa (processor, lufsEntryA, qs::test::ownEntry (processor));
     processor.setScreenMeterSource (Kinds::loudness, 0, 0, false);
     ASSERT_TRUE (processor.isListeningTo (integrationTimeLeft));
@@ -265,7 +265,7 @@ TEST (DialwiseLoudness, ATimerChangeThatStopsTheEngineStopsTheScreenToo)
 TEST (DialwiseLoudness, ATimerChangeOnANodesScreenLeavesThePlayStateAlone)
 {
     Dwis_PluginInstance processor;
-    setNa (processor, 510, 5);
+    qs::test::showScreenType (processor, 0, 5);
     setNa (processor, lufsEntryA, qs::test::ownEntry (processor));
     processor.setScreenMeterSource (Kinds::loudness, 0, 0, false);
     setNa (processor, lufsPlayLeft, playing);

@@ -73,7 +73,7 @@ std::set<int> unite (std::set<int> a, const std::set<int>& b)
     to a node, as the nodes manager would: entry first, then the processor is told. */
 void show (Dwis_PluginInstance& processor, int side, int type, bool own, int index = 0)
 {
-    setNa (processor, 510 + side, type);
+    qs::test::showScreenType (processor, side, type);
     const auto kind = juce::qs::dsp_meter::meterKindOfScreenType (type);
     const auto entry = firstEntryOf (kind, side);
 
@@ -140,7 +140,7 @@ TEST (LocalMeterSelection, AnOwnEntryOnAScreenOfAnotherTypeRunsNothingUntilTheTy
     processor.setScreenMeterSource (Kinds::kMeter, 0, 0, false);
     EXPECT_EQ (processor.getRegisteredKinds(), Kinds::levels);
 
-    setNa (processor, 510, 3);
+    qs::test::showScreenType (processor, 0, 3);
     EXPECT_EQ (processor.getRegisteredKinds(), Kinds::kMeter);
     EXPECT_TRUE (processor.isListeningTo (24));
     EXPECT_FALSE (processor.isListeningTo (452));

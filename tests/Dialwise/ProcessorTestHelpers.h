@@ -58,6 +58,14 @@ inline void setNa (Dwis_PluginInstance& processor, int id, const juce::var& valu
     processor.getDwisParamsManager().setNaParam (nullptr, id, value);
 }
 
+/** Shows screen type `type` on screen `side` as the screens do: through the manager's list rules
+    (NA 510/511 take no value from outside). A single VU (13) is shown as 14 with its variant, and a
+    loudness type as the type of the screen's loudness variant; the meter kind is the same. */
+inline void showScreenType (Dwis_PluginInstance& processor, int side, int type)
+{
+    processor.getDwisParamsManager().selectScreenMeterType (side, type);
+}
+
 inline juce::var getNa (const Dwis_PluginInstance& processor, int id)
 {
     return processor.getDwisParamsManager().getNaValue (id);

@@ -1,0 +1,302 @@
+// The saved state of the main plug-in: its identity, the snapshots and every persisted NA parameter.
+
+#include "Dialwise/Dwis_ParamsManager.h"
+
+#include "Dialwise/Dwis_PluginInstance.h"
+#include "framework/params/QsDawParameter.h"
+#include "framework/state/QsValueTreeReader.h"
+#include "shared/link/NodeEntry.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+#include <optional>
+
+namespace
+{
+
+const juce::Identifier instanceIdProperty { "SHM_INSTANCE_ID" };
+const juce::Identifier instanceLabelProperty { "THIS_INSTANCE_LABEL" };
+const juce::Identifier instanceColourProperty { "THIS_INSTANCE_COLOUR" };
+const juce::Identifier snapshotType { "SNAPSHOT" };
+const juce::Identifier snapNoProperty { "SNAP_NO" };
+const juce::Identifier paramType { "PARAM" };
+const juce::Identifier settingsType { "SETTINGS" };
+const juce::Identifier naParamType { "NA_PARAM" };
+const juce::Identifier nameProperty { "NAME" };
+const juce::Identifier paramIdProperty { "PARAM_ID" };
+const juce::Identifier valueProperty { "VALUE" };
+
+constexpr std::uint32_t opaque = 0xff000000u;
+
+/** Ids that a loaded state resets to their defaults instead of loading (meter values, triggers and
+    hints that must not come back from a saved session). */
+bool isResetOnLoad (int id) noexcept
+{
+    switch (id)
+    {
+        case 6: case 11: case 12: case 13: case 40: case 44: case 48: case 289: case 290: case 295: case 296:
+        case 314: case 327: case 376: case 439: case 440: case 442: case 503:
+            return true;
+        default:
+            break;
+    }
+
+    return (id >= 148 && id <= 243) || (id >= 300 && id <= 311) || (id >= 317 && id <= 324)
+        || (id >= 347 && id <= 354) || (id >= 361 && id <= 369);
+}
+
+/** An int read from outside: integers and flags, finite doubles within the int range (truncated,
+    as the var conversion does) and numeric texts; nothing for anything else. */
+std::optional<int> intFrom (const juce::var& value)
+{
+    if (value.isInt() || value.isBool())
+        return static_cast<int> (value);
+
+    if (value.isInt64())
+        return static_cast<int> (static_cast<juce::int64> (value)); // low 32 bits
+
+    if (value.isDouble())
+    {
+        const auto v = static_cast<double> (value);
+
+        if (std::isfinite (v) && v > std::numeric_limits<int>::min() - 1.0 && v < std::numeric_limits<int>::max() + 1.0)
+            return static_cast<int> (v);
+
+        return std::nullopt;
+    }
+
+    if (value.isString())
+        return value.toString().getIntValue();
+
+    return std::nullopt;
+}
+
+/** The u32 that an int property stores in its bits (ids and colours); 0 for anything else. */
+std::uint32_t bitsFrom (const juce::var& value)
+{
+    return static_cast<std::uint32_t> (intFrom (value).value_or (0));
+}
+
+/** A snapshot value read from outside: a finite number, else the given default. */
+double snapshotValueFrom (const juce::var& value, double fallback)
+{
+    if (value.isInt() || value.isInt64() || value.isBool() || value.isDouble())
+    {
+        const auto v = static_cast<double> (value);
+        return std::isfinite (v) ? v : fallback;
+    }
+
+    return fallback;
+}
+
+/** The absolute values of a meter-type list's entries, each once, first occurrence first. */
+juce::var withAbsoluteDistinctEntries (const juce::Array<juce::var>& list)
+{
+    juce::Array<juce::var> result;
+
+    for (const auto& element : list)
+    {
+        const auto v = juce::QsParamsManager::naValueAsInt (element);
+        const juce::var entry (v == std::numeric_limits<int>::min() ? std::numeric_limits<int>::max() : std::abs (v));
+
+        if (! result.contains (entry))
+            result.add (entry);
+    }
+
+    return result;
+}
+
+} // namespace
+
+//==============================================================================
+juce::ValueTree Dwis_ParamsManager::createState() const
+{
+    juce::ValueTree root { juce::Identifier (stateRootType) };
+
+    std::uint32_t id = 0, colour = 0;
+    juce::String label;
+
+    if (processor != nullptr)
+    {
+        id = processor->getOwnInstanceId();
+        label = processor->getInstanceLabel();
+        colour = processor->getInstanceColour() | opaque;
+    }
+
+    root.setProperty (instanceIdProperty, static_cast<int> (id), nullptr);
+    root.setProperty (instanceLabelProperty, label, nullptr);
+    root.setProperty (instanceColourProperty, static_cast<int> (colour), nullptr);
+
+    // The host's latest value of each DAW parameter: the manager takes a host change over only on the
+    // message thread, and a host that sets a parameter and saves at once must find the new value.
+    std::array<float, numDawParameters> current {};
+
+    for (int index = 0; index < numDawParameters; ++index)
+    {
+        const auto* parameter = getDawParameter (index);
+        current[static_cast<std::size_t> (index)] = parameter != nullptr ? parameter->toPlainValue (parameter->getValue())
+                                                                         : getAutomatableValue (index);
+    }
+
+    for (int slot = 0; slot < numSnapshots; ++slot)
+    {
+        juce::ValueTree snapshot { snapshotType };
+        snapshot.setProperty (snapNoProperty, slot, nullptr);
+
+        for (int index = 0; index < numDawParameters; ++index)
+        {
+            // Slot 0, the one a load applies, carries what the parameter holds now, so that a value
+            // the user or the host set comes back; the other slots are saved as they are.
+            const auto value = slot == 0 ? current[static_cast<std::size_t> (index)]
+                                         : snapshots[static_cast<std::size_t> (slot)][static_cast<std::size_t> (index)];
+
+            juce::ValueTree param { paramType };
+            const auto* parameter = getDawParameter (index);
+            param.setProperty (nameProperty, parameter != nullptr ? parameter->getName (1024) : juce::String(), nullptr);
+            param.setProperty (paramIdProperty, index, nullptr);
+            param.setProperty (valueProperty, static_cast<double> (value), nullptr);
+            snapshot.appendChild (param, nullptr);
+        }
+
+        root.appendChild (snapshot, nullptr);
+    }
+
+    juce::ValueTree settings { settingsType };
+
+    for (int naId = 0; naId < numNaParams; ++naId)
+    {
+        if (! isPersistedNaId (naId))
+            continue;
+
+        juce::ValueTree param { naParamType };
+        param.setProperty (nameProperty, getNaName (naId), nullptr);
+        param.setProperty (paramIdProperty, naId, nullptr);
+        param.setProperty (valueProperty, getNaValue (naId), nullptr);
+        settings.appendChild (param, nullptr);
+    }
+
+    root.appendChild (settings, nullptr);
+    return root;
+}
+
+//==============================================================================
+bool Dwis_ParamsManager::restoreState (const void* data, int sizeInBytes)
+{
+    if (data == nullptr || sizeInBytes <= 0)
+        return false;
+
+    const auto root = juce::QsValueTreeReader::read (data, static_cast<std::size_t> (sizeInBytes));
+
+    // Bytes without a tree, and a tree of another plug-in or product, change nothing and leave no
+    // load pending: 509-511 keep refusing outside values.
+    if (! root.isValid() || root.getType().toString() != stateRootType)
+        return false;
+
+    restoringState.store (true, std::memory_order_release);
+
+    if (processor != nullptr)
+    {
+        // States of earlier builds carry no identity: what they lack stays as it is.
+        const auto bitsOf = [&root] (const juce::Identifier& property) -> std::optional<std::uint32_t>
+        {
+            if (! root.hasProperty (property))
+                return std::nullopt;
+
+            return bitsFrom (root[property]);
+        };
+
+        std::optional<juce::String> label;
+
+        if (root.hasProperty (instanceLabelProperty))
+            label = root[instanceLabelProperty].toString();
+
+        processor->restoreInstanceIdentity (bitsOf (instanceIdProperty), label, bitsOf (instanceColourProperty));
+    }
+
+    for (const auto& child : root)
+    {
+        if (child.getType() == snapshotType)
+        {
+            const auto slot = intFrom (child[snapNoProperty]);
+
+            if (! slot.has_value() || *slot < 0 || *slot >= numSnapshots)
+                continue;
+
+            for (int i = 0; i < child.getNumChildren(); ++i)
+            {
+                const auto param = child.getChild (i);
+                const auto value = snapshotValueFrom (param[valueProperty], i == 0 ? 1.0 : 0.0);
+
+                if (param.getType() != paramType)
+                    continue;
+
+                // The parameter is found by its name; its index in the state is not used.
+                for (int index = 0; index < numDawParameters; ++index)
+                {
+                    const auto* parameter = getDawParameter (index);
+
+                    if (parameter == nullptr || param[nameProperty].toString() != parameter->getName (1024))
+                        continue;
+
+                    snapshots[static_cast<std::size_t> (*slot)][static_cast<std::size_t> (index)]
+                        = parameter->getRange().snapToLegalValue (static_cast<float> (juce::jlimit (-1.0e6, 1.0e6, value)));
+                }
+            }
+        }
+        else if (child.getType() == settingsType)
+        {
+            for (const auto& setting : child)
+                if (const auto naId = findNaId (setting[nameProperty].toString()); naId >= 0)
+                    loadSetting (naId, setting);
+        }
+    }
+
+    // Only slot 0 is ever applied.
+    for (int index = 0; index < numDawParameters; ++index)
+    {
+        beginGesture (nullptr, index);
+        setAutomatableValue (nullptr, index, snapshots[0][static_cast<std::size_t> (index)]);
+        endGesture (nullptr, index);
+    }
+
+    startTimer (restoreEndTimer, restoreEndCheckMs);
+    return true;
+}
+
+void Dwis_ParamsManager::loadSetting (int id, const juce::ValueTree& setting)
+{
+    if (isResetOnLoad (id))
+    {
+        if (auto* barrier = getThreadBarrier (id))
+            barrier->setValueFromAnyThread (getNaDefault (id));
+
+        return;
+    }
+
+    // Machine-wide values come from the settings file while there is one.
+    if (! isPersistedNaId (id) || (isGlobalNaId (id) && settingsFile != nullptr))
+        return;
+
+    // A missing value, or one of another kind, leaves the id as it is.
+    if (! setting.hasProperty (valueProperty) || ! isValueOfItsKind (id, setting[valueProperty]))
+        return;
+
+    auto value = setting[valueProperty];
+
+    if (id >= DwisNa::firstNodeEntry && id <= DwisNa::lastNodeEntry)
+    {
+        const auto entry = juce::NodeEntry::fromNaValue (value);
+
+        if (entry.isAssigned() && processor != nullptr)
+            processor->recallSavedConnection (id, entry);
+
+        return;
+    }
+
+    if (id == 496 || id == 497)
+        value = withAbsoluteDistinctEntries (*value.getArray());
+
+    if (auto* barrier = getThreadBarrier (id))
+        barrier->setValueFromAnyThread (value);
+}

@@ -1,0 +1,160 @@
+#include "framework/state/QsSettingsFile.h"
+#include "tests/support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+
+using juce::QsSettingsFile;
+
+const juce::Identifier editorSize { "EDITOR_SIZE" };
+const juce::Identifier clockFormat { "CLOCK_TIME_FORMAT_12/24" };
+
+class SettingsFile : public ::testing::Test
+{
+protected:
+    void TearDown() override { folder.deleteRecursively(); }
+
+    juce::File fileOf (const juce::String& name) const
+    {
+        return folder.getChildFile ("Quillstrand").getChildFile ("QS_" + name + ".qss");
+    }
+
+    /** The tree a file holds now, as another process would read it. */
+    juce::ValueTree readBack (const juce::String& name = "Dialwise") const
+    {
+        QsSettingsFile other (folder);
+        other.open (name);
+        return other.getTree();
+    }
+
+    /** Writes the file in place, as another process (or an earlier version) may have left it. */
+    void writeFile (const juce::String& name, const juce::MemoryBlock& bytes) const
+    {
+        fileOf (name).getParentDirectory().createDirectory();
+        fileOf (name).deleteFile();
+        juce::FileOutputStream stream (fileOf (name));
+        ASSERT_TRUE (stream.openedOk());
+        ASSERT_TRUE (stream.write (bytes.getData(), bytes.getSize()));
+    }
+
+    void writeFile (const juce::String& name, const juce::ValueTree& tree) const
+    {
+        juce::MemoryOutputStream stream;
+        tree.writeToStream (stream);
+        writeFile (name, stream.getMemoryBlock());
+    }
+
+    const juce::File folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                                  .getChildFile ("qs-settings-" + juce::Uuid().toDashedString());
+};
+
+} // namespace
+
+TEST (SettingsFileKeys, AreTheNamesWithUnderscoresForSpaces)
+{
+    EXPECT_EQ (QsSettingsFile::keyFor ("EDITOR SIZE"), editorSize);
+    EXPECT_EQ (QsSettingsFile::keyFor ("CLOCK TIME FORMAT 12/24"), clockFormat);
+    EXPECT_EQ (QsSettingsFile::keyFor ("HINTS VISIBLE").toString(), "HINTS_VISIBLE");
+}
+
+TEST_F (SettingsFile, FirstOpenCreatesAnEmptyTreeOfTheProductsType)
+{
+    QsSettingsFile settings (folder);
+    settings.open ("Dialwise");
+
+    EXPECT_EQ (settings.getFile(), fileOf ("Dialwise"));
+    ASSERT_TRUE (fileOf ("Dialwise").existsAsFile());
+    EXPECT_TRUE (settings.getTree().isEquivalentTo (juce::ValueTree ("Dialwise")));
+    EXPECT_TRUE (readBack().isEquivalentTo (juce::ValueTree ("Dialwise")));
+}
+
+TEST_F (SettingsFile, ChangesAreSavedOnceOnTheMessageThreadAndReadByTheNextOpen)
+{
+    QsSettingsFile settings (folder);
+    settings.open ("Dialwise");
+    settings.setValue (editorSize, 1.25);
+    settings.setValue (editorSize, 1.5);
+    settings.setValue (clockFormat, 0);
+
+    EXPECT_TRUE (settings.isUpdatePending());
+    EXPECT_FALSE (readBack().hasProperty (editorSize));
+
+    ASSERT_TRUE (qs::test::pumpMessagesUntil ([&] { return ! settings.isUpdatePending(); }));
+
+    const auto saved = readBack();
+    EXPECT_EQ (static_cast<double> (saved[editorSize]), 1.5);
+    EXPECT_EQ (static_cast<int> (saved[clockFormat]), 0);
+    EXPECT_EQ (saved.getType().toString(), "Dialwise");
+}
+
+TEST_F (SettingsFile, AReopenKeepsChangesNotSavedYetAndWhatOthersSaved)
+{
+    QsSettingsFile settings (folder);
+    settings.open ("Dialwise");
+    settings.setValue (editorSize, 1.5);
+
+    // Another process saved a setting meanwhile; then a new plug-in instance of this process opens
+    // the shared settings again before the pending save ran.
+    auto theirs = juce::ValueTree ("Dialwise");
+    theirs.setProperty (clockFormat, 0, nullptr);
+    writeFile ("Dialwise", theirs);
+
+    settings.open ("Dialwise");
+    EXPECT_EQ (static_cast<double> (settings.getTree()[editorSize]), 1.5);
+    EXPECT_EQ (static_cast<int> (settings.getTree()[clockFormat]), 0);
+
+    ASSERT_TRUE (qs::test::pumpMessagesUntil ([&] { return ! settings.isUpdatePending(); }));
+    const auto saved = readBack();
+    EXPECT_EQ (static_cast<double> (saved[editorSize]), 1.5);
+    EXPECT_EQ (static_cast<int> (saved[clockFormat]), 0);
+
+    // Once saved, the file's own values count again.
+    theirs.setProperty (editorSize, 2.0, nullptr);
+    writeFile ("Dialwise", theirs);
+    settings.load();
+    EXPECT_EQ (static_cast<double> (settings.getTree()[editorSize]), 2.0);
+}
+
+TEST_F (SettingsFile, AFileThatIsNoTreeIsNeverReplaced)
+{
+    const juce::MemoryBlock garbage ("not a value tree \xff\xfe", 19);
+    writeFile ("Dialwise", garbage);
+
+    {
+        QsSettingsFile settings (folder);
+        settings.open ("Dialwise");
+
+        EXPECT_FALSE (settings.getTree().isValid());
+        EXPECT_TRUE (settings.isFileUnreadable());
+
+        settings.setValue (editorSize, 1.5);
+        EXPECT_FALSE (settings.save());
+        qs::test::pumpPendingMessages();
+    }
+
+    juce::MemoryBlock after;
+    ASSERT_TRUE (fileOf ("Dialwise").loadFileAsData (after));
+    EXPECT_EQ (after, garbage);
+}
+
+TEST_F (SettingsFile, AFailedWriteLeavesThePreviousFileWhole)
+{
+    // A product name so long that the temporary file beside the settings file cannot be named:
+    // every write fails, even for a user whom no permission stops.
+    const auto name = juce::String::repeatedString ("x", 245);
+    auto previous = juce::ValueTree (juce::Identifier (name));
+    previous.setProperty (editorSize, 1.25, nullptr);
+    writeFile (name, previous);
+
+    QsSettingsFile settings (folder);
+    settings.open (name);
+    ASSERT_EQ (static_cast<double> (settings.getTree()[editorSize]), 1.25);
+
+    settings.setValue (editorSize, 1.5);
+    EXPECT_FALSE (settings.save());
+
+    ASSERT_TRUE (fileOf (name).existsAsFile());
+    EXPECT_EQ (static_cast<double> (readBack (name)[editorSize]), 1.25);
+}
