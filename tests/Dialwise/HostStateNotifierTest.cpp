@@ -1,5 +1,5 @@
 #include "Dialwise/Dwis_PluginInstance.h"
-#include "Dialwise/HostStateNotifier.h"
+#include "framework/plugin/HostStateNotifier.h"
 
 #include <gtest/gtest.h>
 
