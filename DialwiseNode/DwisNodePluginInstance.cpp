@@ -4,6 +4,8 @@
 #include "framework/plugin/BusLayoutRule.h"
 
 #include <algorithm>
+#include <cmath>
+#include <optional>
 
 namespace
 {
@@ -24,6 +26,16 @@ int integrationTimeMs (int setting) noexcept
         case 3: return 45000;
         default: return 0;
     }
+}
+
+/** The value as a finite number, or nothing (NaN, infinities, values that are no number). */
+std::optional<double> finiteNumber (const juce::var& value)
+{
+    if (! (value.isInt() || value.isInt64() || value.isDouble() || value.isBool()))
+        return std::nullopt;
+
+    const auto v = static_cast<double> (value);
+    return std::isfinite (v) ? std::optional<double> (v) : std::nullopt;
 }
 
 bool isPlayState (int v) noexcept
@@ -346,7 +358,8 @@ void DwisNodePluginInstance::paramChanged (int id, juce::var value)
             break;
 
         case Na::dorrReferenceShift:
-            dorr.setReferenceShift (static_cast<float> (asInt));
+            if (finiteNumber (value))
+                dorr.setReferenceShift (static_cast<float> (asInt));
             break;
 
         // The reset triggers act when they are raised; their release resets nothing again.
@@ -383,16 +396,20 @@ void DwisNodePluginInstance::paramChanged (int id, juce::var value)
             autoPlay.store (static_cast<bool> (value), std::memory_order_release);
             break;
 
+        // Levels that are no finite number are ignored: the engine compares with them.
         case Na::lufsTarget:
-            lufs.setTarget (static_cast<float> (static_cast<double> (value)));
+            if (const auto target = finiteNumber (value))
+                lufs.setTarget (static_cast<float> (*target));
             break;
 
         case Na::lufsShortMin:
-            lufs.setShortTermMin (asInt);
+            if (finiteNumber (value))
+                lufs.setShortTermMin (asInt);
             break;
 
         case Na::lufsShortMax:
-            lufs.setShortTermMax (asInt);
+            if (finiteNumber (value))
+                lufs.setShortTermMax (asInt);
             break;
 
         case Na::lufsIntegrationTime:

@@ -81,12 +81,14 @@ public:
         nodes.clear();
     }
 
-    /** A new node, attached to the segment (as its prepareToPlay would, without starting timers). */
+    /** A new node, attached to the segment (as its prepareToPlay would, without starting timers),
+        with the name and colour it handed to its parameters in place. */
     DwisNodePluginInstance& addNode()
     {
         nodes.push_back (std::make_unique<DwisNodePluginInstance> (qs::platform::systemSharedMemory(), clock));
         auto& node = *nodes.back();
         node.getShmWriter().attachToSegment ("test", false);
+        pumpPendingMessages();
         return node;
     }
 
