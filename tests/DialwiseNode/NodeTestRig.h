@@ -7,7 +7,6 @@
 #include "tests/support/TestSupport.h"
 
 #include <cstdint>
-#include <cstdlib>
 #include <memory>
 #include <string>
 #include <utility>
@@ -15,21 +14,6 @@
 
 namespace qs::test
 {
-
-/** Points the segment name that every plug-in instance of this process uses at a segment of this
-    test alone, for the object's lifetime. */
-class ScopedSegmentName
-{
-public:
-    explicit ScopedSegmentName (const std::string& testName) : name (uniqueSegmentName (testName))
-    {
-        ::setenv (juce::QsSharedMemorySegment::nameOverrideVariable, name.c_str(), 1);
-    }
-
-    ~ScopedSegmentName() { ::unsetenv (juce::QsSharedMemorySegment::nameOverrideVariable); }
-
-    const std::string name;
-};
 
 /** Records every NA change of a node: (id, value) in order. */
 class NodeParamSpy final : public juce::QsParamsManager::NonAutomatableParamListener
