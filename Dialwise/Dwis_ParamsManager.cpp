@@ -122,6 +122,10 @@ bool Dwis_ParamsManager::restoreState (const void* data, int sizeInBytes)
     if (! root.isValid() || root.getType().toString() != stateRootType)
         return false;
 
+    // Every value of the state is applied before this returns; listeners that react to the load
+    // see the flag while it runs.
+    const juce::ScopedValueSetter<bool> restoring (restoringState, true);
+
     for (const auto& snapshot : root)
     {
         if (snapshot.getType() != snapshotType || static_cast<int> (snapshot[snapNo]) != 0)

@@ -84,7 +84,8 @@ public:
         node entries 398..437, runtime ids and ids outside the table. */
     juce::ThreadBarierNonAutomatableParameter* getThreadBarrier (int id) const;
 
-    /** True from the start of a state load until all its values are applied. */
+    /** True while restoreState applies a state it accepted (its values are applied before it
+        returns); listeners that the load notifies see it set. */
     bool isRestoringState() const noexcept { return restoringState; }
 
     //==============================================================================
@@ -110,7 +111,7 @@ private:
     // One barrier per persisted id outside 398..437; built in the constructor, read-only afterwards.
     std::unordered_map<int, std::unique_ptr<juce::ThreadBarierNonAutomatableParameter>> threadBarriers;
 
-    bool restoringState = false;
+    bool restoringState = false; // set by restoreState while it applies a state
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (Dwis_ParamsManager)
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Dwis_ParamsManager)

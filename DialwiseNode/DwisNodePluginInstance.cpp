@@ -174,7 +174,7 @@ DwisNodePluginInstance::WantedKinds DwisNodePluginInstance::decode (Mask mask) n
 
 void DwisNodePluginInstance::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
-    // A view of the main input's channels, without copying them; nothing here writes a sample.
+    // A view of the main input's channels, without copying them.
     const auto inputs = std::min (getChannelCountOfBus (true, 0), buffer.getNumChannels());
     const juce::AudioBuffer<float> view (inputs > 0 ? buffer.getArrayOfWritePointers() : noChannels.data(),
                                          inputs, buffer.getNumSamples());
@@ -186,24 +186,39 @@ void DwisNodePluginInstance::processBlock (juce::AudioBuffer<float>& buffer, juc
         wanted = decode (mask);
     }
 
+    // In real time a capture that the worker has not emptied in time drops the rest of the block. A
+    // host that renders offline has no deadline but may run far ahead of the worker: then the audio
+    // thread waits for the worker instead, and the bounce is measured whole.
+    const auto offline = isNonRealtime();
+    const auto feed = [this, offline] (auto& pipeline, const juce::AudioBuffer<float>& block)
+    {
+        if (offline)
+            meterWorker.pushWithoutLoss (pipeline, block);
+        else
+            pipeline.capture().push (block);
+    };
+
     if (wanted.kMeter)
-        kmtrPipeline.capture().push (buffer);
+        feed (kmtrPipeline, buffer);
 
     if (wanted.levels)
-        levelPipeline.capture().push (view);
+        feed (levelPipeline, view);
 
     if (wanted.loudness)
     {
         followTransport();
-        lufsPipeline.capture().push (view);
+        feed (lufsPipeline, view);
     }
 
-    if (wanted.spectrum)      fftPipeline.capture().push (view);
-    if (wanted.correlation30) correlation30Pipeline.capture().push (view);
-    if (wanted.correlation10) correlation10Pipeline.capture().push (view);
-    if (wanted.correlation3)  correlation3Pipeline.capture().push (view);
-    if (wanted.vu)            vuPipeline.capture().push (view);
-    if (wanted.dorrough)      dorrPipeline.capture().push (view);
+    if (wanted.spectrum)      feed (fftPipeline, view);
+    if (wanted.correlation30) feed (correlation30Pipeline, view);
+    if (wanted.correlation10) feed (correlation10Pipeline, view);
+    if (wanted.correlation3)  feed (correlation3Pipeline, view);
+    if (wanted.vu)            feed (vuPipeline, view);
+    if (wanted.dorrough)      feed (dorrPipeline, view);
+
+    // The input passes unchanged; an output channel beyond a mono input carries that input.
+    routeMainInputToMainOutput (buffer);
 }
 
 void DwisNodePluginInstance::followTransport()

@@ -21,9 +21,10 @@
 #include <cstdint>
 #include <memory>
 
-/** The audio processor of the node plug-in, "QS Dialwise Node", inserted on any number of tracks. It
-    passes its audio through unchanged, runs the meter pipelines that main plug-ins ask for and owns
-    the writer that publishes the node and its results into the shared segment.
+/** The audio processor of the node plug-in, "QS Dialwise Node", inserted on any number of tracks. Its
+    main output carries its main input unchanged (a mono input on every output channel); it runs the
+    meter pipelines that main plug-ins ask for and owns the writer that publishes the node and its
+    results into the shared segment.
 
     Which meters run is node NA 57 "MEASURE TYPE FLAGS", which the writer derives from the requests in
     the node's slot: the processor registers the pipelines of its upper 16 bits with the worker and
@@ -32,7 +33,9 @@
     Threads
     - Audio thread: processBlock only. Lock-free and allocation-free: it compares one 16-bit mask,
       pushes into the wanted captures and, with loudness auto play, hands the play state it decides
-      to the message thread through one atomic word.
+      to the message thread through one atomic word. Only while the host renders offline
+      (isNonRealtime) does it wait for the worker when a capture is full, so that nothing of the
+      render goes unmeasured.
     - The meter worker "Qs Meter Worker" runs the registered pipelines and, through the per-meter
       writers, publishes their results into the slot.
     - Message thread: everything else (construction, destruction, prepareToPlay, releaseResources,
@@ -94,7 +97,8 @@ public:
 
     /** Pushes the block into the capture of every wanted pipeline: the K-meter gets every channel of
         the buffer, the others the main input. Follows the host's transport for loudness auto play.
-        Writes no sample. Audio thread. */
+        The main input passes unchanged; with a mono input every output channel carries it. Audio
+        thread. */
     void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
 
     bool hasEditor() const override { return true; }

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Set-up commands of QS Dialwise on Debian 12.
-#   tools/dialwise.sh run    install packages, build both plug-ins (Release), install the VST3 bundles
-#                            into ~/.vst3 and start the main plug-in's standalone application
+#   tools/dialwise.sh run    install packages and the hardware unit's udev rule, build both plug-ins
+#                            (Release), install the VST3 bundles into ~/.vst3 and start the main
+#                            plug-in's standalone application
 #   tools/dialwise.sh test   install packages, build everything and run every test
-# Works as root and as a user with sudo (only apt-get runs through sudo).
+# Works as root and as a user with sudo (only apt-get and the udev rule's installation run through sudo).
 set -euo pipefail
 
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -14,6 +15,7 @@ packages=(
     libgtest-dev libgmock-dev libbenchmark-dev libebur128-dev libudev-dev
     fonts-dejavu-core fontconfig-config
     clang-14 libfuzzer-14-dev
+    fonts-lato xvfb twm xfonts-base x11-utils
 )
 
 as_root() {
@@ -32,6 +34,17 @@ install_packages() {
     fi
 }
 
+# The unit's hidraw node is readable by root only unless a udev rule grants the user access.
+install_udev_rule() {
+    local rule="$here/tools/udev/70-qs-dialwise.rules"
+    local target="/etc/udev/rules.d/70-qs-dialwise.rules"
+    cmp -s "$rule" "$target" 2>/dev/null && return 0
+    as_root install -D -m 0644 "$rule" "$target"
+    echo "Installed $target"
+    # Without a running udev (a container) the rule applies once udev starts.
+    { as_root udevadm control --reload-rules && as_root udevadm trigger --subsystem-match=hidraw; } 2>/dev/null || true
+}
+
 configure() { # folder, extra cmake arguments...
     local folder="$1"; shift
     cmake -S "$here" -B "$here/$folder" -G Ninja -DCMAKE_BUILD_TYPE=Release "$@" >/dev/null
@@ -39,6 +52,7 @@ configure() { # folder, extra cmake arguments...
 
 run_plugins() {
     install_packages
+    install_udev_rule
     configure build-release -DQS_BUILD_TESTS=OFF -DQS_BUILD_BENCHMARKS=OFF -DQS_CHECKED=OFF
     cmake --build "$here/build-release" -j "$jobs" --target Dialwise_All DialwiseNode_All
 
@@ -64,8 +78,52 @@ run_shm_fuzz() {
     echo "Segment fuzzing ran."
 }
 
+# The X server of the tests that need one (native windows, popup menus, vertical blanks): Xvfb on a
+# display number it picks itself, with twm (JUCE aborts on bare Xvfb). The tests find it through
+# QS_TEST_DISPLAY; every other test runs headless. Stopped when this script exits.
+xvfb_pid=""
+twm_pid=""
+stop_test_display() {
+    [ -n "$twm_pid" ] && kill "$twm_pid" 2>/dev/null && wait "$twm_pid" 2>/dev/null
+    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null
+    twm_pid=""
+    xvfb_pid=""
+}
+
+start_test_display() {
+    local number_file
+    number_file="$(mktemp)"
+    trap stop_test_display EXIT
+    Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3>"$number_file" >/dev/null 2>&1 &
+    xvfb_pid=$!
+    for _ in $(seq 1 100); do
+        [ -s "$number_file" ] && break
+        sleep 0.1
+    done
+    local display=":$(tr -d '[:space:]' < "$number_file")"
+    rm -f "$number_file"
+    if [ "$display" = ":" ]; then
+        echo "Xvfb did not start; the X tests need it." >&2
+        exit 1
+    fi
+    # twm wants core fonts for the C locale; it is ready once it has made its windows.
+    DISPLAY="$display" LC_ALL=C twm >/dev/null 2>&1 &
+    twm_pid=$!
+    for _ in $(seq 1 100); do
+        DISPLAY="$display" xwininfo -root -children 2>/dev/null | grep -q '[1-9][0-9]* child' && break
+        sleep 0.1
+    done
+    if ! kill -0 "$twm_pid" 2>/dev/null; then
+        echo "twm did not start on Xvfb $display; the X tests need a window manager." >&2
+        exit 1
+    fi
+    export QS_TEST_DISPLAY="$display"
+    echo "X tests run on Xvfb $display."
+}
+
 run_tests() {
     install_packages
+    start_test_display
 
     # Plug-ins, hosted tests, unit tests and benchmarks, with JUCE assertions and the leak detector on.
     configure build

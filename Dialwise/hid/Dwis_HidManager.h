@@ -31,6 +31,16 @@ struct HidDeviceInfo
 class Dwis_HidManager
 {
 public:
+    /** Told when the list of units or an assignment changed (the editor, the menu bar). */
+    class ConnectionListListener
+    {
+    public:
+        virtual ~ConnectionListListener() = default;
+
+        /** Message thread. */
+        virtual void connectionListChanged() = 0;
+    };
+
     virtual ~Dwis_HidManager() = default;
 
     /** Lends the one free unit to `listener` and writes its serial to `serial`. Fails (false, serial
@@ -47,4 +57,10 @@ public:
 
     /** One row per known unit, in the manager's order. */
     virtual std::vector<HidDeviceInfo> getDeviceList() const = 0;
+
+    /** Adds a list listener (a listener added twice is told twice). */
+    virtual void addListener (ConnectionListListener* listener) = 0;
+
+    /** Removes every occurrence of the listener. */
+    virtual void removeListener (ConnectionListListener* listener) = 0;
 };

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Dialwise/hid/HidDevice.h"
+
 #include <functional>
 #include <memory>
 
@@ -13,14 +15,17 @@ class Dwis_PluginInstance;
     is released. Until a factory is installed no wrapper can be built, and the processor attaches no
     unit.
 
+    The wrapper is the listener of the lent unit (`juce::HidDevice::Listener`): the unit's reports
+    reach it on the HID thread.
+
     Message thread, except where the concrete wrapper says otherwise. */
-class QsdwHidBridgeWrapper
+class QsdwHidBridgeWrapper : public juce::HidDevice::Listener
 {
 public:
     /** Builds the wrapper of a processor; it must not outlive the processor. */
     using Factory = std::function<std::unique_ptr<QsdwHidBridgeWrapper> (Dwis_PluginInstance&)>;
 
-    virtual ~QsdwHidBridgeWrapper() = default;
+    ~QsdwHidBridgeWrapper() override = default;
 
     /** While paused, the link sends the unit no configuration or meter blocks (state replies go on).
         The processor pauses the blocks while a state is loaded. */

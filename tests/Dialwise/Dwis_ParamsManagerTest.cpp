@@ -442,6 +442,41 @@ TEST (DwisParamsManager, FreshManagerHoldsTheDefaultsAndEngage)
     EXPECT_FALSE (manager.isRestoringState());
 }
 
+TEST (DwisParamsManager, ListenersSeeTheRestoreFlagWhileAStateIsApplied)
+{
+    /** Notes whether the manager said it was restoring when ENGAGE changed. */
+    struct FlagProbe final : juce::QsParamsManager::AutomatableParamListener
+    {
+        explicit FlagProbe (const Dwis_ParamsManager& m) : manager (m) {}
+        void valueChanged (int, float) override { flags.push_back (manager.isRestoringState()); }
+        void gestureChanged (int, bool) override {}
+
+        const Dwis_ParamsManager& manager;
+        std::vector<bool> flags;
+    };
+
+    Dwis_ParamsManager saved (nullptr);
+    saved.setAutomatableValue (nullptr, Dwis_ParamsManager::engageIndex, 0.0f);
+    juce::MemoryOutputStream state;
+    saved.createState().writeToStream (state);
+
+    Dwis_ParamsManager manager (nullptr);
+    FlagProbe probe (manager);
+    manager.addAutomatableListener (&probe, Dwis_ParamsManager::engageIndex);
+
+    const char foreign[] = "not a state";
+    EXPECT_FALSE (manager.restoreState (foreign, sizeof (foreign)));
+    EXPECT_TRUE (probe.flags.empty());
+
+    ASSERT_TRUE (manager.restoreState (state.getData(), static_cast<int> (state.getDataSize())));
+    EXPECT_EQ (probe.flags, std::vector<bool> { true });
+    EXPECT_FALSE (manager.isRestoringState());
+
+    manager.setAutomatableValue (nullptr, Dwis_ParamsManager::engageIndex, 1.0f);
+    EXPECT_EQ (probe.flags, (std::vector<bool> { true, false }));
+    manager.removeAutomatableListener (&probe, Dwis_ParamsManager::engageIndex);
+}
+
 TEST (DwisParamsManager, PersistedChangesStartTheStateTimerOthersDoNot)
 {
     Dwis_ParamsManager manager (nullptr);

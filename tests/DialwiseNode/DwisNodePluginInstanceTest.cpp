@@ -76,6 +76,8 @@ TEST (NodeProcessor, ShowsTheHostItsIdentityAndNoParameter)
 
     EXPECT_EQ (processor.getName(), "QS Dialwise Node");
     EXPECT_TRUE (processor.getParameters().isEmpty());
+    EXPECT_EQ (processor.getNumPrograms(), 1);
+    EXPECT_EQ (processor.getProgramName (0), "QS Dialwise Node");
     ASSERT_EQ (processor.getBusCount (true), 2);
     EXPECT_FALSE (processor.getBus (true, 1)->isEnabled());
 
@@ -156,11 +158,11 @@ TEST (NodeProcessor, FeedsOnlyTheWantedCapturesAndTheKMeterEveryChannel)
         buffer.copyFrom (0, 0, input.data(), blockSize);
         buffer.copyFrom (1, 0, sideChain.data(), blockSize);
         buffer.copyFrom (2, 0, sideChain.data(), blockSize);
-        const auto before = buffer;
         node.processBlock (buffer, midi);
 
-        for (int c = 0; c < 3; ++c)
-            ASSERT_EQ (0, std::memcmp (buffer.getReadPointer (c), before.getReadPointer (c), sizeof (float) * blockSize));
+        // The main output carries the mono input on both channels.
+        for (int c = 0; c < 2; ++c)
+            ASSERT_EQ (0, std::memcmp (buffer.getReadPointer (c), input.data(), sizeof (float) * blockSize)) << c;
 
         runPass (node, blockSize / rate);
     }

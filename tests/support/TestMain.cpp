@@ -1,4 +1,11 @@
+#include "tests/support/TestSupport.h"
+
 #include <gtest/gtest.h>
+
+// The X test program compiles this file itself with QS_X11_TEST_PROGRAM=1.
+#ifndef QS_X11_TEST_PROGRAM
+ #define QS_X11_TEST_PROGRAM 0
+#endif
 #include <juce_events/juce_events.h>
 
 namespace
@@ -22,6 +29,7 @@ public:
 int main (int argc, char** argv)
 {
     ::testing::InitGoogleTest (&argc, argv);
+    qs::test::selectDisplayBeforeJuceStarts (QS_X11_TEST_PROGRAM != 0);
 
     const juce::ScopedJuceInitialiser_GUI juceInitialiser;
     AssertionsFailTests logger;

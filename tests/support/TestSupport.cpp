@@ -1,5 +1,9 @@
 #include "tests/support/TestSupport.h"
 
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <cstdlib>
+
 namespace qs::test
 {
 
@@ -24,6 +28,31 @@ void pumpPendingMessages()
     // A zero-length dispatch returns after the messages that were queued when it started.
     juce::MessageManager::getInstance()->runDispatchLoopUntil (0);
     juce::MessageManager::getInstance()->runDispatchLoopUntil (0);
+}
+
+namespace
+{
+bool usesTestDisplay = false;
+} // namespace
+
+void selectDisplayBeforeJuceStarts (bool isX11TestProgram)
+{
+    const auto* display = std::getenv ("QS_TEST_DISPLAY");
+    usesTestDisplay = isX11TestProgram && display != nullptr && *display != 0;
+
+    // "none" is a name Xlib refuses at once, without trying a server.
+    setenv ("DISPLAY", usesTestDisplay ? display : "none", 1);
+}
+
+bool hasTestDisplay()
+{
+    return usesTestDisplay && juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() != nullptr;
+}
+
+const char* noTestDisplayMessage()
+{
+    return "needs an X server: run it through tools/dialwise.sh test, which starts Xvfb and twm and sets "
+           "QS_TEST_DISPLAY (by hand: QS_TEST_DISPLAY=:N with a window manager running on :N)";
 }
 
 } // namespace qs::test

@@ -15,4 +15,16 @@ bool pumpMessagesUntil (const std::function<bool()>& condition, int timeoutMs = 
 /** Runs every message that is already queued (and whatever those post in turn) once. */
 void pumpPendingMessages();
 
+/** Call first in main, before JUCE starts. A program runs against an X server only when it is the
+    X test program and the test command started a display for it (QS_TEST_DISPLAY, set by
+    tools/dialwise.sh test). Every other run is headless, whatever display the machine happens to
+    have: JUCE would otherwise fall back to ":0". */
+void selectDisplayBeforeJuceStarts (bool isX11TestProgram);
+
+/** True in the X test program when JUCE could open the test display. X tests skip themselves without. */
+bool hasTestDisplay();
+
+/** The message an X test skips with when `hasTestDisplay` is false. */
+const char* noTestDisplayMessage();
+
 } // namespace qs::test

@@ -96,6 +96,9 @@ public:
         return list;
     }
 
+    void addListener (ConnectionListListener*) override {}
+    void removeListener (ConnectionListListener*) override {}
+
     bool holds (const QsdwHidBridgeWrapper* wrapper) const
     {
         return std::any_of (units.begin(), units.end(), [wrapper] (const Unit& u) { return u.owner == wrapper; });
@@ -134,6 +137,8 @@ public:
         if (manager != nullptr && manager->holds (this))
             log.push_back ("deleted while lent " + std::to_string (number));
     }
+
+    void reportReceived (const juce::uint8*, int, juce::HidDevice::Reply&) override {}
 
     void setBlocksPaused (bool paused) override { log.push_back (std::string ("paused ") + (paused ? "1" : "0")); }
     void setRefreshPassComplete (bool complete) override { log.push_back (std::string ("refresh ") + (complete ? "1" : "0")); }
