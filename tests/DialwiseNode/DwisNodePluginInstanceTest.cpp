@@ -471,3 +471,96 @@ TEST (NodeProcessor, PublishesTheSamePeaksAtAnyHostBlockSize)
     for (const auto& [field, value] : small)
         EXPECT_NEAR (large.at (field), value, 1.0e-3) << field;
 }
+
+//==============================================================================
+namespace
+{
+
+/** What a main plug-in reads of a node's loudness record after twenty seconds of stereo noise whose
+    level steps every 2.3 s, pushed in 8192-sample blocks through the node (every kind requested) with
+    its real worker:
+    offline back to back, or in real time with each block waiting until the worker took every hop. */
+juce::ShmPayloadCodec::Lufs publishedLoudnessOf (bool offline)
+{
+    constexpr int hostBlock = 8192;
+    constexpr int length = 20 * 48000;
+    static const auto programme = []
+    {
+        const auto noise = qs::test::signals::noise (length, 1.0, 99u);
+        juce::AudioBuffer<float> b (2, length);
+
+        for (int i = 0; i < length; ++i)
+        {
+            constexpr float gains[] { 0.01f, 0.3f, 0.05f, 0.6f, 0.02f };
+            const auto gain = gains[static_cast<int> (i / (2.3 * rate)) % 5];
+            b.setSample (0, i, gain * noise[static_cast<size_t> (i)]);
+            b.setSample (1, i, gain * noise[static_cast<size_t> ((i + 4801) % length)]);
+        }
+
+        return b;
+    }();
+
+    NodeRig rig (offline ? "processorOffline" : "processorPaced");
+    auto& node = rig.addNode();
+    node.setNonRealtime (offline);
+    node.prepareToPlay (rate, hostBlock);
+    // Every kind, so that the worker has more to do than the pushes: a render runs ahead of it.
+    rig.request (node, 7, Kinds::loudness, 0x07F6);
+    NodeRig::tick (node);
+    NodeRig::setNa (node, Na::lufsPlay, static_cast<int> (PlayState::PLAYING));
+
+    auto& pipeline = node.getLufsPipeline();
+    auto& engine = pipeline.engine();
+    const auto hop = pipeline.frameProvider().getHopLength();
+    const auto workerTookEveryHop = [&] { return pipeline.capture().getNumReady() < hop; };
+    EXPECT_TRUE (qs::test::pumpMessagesUntil ([&] { return engine.getPlayState() == PlayState::PLAYING; }, 60000));
+
+    juce::AudioBuffer<float> block (2, hostBlock);
+    juce::MidiBuffer midi;
+
+    for (int start = 0; start < length; start += hostBlock)
+    {
+        const auto n = std::min (hostBlock, length - start);
+        block.setSize (2, n, false, false, true);
+
+        for (int c = 0; c < 2; ++c)
+            block.copyFrom (c, 0, programme, c, start, n);
+
+        node.processBlock (block, midi);
+
+        if (! offline)
+        {
+            EXPECT_TRUE (qs::test::pumpMessagesUntil (workerTookEveryHop, 60000));
+        }
+    }
+
+    // Every hop taken, then a whole pass published after the last of them.
+    EXPECT_TRUE (qs::test::pumpMessagesUntil (workerTookEveryHop, 60000));
+    const auto published = engine.getPublishCount();
+    EXPECT_TRUE (qs::test::pumpMessagesUntil ([&] { return engine.getPublishCount() >= published + 2; }, 60000));
+    node.releaseResources();
+
+    juce::ShmPayload payload {};
+    EXPECT_TRUE (rig.main.access().readRecord (NodeRig::slotOf (node), Kinds::loudness, payload));
+    juce::ShmPayloadCodec::Lufs record;
+    juce::ShmPayloadCodec::PlayState state;
+    juce::ShmPayloadCodec::decode (payload, record, state);
+    EXPECT_EQ (state, PlayState::PLAYING);
+    return record;
+}
+
+} // namespace
+
+TEST (NodeProcessorThreaded, AnOfflineRenderPushedBackToBackPublishesWhatAPacedRunPublishes)
+{
+    const auto paced = publishedLoudnessOf (false);
+    const auto rendered = publishedLoudnessOf (true);
+
+    EXPECT_GT (paced.integrated, -40.0f);
+    EXPECT_GT (paced.loudnessRange, 5.0f);
+    EXPECT_GT (paced.truePeakMax, -10.0f);
+    EXPECT_EQ (rendered.integrated, paced.integrated);
+    EXPECT_EQ (rendered.loudnessRange, paced.loudnessRange);
+    EXPECT_EQ (rendered.truePeakMax, paced.truePeakMax);
+    EXPECT_EQ (rendered.momentaryMax, paced.momentaryMax);
+}
