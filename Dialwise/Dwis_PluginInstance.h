@@ -2,7 +2,6 @@
 
 #include "Dialwise/ChannelAudition.h"
 #include "Dialwise/Dwis_ParamsManager.h"
-#include "Dialwise/HostStateNotifier.h"
 #include "Dialwise/hid/Dwis_HidManager.h"
 #include "Dialwise/hid/QsdwHidBridgeWrapper.h"
 #include "Dialwise/screens/QSDW_ClockProcessor.h"
@@ -17,6 +16,7 @@
 #include "framework/metering/MWorkerThread.h"
 #include "framework/metering/MeterKinds.h"
 #include "framework/params/ThreadBarierNonAutomatableParameter.h"
+#include "framework/plugin/HostStateNotifier.h"
 #include "framework/plugin/QsPluginInstance.h"
 #include "shared/link/NodeEntry.h"
 

@@ -1,22 +1,281 @@
 #include "DialwiseNode/DwisNodeParamsManager.h"
 
 #include "DialwiseNode/DwisNodePluginInstance.h"
+#include "DialwiseNode/DwisNode_ShmWriter.h"
 
-DwisNodeParamsManager::DwisNodeParamsManager (DwisNodePluginInstance* owner)
-    : juce::QsParamsManager (owner)
+#include <cstdint>
+#include <initializer_list>
+
+namespace
 {
+
+const juce::Identifier settingsType { "SETTINGS" };
+const juce::Identifier naParamType { "NA_PARAM" };
+const juce::Identifier nameProperty { "NAME" };
+const juce::Identifier paramIdProperty { "PARAM_ID" };
+const juce::Identifier valueProperty { "VALUE" };
+const juce::Identifier instanceIdProperty { "SHM_NODE_INSTANCE_ID" };
+const juce::Identifier instanceLabelProperty { "SHM_NODE_INSTANCE_LABEL" };
+const juce::Identifier instanceColourProperty { "SHM_NODE_INSTANCE_COLOUR" };
+
+constexpr const char* names[DwisNodeNa::count] {
+    "IS MOUSE OVER EDITOR", "EDITOR SIZE", "AUDIO PROCESSOR SAMPLE RATE", "KMRT CFG MODE", "KMRT CFG SD COLOR",
+    "KMRT CFG SHOW OVERS", "KMRT CFG SHOW PEAKS", "KMRT CFG SHOW DBFS", "KMRT CFG ITUR", "LEVEL CFG RMS",
+    "LEVEL CFG STEREO", "LUFS MESSAGE A", "LUFS MESSAGE B", "LUFS NUMBERS COLOR", "LUFS WARNING COLOR",
+    "LUFS INTEGRAL WARNING", "LUFS UNIT", "LUFS EBU SCALE", "LUFS SHOW RELATIVE VALUES [LU]", "LUFS TRUE PEAK WARNING",
+    "LUFS SHOW LRA", "LUFS ENABLE WARN MESSAGE", "RTA CFG SCALE", "RTA CFG RGB", "RTA CFG WARN RGB",
+    "RTA CFG SD COLOR", "RTA CFG SHOW PEAKS", "RTA CFG MODE", "CORR RGB", "CORR WARN RGB",
+    "CORR PHASE", "CORR SHOW PHASE", "CORR SD COLOR", "VU CFG NAME", "VU CFG RGB",
+    "VU CFG STYLE", "DORROUGH CFG TYPE", "LUFS PLAY", "LUFS AUTO PLAY", "LUFS PROPERTY BUTTON",
+    "LUFS TARGET", "LUFS SHORT MIN", "LUFS SHORT MAX", "LUFS DBTP LIMIT", "LUFS INTEGRATION TIME",
+    "LUFS HOLD ALL WARNINGS", "WINDOW K-METER PEAK HOLD TIME", "SHOW METER CONTROLS", "WINDOW METER WIDGET MODE",
+    "WINDOW METER WIDGET RMS IN", "WINDOW METER WIDGET CREST FACTOR IN", "ALWAYS SHOW WIDGET", "AUDITION ID",
+    "PEAK FALL RATE", "PEAK FALL TIME", "DNODE INSTANCE LABEL", "DNODE INSTANCE COLOUR", "MEASURE TYPE FLAGS",
+    "NODE LABELLL", "RESET LUFS", "RESET LUFS TRUE PEAK", "RESET LUFS MOMENTARY", "IS NODE STEREO",
+    "RESET LEVEL", "IS DWIS NODE PREPARED TO PLAY", "DORROUGH PEAK HOLD TIME ID", "DORROUGH REFERENCE SHIFT",
+    "DORROUGH RESET PEAK HOLD"
+};
+
+/** The spectrum screen's default dB grid: 0 down to -96 dB in steps of 12 (signed bytes). */
+constexpr std::uint8_t defaultRtaGrid[9] { 0x00, 0xF4, 0xE8, 0xDC, 0xD0, 0xC4, 0xB8, 0xAC, 0xA0 };
+
+/** Ids that a loaded state sets back to their defaults instead of loading. */
+bool isResetOnLoad (int id) noexcept
+{
+    for (const auto reset : { 0, 23, 24, 30, 37, 49, 50 })
+        if (id == reset)
+            return true;
+
+    return false;
 }
 
-juce::ValueTree DwisNodeParamsManager::createState() const
+/** Persisted ids that the node derives itself: their changes are no news for the host. */
+bool isDerivedNodeNaId (int id) noexcept
 {
-    return juce::ValueTree { juce::Identifier (stateRootType) };
+    return id == DwisNodeNa::instanceLabel || id == DwisNodeNa::instanceColour || id == DwisNodeNa::measureTypeFlags;
 }
 
-bool DwisNodeParamsManager::restoreState (const void* data, int sizeInBytes)
+} // namespace
+
+//==============================================================================
+/** The barrier of one id: applies a loaded value on the message thread, marked as such so that the
+    host is not told of a change it made itself. */
+class DwisNodeParamsManager::LoadedValueBarrier final : public juce::ThreadBarierNonAutomatableParameter
+{
+public:
+    LoadedValueBarrier (DwisNodeParamsManager& m, int id) : juce::ThreadBarierNonAutomatableParameter (m, id), owner (m) {}
+
+    void handleAsyncUpdate() override
+    {
+        const juce::ScopedValueSetter<bool> loading (owner.applyingLoadedValue, true);
+        juce::ThreadBarierNonAutomatableParameter::handleAsyncUpdate();
+    }
+
+private:
+    DwisNodeParamsManager& owner;
+};
+
+//==============================================================================
+DwisNodeParamsManager::DwisNodeParamsManager (DwisNodePluginInstance* owningProcessor)
+    : juce::QsParamsManager (owningProcessor),
+      processor (owningProcessor)
+{
+    for (int id = 0; id < numNaParams; ++id)
+    {
+        addNaParam (getNodeNaDefault (id));
+        threadBarriers[static_cast<size_t> (id)] = std::make_unique<LoadedValueBarrier> (*this, id);
+    }
+}
+
+DwisNodeParamsManager::~DwisNodeParamsManager()
+{
+    // The barriers point at this manager: they go (cancelling their updates) before the store does.
+    for (auto& barrier : threadBarriers)
+        barrier.reset();
+
+    stopTimer();
+}
+
+//==============================================================================
+juce::String DwisNodeParamsManager::getNodeNaName (int id)
+{
+    return id >= 0 && id < numNaParams ? juce::String (names[id]) : juce::String();
+}
+
+int DwisNodeParamsManager::findNodeNaId (const juce::String& name)
+{
+    for (int id = 0; id < numNaParams; ++id)
+        if (name == names[id])
+            return id;
+
+    return -1;
+}
+
+juce::var DwisNodeParamsManager::getNodeNaDefault (int id)
+{
+    namespace Na = DwisNodeNa;
+
+    switch (id)
+    {
+        case Na::editorSize:          return 1.0;
+        case Na::sampleRate:          return 44100.0;
+        case Na::lufsMessageA:        return "00:00:00:0";
+        case Na::lufsMessageB:        return "READY";
+        case Na::lufsNumbersColour:   return 0xFFFFFF;
+        case Na::lufsWarningColour:   return 0xFF0000;
+        case 17:                      return 1;      // LUFS EBU SCALE
+        case Na::rtaScale:            return juce::var (defaultRtaGrid, sizeof (defaultRtaGrid));
+        case Na::rtaRgb:              return 0x6600;
+        case Na::rtaWarnRgb:          return 0xAA0000;
+        case Na::corrRgb:             return 0x3D5A6C;
+        case Na::corrWarnRgb:         return 0xBB0000;
+        case Na::corrPhase:           return 0.5;
+        case Na::vuName:              return "UNLINKED";
+        case Na::vuRgb:               return 0x5500;
+        case Na::lufsTarget:          return -23.0;
+        case Na::lufsShortMin:        return -30.0;
+        case Na::lufsShortMax:        return -12.0;
+        case Na::lufsDbtpLimit:       return 0.0;
+        case 48:                      return 2;      // WINDOW METER WIDGET MODE
+        case Na::widgetRmsIn:         return -100.0;
+        case Na::widgetCrestFactorIn: return 1.0;
+        case 53:                      return 1;      // PEAK FALL RATE
+        case Na::instanceLabel:       return "---";
+        case Na::instanceColour:      return static_cast<int> (0xFFE3A018u);
+        case 58:                      return juce::String(); // NODE LABELLL
+        case Na::isPreparedToPlay:    return -1;
+
+        // Flags that start set.
+        case Na::kmtrSdColour: case Na::kmtrShowOvers: case Na::kmtrShowPeaks: case Na::kmtrShowDbfs:
+        case Na::levelStereo: case 18: case Na::rtaSdColour: case Na::rtaShowPeaks: case Na::corrShowPhase:
+        case 47:
+            return true;
+
+        // Flags that start clear.
+        case Na::isMouseOverEditor: case Na::lufsIntegralWarning: case 19: case 20: case Na::lufsEnableWarnMessage:
+        case Na::corrSdColour: case Na::lufsAutoPlay: case Na::lufsHoldAllWarnings: case 51: case Na::resetLufs:
+        case Na::resetLufsTruePeak: case Na::resetLufsMomentary: case Na::isNodeStereo: case Na::resetLevel:
+        case Na::dorrResetPeakHold:
+            return false;
+
+        default:
+            // Every other id in the table is an integer that starts at 0.
+            return id >= 0 && id < numNaParams ? 0 : -1;
+    }
+}
+
+bool DwisNodeParamsManager::isPersistedNodeNaId (int id) noexcept
+{
+    return (id >= 1 && id <= 10) || (id >= 13 && id <= 22) || (id >= 25 && id <= 29) || (id >= 31 && id <= 36)
+        || (id >= 38 && id <= 58) || id == 65 || id == 66;
+}
+
+//==============================================================================
+void DwisNodeParamsManager::setNaParam (NonAutomatableParamListener* source, int id, const juce::var& value)
+{
+    if (isPersistedNodeNaId (id) && ! isDerivedNodeNaId (id) && ! applyingLoadedValue
+        && ! getNaValue (id).equalsWithSameType (value))
+        noteStateChanged();
+
+    juce::QsParamsManager::setNaParam (source, id, value);
+}
+
+void DwisNodeParamsManager::noteStateChanged()
+{
+    if (! isTimerRunning())
+        startTimer (stateChangedDelayMs);
+}
+
+juce::ThreadBarierNonAutomatableParameter* DwisNodeParamsManager::getThreadBarrier (int id) const
+{
+    return id >= 0 && id < numNaParams ? threadBarriers[static_cast<size_t> (id)].get() : nullptr;
+}
+
+bool DwisNodeParamsManager::handleCommand (juce::QsCommand&)
+{
+    return false;
+}
+
+void DwisNodeParamsManager::timerCallback()
+{
+    stopTimer();
+
+    if (processor == nullptr)
+        return;
+
+    auto& notify = processor->getHostNotifier().notifyStateChanged;
+    jassert (notify != nullptr); // the processor installs it when it is built
+
+    if (notify != nullptr)
+        notify();
+}
+
+//==============================================================================
+juce::ValueTree DwisNodeParamsManager::saveNodeState() const
+{
+    juce::ValueTree root { juce::Identifier (stateRootType) };
+
+    const auto* writer = processor != nullptr ? &processor->getShmWriter() : nullptr;
+    root.setProperty (instanceIdProperty, writer != nullptr ? static_cast<int> (writer->getCurrentId()) : 0, nullptr);
+    root.setProperty (instanceLabelProperty, writer != nullptr ? writer->getLabel() : juce::String(), nullptr);
+    root.setProperty (instanceColourProperty,
+                      static_cast<int> (writer != nullptr ? writer->getColour() : DwisNode_ShmWriter::defaultColour), nullptr);
+
+    juce::ValueTree settings { settingsType };
+
+    for (int id = 0; id < numNaParams; ++id)
+    {
+        if (! isPersistedNodeNaId (id))
+            continue;
+
+        juce::ValueTree param { naParamType };
+        param.setProperty (nameProperty, getNodeNaName (id), nullptr);
+        param.setProperty (paramIdProperty, id, nullptr);
+        param.setProperty (valueProperty, getNaValue (id), nullptr);
+        settings.appendChild (param, nullptr);
+    }
+
+    root.appendChild (settings, nullptr);
+    return root;
+}
+
+bool DwisNodeParamsManager::loadNodeState (const void* data, int sizeInBytes)
 {
     if (data == nullptr || sizeInBytes <= 0)
         return false;
 
     const auto root = juce::ValueTree::readFromData (data, static_cast<size_t> (sizeInBytes));
-    return root.isValid() && root.getType().toString() == stateRootType;
+
+    if (! root.isValid() || root.getType().toString() != stateRootType)
+        return false;
+
+    const auto colour = static_cast<std::uint32_t> (static_cast<int> (root.getProperty (instanceColourProperty, 0)));
+    const auto label = root.getProperty (instanceLabelProperty, juce::String()).toString();
+    const auto id = static_cast<std::uint32_t> (static_cast<int> (root.getProperty (instanceIdProperty, 0)));
+
+    if (processor != nullptr)
+        processor->getShmWriter().adoptSavedIdentity (id, label, colour);
+
+    for (const auto& settings : root)
+    {
+        if (settings.getType() != settingsType)
+            continue;
+
+        for (const auto& param : settings)
+        {
+            const auto paramId = findNodeNaId (param[nameProperty].toString());
+
+            if (paramId < 0)
+                continue;
+
+            auto& barrier = *threadBarriers[static_cast<size_t> (paramId)];
+
+            if (isResetOnLoad (paramId))
+                barrier.setValueFromAnyThread (getNodeNaDefault (paramId));
+            else if (isPersistedNodeNaId (paramId) && paramId != DwisNodeNa::instanceLabel && paramId != DwisNodeNa::instanceColour)
+                barrier.setValueFromAnyThread (param.getProperty (valueProperty, getNaValue (paramId)));
+        }
+    }
+
+    return true;
 }

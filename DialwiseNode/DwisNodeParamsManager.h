@@ -1,25 +1,113 @@
 #pragma once
 
+#include "DialwiseNode/DwisNodeNa.h"
+#include "framework/commands/CommandListener.h"
 #include "framework/params/QsParamsManager.h"
+#include "framework/params/ThreadBarierNonAutomatableParameter.h"
 
 #include <juce_data_structures/juce_data_structures.h>
+#include <juce_events/juce_events.h>
+
+#include <array>
+#include <memory>
 
 class DwisNodePluginInstance;
 
-/** The node plug-in's parameter manager. The node shows the host no DAW parameter. Message thread. */
-class DwisNodeParamsManager : public juce::QsParamsManager
+/** The node plug-in's parameter manager: 68 NA parameters (DwisNodeNa) and no DAW parameter. It holds
+    the meter settings that main plug-ins send with their requests, the node's label and colour, the
+    requested meter kinds and the reset triggers, and it writes and reads the node's saved state.
+
+    The host is told that the state changed (100 ms after the first change, several changes giving one
+    notification) when a persisted value really changes, except the three the node derives itself:
+    55 "DNODE INSTANCE LABEL" and 56 "DNODE INSTANCE COLOUR" (the node writer reports changes of the
+    label and colour it saves, noteStateChanged) and 57 "MEASURE TYPE FLAGS" (which follows the
+    requests of live main plug-ins). Values that a loaded state brings tell the host nothing: it gave
+    them.
+
+    Message thread, like its base, except where a method says otherwise. */
+class DwisNodeParamsManager : public juce::QsParamsManager,
+                              public juce::CommandListener,
+                              private juce::Timer
 {
 public:
+    /** Number of NA ids (0..67). */
+    static constexpr int numNaParams = DwisNodeNa::count;
+
     /** Type of the root of the saved state. */
     static constexpr const char* stateRootType = "QS_DIALWISE_NODE_1_0_0_BUILD";
 
-    explicit DwisNodeParamsManager (DwisNodePluginInstance* owner);
+    /** Delay between the first change of saved state and the host notification, in ms. */
+    static constexpr int stateChangedDelayMs = 100;
 
-    juce::ValueTree createState() const;
+    /** processor: the owning processor, possibly still under construction (only kept); may be null
+        for a manager without a processor, which then has no identity to save or load and notifies
+        nobody. Appends the 68 NA records with their defaults, each followed by its thread barrier. */
+    explicit DwisNodeParamsManager (DwisNodePluginInstance* processor);
 
-    /** Bytes that are no value tree, or a tree of another root type, change nothing. Returns whether
-        the state was applied. */
-    bool restoreState (const void* data, int sizeInBytes);
+    ~DwisNodeParamsManager() override;
+
+    //==============================================================================
+    // The NA table. Static, any thread.
+
+    /** The name of an id (its key in the saved state); empty outside 0..67. */
+    static juce::String getNodeNaName (int id);
+
+    /** The id whose name is exactly `name`, or -1. */
+    static int findNodeNaId (const juce::String& name);
+
+    /** A new var holding the default of the id; int -1 outside 0..67. */
+    static juce::var getNodeNaDefault (int id);
+
+    /** True for the ids saved in the node state: 1-10, 13-22, 25-29, 31-36, 38-58, 65, 66. */
+    static bool isPersistedNodeNaId (int id) noexcept;
+
+    //==============================================================================
+    /** Starts the state-changed timer for a real change of a persisted id (see the class comment),
+        then stores and notifies as the base does. */
+    void setNaParam (NonAutomatableParamListener* source, int id, const juce::var& value) override;
+
+    /** Starts the state-changed timer unless it runs: saved state that is not an NA value changed (the
+        writer's label or colour). */
+    void noteStateChanged();
+
+    /** Whether a state-changed notification is pending. */
+    bool isStateChangePending() const { return isTimerRunning(); }
+
+    /** The barrier that applies a loaded value of `id` on the message thread; null outside 0..67. */
+    juce::ThreadBarierNonAutomatableParameter* getThreadBarrier (int id) const;
+
+    /** The node consumes no command here; the processor gets them. */
+    bool handleCommand (juce::QsCommand& command) override;
+
+    //==============================================================================
+    /** The node state: a root of type "QS_DIALWISE_NODE_1_0_0_BUILD" with the writer's identity
+        ("SHM_NODE_INSTANCE_ID", "SHM_NODE_INSTANCE_LABEL", "SHM_NODE_INSTANCE_COLOUR") and a child
+        "SETTINGS" with one "NA_PARAM" (NAME, PARAM_ID, VALUE) per persisted id, ascending. */
+    juce::ValueTree saveNodeState() const;
+
+    /** Applies a node state. Bytes that are no value tree, or a tree of another root type, change
+        nothing (false). Otherwise the writer takes over the saved identity (label, colour and id,
+        which comes back as a clone with the saved id as parent while another live node holds it;
+        nothing when the segment cannot be opened), and every saved persisted id but 55 and 56 goes to
+        its barrier, which applies it on the message thread after this returns when it differs from
+        the current value; ids 0, 23, 24, 30, 37, 49 and 50 go back to their defaults instead, and
+        runtime ids and unknown names are skipped. The thread the host sets the state on (the
+        message thread for both plug-in formats). */
+    bool loadNodeState (const void* data, int sizeInBytes);
+
+private:
+    class LoadedValueBarrier;
+
+    /** Timer: stops itself and calls the processor's state-changed notification. */
+    void timerCallback() override;
+
+    DwisNodePluginInstance* const processor;
+
+    // One per id, index = id; built in the constructor, read-only afterwards.
+    std::array<std::unique_ptr<LoadedValueBarrier>, numNaParams> threadBarriers;
+
+    // Message thread: set while a barrier applies a value of a loaded state.
+    bool applyingLoadedValue = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (DwisNodeParamsManager)
 };

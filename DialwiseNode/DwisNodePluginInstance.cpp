@@ -1,40 +1,518 @@
 #include "DialwiseNode/DwisNodePluginInstance.h"
 
+#include "DialwiseNode/DwisNodeNa.h"
 #include "framework/plugin/BusLayoutRule.h"
 
-DwisNodePluginInstance::DwisNodePluginInstance()
-    : juce::QsPluginInstance (inputOutputAndSidechainBuses(), std::make_unique<DwisNodeParamsManager> (this)),
-      paramsManager (static_cast<DwisNodeParamsManager&> (getParamsManager()))
+#include <algorithm>
+#include <cmath>
+#include <optional>
+
+namespace
 {
+
+using Kinds = juce::qs::dsp_meter::MeterKindBits;
+
+// The correlation meters' smoothing and band counts.
+constexpr float correlationTimeConstantMs = 100.0f;
+
+/** The loudness timer of integration-time setting 0..3 (ms); 0 for any other setting. */
+int integrationTimeMs (int setting) noexcept
+{
+    switch (setting)
+    {
+        case 0: return 1;
+        case 1: return 5000;
+        case 2: return 20000;
+        case 3: return 45000;
+        default: return 0;
+    }
 }
 
-DwisNodePluginInstance::~DwisNodePluginInstance() = default;
+/** The value as a finite number, or nothing (NaN, infinities, values that are no number). */
+std::optional<double> finiteNumber (const juce::var& value)
+{
+    if (! (value.isInt() || value.isInt64() || value.isDouble() || value.isBool()))
+        return std::nullopt;
+
+    const auto v = static_cast<double> (value);
+    return std::isfinite (v) ? std::optional<double> (v) : std::nullopt;
+}
+
+bool isPlayState (int v) noexcept
+{
+    using PlayState = DwisNodePluginInstance::PlayState;
+    return v >= static_cast<int> (PlayState::READY) && v <= static_cast<int> (PlayState::PAUSED);
+}
+
+} // namespace
+
+DwisNodePluginInstance::DwisNodePluginInstance (::qs::platform::SharedMemory& memory, const ::qs::platform::SegmentClock& clock)
+    : juce::QsPluginInstance (inputOutputAndSidechainBuses(), std::make_unique<DwisNodeParamsManager> (this)),
+      paramsManager (static_cast<DwisNodeParamsManager&> (getParamsManager())),
+      stereoBarrier (paramsManager, DwisNodeNa::isNodeStereo)
+{
+    meterWorker.setEnabled (false);
+    writer = std::make_unique<DwisNode_ShmWriter> (*this, paramsManager, memory, clock);
+
+    addListener (&paramsManager);
+
+    // The band count and time constant re-prepare a prepared correlation pipeline, which must never
+    // happen while the audio thread or the worker may use it: they are set here, before any prepare.
+    const std::pair<CorrelationPipeline*, int> correlations[] { { &correlation30Pipeline, 30 },
+                                                                { &correlation10Pipeline, 10 },
+                                                                { &correlation3Pipeline, 3 } };
+
+    for (const auto& [pipeline, bands] : correlations)
+    {
+        pipeline->setTimeConstant (correlationTimeConstantMs);
+        pipeline->setBandCount (bands);
+    }
+
+    namespace Na = DwisNodeNa;
+
+    for (const auto id : { Na::dorrType, Na::dorrPeakHoldTimeId, Na::dorrReferenceShift, Na::dorrResetPeakHold, Na::vuStyle,
+                           Na::measureTypeFlags, Na::kmtrItur, Na::kmtrMode })
+        paramsManager.addNaListener (this, id, false);
+
+    paramsManager.addNaListener (this, Na::rtaScale, true);
+
+    for (const auto id : { Na::lufsPlay, Na::lufsAutoPlay, Na::lufsTarget, Na::lufsDbtpLimit, Na::lufsMessageA, Na::lufsMessageB,
+                           15, 16, 17, 18, 19, 20, 21, Na::lufsHoldAllWarnings, Na::lufsIntegrationTime,
+                           Na::lufsPropertyButton, Na::lufsShortMin, Na::lufsShortMax })
+        paramsManager.addNaListener (this, id, false);
+
+    for (const auto id : { Na::resetLufs, Na::resetLufsTruePeak, Na::resetLufsMomentary, Na::resetLevel, Na::levelRms })
+        paramsManager.addNaListener (this, id, true);
+}
+
+DwisNodePluginInstance::~DwisNodePluginInstance()
+{
+    stopTimer();
+
+    for (int id = 0; id < DwisNodeParamsManager::numNaParams; ++id)
+        paramsManager.removeNaListener (this, id);
+
+    removeListener (&paramsManager);
+
+    // The writer leaves the segment and unhooks its per-meter writers from the engines; then the
+    // worker stops before the pipelines it runs go (in reverse order, as members).
+    writer.reset();
+    meterWorker.stop();
+}
+
+//==============================================================================
+void DwisNodePluginInstance::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock)
+{
+    meterWorker.removeAllPipelines();
+    writer->setRunning (false);
+    writer->stopTimer();
+    meterWorker.setEnabled (false);
+
+    const auto inputs = getChannelCountOfBus (true, 0);
+    const auto totalOutputs = getTotalNumOutputChannels();
+    const auto levelChannels = std::min (totalOutputs, 2);
+    const auto block = maximumExpectedSamplesPerBlock;
+
+    fftPipeline.prepare (sampleRate, block, inputs);
+    correlation30Pipeline.prepare (sampleRate, block, inputs);
+    correlation10Pipeline.prepare (sampleRate, block, inputs);
+    correlation3Pipeline.prepare (sampleRate, block, inputs);
+    lufsPipeline.prepare (sampleRate, block, inputs);
+    kmtrPipeline.prepare (sampleRate, block, totalOutputs);
+    vuPipeline.prepare (sampleRate, block, totalOutputs);
+    dorrPipeline.prepare (sampleRate, block, totalOutputs);
+    levelPipeline.prepare (sampleRate, block, levelChannels);
+
+    notifyAudioPrepared();
+
+    const auto label = paramsManager.getNaValue (DwisNodeNa::instanceLabel).toString();
+    writer->attachToSegment (label.isNotEmpty() ? label : juce::String (undefinedLabel), false);
+
+    // Every pipeline that was wanted is registered again (the removal above dropped them all).
+    const auto previous = static_cast<std::uint32_t> (requestedMask.exchange (0, std::memory_order_acq_rel));
+    applyMeasureTypeFlags (static_cast<int> (previous << 16));
+
+    stereoBarrier.setValueFromAnyThread (levelChannels == 2);
+
+    writer->setRunning (true);
+    writer->startTimer (DwisNode_ShmWriter::timerIntervalMs);
+    startTimer (playStateTimerIntervalMs);
+
+    meterWorker.setEnabled (true);
+    meterWorker.wake();
+}
+
+void DwisNodePluginInstance::releaseResources()
+{
+    writer->setRunning (false);
+    writer->stopTimer();
+    stopTimer();
+    meterWorker.setEnabled (false);
+}
 
 bool DwisNodePluginInstance::isBusesLayoutSupported (const BusesLayout& layouts) const
 {
     return juce::isMonoOrStereoLayoutSupported (layouts);
 }
 
+DwisNodePluginInstance::WantedKinds DwisNodePluginInstance::decode (Mask mask) noexcept
+{
+    const auto has = [mask] (Mask kind) { return (mask & kind) != 0; };
+
+    WantedKinds w;
+    w.kMeter = has (Kinds::kMeter);
+    w.levels = has (Kinds::levels);
+    w.loudness = has (Kinds::loudness);
+    w.spectrum = has (Kinds::spectrum);
+    w.correlation30 = has (Kinds::correlation30);
+    w.correlation10 = has (Kinds::correlation10);
+    w.correlation3 = has (Kinds::correlation3);
+    w.vu = has (Kinds::vuNeedles);
+    w.dorrough = has (Kinds::dorrough);
+    return w;
+}
+
 void DwisNodePluginInstance::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
-    // The main input passes through; an output channel beyond a mono input carries that input.
+    // A view of the main input's channels, without copying them.
+    const auto inputs = std::min (getChannelCountOfBus (true, 0), buffer.getNumChannels());
+    const juce::AudioBuffer<float> view (inputs > 0 ? buffer.getArrayOfWritePointers() : noChannels.data(),
+                                         inputs, buffer.getNumSamples());
     buffer.setNotClear();
+
+    if (const auto mask = requestedMask.load (std::memory_order_acquire); mask != appliedMask)
+    {
+        appliedMask = mask;
+        wanted = decode (mask);
+    }
+
+    // In real time a capture that the worker has not emptied in time drops the rest of the block. A
+    // host that renders offline has no deadline but may run far ahead of the worker: then the audio
+    // thread waits for the worker instead, and the bounce is measured whole.
+    const auto offline = isNonRealtime();
+    const auto feed = [this, offline] (auto& pipeline, const juce::AudioBuffer<float>& block)
+    {
+        if (offline)
+            meterWorker.pushWithoutLoss (pipeline, block);
+        else
+            pipeline.capture().push (block);
+    };
+
+    if (wanted.kMeter)
+        feed (kmtrPipeline, buffer);
+
+    if (wanted.levels)
+        feed (levelPipeline, view);
+
+    if (wanted.loudness)
+    {
+        followTransport();
+        feed (lufsPipeline, view);
+    }
+
+    if (wanted.spectrum)      feed (fftPipeline, view);
+    if (wanted.correlation30) feed (correlation30Pipeline, view);
+    if (wanted.correlation10) feed (correlation10Pipeline, view);
+    if (wanted.correlation3)  feed (correlation3Pipeline, view);
+    if (wanted.vu)            feed (vuPipeline, view);
+    if (wanted.dorrough)      feed (dorrPipeline, view);
+
+    // The input passes unchanged; an output channel beyond a mono input carries that input.
     routeMainInputToMainOutput (buffer);
 }
 
+void DwisNodePluginInstance::followTransport()
+{
+    // With auto play the loudness measurement follows the host: PLAYING while it plays, PAUSED when
+    // it stops. The decided state reaches node NA 37 through one atomic word that the message thread
+    // takes over: no lock, no message post here.
+    if (! autoPlay.load (std::memory_order_acquire))
+        return;
+
+    auto* playHead = getPlayHead();
+
+    if (playHead == nullptr)
+        return;
+
+    const auto position = playHead->getPosition();
+
+    if (! position.hasValue())
+        return;
+
+    constexpr auto playing = static_cast<int> (PlayState::PLAYING);
+    constexpr auto paused = static_cast<int> (PlayState::PAUSED);
+
+    if (position->getIsPlaying())
+    {
+        if (lufsPlayState.exchange (playing, std::memory_order_acq_rel) != playing)
+            handedOverPlayState.store (playing, std::memory_order_release);
+    }
+    else
+    {
+        auto expected = playing;
+
+        if (lufsPlayState.compare_exchange_strong (expected, paused, std::memory_order_acq_rel))
+            handedOverPlayState.store (paused, std::memory_order_release);
+    }
+}
+
+void DwisNodePluginInstance::takeOverPlayState()
+{
+    const auto state = handedOverPlayState.exchange (noPlayStateHandedOver, std::memory_order_acq_rel);
+
+    if (state != noPlayStateHandedOver && juce::var (state) != paramsManager.getNaValue (DwisNodeNa::lufsPlay))
+        paramsManager.setNaParam (nullptr, DwisNodeNa::lufsPlay, state);
+}
+
+//==============================================================================
 juce::AudioProcessorEditor* DwisNodePluginInstance::createEditor()
 {
     return new juce::GenericAudioProcessorEditor (*this);
+}
+
+void DwisNodePluginInstance::perform (std::unique_ptr<juce::QsCommand>&)
+{
+    // Nothing to do: the caller deletes the command.
 }
 
 void DwisNodePluginInstance::getStateInformation (juce::MemoryBlock& destination)
 {
     destination.reset();
     juce::MemoryOutputStream stream (destination, false);
-    paramsManager.createState().writeToStream (stream);
+    paramsManager.saveNodeState().writeToStream (stream);
 }
 
 void DwisNodePluginInstance::setStateInformation (const void* data, int sizeInBytes)
 {
-    paramsManager.restoreState (data, sizeInBytes);
+    paramsManager.loadNodeState (data, sizeInBytes);
+}
+
+void DwisNodePluginInstance::updateTrackProperties (const TrackProperties& properties)
+{
+    writer->setTrackName (properties.name);
+
+    // Black is also what a host without track colours gives; white is no colour a node can show.
+    const auto argb = properties.colour.getARGB() | 0xFF000000u;
+
+    if (argb != 0xFF000000u && argb != 0xFFFFFFFFu)
+        writer->setTrackColour (argb);
+}
+
+//==============================================================================
+DwisNodePluginInstance::CorrelationPipeline* DwisNodePluginInstance::getCorrelationPipeline (Mask kind) noexcept
+{
+    switch (kind)
+    {
+        case Kinds::correlation30: return &correlation30Pipeline;
+        case Kinds::correlation10: return &correlation10Pipeline;
+        case Kinds::correlation3:  return &correlation3Pipeline;
+        default:                   return nullptr;
+    }
+}
+
+juce::qs::dsp_meter::MWorkerPipeline<DwisNodePluginInstance::numChannels>* DwisNodePluginInstance::getPipeline (Mask kind) noexcept
+{
+    switch (kind)
+    {
+        case Kinds::kMeter:    return &kmtrPipeline;
+        case Kinds::levels:    return &levelPipeline;
+        case Kinds::loudness:  return &lufsPipeline;
+        case Kinds::spectrum:  return &fftPipeline;
+        case Kinds::vuNeedles: return &vuPipeline;
+        case Kinds::dorrough:  return &dorrPipeline;
+        default:               return getCorrelationPipeline (kind);
+    }
+}
+
+//==============================================================================
+void DwisNodePluginInstance::paramChanged (int id, juce::var value)
+{
+    namespace Na = DwisNodeNa;
+
+    const auto asInt = juce::QsParamsManager::naValueAsInt (value);
+    auto& kmtr = kmtrPipeline.engine();
+    auto& levels = levelPipeline.engine();
+    auto& lufs = lufsPipeline.engine();
+    auto& dorr = dorrPipeline.engine();
+
+    switch (id)
+    {
+        case Na::measureTypeFlags:
+            applyMeasureTypeFlags (value);
+            break;
+
+        case Na::kmtrMode:
+            kmtr.setRequestedScale (asInt); // the engine keeps its scale for a mode that is none
+            break;
+
+        case Na::kmtrItur:
+            kmtr.setRequestedWeighting (asInt == 1);
+            break;
+
+        case Na::levelRms:
+            // Peak (0) and RMS (1) are the only modes.
+            if ((asInt == 0 || asInt == 1) && asInt != levels.getMode())
+            {
+                levels.setMode (asInt);
+                levels.reset();
+            }
+            break;
+
+        case Na::rtaScale:
+            applySpectrumScale (value);
+            break;
+
+        case Na::dorrType:
+            // The engine refuses a type that is none of 0..4.
+            if (asInt != dorr.getScaleType())
+                dorr.setScaleType (asInt);
+            break;
+
+        case Na::dorrPeakHoldTimeId:
+            dorr.setHoldMode (asInt);
+            break;
+
+        case Na::dorrReferenceShift:
+            if (finiteNumber (value))
+                dorr.setReferenceShift (static_cast<float> (asInt));
+            break;
+
+        // The reset triggers act when they are raised; their release resets nothing again.
+        case Na::dorrResetPeakHold:
+            if (static_cast<bool> (value))
+                dorr.resetHolds();
+            break;
+
+        case Na::resetLevel:
+            if (static_cast<bool> (value))
+                levels.resetHolds();
+            break;
+
+        case Na::resetLufs:
+            if (static_cast<bool> (value))
+                lufs.resetMeasurement();
+            break;
+
+        case Na::resetLufsTruePeak:
+            if (static_cast<bool> (value))
+                lufs.resetTruePeakMax();
+            break;
+
+        case Na::resetLufsMomentary:
+            if (static_cast<bool> (value))
+                lufs.resetMomentaryMax();
+            break;
+
+        case Na::lufsPlay:
+            applyPlayState (value);
+            break;
+
+        case Na::lufsAutoPlay:
+            autoPlay.store (static_cast<bool> (value), std::memory_order_release);
+            break;
+
+        // Levels that are no finite number are ignored: the engine compares with them.
+        case Na::lufsTarget:
+            if (const auto target = finiteNumber (value))
+                lufs.setTarget (static_cast<float> (*target));
+            break;
+
+        case Na::lufsShortMin:
+            if (finiteNumber (value))
+                lufs.setShortTermMin (asInt);
+            break;
+
+        case Na::lufsShortMax:
+            if (finiteNumber (value))
+                lufs.setShortTermMax (asInt);
+            break;
+
+        case Na::lufsIntegrationTime:
+            applyIntegrationTime (value);
+            break;
+
+        case Na::lufsHoldAllWarnings:
+            lufs.setHoldWarning (static_cast<bool> (value));
+            break;
+
+        default:
+            // The other ids the processor listens to (messages, flags, colours, the VU style) are for
+            // the node's display; no engine of the node uses them.
+            break;
+    }
+}
+
+void DwisNodePluginInstance::applyMeasureTypeFlags (const juce::var& value)
+{
+    // The kinds are the upper 16 bits; a value from outside may have any bits, of which only the
+    // kinds' are looked at.
+    const auto mask = static_cast<Mask> (static_cast<std::uint32_t> (juce::QsParamsManager::naValueAsInt (value)) >> 16);
+    auto previous = requestedMask.load (std::memory_order_acquire);
+
+    if ((mask & Kinds::clock) != 0)
+    {
+        // No subscriber. After the removal nothing is registered, so every kind the mask still holds
+        // is registered again below.
+        meterWorker.removeAllPipelines();
+        previous = 0;
+    }
+
+    const auto follow = [this, mask, previous] (Mask kind)
+    {
+        auto* pipeline = getPipeline (kind);
+
+        if ((mask & kind) == 0)
+            meterWorker.removePipeline (pipeline);
+        else if ((previous & kind) == 0)
+            meterWorker.addPipeline (pipeline);
+    };
+
+    follow (Kinds::levels);
+
+    if ((mask & (Kinds::correlation30 | Kinds::correlation10 | Kinds::correlation3)) != 0)
+        notifyAudioPrepared();
+
+    for (const auto kind : { Kinds::correlation30, Kinds::correlation10, Kinds::correlation3, Kinds::spectrum,
+                             Kinds::kMeter, Kinds::loudness, Kinds::vuNeedles, Kinds::dorrough })
+        follow (kind);
+
+    requestedMask.store (mask, std::memory_order_release);
+}
+
+void DwisNodePluginInstance::applyPlayState (const juce::var& value)
+{
+    const auto s = juce::QsParamsManager::naValueAsInt (value);
+
+    if (! isPlayState (s))
+        return;
+
+    const auto previous = lufsPlayState.load (std::memory_order_acquire);
+
+    // A measurement that starts from READY or STOPPED starts afresh; one that auto play started
+    // (the mirror is PLAYING already) or that was paused goes on.
+    if (s == static_cast<int> (PlayState::PLAYING)
+        && (previous == static_cast<int> (PlayState::READY) || previous == static_cast<int> (PlayState::STOPPED)))
+        lufsPipeline.engine().resetMeasurement();
+
+    lufsPlayState.store (s, std::memory_order_release);
+    lufsPipeline.engine().setRequestedPlayState (static_cast<PlayState> (s));
+}
+
+void DwisNodePluginInstance::applySpectrumScale (const juce::var& value)
+{
+    const auto* block = value.isBinaryData() ? value.getBinaryData() : nullptr;
+
+    if (block == nullptr || block->getSize() < 9)
+        return;
+
+    // Byte 8 is the lowest mark of the grid: -96 dB (0xA0) or -48 dB (0xD0).
+    const auto lowest = static_cast<const std::uint8_t*> (block->getData())[8];
+    const auto fallRate = lowest == 0xA0 ? 32.0f : lowest == 0xD0 ? 16.0f : 8.0f;
+    fftPipeline.engine().getSpectrumResponse().setFallRate (fallRate);
+}
+
+void DwisNodePluginInstance::applyIntegrationTime (const juce::var& value)
+{
+    if (const auto ms = integrationTimeMs (juce::QsParamsManager::naValueAsInt (value)); ms != 0)
+        lufsPipeline.engine().setRequestedTimer (ms);
 }

@@ -1,23 +1,105 @@
 #pragma once
 
 #include "DialwiseNode/DwisNodeParamsManager.h"
+#include "DialwiseNode/DwisNode_ShmWriter.h"
+#include "framework/commands/CommandManager.h"
+#include "framework/metering/MPipeline_Correl_WMB.h"
+#include "framework/metering/MPipeline_Dorr.h"
+#include "framework/metering/MPipeline_FFT.h"
+#include "framework/metering/MPipeline_KMTR.h"
+#include "framework/metering/MPipeline_LEVEL.h"
+#include "framework/metering/MPipeline_LUFS.h"
+#include "framework/metering/MPipeline_VU_dbfs.h"
+#include "framework/metering/MWorkerThread.h"
+#include "framework/metering/MeterKinds.h"
+#include "framework/params/ThreadBarierNonAutomatableParameter.h"
+#include "framework/plugin/HostStateNotifier.h"
 #include "framework/plugin/QsPluginInstance.h"
 
-/** The audio processor of the node plug-in, "QS Dialwise Node". Its main output carries its main
-    input unchanged (a mono input on every output channel). */
-class DwisNodePluginInstance : public juce::QsPluginInstance
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <memory>
+
+/** The audio processor of the node plug-in, "QS Dialwise Node", inserted on any number of tracks. Its
+    main output carries its main input unchanged (a mono input on every output channel); it runs the
+    meter pipelines that main plug-ins ask for and owns the writer that publishes the node and its
+    results into the shared segment.
+
+    Which meters run is node NA 57 "MEASURE TYPE FLAGS", which the writer derives from the requests in
+    the node's slot: the processor registers the pipelines of its upper 16 bits with the worker and
+    feeds only those from the audio thread. Other node NA parameters carry the engines' settings.
+
+    Threads
+    - Audio thread: processBlock only. Lock-free and allocation-free: it compares one 16-bit mask,
+      pushes into the wanted captures and, with loudness auto play, hands the play state it decides
+      to the message thread through one atomic word. Only while the host renders offline
+      (isNonRealtime) does it wait for the worker when a capture is full, so that nothing of the
+      render goes unmeasured.
+    - The meter worker "Qs Meter Worker" runs the registered pipelines and, through the per-meter
+      writers, publishes their results into the slot.
+    - Message thread: everything else (construction, destruction, prepareToPlay, releaseResources,
+      the NA listener, the writer's timer, the play-state take-over timer, state, track properties). */
+class DwisNodePluginInstance : public juce::QsPluginInstance,
+                               public juce::CommandManager,
+                               public juce::QsParamsManager::NonAutomatableParamListener,
+                               private juce::Timer
 {
 public:
-    DwisNodePluginInstance();
+    using Mask = juce::qs::dsp_meter::MeterKindBits::Mask;
+    using PlayState = juce::qs::dsp_meter::lufs::LufsPlayState;
+
+    static constexpr int numChannels = 2;
+    using Worker = juce::qs::dsp_meter::MWorkerThread<numChannels>;
+    using KmtrPipeline = juce::qs::dsp_meter::MPipeline_KMTR<numChannels, numChannels>;
+    using LevelPipeline = juce::qs::dsp_meter::MPipeline_LEVEL<numChannels>;
+    using LufsPipeline = juce::qs::dsp_meter::MPipeline_LUFS<numChannels>;
+    using FftPipeline = juce::qs::dsp_meter::MPipeline_FFT<numChannels>;
+    using CorrelationPipeline = juce::qs::dsp_meter::MPipeline_Correl_WMB;
+    using VuPipeline = juce::qs::dsp_meter::MPipeline_VU_dbfs<numChannels, numChannels>;
+    using DorrPipeline = juce::qs::dsp_meter::MPipeline_Dorr<numChannels, numChannels>;
+
+    /** How often the message thread takes over a play state that the audio thread handed over. */
+    static constexpr int playStateTimerIntervalMs = 20;
+
+    /** The node label used to name the segment handle while node NA 55 is empty. */
+    static constexpr const char* undefinedLabel = "UNDEF READER";
+
+    /** Message thread. The segment's memory and clock are the platform's unless a test gives its own;
+        both must outlive the processor. */
+    explicit DwisNodePluginInstance (::qs::platform::SharedMemory& memory = ::qs::platform::systemSharedMemory(),
+                                     const ::qs::platform::SegmentClock& clock = ::qs::platform::systemSegmentClock());
     ~DwisNodePluginInstance() override;
 
+    // Both bases have listeners: the argument's type picks the command or the processor listener.
+    using juce::AudioProcessor::addListener;
+    using juce::AudioProcessor::removeListener;
+    using juce::CommandManager::addListener;
+    using juce::CommandManager::removeListener;
+
     DwisNodeParamsManager& getNodeParamsManager() const noexcept { return paramsManager; }
+    HostStateNotifier& getHostNotifier() noexcept { return hostNotifier; }
+    DwisNode_ShmWriter& getShmWriter() noexcept { return *writer; }
+    const DwisNode_ShmWriter& getShmWriter() const noexcept { return *writer; }
 
     //==============================================================================
     const juce::String getName() const override { return "QS Dialwise Node"; }
 
+    /** Unregisters every pipeline, prepares them for the layout, attaches the writer, registers the
+        wanted pipelines again, starts the writer's timer and switches the worker on. Message thread. */
+    void prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock) override;
+
+    /** Stops the writer's timer and switches the worker off; the pipelines stay registered. Message
+        thread. */
+    void releaseResources() override;
+
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
-    void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override; // audio thread
+
+    /** Pushes the block into the capture of every wanted pipeline: the K-meter gets every channel of
+        the buffer, the others the main input. Follows the host's transport for loudness auto play.
+        The main input passes unchanged; with a mono input every output channel carries it. Audio
+        thread. */
+    void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
 
     bool hasEditor() const override { return true; }
     juce::AudioProcessorEditor* createEditor() override;
@@ -25,8 +107,106 @@ public:
     void getStateInformation (juce::MemoryBlock& destination) override;
     void setStateInformation (const void* data, int sizeInBytes) override;
 
+    /** The host's track name names the node; its track colour (unless black or white, which hosts
+        give when they have none) becomes the node's colour with full alpha. Message thread. */
+    void updateTrackProperties (const TrackProperties& properties) override;
+
+    //==============================================================================
+    /** The NA listener: node NA 57 registers and unregisters pipelines; the others reach the engines.
+        Message thread. */
+    void paramChanged (int id, juce::var value) override;
+
+    /** The meter kinds that node NA 57 last asked for (bit 0 alone: no subscriber). Any thread. */
+    Mask getRequestedMask() const noexcept { return requestedMask.load (std::memory_order_acquire); }
+
+    /** The loudness play state the processor holds (0 READY, 1 STOPPED, 2 PLAYING, 3 PAUSED). Any
+        thread. */
+    int getLufsPlayState() const noexcept { return lufsPlayState.load (std::memory_order_acquire); }
+
+    /** Message thread (the timer calls it): applies a play state that the audio thread handed over to
+        node NA 37 when it differs from the parameter's value. */
+    void takeOverPlayState();
+
+    //==============================================================================
+    // The pipelines and their worker. Message thread; results may be read on any thread.
+
+    KmtrPipeline& getKmtrPipeline() noexcept { return kmtrPipeline; }
+    LevelPipeline& getLevelPipeline() noexcept { return levelPipeline; }
+    LufsPipeline& getLufsPipeline() noexcept { return lufsPipeline; }
+    FftPipeline& getFftPipeline() noexcept { return fftPipeline; }
+    VuPipeline& getVuPipeline() noexcept { return vuPipeline; }
+    DorrPipeline& getDorrPipeline() noexcept { return dorrPipeline; }
+
+    /** The correlation pipeline of kind 0x0040, 0x0080 or 0x0100; null for another kind. */
+    CorrelationPipeline* getCorrelationPipeline (Mask kind) noexcept;
+
+    /** The pipeline of a meter kind; null for the clock and unknown kinds. */
+    juce::qs::dsp_meter::MWorkerPipeline<numChannels>* getPipeline (Mask kind) noexcept;
+
+    Worker& getMeterWorker() noexcept { return meterWorker; }
+
+protected:
+    /** The node acts on no command: every command it is handed is deleted. Message thread. */
+    void perform (std::unique_ptr<juce::QsCommand>& command) override;
+
 private:
+    /** The meter kinds the audio thread feeds. */
+    struct WantedKinds
+    {
+        bool kMeter = false, levels = false, loudness = false, spectrum = false, correlation30 = false,
+             correlation10 = false, correlation3 = false, vu = false, dorrough = false;
+    };
+
+    static WantedKinds decode (Mask mask) noexcept;
+
+    void timerCallback() override { takeOverPlayState(); }
+
+    void applyMeasureTypeFlags (const juce::var& value);
+    void applyPlayState (const juce::var& value);
+    void applySpectrumScale (const juce::var& value);
+    void applyIntegrationTime (const juce::var& value);
+    void followTransport();
+
+    //==============================================================================
     DwisNodeParamsManager& paramsManager;
+    HostStateNotifier hostNotifier { *this };
+    juce::ThreadBarierNonAutomatableParameter stereoBarrier;
+
+    // The audio thread pushes into their captures, the worker runs them, the message thread prepares
+    // them (worker switched off) and changes their engines' settings.
+    FftPipeline fftPipeline;
+    CorrelationPipeline correlation30Pipeline, correlation10Pipeline, correlation3Pipeline;
+    LufsPipeline lufsPipeline;
+    KmtrPipeline kmtrPipeline;
+    VuPipeline vuPipeline;
+    DorrPipeline dorrPipeline;
+    LevelPipeline levelPipeline;
+
+    Worker meterWorker;
+
+    // The loudness play state: exchanged by the audio thread (auto play) and the NA 37 listener.
+    std::atomic<int> lufsPlayState { 0 };
+
+    // The play state the audio thread decided last and the message thread has not taken over yet
+    // (noPlayStateHandedOver when none): stored by the audio thread, exchanged by takeOverPlayState.
+    static constexpr int noPlayStateHandedOver = -1;
+    std::atomic<int> handedOverPlayState { noPlayStateHandedOver };
+
+    // Written by the NA 57 listener (message thread, one 16-bit store), read by the audio thread.
+    std::atomic<Mask> requestedMask { 0 };
+
+    // Audio thread only: the mask last decoded and what it decoded to.
+    Mask appliedMask = 0;
+    WantedKinds wanted;
+
+    // Written by the NA 38 listener, read by the audio thread.
+    std::atomic<bool> autoPlay { false };
+
+    // Given to the captures as the channel array of an input without channels.
+    std::array<float*, 1> noChannels {};
+
+    // Last, so that it goes first: its per-meter writers point at the pipelines above.
+    std::unique_ptr<DwisNode_ShmWriter> writer;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (DwisNodePluginInstance)
 };

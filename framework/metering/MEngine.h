@@ -56,7 +56,11 @@ public:
     using Record = Data;
     using Response = MResponse<NumChannels, Data>;
 
-    /** Receives the current record (the raw result of the newest frame) and the publish time (s). */
+    /** Receives, once per publish, the raw result of the frames processed since the previous publish
+        and the publish time (s). For one frame (or none) that is the current record; for several it is
+        the newest frame's record in which every value that shows a peak holds the highest of those
+        frames (the response's combineFrames), so that what a receiver sees does not depend on how many
+        frames a pass processed, that is on the host's block size. */
     using DataCallback = std::function<void (const Data&, double)>;
 
     static constexpr int ringSize = 4;
@@ -130,7 +134,15 @@ public:
     {
         servicePendingRequests();
         process (frame, numNew);
-        getResponse()->merge (currentRecord, accumulatedRecord);
+
+        auto* response = getResponse();
+        response->merge (currentRecord, accumulatedRecord);
+
+        // The data callback gets one record per publish: the peaks of every frame of the pass go in.
+        if (framesSincePublish++ == 0)
+            passRecord = currentRecord;
+        else
+            response->combineFrames (passRecord, currentRecord);
     }
 
     /** Worker: publishes the accumulated record (through getData) into a free ring slot, advances the
@@ -159,9 +171,22 @@ public:
             const std::lock_guard<std::mutex> lock (callbackLock);
 
             if (dataCallback)
-                dataCallback (currentRecord, now);
+            {
+                // getData may have brought the current record up to date (statistics, settings): the
+                // pass record takes that over, keeping the peaks of the pass's earlier frames.
+                if (framesSincePublish > 1)
+                {
+                    getResponse()->combineFrames (passRecord, currentRecord);
+                    dataCallback (passRecord, now);
+                }
+                else
+                {
+                    dataCallback (currentRecord, now);
+                }
+            }
         }
 
+        framesSincePublish = 0;
         releaseAsNewest (k, now);
         publishCount.fetch_add (1, std::memory_order_acq_rel);
     }
@@ -192,6 +217,7 @@ public:
     {
         const auto now = clock.nowSeconds();
         carriedElapsed = 0.0;
+        framesSincePublish = 0;
         generation.fetch_add (1, std::memory_order_acq_rel);
         publishTime.store (now, std::memory_order_release);
 
@@ -336,13 +362,24 @@ protected:
     virtual void handleRequests (std::uint32_t bits) { static_cast<void> (bits); }
 
     /** Worker (or owner with the worker out): makes every registered reader drop its previous output
-        when it next sees a record published after this call; for resets that must show at once. */
-    void restartReaders() noexcept { generation.fetch_add (1, std::memory_order_acq_rel); }
+        when it next sees a record published after this call; for resets that must show at once. The
+        peaks that the frames before the reset brought into the pass are dropped too. */
+    void restartReaders() noexcept
+    {
+        framesSincePublish = 0;
+        generation.fetch_add (1, std::memory_order_acq_rel);
+    }
 
     const ::qs::platform::EngineClock& clock;
 
     Data currentRecord;     // written by process (worker)
     Data accumulatedRecord; // merged and advanced by the response (worker); what publish hands to getData
+
+private:
+    // Worker: the frames processed since the last publish, and their records combined (valid from
+    // the second of them on); what the data callback receives.
+    int framesSincePublish = 0;
+    Data passRecord { currentRecord };
 
 private:
     /** A registered reader's own ballistics state; only the thread holding the slot (flag `busy`)

@@ -26,6 +26,13 @@ public:
     /** Worker: merges the record of a new frame into the accumulated record. */
     virtual void merge (const Data& newData, Data& accumulated) { accumulated = newData; }
 
+    /** Worker: `pass` holds the raw records of earlier frames of one publish pass combined, `newer`
+        the raw record of the pass's next frame. Afterwards `pass` stands for both: the newer record,
+        except that each value a display holds as a peak (levels, needles, bands, flags that stick)
+        keeps the higher of the two. Changes no state of the response. The base takes the newer
+        record. */
+    virtual void combineFrames (Data& pass, const Data& newer) const { pass = newer; }
+
     /** Worker (or the owner of a standalone response): moves `data` forward by `dt` seconds (holds, falls). */
     virtual void advance (Data& data, double dt)
     {

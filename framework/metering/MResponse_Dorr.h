@@ -4,6 +4,7 @@
 #include "framework/metering/MResponse.h"
 #include "framework/metering/NeedleFall.h"
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 
@@ -74,6 +75,17 @@ public:
                 heldDivisors[c] = heldRiseDivisor;
                 holdTimers[c] = 0.0f;
             }
+        }
+    }
+
+    /** Worker: the higher RMS, peak and held peak of both frames. */
+    void combineFrames (Data& pass, const Data& newer) const override
+    {
+        for (size_t c = 0; c < numData; ++c)
+        {
+            pass.rms[c] = std::max (pass.rms[c], newer.rms[c]);
+            pass.peak[c] = std::max (pass.peak[c], newer.peak[c]);
+            pass.heldPeak[c] = std::max (pass.heldPeak[c], newer.heldPeak[c]);
         }
     }
 

@@ -33,6 +33,15 @@ public:
             acc.bands[b] = std::max (acc.bands[b], newData.bands[b]);
     }
 
+    /** Worker: each band the higher of both frames (the bands `pass` holds). */
+    void combineFrames (MData_FFT& pass, const MData_FFT& newer) const override
+    {
+        const auto n = std::min (newer.bands.size(), pass.bands.size());
+
+        for (size_t b = 0; b < n; ++b)
+            pass.bands[b] = std::max (pass.bands[b], newer.bands[b]);
+    }
+
     /** Worker: every band above the floor falls by the fall rate × `dt`. A band may end a little below
         the floor; it then stays where it is. */
     void advance (MData_FFT& acc, double dt) override

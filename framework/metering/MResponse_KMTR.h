@@ -62,6 +62,20 @@ public:
         }
     }
 
+    /** Worker: the higher bars and maxima of both frames; the over counts (running totals) of the
+        newer one. */
+    void combineFrames (Data& pass, const Data& newer) const override
+    {
+        for (size_t c = 0; c < static_cast<size_t> (RecordChannels); ++c)
+        {
+            pass.peak[c] = std::max (pass.peak[c], newer.peak[c]);
+            pass.peakMax[c] = std::max (pass.peakMax[c], newer.peakMax[c]);
+            pass.rms[c] = std::max (pass.rms[c], newer.rms[c]);
+            pass.rmsMax[c] = std::max (pass.rmsMax[c], newer.rmsMax[c]);
+            pass.overCount[c] = newer.overCount[c];
+        }
+    }
+
     /** Worker: bars fall at 20 dB/s, released maxima at 10 dB/s, none below the floor. */
     void advance (Data& acc, double dt) override
     {

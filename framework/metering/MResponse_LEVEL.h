@@ -51,6 +51,18 @@ public:
         }
     }
 
+    /** Worker: the highest level, peak and maximum of both frames; a clip in either shows. */
+    void combineFrames (MData_LEVEL& pass, const MData_LEVEL& newer) const override
+    {
+        for (size_t c = 0; c < 2; ++c)
+        {
+            pass.level[c] = std::max (pass.level[c], newer.level[c]);
+            pass.peak[c] = std::max (pass.peak[c], newer.peak[c]);
+            pass.max[c] = std::max (pass.max[c], newer.max[c]);
+            pass.clip[c] = (pass.clip[c] != 0 || newer.clip[c] != 0) ? 1 : 0;
+        }
+    }
+
     /** Worker: moves the record on by `dt` seconds: holds count, released values fall. */
     void advance (MData_LEVEL& acc, double dt) override
     {

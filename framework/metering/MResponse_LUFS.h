@@ -24,13 +24,16 @@ public:
     static constexpr double floorDb = -120.0;
 
     /** Worker: peaks keep the higher of the two; everything from the short-term value on is the new one. */
-    void merge (const MData_LUFS& newData, MData_LUFS& acc) override
+    void merge (const MData_LUFS& newData, MData_LUFS& acc) override { combineFrames (acc, newData); }
+
+    /** Worker: the same rule for the frames of one pass. */
+    void combineFrames (MData_LUFS& pass, const MData_LUFS& newer) const override
     {
-        const auto truePeak = std::max (acc.truePeak, newData.truePeak);
-        const auto momentary = std::max (acc.momentary, newData.momentary);
-        acc = newData;
-        acc.truePeak = truePeak;
-        acc.momentary = momentary;
+        const auto truePeak = std::max (pass.truePeak, newer.truePeak);
+        const auto momentary = std::max (pass.momentary, newer.momentary);
+        pass = newer;
+        pass.truePeak = truePeak;
+        pass.momentary = momentary;
     }
 
     /** Worker (or a standalone owner): the true peak and the momentary loudness fall by 12 dB/s × dt. */

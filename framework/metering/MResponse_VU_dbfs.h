@@ -4,6 +4,7 @@
 #include "framework/metering/MResponse.h"
 #include "framework/metering/NeedleFall.h"
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 
@@ -77,6 +78,19 @@ public:
                 rmsMarkerDivisors[c] = riseDivisor;
                 rmsMarkerTimers[c] = 0.0f;
             }
+        }
+    }
+
+    /** Worker: the higher of each needle and marker value of both frames. */
+    void combineFrames (Data& pass, const Data& newer) const override
+    {
+        for (size_t c = 0; c < numData; ++c)
+        {
+            pass.peakNeedle[c] = std::max (pass.peakNeedle[c], newer.peakNeedle[c]);
+            pass.heldPeakNeedle[c] = std::max (pass.heldPeakNeedle[c], newer.heldPeakNeedle[c]);
+            pass.rmsNeedle[c] = std::max (pass.rmsNeedle[c], newer.rmsNeedle[c]);
+            pass.peakMarker[c] = std::max (pass.peakMarker[c], newer.peakMarker[c]);
+            pass.rmsMarker[c] = std::max (pass.rmsMarker[c], newer.rmsMarker[c]);
         }
     }
 

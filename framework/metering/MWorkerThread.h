@@ -227,6 +227,14 @@ public:
         return static_cast<int> (pipelines.size());
     }
 
+    /** Any thread: whether `pipeline` is in the list now, that is whether passes run it (removePipeline
+        takes it out but leaves its registered flag). */
+    bool hasPipeline (const Pipeline* pipeline) const
+    {
+        const std::shared_lock<std::shared_mutex> lock (listLock);
+        return std::find (pipelines.begin(), pipelines.end(), pipeline) != pipelines.end();
+    }
+
     /** Any thread: when the audio thread (or wake) last woke the worker (s, engine clock). */
     double getLastWakeTime() const noexcept { return lastWakeTime.load (std::memory_order_acquire); }
 

@@ -1,4 +1,4 @@
-#include "Dialwise/HostStateNotifier.h"
+#include "framework/plugin/HostStateNotifier.h"
 #include "tests/Dialwise/ProcessorTestHelpers.h"
 #include "tests/support/TestSupport.h"
 

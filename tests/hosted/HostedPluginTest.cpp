@@ -65,6 +65,28 @@ juce::AudioBuffer<float> makeTestSignal (int channels, int samples, int offset)
     return buffer;
 }
 
+/** A saved state without what names one live instance: a node's instance id, which two live nodes
+    never share, and the display name it shows, which it derives from its label and its slot. */
+juce::ValueTree withoutLiveIdentity (const juce::MemoryBlock& hostState)
+{
+    // JUCE's VST3 host wraps the plug-in's own bytes: XML whose "IComponent" element holds them.
+    juce::MemoryBlock state;
+
+    if (const auto xml = juce::AudioProcessor::getXmlFromBinary (hostState.getData(), static_cast<int> (hostState.getSize())))
+        if (const auto* component = xml->getChildByName ("IComponent"))
+            state.fromBase64Encoding (component->getAllSubText());
+
+    auto tree = juce::ValueTree::readFromData (state.getData(), state.getSize());
+    tree.removeProperty ("SHM_NODE_INSTANCE_ID", nullptr);
+
+    for (auto settings : tree)
+        for (int i = settings.getNumChildren(); --i >= 0;)
+            if (settings.getChild (i)["NAME"].toString() == "DNODE INSTANCE LABEL")
+                settings.removeChild (i, nullptr);
+
+    return tree;
+}
+
 } // namespace
 
 TEST_P (HostedPlugin, IsFoundWithItsIdentity)
@@ -128,7 +150,9 @@ TEST_P (HostedPlugin, StateRoundTripsIntoASecondInstance)
 
     juce::MemoryBlock restored;
     second->getStateInformation (restored);
-    EXPECT_EQ (restored, state);
+    ASSERT_TRUE (withoutLiveIdentity (state).isValid());
+    EXPECT_TRUE (withoutLiveIdentity (restored).isEquivalentTo (withoutLiveIdentity (state)))
+        << withoutLiveIdentity (restored).toXmlString() << "\n" << withoutLiveIdentity (state).toXmlString();
 
     const auto& firstParameters = first->getParameters();
     const auto& secondParameters = second->getParameters();

@@ -2,6 +2,9 @@
 
 #include "platform/ProcessId.h"
 #include "platform/SharedMemory.h"
+#include "shared/link/QsSharedMemorySegment.h"
+
+#include <cstdlib>
 
 namespace qs::test
 {
@@ -20,6 +23,16 @@ bool segmentObjectsExist (const std::string& name)
 
     const auto folder = juce::File (qs::platform::sharedMemoryFolder());
     return folder.getChildFile (names->memory.substr (1)).exists() || folder.getChildFile (names->holder.substr (1)).exists();
+}
+
+ScopedSegmentName::ScopedSegmentName (const std::string& testName) : name (uniqueSegmentName (testName))
+{
+    ::setenv (juce::QsSharedMemorySegment::nameOverrideVariable, name.c_str(), 1);
+}
+
+ScopedSegmentName::~ScopedSegmentName()
+{
+    ::unsetenv (juce::QsSharedMemorySegment::nameOverrideVariable);
 }
 
 HelperProcess::~HelperProcess()

@@ -15,6 +15,18 @@ std::string uniqueSegmentName (const std::string& testName);
     shared-memory folder. */
 bool segmentObjectsExist (const std::string& name);
 
+/** Points the segment name that every plug-in instance of this process (and of the child processes
+    it starts, which inherit the environment) uses at uniqueSegmentName (testName), for the object's
+    lifetime. */
+class ScopedSegmentName
+{
+public:
+    explicit ScopedSegmentName (const std::string& testName);
+    ~ScopedSegmentName();
+
+    const std::string name;
+};
+
 /** A helper program started by a test, with its standard output read line by line. It is killed
     (SIGKILL) when the object goes, so a failing test never leaves it behind. */
 class HelperProcess

@@ -317,3 +317,113 @@ TEST (MeterKindsAtAnyBlockSize, Correlation)
 }
 
 } // namespace
+
+//==================================================================================================
+// The engine's data callback (what the node publishes for a main plug-in) gets one record per publish.
+// A pass over a large block processes several frames; the peaks of each of them must reach the
+// callback's record, so that the highest values a receiver ever sees do not depend on the block size.
+
+namespace
+{
+
+/** The highest value of every field over all records the data callback received, at `blockSize`. */
+template <typename Pipeline>
+Values highestSeenByTheDataCallback (int blockSize, const std::function<Values (const typename Pipeline::Engine::Record&)>& flatten)
+{
+    Values highest;
+    const auto keepHighest = [&highest, &flatten] (const typename Pipeline::Engine::Record& r, double)
+    {
+        const auto values = flatten (r);
+
+        if (highest.empty())
+            highest = values;
+
+        for (size_t i = 0; i < values.size() && i < highest.size(); ++i)
+            highest[i].second = std::max (highest[i].second, values[i].second);
+    };
+
+    run<Pipeline> (blockSize,
+                   [&keepHighest] (Pipeline& p, auto&) { p.engine().setDataCallback (keepHighest); },
+                   [] (Pipeline& p, const auto&) { p.engine().setDataCallback ({}); return Values {}; });
+    return highest;
+}
+
+template <typename Pipeline>
+void expectTheSamePeaksInTheDataCallback (const std::function<Values (const typename Pipeline::Engine::Record&)>& flatten,
+                                          const std::function<void (const Values&)>& check)
+{
+    const auto reference = highestSeenByTheDataCallback<Pipeline> (64, flatten);
+    check (reference);
+
+    for (const auto blockSize : { 2048, 16384 })
+    {
+        const auto values = highestSeenByTheDataCallback<Pipeline> (blockSize, flatten);
+        ASSERT_EQ (values.size(), reference.size());
+
+        for (size_t i = 0; i < values.size(); ++i)
+            EXPECT_NEAR (values[i].second, reference[i].second, 1.0e-4) << values[i].first << " at " << blockSize << "-sample blocks";
+    }
+}
+
+} // namespace
+
+TEST (MeterKindsAtAnyBlockSize, TheDataCallbackSeesEveryPeak)
+{
+    expectTheSamePeaksInTheDataCallback<MPipeline_LUFS<2>> (
+        [] (const MData_LUFS& r) { return Values { { "truePeak", r.truePeak }, { "momentary", r.momentary } }; },
+        [] (const Values& v) { EXPECT_NEAR (valueOf (v, "truePeak"), 2.0, 0.1); });
+
+    expectTheSamePeaksInTheDataCallback<MPipeline_LEVEL<2>> (
+        [] (const MData_LEVEL& r)
+        {
+            Values v;
+            add (v, "level", r.level);
+            add (v, "clip", r.clip);
+            return v;
+        },
+        [] (const Values& v)
+        {
+            EXPECT_NEAR (valueOf (v, "level[0]"), 2.0, 0.1);
+            EXPECT_EQ (valueOf (v, "clip[1]"), 1.0);
+        });
+
+    expectTheSamePeaksInTheDataCallback<MPipeline_VU_dbfs<2, 2>> (
+        [] (const MData_VU_dbfs<2>& r)
+        {
+            Values v;
+            add (v, "peakNeedle", r.peakNeedle);
+            add (v, "rmsNeedle", r.rmsNeedle);
+            return v;
+        },
+        [] (const Values& v) { EXPECT_NEAR (valueOf (v, "peakNeedle[0]"), 2.0, 0.1); });
+
+    expectTheSamePeaksInTheDataCallback<MPipeline_Dorr<2, 2>> (
+        [] (const MData_Dorr<2>& r)
+        {
+            Values v;
+            add (v, "rms", r.rms);
+            add (v, "peak", r.peak);
+            return v;
+        },
+        [] (const Values& v) { EXPECT_NEAR (valueOf (v, "peak[1]"), 2.0, 0.1); });
+
+    expectTheSamePeaksInTheDataCallback<MPipeline_KMTR<2, 2>> (
+        [] (const MData_KMTR<2>& r)
+        {
+            Values v;
+            add (v, "peak", r.peak);
+            add (v, "rms", r.rms);
+            add (v, "overCount", r.overCount);
+            return v;
+        },
+        [] (const Values& v) { EXPECT_NEAR (valueOf (v, "peak[0]"), 14.0, 0.1); }); // +2 dBFS on K-12
+
+    expectTheSamePeaksInTheDataCallback<MPipeline_FFT<2>> (
+        [] (const MData_FFT& r)
+        {
+            Values v;
+            add (v, "band", r.bands);
+            return v;
+        },
+        [] (const Values& v) { EXPECT_GT (valueOf (v, "band[29]"), -60.0); }); // the quarter-rate burst
+}

@@ -1,4 +1,4 @@
-#include "Dialwise/HostStateNotifier.h"
+#include "framework/plugin/HostStateNotifier.h"
 
 HostStateNotifier::HostStateNotifier (juce::AudioProcessor& p)
     : processor (p)

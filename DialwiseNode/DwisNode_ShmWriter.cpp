@@ -1,0 +1,592 @@
+#include "DialwiseNode/DwisNode_ShmWriter.h"
+
+#include "DialwiseNode/DwisNodeNa.h"
+#include "DialwiseNode/DwisNodeParamsManager.h"
+#include "DialwiseNode/DwisNodePluginInstance.h"
+#include "DialwiseNode/DwisNode_ShmWriter_CORR.h"
+#include "DialwiseNode/DwisNode_ShmWriter_DORR.h"
+#include "DialwiseNode/DwisNode_ShmWriter_KMTR.h"
+#include "DialwiseNode/DwisNode_ShmWriter_LUFS.h"
+#include "DialwiseNode/DwisNode_ShmWriter_LVL.h"
+#include "DialwiseNode/DwisNode_ShmWriter_RTA.h"
+#include "DialwiseNode/DwisNode_ShmWriter_VU.h"
+#include "framework/metering/MeterKinds.h"
+#include "shared/link/ShmText.h"
+
+#include <cstring>
+#include <string>
+
+namespace
+{
+
+using Kinds = juce::qs::dsp_meter::MeterKindBits;
+
+/** Labels hold 31 bytes of text and a NUL. */
+constexpr std::size_t maxLabelBytes = juce::ShmLayout::labelSize - 1;
+
+/** The longest prefix of `text` of at most `maxBytes` UTF-8 bytes that ends on a character boundary. */
+std::string fitted (const juce::String& text, std::size_t maxBytes = maxLabelBytes)
+{
+    auto bytes = text.toStdString();
+    bytes.resize (juce::ShmText::fittingLength (bytes, maxBytes));
+    return bytes;
+}
+
+juce::String fittedLabel (const juce::String& text)
+{
+    return juce::String::fromUTF8 (fitted (text).c_str());
+}
+
+/** The track name is kept as the host gave it, 127 bytes at most. */
+constexpr std::size_t maxTrackNameBytes = 127;
+
+} // namespace
+
+DwisNode_ShmWriter::DwisNode_ShmWriter (DwisNodePluginInstance& owningProcessor, DwisNodeParamsManager& nodeParams,
+                                        ::qs::platform::SharedMemory& memory, const ::qs::platform::SegmentClock& clock)
+    : juce::QsSharedMemoryWriter ("QS Dialwise Node", memory, clock),
+      processor (owningProcessor),
+      params (nodeParams),
+      labelBarrier (nodeParams, DwisNodeNa::instanceLabel),
+      colourBarrier (nodeParams, DwisNodeNa::instanceColour)
+{
+    params.addNaListener (this, DwisNodeNa::instanceLabel, true);
+    params.addNaListener (this, DwisNodeNa::instanceColour, true);
+    params.addNaListener (this, DwisNodeNa::isNodeStereo, false);
+}
+
+DwisNode_ShmWriter::~DwisNode_ShmWriter()
+{
+    stopTimer();
+    releaseOwnSlot();
+    destroyMeterWriters();
+
+    params.removeNaListener (this, DwisNodeNa::instanceLabel);
+    params.removeNaListener (this, DwisNodeNa::instanceColour);
+    params.removeNaListener (this, DwisNodeNa::isNodeStereo);
+}
+
+//==============================================================================
+void DwisNode_ShmWriter::attachToSegment (const juce::String& text, bool force)
+{
+    segment.setDescriptiveName (text);
+
+    if (segment.isMapped())
+    {
+        if (! force)
+            return;
+
+        releaseOwnSlot();
+        closeMapping();
+    }
+
+    if (! segment.openSegment())
+    {
+        closeMapping();
+        return;
+    }
+
+    releaseOwnEarlierSlots();
+    releaseOwnSlot();
+    destroyMeterWriters();
+
+    const auto resolution = segment.resolveInstanceId (savedId);
+    currentId = resolution.id;
+    cloned = resolution.cloned;
+    parentOfClone = resolution.parentId;
+
+    const auto claimed = claimSlot (currentId, getParentIdOfClone());
+
+    if (claimed >= 0)
+    {
+        restoreSubscriberIds (claimed, savedSubscriberIds);
+        segment.access().setStereo (claimed, stereo);
+        segment.access().setColour (claimed, colour);
+        savedSubscriberIds.clear();
+    }
+
+    useSlot (claimed);
+    syncCountdown = syncTicks;
+    createMeterWriters();
+
+    setUserLabel (label); // an empty label gives the default name
+    handOverDisplayName();
+    handOverColour();
+}
+
+void DwisNode_ShmWriter::releaseOwnEarlierSlots()
+{
+    if (savedId == 0 || currentId == 0)
+        return;
+
+    auto access = segment.access();
+
+    if (const auto own = access.findSlotById (currentId); own >= 0)
+    {
+        const std::lock_guard<std::mutex> lock (publishLock);
+        access.clearNodeSlot (own);
+    }
+
+    // Only slots whose node is dead: a live node that carries the saved id or descends from it is
+    // another instance (a duplicated track), whose slot is not this node's to release.
+    const auto wanted = fitted (label);
+
+    for (int k = 0; k < juce::ShmLayout::numSlots; ++k)
+    {
+        if (! access.isInUse (k) || access.isAlive (k))
+            continue;
+
+        if (access.instanceId (k) != savedId && access.parentId (k) != savedId)
+            continue;
+
+        const auto bytes = access.labelBytes (k);
+
+        if (std::strncmp (reinterpret_cast<const char*> (bytes.data()), wanted.c_str(), bytes.size()) != 0)
+            continue;
+
+        savedSubscriberIds = access.readSubscriberIds (k);
+        access.clearNodeSlot (k);
+    }
+}
+
+bool DwisNode_ShmWriter::adoptSavedIdentity (std::uint32_t id, const juce::String& savedLabel, std::uint32_t savedColour)
+{
+    if (! segment.isMapped() && ! segment.openSegment())
+    {
+        closeMapping();
+        return false;
+    }
+
+    label = fittedLabel (savedLabel);
+    colour = savedColour;
+    savedId = id;
+    attachToSegment (label, true);
+    return true;
+}
+
+//==============================================================================
+void DwisNode_ShmWriter::onWriterTimer()
+{
+    if (! segment.isMapped())
+    {
+        attachToSegment (juce::QsSharedMemorySegment::fixedName, false);
+        return;
+    }
+
+    if (segment.access().isClosing())
+    {
+        // Every node lets go; the next tick attaches again and puts the subscribers back.
+        syncCountdown = syncTicks;
+
+        if (holdsOwnSlot (getSlot()))
+            savedSubscriberIds = readSubscriberIds (getSlot());
+
+        releaseOwnSlot();
+        closeMapping();
+        return;
+    }
+
+    if (! reclaimSlotIfLost())
+        return;
+
+    syncLabelAndColour();
+    segment.access().storeHeartbeat (getSlot());
+    readRequests();
+}
+
+bool DwisNode_ShmWriter::reclaimSlotIfLost()
+{
+    // A slot that no longer carries this node (a main plug-in released it as dead, and maybe another
+    // node claimed it since) is not written to again.
+    if (getSlot() >= 0 && ! holdsOwnSlot (getSlot()))
+        useSlot (-1);
+
+    if (getSlot() >= 0)
+        return true;
+
+    if (currentId == 0)
+        return false;
+
+    syncCountdown = syncTicks;
+    const auto claimed = claimSlot (currentId, getParentIdOfClone());
+
+    if (claimed < 0)
+        return false;
+
+    restoreSubscriberIds (claimed, savedSubscriberIds);
+    savedSubscriberIds.clear();
+
+    auto access = segment.access();
+    access.setStereo (claimed, static_cast<bool> (params.getNaValue (DwisNodeNa::isNodeStereo)));
+    access.setColour (claimed, static_cast<std::uint32_t> (juce::QsParamsManager::naValueAsInt (params.getNaValue (DwisNodeNa::instanceColour)))
+                                   | 0xFF000000u);
+    useSlot (claimed);
+
+    // A fresh slot has no label: the node's name goes in at once.
+    republishName();
+    return true;
+}
+
+void DwisNode_ShmWriter::republishName()
+{
+    // Only a name made of the slot's number is made again; any other keeps what it shows (deriving
+    // it again would count the suffixed names of its namesakes as duplicates of its own).
+    if (label.isEmpty() && trackName.isEmpty())
+        makeDefaultNodeName();
+    else
+        publishDisplayName (displayName);
+
+    handOverDisplayName();
+}
+
+void DwisNode_ShmWriter::syncLabelAndColour()
+{
+    const auto slot = getSlot();
+    auto access = segment.access();
+    const auto slotLabel = access.label (slot);
+    const auto slotColour = access.colour (slot);
+
+    // The slot's label is compared with the name this node shows: a main plug-in that renamed the
+    // node wrote something else there.
+    const auto renamed = slotLabel != displayName.toStdString();
+
+    if (syncCountdown > 0)
+    {
+        --syncCountdown;
+
+        if (renamed)
+            republishName();
+
+        if (slotColour != colour)
+        {
+            access.setColour (slot, colour);
+            handOverColour();
+        }
+
+        return;
+    }
+
+    if (renamed)
+    {
+        label = juce::String::fromUTF8 (slotLabel.c_str());
+        setUserLabel (label);
+        handOverDisplayName();
+        params.noteStateChanged();
+    }
+
+    if (slotColour != colour)
+    {
+        colour = slotColour;
+        handOverColour();
+        params.noteStateChanged();
+    }
+}
+
+//==============================================================================
+void DwisNode_ShmWriter::readRequests()
+{
+    const auto slot = getSlot();
+    auto access = segment.access();
+    std::uint16_t enable = 0;
+    auto anyActive = false;
+
+    for (int j = 0; j < juce::ShmLayout::numEntries; ++j)
+    {
+        if (! access.isEntryActive (slot, j))
+            continue;
+
+        anyActive = true;
+
+        // A body that never reads cleanly within 8 attempts waits for the next tick.
+        if (const auto body = access.readRequestBody (slot, j))
+        {
+            enable = static_cast<std::uint16_t> (enable | (body->enableMask() & measurableKinds));
+            dispatchRequest (*body);
+        }
+    }
+
+    // Bit 0 alone says that no main plug-in subscribes.
+    const auto value = static_cast<std::uint32_t> (anyActive ? enable : Kinds::clock) << 16;
+    const auto stored = static_cast<std::uint32_t> (juce::QsParamsManager::naValueAsInt (params.getNaValue (DwisNodeNa::measureTypeFlags)));
+
+    // Also when the parameter was changed behind the writer's back (a loaded state): the node must
+    // run what the live subscribers want.
+    if (value != lastPublishedMask || value != stored)
+    {
+        lastPublishedMask = value;
+        params.setNaParam (nullptr, DwisNodeNa::measureTypeFlags, static_cast<int> (value));
+    }
+}
+
+void DwisNode_ShmWriter::dispatchRequest (const juce::ShmRequestBody& body)
+{
+    const auto word = body.kindWord;
+    const auto enabled = [word] (std::uint16_t kind) { return (word & (static_cast<std::uint32_t> (kind) << 16)) != 0; };
+
+    switch (body.kind())
+    {
+        case Kinds::kMeter:
+        case Kinds::levels:
+        case Kinds::loudness:
+        case Kinds::spectrum:
+        case Kinds::vuNeedles:
+        case Kinds::dorrough:
+            if (enabled (body.kind()))
+                if (auto* writer = getMeterWriter (body.kind()))
+                    writer->apply (body);
+            break;
+
+        case Kinds::correlation30:
+        case Kinds::correlation10:
+        case Kinds::correlation3:
+            // Each variant whose bit the mask holds, whatever the body's own variant.
+            for (int variant = 0; variant < 3; ++variant)
+                if (enabled (DwisNode_ShmWriter_CORR::kindOfVariant (variant)) && correlationWriters[static_cast<size_t> (variant)] != nullptr)
+                    correlationWriters[static_cast<size_t> (variant)]->apply (body);
+            break;
+
+        default:
+            break;
+    }
+}
+
+//==============================================================================
+void DwisNode_ShmWriter::publishDisplayName (const juce::String& text)
+{
+    displayName = fittedLabel (text);
+
+    if (segment.isMapped() && getSlot() >= 0)
+        segment.access().setLabel (getSlot(), displayName.toStdString());
+}
+
+void DwisNode_ShmWriter::setUserLabel (const juce::String& text)
+{
+    if (text.isEmpty())
+    {
+        userLabel = {};
+        makeDefaultNodeName();
+        return;
+    }
+
+    userLabel = fittedLabel (text);
+
+    if (const auto n = countLabelDuplicates (userLabel); n > 0)
+        userLabel = withSuffix (userLabel, n);
+
+    publishDisplayName (userLabel);
+}
+
+void DwisNode_ShmWriter::makeDefaultNodeName()
+{
+    auto candidate = trackName.isNotEmpty() ? fittedLabel (trackName)
+                   : getSlot() < 0          ? juce::String ("DNode")
+                                            : "DNode " + juce::String (getSlot() + 1);
+
+    if (const auto n = countLabelDuplicates (candidate); n > 0)
+        candidate = withSuffix (candidate, n);
+
+    publishDisplayName (candidate);
+}
+
+int DwisNode_ShmWriter::countLabelDuplicates (const juce::String& candidate) const
+{
+    const auto own = getSlot();
+
+    if (! segment.isMapped() || own < 0)
+        return 0;
+
+    const auto wanted = fitted (candidate);
+    const auto access = segment.access();
+    auto n = 0;
+
+    for (int k = 0; k < juce::ShmLayout::numSlots; ++k)
+    {
+        if (k == own || ! access.isInUse (k))
+            continue;
+
+        const auto bytes = access.labelBytes (k);
+
+        if (std::memcmp (bytes.data(), wanted.data(), wanted.size()) == 0)
+            ++n;
+    }
+
+    return n;
+}
+
+juce::String DwisNode_ShmWriter::withSuffix (const juce::String& base, int n) const
+{
+    // "-<n + 1>" as the count of namesakes gives it; should a namesake that left have freed a lower
+    // number, that number may be taken, so the next free one is used rather than a second copy.
+    const auto access = segment.access();
+    const auto own = getSlot();
+    juce::String name;
+
+    for (int suffix = n + 1; suffix <= n + 1 + juce::ShmLayout::numSlots; ++suffix)
+    {
+        name = fittedLabel (base + "-" + juce::String (suffix));
+        const auto bytes = name.toStdString();
+        auto taken = false;
+
+        for (int k = 0; k < juce::ShmLayout::numSlots && ! taken; ++k)
+            taken = k != own && access.isInUse (k) && access.label (k) == bytes;
+
+        if (! taken)
+            break;
+    }
+
+    return name;
+}
+
+void DwisNode_ShmWriter::setTrackName (const juce::String& name)
+{
+    trackName = juce::String::fromUTF8 (fitted (name, maxTrackNameBytes).c_str());
+    makeDefaultNodeName();
+    handOverDisplayName();
+}
+
+void DwisNode_ShmWriter::setTrackColour (std::uint32_t argb)
+{
+    colourBarrier.setValueFromAnyThread (static_cast<int> (argb));
+}
+
+//==============================================================================
+void DwisNode_ShmWriter::paramChanged (int id, juce::var value)
+{
+    switch (id)
+    {
+        case DwisNodeNa::isNodeStereo:
+            stereo = static_cast<bool> (value);
+
+            if (getSlot() >= 0)
+                segment.access().setStereo (getSlot(), stereo);
+            break;
+
+        case DwisNodeNa::instanceColour:
+        {
+            const auto previous = colour;
+            colour = static_cast<std::uint32_t> (juce::QsParamsManager::naValueAsInt (value)) | 0xFF000000u;
+
+            if (getSlot() >= 0)
+                segment.access().setColour (getSlot(), colour);
+
+            if (colour != previous)
+                params.noteStateChanged();
+            break;
+        }
+
+        case DwisNodeNa::instanceLabel:
+        {
+            const auto text = value.toString();
+
+            if (text == displayName)
+                break;
+
+            label = fittedLabel (text);
+            setUserLabel (text);
+            params.noteStateChanged();
+
+            // A suffix was added: the parameter shows the name the node really has.
+            if (displayName != text)
+                params.setNaParam (this, DwisNodeNa::instanceLabel, displayName);
+            break;
+        }
+
+        default:
+            break;
+    }
+}
+
+//==============================================================================
+void DwisNode_ShmWriter::publishResult (std::uint32_t kindWord, const juce::ShmPayload& payload)
+{
+    const std::lock_guard<std::mutex> lock (publishLock);
+    const auto slot = getSlot();
+
+    if (slot >= 0 && segment.access().instanceId (slot) == getInstanceId())
+        publishRecord (slot, kindWord, payload);
+}
+
+void DwisNode_ShmWriter::useSlot (int slot)
+{
+    const std::lock_guard<std::mutex> lock (publishLock);
+    setIds (currentId, getParentIdOfClone());
+    setSlot (slot);
+}
+
+bool DwisNode_ShmWriter::holdsOwnSlot (int slot) const noexcept
+{
+    const auto access = segment.access();
+    return slot >= 0 && currentId != 0 && access.isInUse (slot) && access.instanceId (slot) == currentId;
+}
+
+void DwisNode_ShmWriter::releaseOwnSlot()
+{
+    const std::lock_guard<std::mutex> lock (publishLock);
+    const auto slot = getSlot();
+    setSlot (-1);
+
+    // A slot that carries another node now is that node's.
+    if (holdsOwnSlot (slot))
+        clearNodeSlot (slot);
+}
+
+void DwisNode_ShmWriter::closeMapping()
+{
+    const std::lock_guard<std::mutex> lock (publishLock);
+    setSlot (-1);
+    segment.close();
+}
+
+//==============================================================================
+void DwisNode_ShmWriter::createMeterWriters()
+{
+    auto& p = processor;
+    vuWriter = std::make_unique<DwisNode_ShmWriter_VU> (*this, params, p.getVuPipeline());
+    lufsWriter = std::make_unique<DwisNode_ShmWriter_LUFS> (*this, params, p.getLufsPipeline());
+
+    for (int variant = 0; variant < 3; ++variant)
+        correlationWriters[static_cast<size_t> (variant)]
+            = std::make_unique<DwisNode_ShmWriter_CORR> (*this, params, *p.getCorrelationPipeline (DwisNode_ShmWriter_CORR::kindOfVariant (variant)), variant);
+
+    kmtrWriter = std::make_unique<DwisNode_ShmWriter_KMTR> (*this, params, p.getKmtrPipeline());
+    spectrumWriter = std::make_unique<DwisNode_ShmWriter_RTA> (*this, params, p.getFftPipeline());
+    levelWriter = std::make_unique<DwisNode_ShmWriter_LVL> (*this, params, p.getLevelPipeline());
+    dorrWriter = std::make_unique<DwisNode_ShmWriter_DORR> (*this, params, p.getDorrPipeline());
+}
+
+void DwisNode_ShmWriter::destroyMeterWriters()
+{
+    // Each clears its engine's callback first, which waits for a publication in progress.
+    vuWriter.reset();
+    lufsWriter.reset();
+
+    for (auto& writer : correlationWriters)
+        writer.reset();
+
+    kmtrWriter.reset();
+    spectrumWriter.reset();
+    levelWriter.reset();
+    dorrWriter.reset();
+}
+
+DwisNode_ShmWriter_CORR* DwisNode_ShmWriter::getCorrelationWriter (int variant) const noexcept
+{
+    return variant >= 0 && variant < 3 ? correlationWriters[static_cast<size_t> (variant)].get() : nullptr;
+}
+
+DwisNode_MeterWriter* DwisNode_ShmWriter::getMeterWriter (std::uint16_t kind) const noexcept
+{
+    switch (kind)
+    {
+        case Kinds::kMeter:        return kmtrWriter.get();
+        case Kinds::levels:        return levelWriter.get();
+        case Kinds::loudness:      return lufsWriter.get();
+        case Kinds::spectrum:      return spectrumWriter.get();
+        case Kinds::correlation30: return correlationWriters[0].get();
+        case Kinds::correlation10: return correlationWriters[1].get();
+        case Kinds::correlation3:  return correlationWriters[2].get();
+        case Kinds::vuNeedles:     return vuWriter.get();
+        case Kinds::dorrough:      return dorrWriter.get();
+        default:                   return nullptr;
+    }
+}

@@ -1,0 +1,236 @@
+#pragma once
+
+#include "DialwiseNode/DwisNode_MeterWriter.h"
+#include "framework/params/QsParamsManager.h"
+#include "framework/params/ThreadBarierNonAutomatableParameter.h"
+#include "shared/link/QsSharedMemoryWriter.h"
+
+#include <juce_events/juce_events.h>
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+class DwisNodePluginInstance;
+class DwisNodeParamsManager;
+class DwisNode_ShmWriter_CORR;
+class DwisNode_ShmWriter_DORR;
+class DwisNode_ShmWriter_KMTR;
+class DwisNode_ShmWriter_LUFS;
+class DwisNode_ShmWriter_LVL;
+class DwisNode_ShmWriter_RTA;
+class DwisNode_ShmWriter_VU;
+
+/** The node plug-in's side of the shared segment. It attaches to the segment, claims and keeps a
+    slot, publishes the node's display name, colour and stereo flag there, keeps the slot's heartbeat,
+    reads the request entries that main plug-ins place in the slot, hands their configurations to the
+    per-meter writers, and turns their enable masks into node NA 57 "MEASURE TYPE FLAGS" (the union of
+    the fresh entries' masks in the upper 16 bits; 0x00010000 while no main plug-in subscribes), from
+    which the node processor runs its pipelines. The nine per-meter writers it owns publish every
+    result of their pipelines into the slot on the node's worker thread.
+
+    The timer tick (every 100 ms while the processor is prepared): attach when unmapped; on the
+    header's closing flag save the slot's subscribers, release the slot and close the mapping (the
+    next tick attaches again and puts the subscribers back); claim a slot again whenever the node has
+    none or has lost its own (a main plug-in released it as dead, or another node holds it now); push
+    the node's name and colour into the slot for the first 4 ticks after a claim and afterwards adopt
+    what a main plug-in wrote there; store the heartbeat; read the requests.
+
+    Names: the wanted label (set by the user or a main plug-in, empty when there is none; saved in
+    the state) becomes the display name, or the track name, "DNode" or "DNode <slot + 1>" when it is
+    empty, with "-2", "-3" ... appended while other slots carry a label that begins with it.
+
+    Threads: everything on the message thread (the processor's calls, the timer, parameter changes,
+    the state load), except publishResult, which the per-meter writers call on the node's worker. The
+    mapping and the slot only change under the publish lock, which publishResult holds while it
+    writes, so a publication never meets a closed mapping or a released slot; writers are destroyed
+    only after their engine callbacks are cleared (which waits for a call in progress). */
+class DwisNode_ShmWriter : public juce::QsParamsManager::NonAutomatableParamListener,
+                           public juce::Timer,
+                           public juce::QsSharedMemoryWriter
+{
+public:
+    /** The timer's period while the processor is prepared. */
+    static constexpr int timerIntervalMs = 100;
+
+    /** Ticks after a claim during which the node pushes its own name and colour into the slot. */
+    static constexpr int syncTicks = 4;
+
+    /** The node's colour until one is given. */
+    static constexpr std::uint32_t defaultColour = 0xFFE3A018u;
+
+    /** The kinds a subscriber's enable mask can ask of a node (every measured kind, not the clock). */
+    static constexpr std::uint16_t measurableKinds = 0x07F6;
+
+    /** Message thread: listens to node NA 55 and 56 (no initial call) and NA 62 (with one). The
+        timer is stopped and the running flag clear. Memory and clock are the platform's unless a
+        test gives its own; both must outlive the writer. */
+    DwisNode_ShmWriter (DwisNodePluginInstance& processor, DwisNodeParamsManager& params,
+                        ::qs::platform::SharedMemory& memory = ::qs::platform::systemSharedMemory(),
+                        const ::qs::platform::SegmentClock& clock = ::qs::platform::systemSegmentClock());
+
+    /** Message thread: releases the slot, destroys the per-meter writers, stops listening; then the
+        segment handle goes (the closing signal when its mapping is the last one counted). */
+    ~DwisNode_ShmWriter() override;
+
+    //==============================================================================
+    // Message thread
+
+    /** Attaches: maps the segment (unless mapped already and not forced; forced, the slot is released
+        and the mapping closed first), releases dead slots of the node's own earlier runs (its saved id
+        or clones of it, with its label), settles the id from the saved id (a clone when another live
+        node holds it), claims a slot, creates the per-meter writers and publishes name and colour.
+        `text` names the handle for diagnostics only. */
+    void attachToSegment (const juce::String& text, bool force);
+
+    /** The timer tick (see the class comment). */
+    void onWriterTimer();
+
+    /** Claims a slot when the node has none or has lost its own; returns whether it holds one now. */
+    bool reclaimSlotIfLost();
+
+    /** The name and colour exchange with the slot (see the class comment). */
+    void syncLabelAndColour();
+
+    /** The state load's identity: opens the segment when unmapped (false, changing nothing, when
+        that fails), then attaches afresh (forced) with the saved label (31 bytes), colour and id. */
+    bool adoptSavedIdentity (std::uint32_t savedId, const juce::String& savedLabel, std::uint32_t savedColour);
+
+    /** The host's track name (127 bytes at most) becomes the base of the default name; the display
+        name is rebuilt and handed to node NA 55. */
+    void setTrackName (const juce::String& name);
+
+    /** The host's track colour, handed to node NA 56. */
+    void setTrackColour (std::uint32_t argb);
+
+    /** Set by the processor's prepareToPlay, cleared by its releaseResources. */
+    void setRunning (bool shouldRun) noexcept { running = shouldRun; }
+    bool isRunning() const noexcept { return running; }
+
+    /** The display name: `text` (31 bytes) is shown and written into the slot's label. */
+    void publishDisplayName (const juce::String& text);
+
+    /** The wanted label: empty gives the default name; otherwise the text (31 bytes), with a suffix
+        while other slots carry labels that begin with it. */
+    void setUserLabel (const juce::String& text);
+
+    /** The default name: the track name, or "DNode" without a slot, or "DNode <slot + 1>"; with a
+        suffix while other slots carry labels that begin with it. */
+    void makeDefaultNodeName();
+
+    /** Other in-use slots whose label begins with `candidate` (0 without a mapping or a slot). */
+    int countLabelDuplicates (const juce::String& candidate) const;
+
+    /** Node NA 55, 56 and 62. */
+    void paramChanged (int id, juce::var value) override;
+
+    //==============================================================================
+    // Worker
+
+    /** A per-meter writer's publication: written into the slot's record of the kind word's kind while
+        the node holds its own slot; nothing otherwise. Waits only for the message thread's brief
+        changes of the mapping. */
+    void publishResult (std::uint32_t kindWord, const juce::ShmPayload& payload);
+
+    //==============================================================================
+    // Inspection (message thread)
+
+    std::uint32_t getCurrentId() const noexcept { return currentId; }
+    std::uint32_t getParentIdOfClone() const noexcept { return cloned ? parentOfClone : 0u; }
+    bool isCloned() const noexcept { return cloned; }
+    std::uint32_t getSavedId() const noexcept { return savedId; }
+    const juce::String& getLabel() const noexcept { return label; }
+    const juce::String& getDisplayName() const noexcept { return displayName; }
+    std::uint32_t getColour() const noexcept { return colour; }
+    std::uint32_t getLastPublishedMask() const noexcept { return lastPublishedMask; }
+    const std::vector<std::uint32_t>& getSavedSubscriberIds() const noexcept { return savedSubscriberIds; }
+
+    DwisNode_ShmWriter_KMTR* getKmtrWriter() const noexcept { return kmtrWriter.get(); }
+    DwisNode_ShmWriter_LVL* getLevelWriter() const noexcept { return levelWriter.get(); }
+    DwisNode_ShmWriter_LUFS* getLufsWriter() const noexcept { return lufsWriter.get(); }
+    DwisNode_ShmWriter_RTA* getSpectrumWriter() const noexcept { return spectrumWriter.get(); }
+    DwisNode_ShmWriter_CORR* getCorrelationWriter (int variant) const noexcept;
+    DwisNode_ShmWriter_VU* getVuWriter() const noexcept { return vuWriter.get(); }
+    DwisNode_ShmWriter_DORR* getDorrWriter() const noexcept { return dorrWriter.get(); }
+
+    /** The writer that publishes a meter kind; null for the clock and unknown kinds. */
+    DwisNode_MeterWriter* getMeterWriter (std::uint16_t kind) const noexcept;
+
+private:
+    void timerCallback() override { onWriterTimer(); }
+
+    void createMeterWriters();
+    void destroyMeterWriters();
+
+    /** Releases the slot if it still holds this node; the slot becomes -1 either way. */
+    void releaseOwnSlot();
+
+    /** Closes the mapping; the slot becomes -1. */
+    void closeMapping();
+
+    /** The slot, set under the publish lock. */
+    void useSlot (int slot);
+
+    /** Whether `slot` is in use and carries this node's id. */
+    bool holdsOwnSlot (int slot) const noexcept;
+
+    /** Writes the node's name into its slot again (a default name of the slot's number is made
+        anew) and hands it to node NA 55. */
+    void republishName();
+
+    /** Releases dead slots of the node's earlier runs (its saved id, or clones of it) that carry its
+        label, keeping their subscribers for the new slot. */
+    void releaseOwnEarlierSlots();
+
+    /** `base` with "-<n + 1>" appended, or a higher number while another slot carries that name. */
+    juce::String withSuffix (const juce::String& base, int n) const;
+
+    /** Reads the fresh request entries, dispatches their configurations and updates node NA 57. */
+    void readRequests();
+    void dispatchRequest (const juce::ShmRequestBody& body);
+
+    void handOverDisplayName() { labelBarrier.setValueFromAnyThread (displayName); }
+    void handOverColour() { colourBarrier.setValueFromAnyThread (static_cast<int> (colour)); }
+
+    DwisNodePluginInstance& processor;
+    DwisNodeParamsManager& params;
+
+    juce::ThreadBarierNonAutomatableParameter labelBarrier;
+    juce::ThreadBarierNonAutomatableParameter colourBarrier;
+
+    // Identity, message thread. The ids the slot was claimed with also sit in the base (setIds),
+    // written under the publish lock, which the worker reads them under.
+    std::uint32_t currentId = 0;
+    std::uint32_t parentOfClone = 0;
+    bool cloned = false;
+    std::uint32_t savedId = 0;
+
+    // Names, message thread.
+    juce::String trackName;
+    juce::String userLabel;
+    juce::String displayName;
+    juce::String label;
+    std::uint32_t colour = defaultColour;
+    bool stereo = false;
+
+    std::unique_ptr<DwisNode_ShmWriter_VU> vuWriter;
+    std::unique_ptr<DwisNode_ShmWriter_LUFS> lufsWriter;
+    std::array<std::unique_ptr<DwisNode_ShmWriter_CORR>, 3> correlationWriters;
+    std::unique_ptr<DwisNode_ShmWriter_KMTR> kmtrWriter;
+    std::unique_ptr<DwisNode_ShmWriter_RTA> spectrumWriter;
+    std::unique_ptr<DwisNode_ShmWriter_LVL> levelWriter;
+    std::unique_ptr<DwisNode_ShmWriter_DORR> dorrWriter;
+
+    std::uint32_t lastPublishedMask = 0;
+    std::vector<std::uint32_t> savedSubscriberIds;
+    int syncCountdown = syncTicks;
+    bool running = false;
+
+    // Held by publishResult (worker) while it writes, and by the message thread while it changes the
+    // slot, releases it or closes the mapping.
+    std::mutex publishLock;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (DwisNode_ShmWriter)
+};

@@ -1,0 +1,105 @@
+#include "DialwiseNode/DwisNode_ShmWriter_LUFS.h"
+
+#include "DialwiseNode/DwisNodeNa.h"
+#include "framework/metering/MeterKinds.h"
+#include "shared/link/ShmPayloadCodec.h"
+
+namespace
+{
+
+using PlayState = DwisNode_ShmWriter_LUFS::PlayState;
+
+PlayState toPlayState (int v) noexcept
+{
+    return v >= static_cast<int> (PlayState::READY) && v <= static_cast<int> (PlayState::PAUSED) ? static_cast<PlayState> (v)
+                                                                                                 : PlayState::READY;
+}
+
+} // namespace
+
+DwisNode_ShmWriter_LUFS::DwisNode_ShmWriter_LUFS (DwisNode_ShmWriter& owner, DwisNodeParamsManager& paramsToUse, Pipeline& pipeline)
+    : DwisNode_MeterWriter (owner, paramsToUse, juce::qs::dsp_meter::MeterKindBits::loudness),
+      source (pipeline)
+{
+    listenTo ({ DwisNodeNa::lufsPlay });
+
+    source.engine().setDataCallback ([this] (const juce::qs::dsp_meter::MData_LUFS& data, double timeStamp)
+    {
+        const auto playState = toPlayState (payloadPlayState.load (std::memory_order_acquire));
+        publish ([&] (juce::ShmPayload& payload) { juce::ShmPayloadCodec::encode (data, playState, timeStamp, payload); });
+    });
+}
+
+DwisNode_ShmWriter_LUFS::~DwisNode_ShmWriter_LUFS()
+{
+    source.engine().setDataCallback ({});
+}
+
+void DwisNode_ShmWriter_LUFS::paramChanged (int id, juce::var value)
+{
+    if (id != DwisNodeNa::lufsPlay)
+        return;
+
+    const auto state = toPlayState (juce::QsParamsManager::naValueAsInt (value));
+    copies.playState = static_cast<std::uint8_t> (state);
+    payloadPlayState.store (static_cast<int> (state), std::memory_order_release);
+}
+
+void DwisNode_ShmWriter_LUFS::apply (const juce::ShmRequestBody& body)
+{
+    namespace Na = DwisNodeNa;
+
+    takeKindWord (body.kindWord);
+
+    if (! takeConfiguration (body.configuration, 48))
+        return;
+
+    const auto s = juce::ShmConfigCodec::decodeLufs (body.configuration);
+    const auto& c = copies;
+    const auto flag = [this] (int id, std::uint8_t copy, std::uint8_t value)
+    {
+        if (copy != value)
+            setParam (id, value != 0);
+    };
+    const auto number = [this] (int id, auto copy, auto value)
+    {
+        if (copy != value)
+            setParam (id, static_cast<int> (value));
+    };
+    const auto level = [this] (int id, float copy, float value)
+    {
+        if (copy != value)
+            setParam (id, static_cast<double> (value));
+    };
+
+    if (s.messageAText() != c.messageAText()) setParam (Na::lufsMessageA, juce::String::fromUTF8 (s.messageAText().c_str()));
+    if (s.messageBText() != c.messageBText()) setParam (Na::lufsMessageB, juce::String::fromUTF8 (s.messageBText().c_str()));
+    number (Na::lufsNumbersColour, c.numbersColour, s.numbersColour);
+    number (Na::lufsWarningColour, c.warningColour, s.warningColour);
+
+    flag (Na::lufsIntegralWarning, c.integralWarning, s.integralWarning);
+    flag (Na::lufsIntegralWarning + 1, c.unit, s.unit);
+    flag (Na::lufsIntegralWarning + 2, c.ebuScale, s.ebuScale);
+    flag (Na::lufsIntegralWarning + 3, c.showRelative, s.showRelative);
+    flag (Na::lufsIntegralWarning + 4, c.truePeakWarning, s.truePeakWarning);
+    flag (Na::lufsIntegralWarning + 5, c.showLra, s.showLra);
+    flag (Na::lufsEnableWarnMessage, c.enableWarnMessage, s.enableWarnMessage);
+    flag (Na::lufsHoldAllWarnings, c.holdAllWarnings, s.holdAllWarnings);
+
+    number (Na::lufsIntegrationTime, c.integrationTime, s.integrationTime);
+    number (Na::lufsPropertyButton, c.propertyButton, s.propertyButton);
+    number (Na::lufsPlay, c.playState, s.playState);
+    flag (Na::lufsAutoPlay, c.autoPlay, s.autoPlay);
+
+    level (Na::lufsTarget, c.target, s.target);
+    level (Na::lufsShortMin, c.shortTermMin, s.shortTermMin);
+    level (Na::lufsShortMax, c.shortTermMax, s.shortTermMax);
+    level (Na::lufsDbtpLimit, c.truePeakLimit, s.truePeakLimit);
+
+    flag (Na::resetLufs, c.reset, s.reset);
+    flag (Na::resetLufsTruePeak, c.truePeakReset, s.truePeakReset);
+    flag (Na::resetLufsMomentary, c.momentaryReset, s.momentaryReset);
+
+    // NA 37 came back through the listener meanwhile; the copies take the whole configuration.
+    copies = s;
+}

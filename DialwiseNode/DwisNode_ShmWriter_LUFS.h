@@ -1,0 +1,36 @@
+#pragma once
+
+#include "DialwiseNode/DwisNode_MeterWriter.h"
+#include "framework/metering/MPipeline_LUFS.h"
+
+#include <atomic>
+
+/** The node's loudness writer: publishes into record 4 (kind 0x0010), each result with the node's
+    loudness play state (its copy of node NA 37 "LUFS PLAY", which it listens to), and applies loudness
+    configurations (all 48 bytes) to node NA 11 to 21, 37 to 45 and the reset triggers 59 to 61.
+    Threads as DwisNode_MeterWriter. */
+class DwisNode_ShmWriter_LUFS final : public DwisNode_MeterWriter
+{
+public:
+    using Pipeline = juce::qs::dsp_meter::MPipeline_LUFS<2>;
+    using PlayState = juce::qs::dsp_meter::lufs::LufsPlayState;
+
+    /** Message thread: becomes the data callback of `source`'s engine and listens to node NA 37. */
+    DwisNode_ShmWriter_LUFS (DwisNode_ShmWriter& owner, DwisNodeParamsManager& params, Pipeline& source);
+
+    /** Message thread: clears the engine's data callback (waiting for a publication in progress). */
+    ~DwisNode_ShmWriter_LUFS() override;
+
+    void apply (const juce::ShmRequestBody& body) override;
+
+    /** Node NA 37 becomes the play state of the following payloads (a value that is no play state
+        publishes READY). */
+    void paramChanged (int id, juce::var value) override;
+
+private:
+    Pipeline& source;
+    juce::ShmLufsSettings copies = juce::ShmLufsSettings::nodeDefaults(); // message thread: the values last set
+    std::atomic<int> payloadPlayState { 0 }; // written by the listener (message thread), read by the worker
+
+    JUCE_DECLARE_NON_COPYABLE (DwisNode_ShmWriter_LUFS)
+};

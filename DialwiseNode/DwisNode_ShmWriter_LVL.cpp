@@ -1,0 +1,36 @@
+#include "DialwiseNode/DwisNode_ShmWriter_LVL.h"
+
+#include "DialwiseNode/DwisNodeNa.h"
+#include "framework/metering/MeterKinds.h"
+#include "shared/link/ShmPayloadCodec.h"
+
+DwisNode_ShmWriter_LVL::DwisNode_ShmWriter_LVL (DwisNode_ShmWriter& owner, DwisNodeParamsManager& paramsToUse, Pipeline& pipeline)
+    : DwisNode_MeterWriter (owner, paramsToUse, juce::qs::dsp_meter::MeterKindBits::levels),
+      source (pipeline)
+{
+    source.engine().setDataCallback ([this] (const juce::qs::dsp_meter::MData_LEVEL& data, double timeStamp)
+    {
+        publish ([&] (juce::ShmPayload& payload) { juce::ShmPayloadCodec::encode (data, timeStamp, payload); });
+    });
+}
+
+DwisNode_ShmWriter_LVL::~DwisNode_ShmWriter_LVL()
+{
+    source.engine().setDataCallback ({});
+}
+
+void DwisNode_ShmWriter_LVL::apply (const juce::ShmRequestBody& body)
+{
+    takeKindWord (body.kindWord);
+
+    if (! takeConfiguration (body.configuration, 8))
+        return;
+
+    const auto s = juce::ShmConfigCodec::decodeLevel (body.configuration);
+
+    if (s.rmsMode != copies.rmsMode) setParam (DwisNodeNa::levelRms, static_cast<int> (s.rmsMode));
+    if (s.stereo != copies.stereo)   setParam (DwisNodeNa::levelStereo, s.stereo != 0);
+    if (s.reset != copies.reset)     setParam (DwisNodeNa::resetLevel, s.reset != 0);
+
+    copies = s;
+}

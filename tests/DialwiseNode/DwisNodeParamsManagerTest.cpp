@@ -1,0 +1,247 @@
+// The node's parameter table and its saved state, with the identity that travels in it.
+
+#include "tests/DialwiseNode/NodeTestRig.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+namespace
+{
+
+using qs::test::NodeParamSpy;
+using qs::test::NodeRig;
+namespace Na = DwisNodeNa;
+
+juce::MemoryBlock stateOf (DwisNodePluginInstance& node)
+{
+    juce::MemoryBlock state;
+    node.getStateInformation (state);
+    return state;
+}
+
+void load (DwisNodePluginInstance& node, const juce::MemoryBlock& state)
+{
+    node.setStateInformation (state.getData(), static_cast<int> (state.getSize()));
+    qs::test::pumpPendingMessages();
+}
+
+/** A state tree of `node` with one saved value replaced. */
+juce::MemoryBlock withSavedValue (const juce::MemoryBlock& state, const juce::String& name, const juce::var& value)
+{
+    auto tree = juce::ValueTree::readFromData (state.getData(), state.getSize());
+
+    for (auto param : tree.getChildWithName ("SETTINGS"))
+        if (param["NAME"].toString() == name)
+            param.setProperty ("VALUE", value, nullptr);
+
+    juce::MemoryBlock result;
+    juce::MemoryOutputStream stream (result, false);
+    tree.writeToStream (stream);
+    return result;
+}
+
+/** Records what the processor tells its host. */
+class HostListener final : public juce::AudioProcessorListener
+{
+public:
+    void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override {}
+    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails& details) override
+    {
+        if (details.nonParameterStateChanged)
+            ++stateChanges;
+    }
+
+    int stateChanges = 0;
+};
+
+} // namespace
+
+TEST (NodeParams, ADefaultStateSavesThePersistedIdsByNameAndTheIdentity)
+{
+    DwisNodePluginInstance node;
+    const auto state = stateOf (node);
+    const auto root = juce::ValueTree::readFromData (state.getData(), state.getSize());
+
+    EXPECT_EQ (root.getType().toString(), "QS_DIALWISE_NODE_1_0_0_BUILD");
+    EXPECT_EQ (static_cast<int> (root["SHM_NODE_INSTANCE_ID"]), 0) << "never attached";
+    EXPECT_EQ (root["SHM_NODE_INSTANCE_LABEL"].toString(), "");
+    EXPECT_EQ (static_cast<std::uint32_t> (static_cast<int> (root["SHM_NODE_INSTANCE_COLOUR"])), 0xFFE3A018u);
+
+    const auto settings = root.getChildWithName ("SETTINGS");
+    std::vector<int> ids;
+    std::set<juce::String> names;
+
+    for (const auto& param : settings)
+    {
+        const auto id = static_cast<int> (param["PARAM_ID"]);
+        ids.push_back (id);
+        names.insert (param["NAME"].toString());
+        EXPECT_EQ (param["NAME"].toString(), DwisNodeParamsManager::getNodeNaName (id));
+        EXPECT_TRUE (param["VALUE"] == DwisNodeParamsManager::getNodeNaDefault (id)) << id;
+    }
+
+    std::vector<int> persisted;
+
+    for (const auto& [first, last] : { std::pair { 1, 10 }, { 13, 22 }, { 25, 29 }, { 31, 36 }, { 38, 58 }, { 65, 66 } })
+        for (int id = first; id <= last; ++id)
+            persisted.push_back (id);
+
+    EXPECT_EQ (ids, persisted);
+    EXPECT_EQ (names.size(), ids.size()) << "every name is a key of its own";
+    EXPECT_EQ (DwisNodeParamsManager::findNodeNaId ("MEASURE TYPE FLAGS"), 57);
+    EXPECT_EQ (DwisNodeParamsManager::findNodeNaId ("LUFS SHOW RELATIVE VALUES [LU]"), 18);
+    EXPECT_EQ (DwisNodeParamsManager::getNodeNaDefault (68), juce::var (-1));
+}
+
+TEST (NodeParams, AStateTakesItsSettingsLabelColourAndIdIntoAnotherNode)
+{
+    NodeRig rig ("paramsRoundTrip");
+    auto& first = rig.addNode();
+    NodeRig::setNa (first, Na::instanceLabel, "Bass");
+    NodeRig::setNa (first, Na::instanceColour, static_cast<int> (0xFF112233u));
+    NodeRig::setNa (first, Na::levelRms, 1);
+    NodeRig::setNa (first, Na::lufsTarget, -16.0);
+    NodeRig::setNa (first, Na::widgetRmsIn, -40.0); // goes back to its default on load
+    const std::uint8_t grid[9] { 1, 2, 3, 4, 5, 6, 7, 8, 0xD0 };
+    NodeRig::setNa (first, Na::rtaScale, juce::var (grid, 9));
+    const auto id = first.getShmWriter().getCurrentId();
+    const auto state = stateOf (first);
+
+    rig.nodes.clear();
+    auto& second = rig.addNode();
+    ASSERT_NE (second.getShmWriter().getCurrentId(), id);
+    load (second, state);
+
+    EXPECT_EQ (second.getShmWriter().getCurrentId(), id);
+    EXPECT_FALSE (second.getShmWriter().isCloned());
+    EXPECT_EQ (NodeRig::na (second, Na::instanceLabel).toString(), "Bass");
+    EXPECT_EQ (rig.main.access().label (NodeRig::slotOf (second)), "Bass");
+    EXPECT_EQ (rig.main.access().colour (NodeRig::slotOf (second)), 0xFF112233u);
+    EXPECT_EQ (static_cast<int> (NodeRig::na (second, Na::levelRms)), 1);
+    EXPECT_EQ (static_cast<double> (NodeRig::na (second, Na::lufsTarget)), -16.0);
+    EXPECT_EQ (static_cast<double> (NodeRig::na (second, Na::widgetRmsIn)), -100.0);
+    EXPECT_EQ (*NodeRig::na (second, Na::rtaScale).getBinaryData(), juce::MemoryBlock (grid, 9));
+    EXPECT_EQ (second.getLevelPipeline().engine().getMode(), 1) << "the values reach the engines";
+
+    // Loading the same bytes again finds every value in place.
+    NodeParamSpy spy (second.getNodeParamsManager());
+    load (second, state);
+    EXPECT_EQ (spy.ids(), std::vector<int>());
+}
+
+TEST (NodeParams, ASavedIdThatIsLiveElsewhereComesBackAsAClone)
+{
+    NodeRig rig ("paramsClone");
+    auto& original = rig.addNode();
+    NodeRig::setNa (original, Na::instanceLabel, "Bass");
+    NodeRig::setNa (original, Na::lufsTarget, -18.0);
+    const auto id = original.getShmWriter().getCurrentId();
+    const auto originalSlot = NodeRig::slotOf (original);
+    const auto state = stateOf (original);
+
+    // A duplicated track: a second node loads the state while the first lives.
+    auto& duplicate = rig.addNode();
+    load (duplicate, state);
+
+    auto& writer = duplicate.getShmWriter();
+    EXPECT_TRUE (writer.isCloned());
+    EXPECT_NE (writer.getCurrentId(), id);
+    EXPECT_EQ (writer.getParentIdOfClone(), id);
+    EXPECT_EQ (rig.main.access().parentId (NodeRig::slotOf (duplicate)), id);
+    EXPECT_EQ (NodeRig::na (duplicate, Na::instanceLabel).toString(), "Bass-2");
+    EXPECT_EQ (static_cast<double> (NodeRig::na (duplicate, Na::lufsTarget)), -18.0);
+
+    // The original keeps its slot as it was.
+    EXPECT_EQ (rig.main.access().instanceId (originalSlot), id);
+    EXPECT_EQ (rig.main.access().label (originalSlot), "Bass");
+    EXPECT_EQ (NodeRig::slotOf (original), originalSlot);
+
+    // Once the original is gone, the clone's next attach takes the saved id itself.
+    rig.nodes.erase (rig.nodes.begin());
+    writer.attachToSegment ("again", true);
+    EXPECT_EQ (writer.getCurrentId(), id);
+    EXPECT_FALSE (writer.isCloned());
+}
+
+TEST (NodeParams, LoadingTakesOnlyWhatAStateMayCarry)
+{
+    NodeRig rig ("paramsLoadRules");
+    auto& node = rig.addNode();
+    const auto state = stateOf (node);
+    auto tree = juce::ValueTree::readFromData (state.getData(), state.getSize());
+    const auto before = stateOf (node);
+
+    // Bytes that are no state, or another plug-in's state, change nothing.
+    const char garbage[] = "no value tree here";
+    EXPECT_FALSE (node.getNodeParamsManager().loadNodeState (garbage, sizeof (garbage)));
+    EXPECT_FALSE (node.getNodeParamsManager().loadNodeState (nullptr, 0));
+    juce::MemoryBlock foreign;
+    {
+        juce::MemoryOutputStream stream (foreign, false);
+        juce::ValueTree ("QS_DIALWISE_1_0_0_BUILD").writeToStream (stream);
+    }
+    EXPECT_FALSE (node.getNodeParamsManager().loadNodeState (foreign.getData(), static_cast<int> (foreign.getSize())));
+    qs::test::pumpPendingMessages();
+    EXPECT_EQ (stateOf (node), before);
+
+    // A label of 40 characters, a runtime id, a reset-on-load id, an unknown name and the two ids
+    // that come back through the identity only.
+    tree.setProperty ("SHM_NODE_INSTANCE_LABEL", juce::String::repeatedString ("x", 40), nullptr);
+    auto settings = tree.getChildWithName ("SETTINGS");
+
+    for (const auto& [name, value] : { std::pair<const char*, juce::var> { "LUFS PLAY", 2 }, { "IS NODE STEREO", true },
+                                       { "NO SUCH PARAMETER", 5 }, { "DNODE INSTANCE LABEL", "Other" },
+                                       { "DNODE INSTANCE COLOUR", 0x123456 } })
+    {
+        juce::ValueTree param ("NA_PARAM");
+        param.setProperty ("NAME", name, nullptr);
+        param.setProperty ("VALUE", value, nullptr);
+        settings.appendChild (param, nullptr);
+    }
+
+    NodeRig::setNa (node, Na::lufsPlay, 3);
+    juce::MemoryBlock edited;
+    {
+        juce::MemoryOutputStream stream (edited, false);
+        tree.writeToStream (stream);
+    }
+
+    load (node, edited);
+    EXPECT_EQ (node.getShmWriter().getLabel(), juce::String::repeatedString ("x", 31));
+    EXPECT_EQ (NodeRig::na (node, Na::instanceLabel).toString(), juce::String::repeatedString ("x", 31));
+    EXPECT_EQ (static_cast<int> (NodeRig::na (node, Na::lufsPlay)), 0) << "reset, not loaded";
+    EXPECT_FALSE (static_cast<bool> (NodeRig::na (node, Na::isNodeStereo)));
+    EXPECT_EQ (static_cast<std::uint32_t> (static_cast<int> (NodeRig::na (node, Na::instanceColour))), 0xFFE3A018u);
+}
+
+TEST (NodeParams, TheHostHearsOfRealChangesOfSavedStateOnly)
+{
+    NodeRig rig ("paramsHost");
+    auto& node = rig.addNode();
+    HostListener host;
+    node.addListener (&host);
+    auto& params = node.getNodeParamsManager();
+    qs::test::pumpPendingMessages();
+
+    // Attaching, its name and the requested kinds, and values a state load brings: nothing the host
+    // must save anew.
+    EXPECT_FALSE (params.isStateChangePending());
+    NodeRig::tick (node);
+    const auto state = withSavedValue (stateOf (node), "LEVEL CFG RMS", 1);
+    load (node, state);
+    EXPECT_EQ (static_cast<int> (NodeRig::na (node, Na::levelRms)), 1);
+    NodeRig::setNa (node, Na::levelRms, 1); // stored again, unchanged
+    EXPECT_FALSE (params.isStateChangePending());
+
+    // Three real changes in a row: one notification.
+    NodeRig::setNa (node, Na::levelRms, 0);
+    NodeRig::setNa (node, Na::lufsTarget, -20.0);
+    NodeRig::setNa (node, Na::instanceLabel, "Keys");
+    EXPECT_TRUE (params.isStateChangePending());
+    ASSERT_TRUE (qs::test::pumpMessagesUntil ([&] { return host.stateChanges > 0; }));
+    EXPECT_EQ (host.stateChanges, 1);
+    EXPECT_FALSE (params.isStateChangePending());
+
+    node.removeListener (&host);
+}
