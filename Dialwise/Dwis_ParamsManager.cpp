@@ -53,7 +53,10 @@ Dwis_ParamsManager::~Dwis_ParamsManager()
 //==============================================================================
 void Dwis_ParamsManager::setNaParam (NonAutomatableParamListener* source, int id, const juce::var& value)
 {
-    if (isPersistedNaId (id) && ! isTimerRunning (stateChangedTimer))
+    // Only a saved value that really changes is news for the host. Storing what is already stored
+    // (a play state confirming a button that is at 0, a reaction recomputing its own result) would
+    // otherwise mark an untouched project as modified. The type counts: it is saved with the value.
+    if (isPersistedNaId (id) && ! isTimerRunning (stateChangedTimer) && ! getNaValue (id).equalsWithSameType (value))
         startTimer (stateChangedTimer, stateChangedDelayMs);
 
     // Still to join here: global ids are written to the machine's settings file, and the screen-list

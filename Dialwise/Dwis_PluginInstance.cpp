@@ -58,6 +58,11 @@ Dwis_PluginInstance::Dwis_PluginInstance()
     for (const auto id : { 510, 511, 80, 120, 369, 376, 370, 377, 288, 294, 346, 416, 418, 417, 419 })
         listenTo (id);
 
+    // The first reactions (here and the clock processor's) derive saved values from the defaults,
+    // such as the clock's alarm state. That is what a new instance is, not a change: a host that
+    // just created or loaded this instance must not be told that its state changed.
+    paramsManager.stopTimer (Dwis_ParamsManager::stateChangedTimer);
+
     startTimer (hidTimer, hidTimerIntervalMs);
     startTimer (playStateTimer, playStateTimerIntervalMs);
 }

@@ -507,6 +507,33 @@ TEST (DwisParamsManager, PersistedChangesStartTheStateTimerOthersDoNot)
     manager.removeNaListener (&listener, 9);
 }
 
+TEST (DwisParamsManager, OnlyAChangedSavedValueStartsTheStateTimer)
+{
+    struct Case
+    {
+        int id;
+        juce::var value;
+        bool starts;
+    };
+
+    const Case cases[] {
+        { 9, Dwis_ParamsManager::getNaDefault (9), false }, // the value it holds
+        { 443, juce::var (0), false },
+        { 443, juce::var (3), true },
+        { 443, juce::var (false), true },                    // saved as another type
+        { 416, Dwis_ParamsManager::getNaDefault (416), false },
+        { 416, juce::var (juce::MemoryBlock (48, true)), true }, // same size, other bytes
+    };
+
+    for (const auto& c : cases)
+    {
+        Dwis_ParamsManager manager (nullptr);
+        manager.setNaParam (nullptr, c.id, c.value);
+        EXPECT_EQ (manager.isTimerRunning (Dwis_ParamsManager::stateChangedTimer), c.starts) << c.id << " " << c.value.toString();
+        EXPECT_TRUE (manager.getNaValue (c.id).equalsWithSameType (c.value)) << c.id; // stored in every case
+    }
+}
+
 TEST (DwisParamsManagerThreaded, ThreadBarrierAppliesAValueFromAnotherThreadOnTheMessageThread)
 {
     Dwis_ParamsManager manager (nullptr);

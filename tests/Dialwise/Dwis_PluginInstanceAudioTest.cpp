@@ -189,20 +189,23 @@ TEST (DialwiseOwnInputThreaded, TheKMeterMeasuresTheProcessorsOwnInput)
     setNa (processor, 510, 3);
     ASSERT_EQ (processor.getRegisteredKinds(), Kinds::kMeter);
 
-    const auto sine = qs::test::signals::toBuffer (qs::test::signals::sine (997.0, sampleRate, 1000 * blockSize, amplitude), 2);
+    const auto sine = qs::test::signals::toBuffer (qs::test::signals::sine (997.0, sampleRate, 100 * blockSize, amplitude), 2);
     juce::AudioBuffer<float> block (2, blockSize);
     juce::MidiBuffer midi;
     int position = 0;
 
-    const auto feed = [&] (int numBlocks)
+    // The sine repeats: however slowly the worker runs beside the test, the input lasts until the
+    // reading holds.
+    const auto feedBlock = [&]
     {
-        for (int i = 0; i < numBlocks && position + blockSize <= sine.getNumSamples(); ++i, position += blockSize)
-        {
-            for (int c = 0; c < 2; ++c)
-                block.copyFrom (c, 0, sine, c, position, blockSize);
+        if (position + blockSize > sine.getNumSamples())
+            position = 0;
 
-            processor.processBlock (block, midi);
-        }
+        for (int c = 0; c < 2; ++c)
+            block.copyFrom (c, 0, sine, c, position, blockSize);
+
+        processor.processBlock (block, midi);
+        position += blockSize;
     };
 
     // The peak reads on the K-12 scale (NA 24 is 0): -6.02 dBFS + 12 dB.
@@ -210,11 +213,11 @@ TEST (DialwiseOwnInputThreaded, TheKMeterMeasuresTheProcessorsOwnInput)
     {
         return qs::test::pumpMessagesUntil ([&]
         {
-            feed (1);
+            feedBlock();
             juce::qs::dsp_meter::MData_KMTR<2> data;
             processor.getKmtrPipeline().readForCallingThread (data);
             return std::abs (data.peak[0] - expectedDb) < 0.1f && std::abs (data.peak[1] - expectedDb) < 0.1f;
-        }, 10000);
+        });
     };
 
     const auto dbfs = static_cast<float> (20.0 * std::log10 (amplitude));

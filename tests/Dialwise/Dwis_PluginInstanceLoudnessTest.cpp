@@ -29,24 +29,6 @@ constexpr int paused = static_cast<int> (PlayState::PAUSED);
 constexpr int stopped = static_cast<int> (PlayState::STOPPED);
 constexpr int ready = static_cast<int> (PlayState::READY);
 
-/** A host transport that a test starts and stops. */
-class FakePlayHead final : public juce::AudioPlayHead
-{
-public:
-    juce::Optional<PositionInfo> getPosition() const override
-    {
-        if (! hasPosition)
-            return {};
-
-        PositionInfo info;
-        info.setIsPlaying (isPlaying);
-        return info;
-    }
-
-    bool isPlaying = false;
-    bool hasPosition = true;
-};
-
 /** A processor with a play head, prepared, fed with silent blocks. */
 class DialwiseTransport : public ::testing::Test
 {
@@ -75,7 +57,7 @@ protected:
 
     static constexpr int blockSize = 128;
     Dwis_PluginInstance processor;
-    FakePlayHead playHead;
+    qs::test::FakePlayHead playHead;
     juce::AudioBuffer<float> buffer { 2, blockSize };
     juce::MidiBuffer midi;
 };
