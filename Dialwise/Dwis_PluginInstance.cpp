@@ -18,12 +18,15 @@ constexpr float correlationTimeConstantMs = 100.0f;
 
 } // namespace
 
-Dwis_PluginInstance::Dwis_PluginInstance()
+Dwis_PluginInstance::Dwis_PluginInstance() : Dwis_PluginInstance (Dwis_NodesServices {})
+{
+}
+
+Dwis_PluginInstance::Dwis_PluginInstance (const Dwis_NodesServices& nodesServices)
     : juce::QsPluginInstance (inputOutputAndSidechainBuses(), std::make_unique<Dwis_ParamsManager> (this)),
       paramsManager (static_cast<Dwis_ParamsManager&> (getParamsManager())),
       isConnectedBarrier (paramsManager, DwisNa::isConnected),
-      preparedBarrier (paramsManager, DwisNa::preparedToPlay),
-      ownInstanceId (juce::InstanceIdGenerator::generate (0))
+      preparedBarrier (paramsManager, DwisNa::preparedToPlay)
 {
     meterWorker.setEnabled (false);
 
@@ -61,6 +64,8 @@ Dwis_PluginInstance::Dwis_PluginInstance()
     // The first reactions (here and the clock processor's) derive saved values from the defaults,
     // such as the clock's alarm state. That is what a new instance is, not a change: a host that
     // just created or loaded this instance must not be told that its state changed.
+    nodesManager = std::make_unique<Dwis_NodesManager> (*this, nodesServices);
+
     paramsManager.stopTimer (Dwis_ParamsManager::stateChangedTimer);
 
     startTimer (hidTimer, hidTimerIntervalMs);
@@ -69,6 +74,7 @@ Dwis_PluginInstance::Dwis_PluginInstance()
 
 Dwis_PluginInstance::~Dwis_PluginInstance()
 {
+    nodesManager.reset();
     stopTimer (playStateTimer);
     releaseHidDevice();
     stopTimer (hidTimer);
@@ -108,6 +114,9 @@ void Dwis_PluginInstance::prepareToPlay (double sampleRate, int maximumExpectedS
 
     updateScreenMeterMask (0);
     updateScreenMeterMask (1);
+
+    nodesManager->prepareToPlay (sampleRate, block, std::max (inputs, 1));
+    nodesManager->setReaderEnabled (true);
 
     meterWorker.setEnabled (true);
     meterWorker.wake();
@@ -288,7 +297,9 @@ void Dwis_PluginInstance::setStateInformation (const void* data, int sizeInBytes
     if (bridgeWrapper != nullptr)
         bridgeWrapper->setBlocksPaused (true);
 
-    paramsManager.restoreState (data, sizeInBytes);
+    // A restored instance keeps its saved routing rather than routing itself to every first meter.
+    if (paramsManager.restoreState (data, sizeInBytes))
+        nodesManager->cancelDefaultRouting();
 
     // Whatever the restore did, the unit gets every block again and the pause always ends.
     if (bridgeWrapper != nullptr)

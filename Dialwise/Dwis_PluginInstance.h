@@ -4,6 +4,7 @@
 #include "Dialwise/Dwis_ParamsManager.h"
 #include "Dialwise/hid/Dwis_HidManager.h"
 #include "Dialwise/hid/QsdwHidBridgeWrapper.h"
+#include "Dialwise/link/Dwis_NodesManager.h"
 #include "Dialwise/screens/QSDW_ClockProcessor.h"
 #include "framework/commands/CommandManager.h"
 #include "framework/metering/MPipeline_Correl_WMB.h"
@@ -87,6 +88,9 @@ public:
     };
 
     Dwis_PluginInstance();
+
+    /** With the nodes manager on these services (tests give it a manual clock and delayed calls). */
+    explicit Dwis_PluginInstance (const Dwis_NodesServices& nodesServices);
     ~Dwis_PluginInstance() override;
 
     // Both bases have listeners: the argument's type picks the command or the processor listener.
@@ -220,8 +224,11 @@ public:
     //==============================================================================
     // Identity (message thread)
 
-    /** This instance's id among all plug-in instances (never 0). */
-    std::uint32_t getOwnInstanceId() const noexcept { return ownInstanceId; }
+    /** This instance's id among all plug-in instances: the nodes manager's, 0 until it connected. */
+    std::uint32_t getOwnInstanceId() const noexcept { return nodesManager != nullptr ? nodesManager->getOwnInstanceId() : 0u; }
+
+    /** The main plug-in's side of the shared-memory link. */
+    Dwis_NodesManager& getNodesManager() noexcept { return *nodesManager; }
 
     const juce::String& getInstanceLabel() const noexcept { return instanceLabel; }
     void setInstanceLabel (const juce::String& label) { instanceLabel = label; }
@@ -361,8 +368,6 @@ private:
     // The wrapper built for attach attempts until one succeeds; message thread.
     std::unique_ptr<QsdwHidBridgeWrapper> pendingBridgeWrapper;
 
-    // This instance's id; the nodes manager takes it over once it exists. Read-only after construction.
-    const std::uint32_t ownInstanceId;
 
     QSDW_ClockProcessor clockProcessor { paramsManager };
 
@@ -375,6 +380,9 @@ private:
 
     // Given to the captures as the channel array of an input without channels.
     std::array<float*, 1> noChannels {};
+
+    // Built last, since its first reactions switch this processor's own meters; gone first.
+    std::unique_ptr<Dwis_NodesManager> nodesManager;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Dwis_PluginInstance)
 };

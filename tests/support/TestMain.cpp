@@ -1,3 +1,4 @@
+#include "platform/ProcessId.h"
 #include "platform/UserFolders.h"
 #include "tests/support/TestSupport.h"
 
@@ -39,6 +40,11 @@ public:
     {
         point (qs::platform::configFolderVariable, root.getChildFile ("config"));
         point (qs::platform::documentsFolderVariable, root.getChildFile ("documents"));
+
+        // Every plug-in instance a test makes maps the shared segment: each test process gets a
+        // segment of its own, unless the one who started it chose one.
+        const auto segment = "Local\\Quillstrand_Test_" + std::to_string (qs::platform::currentProcessId()) + "_process";
+        ::setenv ("QS_DIALWISE_SHM_NAME", segment.c_str(), 0);
     }
 
     ~ScopedScratchFolders() { root.deleteRecursively(); }
