@@ -61,7 +61,18 @@ endfunction()
 pkg_check_modules(QS_CODECS REQUIRED IMPORTED_TARGET flac vorbis vorbisenc vorbisfile ogg)
 set(QS_JUCE_AUDIO_FORMAT_LIBS PkgConfig::QS_CODECS)
 
-qs_add_juce_library(qs_juce)
+# FFTW behind JUCE's FFT (the spectrum meter's transforms), linked statically from Debian's PIC
+# archive, so that a bundle needs no FFTW package on the machine it runs on; its symbols stay inside
+# each binary, so two bundles in one host never share them.
+option(QS_FFTW "Put FFTW behind JUCE's FFT (static, from libfftw3-dev)" ON)
+
+if(QS_FFTW)
+    find_library(QS_FFTW3F_STATIC NAMES libfftw3f.a REQUIRED)
+    qs_add_juce_library(qs_juce DEFINITIONS JUCE_DSP_USE_STATIC_FFTW=1)
+    target_link_libraries(qs_juce PUBLIC ${QS_FFTW3F_STATIC} -Wl,--exclude-libs,libfftw3f.a)
+else()
+    qs_add_juce_library(qs_juce)
+endif()
 
 # A sanitizer build leaves JUCE's drawing and windowing modules, and the file formats that juce_dsp
 # brings along, uninstrumented: the sanitizers are there for our code, which stays instrumented, and

@@ -27,7 +27,7 @@ jobs="$(nproc)"
 
 packages=(
     juce-modules-source build-essential cmake ninja-build pkg-config ccache
-    libgtest-dev libgmock-dev libbenchmark-dev libebur128-dev libudev-dev
+    libgtest-dev libgmock-dev libbenchmark-dev libebur128-dev libudev-dev libfftw3-dev
     fonts-dejavu-core fontconfig-config
     clang-14 libfuzzer-14-dev
     fonts-lato xvfb twm xfonts-base x11-utils

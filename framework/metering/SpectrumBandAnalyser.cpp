@@ -15,8 +15,8 @@ void SpectrumBandAnalyser::prepare (double sampleRate, int frameLength, int chan
     bandsPerUnit = static_cast<float> (numBands) / std::log (highestFrequency / lowestFrequency);
 
     const auto half = static_cast<size_t> (fftSize / 2);
-    work.setSize (numChannels, 2 * fftSize, false, true, false);
-    work.clear();
+    transformIn.assign (static_cast<size_t> (fftSize), {});
+    transformOut.assign (static_cast<size_t> (fftSize), {});
     magnitudes.assign (half, minimumMagnitude);
     spectrum.assign (half, floorDb);
     runs.assign (half + 2, Run {});
@@ -25,15 +25,17 @@ void SpectrumBandAnalyser::prepare (double sampleRate, int frameLength, int chan
     if (fftSize == 0)
     {
         fft.reset();
-        window.reset();
+        window.clear();
         return;
     }
 
     fft = std::make_unique<juce::dsp::FFT> (juce::roundToInt (std::log2 (fftSize)));
+
     // Normalised to a mean of 1, so that with the 2 / N scaling a full-scale sine on a bin reads 0 dB.
-    window = std::make_unique<juce::dsp::WindowingFunction<float>> (static_cast<size_t> (fftSize),
-                                                                    juce::dsp::WindowingFunction<float>::blackmanHarris,
-                                                                    true);
+    window.assign (static_cast<size_t> (fftSize), 0.0f);
+    juce::dsp::WindowingFunction<float>::fillWindowingTables (window.data(), static_cast<size_t> (fftSize),
+                                                              juce::dsp::WindowingFunction<float>::blackmanHarris, true);
+    juce::FloatVectorOperations::multiply (window.data(), 2.0f / static_cast<float> (fftSize), fftSize);
 
     if (! (sampleRate > 0.0))
         return;
@@ -136,6 +138,55 @@ float SpectrumBandAnalyser::runValue (int run, int bin) const noexcept
     return value;
 }
 
+void SpectrumBandAnalyser::addMagnitudes (const juce::AudioBuffer<float>& frame, int first, int second, int length, int offset) noexcept
+{
+    // The newest `length` samples, windowed, at the end of the transform; zeros before them.
+    const auto lead = static_cast<size_t> (fftSize - length);
+    const auto* a = frame.getReadPointer (first) + offset;
+    const auto* b = frame.getReadPointer (second) + offset;
+    const auto pair = first != second;
+
+    std::fill (transformIn.begin(), transformIn.begin() + static_cast<std::ptrdiff_t> (lead), juce::dsp::Complex<float> {});
+
+    for (size_t n = lead; n < transformIn.size(); ++n)
+    {
+        const auto i = n - lead;
+        transformIn[n] = { window[n] * a[i], pair ? window[n] * b[i] : 0.0f };
+    }
+
+    fft->perform (transformIn.data(), transformOut.data(), false);
+
+    // Z = A + iB with A and B real: A[k] = (Z[k] + conj Z[N - k]) / 2, B[k] = (Z[k] - conj Z[N - k]) / 2i.
+    // The largest magnitude over the channels; clipping and dB are monotonic, so taking the maximum
+    // first gives the same level with one logarithm per bin. NaN drops out.
+    // The plain root of the squares rather than std::abs, whose overflow-safe library call costs more
+    // than the transform: after the clipping both read the same (an overflow reads the clip level, an
+    // underflow reads below the floor).
+    const auto keep = [] (juce::dsp::Complex<float> z, float scale, float& best)
+    {
+        const auto m = std::min (scale * std::sqrt (z.real() * z.real() + z.imag() * z.imag()), maximumMagnitude);
+        best = m > best ? m : best;
+    };
+
+    const auto half = fftSize / 2;
+
+    for (int k = 0; k < half; ++k)
+    {
+        const auto z = transformOut[static_cast<size_t> (k)];
+        auto& best = magnitudes[static_cast<size_t> (k)];
+
+        if (! pair)
+        {
+            keep (z, 1.0f, best);
+            continue;
+        }
+
+        const auto mirror = std::conj (transformOut[static_cast<size_t> (k == 0 ? 0 : fftSize - k)]);
+        keep (z + mirror, 0.5f, best);
+        keep (z - mirror, 0.5f, best);
+    }
+}
+
 void SpectrumBandAnalyser::process (const juce::AudioBuffer<float>& frame, float* bands, int numBandsToWrite) noexcept
 {
     if (fftSize == 0 || runCount < leadCount + 3)
@@ -146,27 +197,11 @@ void SpectrumBandAnalyser::process (const juce::AudioBuffer<float>& frame, float
     const auto length = std::min (frame.getNumSamples(), fftSize);
     const auto offset = frame.getNumSamples() - length;
     const auto channels = std::min (numChannels, frame.getNumChannels());
-    const auto scale = 2.0f / static_cast<float> (fftSize);
 
     std::fill (magnitudes.begin(), magnitudes.end(), minimumMagnitude);
 
-    for (int c = 0; c < channels; ++c)
-    {
-        auto* data = work.getWritePointer (c);
-        juce::FloatVectorOperations::clear (data, 2 * fftSize);
-        juce::FloatVectorOperations::copyWithMultiply (data + (fftSize - length), frame.getReadPointer (c) + offset, scale, length);
-        window->multiplyWithWindowingTable (data, static_cast<size_t> (fftSize));
-        fft->performFrequencyOnlyForwardTransform (data, true);
-
-        // The largest magnitude over the channels; clipping and dB are monotonic, so taking the
-        // maximum first gives the same level with one logarithm per bin. NaN drops out.
-        for (int bin = 0; bin < half; ++bin)
-        {
-            const auto m = std::min (data[bin], maximumMagnitude);
-            auto& best = magnitudes[static_cast<size_t> (bin)];
-            best = m > best ? m : best;
-        }
-    }
+    for (int c = 0; c < channels; c += 2)
+        addMagnitudes (frame, c, std::min (c + 1, channels - 1), length, offset);
 
     for (int bin = 0; bin < half; ++bin)
         spectrum[static_cast<size_t> (bin)] = 20.0f * std::log10 (magnitudes[static_cast<size_t> (bin)]);

@@ -13,6 +13,11 @@ namespace juce::qs::dsp_meter
     FFT, dB full scale, per bin the maximum over the channels) reduced to 30 bands on a logarithmic
     axis from 30 Hz to about 20 kHz.
 
+    Two real channels go through one complex transform (the first as real part, the second as
+    imaginary part), and their spectra are separated by the transform's symmetry: half the transforms,
+    and the out-of-place complex transform allocates nothing with any engine behind JUCE's FFT (FFTW's
+    in-place real transform allocates a buffer on every call).
+
     Band b is centred on 30 × (25000 / 30)^(b / 30) Hz; a frequency belongs to the nearest band
     position. Bins are grouped into runs of consecutive bins that fall on the same band position; a
     band with a run of its own reads the largest bin of that run, and a band without one (at low
@@ -88,11 +93,15 @@ private:
     /** The largest spectrum value of run `run`, whose first bin is `bin`. */
     float runValue (int run, int bin) const noexcept;
 
+    /** The magnitudes of the transform of channels `first` and `second` (the same for one channel)
+        into `magnitudes`, each bin keeping the largest so far. */
+    void addMagnitudes (const juce::AudioBuffer<float>& frame, int first, int second, int length, int offset) noexcept;
+
     std::unique_ptr<juce::dsp::FFT> fft;
-    std::unique_ptr<juce::dsp::WindowingFunction<float>> window;
+    std::vector<float> window;       // fftSize: the Blackman-Harris table, with the 2 / N scaling
     int fftSize = 0, numChannels = 0;
 
-    juce::AudioBuffer<float> work;   // channels × 2 fftSize: the transform's in-place buffer
+    std::vector<juce::dsp::Complex<float>> transformIn, transformOut; // fftSize each
     std::vector<float> magnitudes;   // fftSize / 2: per bin the largest magnitude over the channels
     std::vector<float> spectrum;     // fftSize / 2, dB
 

@@ -1,4 +1,3 @@
-#include "Dialwise/Dwis_PluginInstance.h"
 #include "framework/plugin/HostStateNotifier.h"
 #include "tests/Dialwise/ProcessorTestHelpers.h"
 #include "tests/support/TestSupport.h"

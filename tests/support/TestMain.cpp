@@ -1,4 +1,3 @@
-#include "platform/ProcessId.h"
 #include "platform/UserFolders.h"
 #include "tests/support/TestSupport.h"
 
@@ -43,8 +42,8 @@ public:
 
         // Every plug-in instance a test makes maps the shared segment: each test process gets a
         // segment of its own, unless the one who started it chose one.
-        const auto segment = "Local\\Quillstrand_Test_" + std::to_string (qs::platform::currentProcessId()) + "_process";
-        ::setenv ("QS_DIALWISE_SHM_NAME", segment.c_str(), 0);
+        const auto segment = "Local\\Quillstrand_Test_" + juce::Uuid().toString();
+        ::setenv ("QS_DIALWISE_SHM_NAME", segment.toRawUTF8(), 0);
     }
 
     ~ScopedScratchFolders() { root.deleteRecursively(); }

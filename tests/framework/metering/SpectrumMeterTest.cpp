@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <set>
 #include <vector>
@@ -246,6 +247,117 @@ TEST (SpectrumBandSpline, PassesThroughItsPointsAndKeepsStraightLinesStraight)
 
     // Coincident points do not divide by zero.
     EXPECT_TRUE (std::isfinite (SpectrumBandAnalyser::spline (p1, p1, p2, p2, 0.5f)));
+}
+
+/** Per bin, the largest over the channels of |DFT| × 2 / N of the windowed newest `length` samples
+    (zeros before them), in dB: a direct transform in double precision, channel by channel. */
+std::vector<double> directSpectrumDb (const juce::AudioBuffer<float>& frame, int length)
+{
+    constexpr int n = fftSize;
+    std::vector<double> window (n), cosines (n), sines (n);
+    double sum = 0.0;
+
+    for (int i = 0; i < n; ++i)
+    {
+        const auto x = sig::twoPi * i / (n - 1);
+        window[static_cast<size_t> (i)] = 0.35875 - 0.48829 * std::cos (x) + 0.14128 * std::cos (2.0 * x) - 0.01168 * std::cos (3.0 * x);
+        sum += window[static_cast<size_t> (i)];
+        cosines[static_cast<size_t> (i)] = std::cos (sig::twoPi * i / n);
+        sines[static_cast<size_t> (i)] = std::sin (sig::twoPi * i / n);
+    }
+
+    std::vector<double> best (n / 2, static_cast<double> (SpectrumBandAnalyser::minimumMagnitude));
+    const auto offset = frame.getNumSamples() - length;
+
+    for (int c = 0; c < frame.getNumChannels(); ++c)
+    {
+        std::vector<double> x (n, 0.0);
+
+        for (int i = 0; i < length; ++i)
+        {
+            const auto at = static_cast<size_t> (n - length + i);
+            x[at] = window[at] * n / sum * frame.getSample (c, offset + i);
+        }
+
+        for (int k = 0; k < n / 2; ++k)
+        {
+            double re = 0.0, im = 0.0;
+
+            for (int i = 0; i < n; ++i)
+            {
+                const auto t = static_cast<size_t> ((static_cast<long> (k) * i) % n);
+                re += x[static_cast<size_t> (i)] * cosines[t];
+                im -= x[static_cast<size_t> (i)] * sines[t];
+            }
+
+            const auto m = std::min (2.0 * std::hypot (re, im) / n, static_cast<double> (SpectrumBandAnalyser::maximumMagnitude));
+            best[static_cast<size_t> (k)] = std::max (best[static_cast<size_t> (k)], m);
+        }
+    }
+
+    for (auto& b : best)
+        b = 20.0 * std::log10 (b);
+
+    return best;
+}
+
+TEST (SpectrumBandAnalyser, PerBinSpectrumMatchesADirectTransformOfEveryChannel)
+{
+    // Channels that differ (a sine over quiet noise, loud noise, a lone sine), in mono, pairs and an
+    // odd count, with whole and short frames.
+    const auto noise = sig::noise (fftSize, 0.3, 11);
+    const auto quiet = sig::noise (fftSize, 0.01, 12);
+
+    const auto sample = [&] (int c, int i) -> float
+    {
+        const auto at = static_cast<size_t> (i);
+
+        switch (c)
+        {
+            case 0:  return static_cast<float> (0.5 * std::sin (sig::twoPi * 1000.0 * i / 48000.0)) + quiet[at];
+            case 1:  return noise[at];
+            default: return static_cast<float> (0.25 * std::sin (sig::twoPi * 5123.0 * i / 48000.0));
+        }
+    };
+
+    for (const auto channels : { 1, 2, 3 })
+    {
+        for (const auto length : { fftSize, 3000 })
+        {
+            SCOPED_TRACE (testing::Message() << channels << " channels, " << length << " samples");
+
+            SpectrumBandAnalyser analyser;
+            analyser.prepare (48000.0, fftSize, channels);
+            ASSERT_EQ (analyser.getFftSize(), fftSize);
+
+            juce::AudioBuffer<float> frame (channels, length);
+
+            for (int c = 0; c < channels; ++c)
+                for (int i = 0; i < length; ++i)
+                    frame.setSample (c, i, sample (c, i));
+
+            std::array<float, SpectrumBandAnalyser::numBands> bands {};
+            analyser.process (frame, bands.data(), static_cast<int> (bands.size()));
+
+            const auto expected = directSpectrumDb (frame, length);
+            const auto& actual = analyser.getSpectrum();
+            ASSERT_EQ (actual.size(), expected.size());
+
+            // Down to -100 dB single precision keeps far better than a hundredth of a dB.
+            int compared = 0;
+
+            for (size_t k = 0; k < expected.size(); ++k)
+            {
+                if (expected[k] > -100.0)
+                {
+                    ++compared;
+                    ASSERT_NEAR (actual[k], expected[k], 0.01) << "bin " << k;
+                }
+            }
+
+            EXPECT_GT (compared, fftSize / 4);
+        }
+    }
 }
 
 TEST (SpectrumMeter, ProcessingAndPublishingAllocateNothing)
