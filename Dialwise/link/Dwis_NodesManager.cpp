@@ -270,8 +270,18 @@ const std::vector<juce::NodeEntry>& Dwis_NodesManager::scanNodes()
         const auto& e = nodeList[k];
         propagateStereoFlag (e.instanceId, e.channelMode == juce::NodeEntry::stereo);
 
-        setInstanceName (e.instanceId, e.getName());
-        setInstanceColour (e.instanceId, e.colour);
+        if (e.instanceId == ownInstanceId)
+        {
+            // This instance's label and colour are the processor's already: only the parameters
+            // that show it follow (the host's label stays the host's).
+            writeLabelParams (e.instanceId, LabelRole::name, e.getName());
+            writeLabelParams (e.instanceId, LabelRole::colour, static_cast<int> (e.colour));
+        }
+        else
+        {
+            setInstanceName (e.instanceId, e.getName());
+            setInstanceColour (e.instanceId, e.colour);
+        }
     }
 
     return nodeList;
@@ -303,8 +313,7 @@ void Dwis_NodesManager::timerCallback()
         return;
     }
 
-    const std::shared_lock guard (stateLock);
-
+    // The name and colour calls of the scan take the state lock themselves.
     if (reader.getSegment().isMapped())
         reader.getSegment().access().storeReaderHeartbeat();
 

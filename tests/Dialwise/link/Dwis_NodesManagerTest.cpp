@@ -38,9 +38,14 @@ TEST (Dwis_NodesManager, TheScanListsLiveNodesAndClearsTheSlotOfADeadOne)
     const auto a = rig.addNode (0xA1, "Kick", false, 0xFF0000FF);
     const auto b = rig.addNode (0xB2, "Vocals", true, 0xFF00FF00);
 
+    rig.main->updateTrackProperties ({ "Master bus", {} });
     std::vector<juce::NodeEntry> seen;
     rig.manager().setNodeListCallback ([&] (std::vector<juce::NodeEntry> list) { seen = std::move (list); });
     rig.manager().timerCallback();
+
+    // The host's track name is this instance's label, and stays the host's.
+    EXPECT_EQ (seen[0].getName(), "Master bus");
+    EXPECT_TRUE (rig.main->isHostLabelFlagSet());
 
     ASSERT_EQ (seen.size(), 3u);
     EXPECT_EQ (seen[0].instanceId, rig.manager().getOwnInstanceId());
