@@ -2,6 +2,7 @@
 
 #include "Dialwise/Dwis_ParamsManager.h"
 #include "Dialwise/Dwis_PluginInstance.h"
+#include "Dialwise/link/ScreenSettingsMappers.h"
 #include "shared/link/ShmText.h"
 
 #include <algorithm>
@@ -578,6 +579,189 @@ void Dwis_NodesManager::setNodeParamListening (bool on)
     listen (vuVariantParam[1], true);
     listen (dorroughTypeParam[0], true);
     listen (dorroughTypeParam[1], true);
+
+    for (const auto id : { 505, 506, 507 })
+        listen (id, true);
+
+    for (int id = 446; id <= 451; ++id)
+        listen (id, false); // loudness resets: triggers, not states
+
+    for (int id = 369; id <= 386; ++id)
+        listen (id, true);
+
+    for (int id = 266; id <= 287; ++id)
+        listen (id, true);
+
+    for (const auto id : { 315, 328, 316, 329, 387, 288, 294, 291, 297, 292, 298, 293, 299 })
+        listen (id, true);
+
+    for (int id = 24; id <= 35; ++id)
+        listen (id, true);
+
+    for (const auto first : { 80, 100, 120, 140 })
+        for (int n = 0; n < 4; ++n)
+            listen (first + n, false);
+
+    for (int id = 452; id <= 467; ++id)
+        listen (id, false);
+}
+
+bool Dwis_NodesManager::isRightScreenConfigParam (int id) noexcept
+{
+    return (id >= 30 && id <= 35) || (id >= 120 && id <= 127) || (id >= 140 && id <= 147)
+        || (id >= 267 && id <= 287 && id % 2 == 1) || id == 294 || (id >= 297 && id <= 299) || id == 328 || id == 329
+        || (id >= 376 && id <= 382) || id == 385 || id == 386 || id == 447 || id == 449 || id == 451 || (id >= 460 && id <= 467);
+}
+
+int Dwis_NodesManager::getParamBandIndex (int id) noexcept
+{
+    for (const auto first : { 80, 120 })
+        if (id >= first && id < first + 4)
+            return id - first;
+
+    for (const auto first : { 100, 140 })
+        if (id >= first && id < first + 4)
+            return 4 + id - first;
+
+    if (id >= 452 && id <= 467)
+        return (id - 452) % 8;
+
+    if (id >= 400 && id <= 415)
+        return (id - 400) % 8;
+
+    return -1;
+}
+
+void Dwis_NodesManager::resendIfShown (int side, std::initializer_list<int> types, int entryId, Mask kind, int meterIndex)
+{
+    const auto shown = screenType[static_cast<size_t> (side)];
+
+    if (std::find (types.begin(), types.end(), shown) == types.end())
+        return;
+
+    if (const auto slot = getPipeline (entryId)->getSlot(); slot >= 0 && assignmentOf (entryId).instanceId != 0)
+        placeNodeRequest (slot, side, kind, true, meterIndex);
+}
+
+bool Dwis_NodesManager::settingChanged (int id, const juce::var& value)
+{
+    const auto side = isRightScreenConfigParam (id) ? 1 : 0;
+    const auto s = static_cast<size_t> (side);
+
+    if (id == 387)
+    {
+        for (int k = 0; k < 2; ++k)
+        {
+            applyKmeterScreenParam (id, kmeterSettings[static_cast<size_t> (k)], value);
+            resendIfShown (k, { 3 }, 398 + k, 0x0002, -1);
+        }
+
+        return true;
+    }
+
+    if (id >= 24 && id <= 35)
+    {
+        applyKmeterScreenParam (id, kmeterSettings[s], value);
+        resendIfShown (side, { 3 }, 398 + side, 0x0002, -1);
+        return true;
+    }
+
+    if ((id >= 266 && id <= 287) || (id >= 369 && id <= 386) || (id >= 446 && id <= 451))
+    {
+        applyLufsScreenParam (id, lufsSettings[s], value);
+        resendIfShown (side, { 5, 6, 7, 8 }, 416 + 2 * side, 0x0010, -1);
+        return true;
+    }
+
+    if (const auto band = getParamBandIndex (id); band >= 0 && ((id >= 80 && id <= 143) || (id >= 452 && id <= 467)))
+    {
+        auto* level = dynamic_cast<ShmPipeline_LVL*> (getPipeline (400 + 8 * side + band));
+        auto& record = levelSettings[s][static_cast<size_t> (band)];
+
+        if (id >= 452)
+        {
+            if (screenType[s] != 4)
+                return true;
+
+            level->resetDisplay();
+            level->getKindUpdater().expireHolds();
+        }
+        else if (const auto rms = juce::QsParamsManager::naValueAsInt (value); rms != level->getKindUpdater().getRmsMode())
+        {
+            level->getKindUpdater().setRmsMode (rms);
+            level->resetDisplay();
+        }
+
+        applyLevelScreenParam (id, record, value);
+        resendIfShown (side, { 4 }, 400 + 8 * side + band, 0x0004, band);
+        return true;
+    }
+
+    if (id == 315 || id == 328 || id == 316 || id == 329)
+    {
+        auto& record = correlationSettings[s];
+        const auto on = static_cast<std::uint8_t> (juce::QsParamsManager::naValueAsInt (value) != 0 ? 1 : 0);
+        (id == 315 || id == 328 ? record.showPhase : record.sdColour) = on;
+
+        const auto shown = screenType[s];
+
+        if (shown >= 10 && shown <= 12)
+            resendIfShown (side, { shown }, 422 + 2 * (shown - 10) + side, screenTypeKindBit (shown), -1);
+
+        return true;
+    }
+
+    if (id == 288 || id == 294)
+    {
+        const auto* block = value.getBinaryData();
+
+        if (block == nullptr || block->getSize() < 9)
+            return true;
+
+        const auto* bytes = static_cast<const std::uint8_t*> (block->getData());
+        const auto last = static_cast<std::int8_t> (bytes[8]);
+
+        if (auto* rta = dynamic_cast<ShmPipeline_FFT*> (getPipeline (420 + side)))
+            rta->getKindUpdater().setRange (last == -96 ? 32.0f : last == -48 ? 16.0f : 8.0f);
+
+        if (block->getSize() == 9)
+            std::copy (bytes, bytes + 9, spectrumSettings[s].grid.begin());
+
+        resendIfShown (side, { 9 }, 420 + side, 0x0020, -1);
+        return true;
+    }
+
+    if ((id >= 291 && id <= 293) || (id >= 297 && id <= 299))
+    {
+        auto& record = spectrumSettings[s];
+        const auto v = juce::QsParamsManager::naValueAsInt (value) != 0 ? 1 : 0;
+        const auto which = (id - 291) % 6;
+
+        if (which == 0) record.sdColour = static_cast<std::uint8_t> (v);
+        else if (which == 1) record.showPeaks = static_cast<std::uint8_t> (v);
+        else record.mode = v;
+
+        resendIfShown (side, { 9 }, 420 + side, 0x0020, -1);
+        return true;
+    }
+
+    if (id >= 505 && id <= 507)
+    {
+        for (int k = 0; k < 2; ++k)
+        {
+            auto& record = dorroughSettings[static_cast<size_t> (k)];
+
+            if (id == 505) record.peakHoldTimeId = juce::QsParamsManager::naValueAsInt (value);
+            else if (id == 506) record.referenceShift = static_cast<float> (juce::QsParamsManager::naValueAsInt (value));
+            else record.resetPeakHold = static_cast<std::uint8_t> (juce::QsParamsManager::naValueAsInt (value) != 0 ? 1 : 0);
+
+            resendIfShown (k, { 15 }, 436 + k, 0x0400, -1);
+        }
+
+        return true;
+    }
+
+    return false;
 }
 
 void Dwis_NodesManager::paramChanged (int id, juce::var value)
@@ -587,6 +771,9 @@ void Dwis_NodesManager::paramChanged (int id, juce::var value)
         nodeEntryChanged (id, value);
         return;
     }
+
+    if (settingChanged (id, value))
+        return;
 
     const auto asInt = juce::QsParamsManager::naValueAsInt (value);
 

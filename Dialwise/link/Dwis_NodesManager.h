@@ -153,6 +153,8 @@ public:
     static int nodeEntryMeterIndex (int naId) noexcept;
     static int quadVuEntryParamId (int side, int cell) noexcept;
     static bool isSameScreenFamily (int oldType, int newType) noexcept;
+    static bool isRightScreenConfigParam (int naId) noexcept;
+    static int getParamBandIndex (int naId) noexcept;
 
     /** The reader, the worker (for tests and the bridges). */
     juce::QsSharedMemoryReader& getReader() noexcept { return reader; }
@@ -186,6 +188,8 @@ private:
     Assignment& assignmentOf (int naId) { return assignments[static_cast<size_t> (naId - firstEntry)]; }
 
     void setNodeParamListening (bool on);
+    bool settingChanged (int id, const juce::var& value);
+    void resendIfShown (int side, std::initializer_list<int> types, int entryId, Mask kind, int meterIndex);
     void nodeEntryChanged (int naId, const juce::var& value);
     void setNodeEntryConnection (int naId, int side, Mask kind, const juce::NodeEntry& entry, bool connect);
     void unassignNodeElsewhere (int side, Mask kind, std::uint32_t id);

@@ -193,3 +193,47 @@ TEST (Dwis_NodesAssignment, ARequestCarriesTheKindItsConfigurationBelongsTo)
     EXPECT_EQ (off.kind(), 0x0400);
     EXPECT_EQ (off.enableMask(), 0x0010);
 }
+
+TEST (Dwis_NodesAssignment, SettingsFollowTheirParametersAndAreSentWhileTheirScreenIsShown)
+{
+    LevelsRig rig ("AssignSettings");
+    rig.route (416, 0x1001); // left loudness A
+    rig.route (403, 0x1001); // left level meter 4
+
+    // The left screen shows levels: a loudness target is only stored...
+    rig.params().setNaParam (nullptr, 372, -16.0);
+    auto body = rig.manager().getReader().getPendingBody (rig.x);
+    EXPECT_EQ (body.kind(), 0x0004);
+
+    // ...and sent once the screen shows loudness.
+    rig.show (0, 6);
+    body = rig.manager().getReader().getPendingBody (rig.x);
+    ASSERT_EQ (body.kind(), 0x0010);
+    EXPECT_FLOAT_EQ (juce::ShmConfigCodec::decodeLufs (body.configuration).target, -16.0f);
+
+    // The right screen's target is its own.
+    rig.params().setNaParam (nullptr, 379, -14.0);
+    body = rig.manager().getReader().getPendingBody (rig.x);
+    EXPECT_FLOAT_EQ (juce::ShmConfigCodec::decodeLufs (body.configuration).target, -16.0f);
+
+    // A level meter's RMS setting goes out with its meter while levels are shown.
+    rig.show (0, 4);
+    rig.params().setNaParam (nullptr, 83, 1); // LEVEL CFG 1 RMS 3 (left meter 4)
+    body = rig.manager().getReader().getPendingBody (rig.x);
+    ASSERT_EQ (body.kind(), 0x0004);
+    EXPECT_EQ (juce::ShmConfigCodec::decodeLevel (body.configuration).rmsMode, 1);
+    EXPECT_EQ (dynamic_cast<ShmPipeline_LVL*> (rig.manager().getPipeline (403))->getKindUpdater().getRmsMode(), 1);
+
+    // A spectrum scale that is no 9-byte block changes nothing.
+    auto& rta = dynamic_cast<ShmPipeline_FFT*> (rig.manager().getPipeline (420))->getKindUpdater();
+    const auto range = rta.getRange();
+    rig.params().setNaParam (nullptr, 288, 5);
+    EXPECT_FLOAT_EQ (rta.getRange(), range);
+
+    for (const auto& [last, expected] : { std::pair { -96, 32.0f }, std::pair { -48, 16.0f }, std::pair { -24, 8.0f } })
+    {
+        const std::uint8_t scale[9] { 0, 0xF4, 0xE8, 0xDC, 0xD0, 0xC4, 0xB8, 0xAC, static_cast<std::uint8_t> (last) };
+        rig.params().setNaParam (nullptr, 288, juce::var (juce::MemoryBlock (scale, sizeof (scale))));
+        EXPECT_FLOAT_EQ (rta.getRange(), expected) << last;
+    }
+}
