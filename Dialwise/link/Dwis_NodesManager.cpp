@@ -216,6 +216,12 @@ void Dwis_NodesManager::updateOwnInstanceEntry()
         return;
 
     defaultRoutingPending = false;
+
+    // A routing made in the meantime (by the user, the host or a loaded preset) is not overwritten.
+    for (int id = firstEntry; id <= lastEntry; ++id)
+        if (entryOf (params, id).isAssigned())
+            return;
+
     const auto value = juce::NodeEntry::toNaValue (ownEntry (defaultColour, "Dialwise"));
 
     for (const auto id : defaultRoutingEntries)

@@ -136,6 +136,19 @@ TEST (Dwis_NodesManager, ANewInstanceRoutesItselfOneSecondAfterItsFirstConnectio
     EXPECT_NE (rig.manager().getLocalMeterMask (0), 0);
 }
 
+TEST (Dwis_NodesManager, ARoutingMadeWithinTheFirstSecondIsNotOverwritten)
+{
+    NodesManagerRig rig ("ManagerEarlyRouting");
+    rig.addNode (0x77);
+    rig.route (402, 0x77);
+
+    rig.calls.advance (1000);
+
+    EXPECT_EQ (rig.entryId (402), 0x77u);
+    EXPECT_EQ (rig.entryId (398), 0u);
+    EXPECT_FALSE (rig.manager().isDefaultRoutingPending());
+}
+
 TEST (Dwis_NodesManager, AStateRestoreCancelsTheDefaultRouting)
 {
     NodesManagerRig rig ("ManagerRestoreCancels");
