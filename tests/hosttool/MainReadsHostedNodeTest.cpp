@@ -118,12 +118,12 @@ TEST (MainReadsHostedNode, TheListShowsTheNodeTheRoutedMeterFollowsItAndAKilledN
         if (list.size() < 2)
             return false;
 
+        // The node tells that it is stereo once its host has prepared it.
         node = list[1];
-        return true;
+        return node.channelMode == juce::NodeEntry::stereo;
     }));
     EXPECT_NE (node.instanceId, 0u);
     EXPECT_TRUE (node.getName().startsWith ("DNode"));
-    EXPECT_EQ (node.channelMode, juce::NodeEntry::stereo);
 
     // Level meter 1 of the left screen takes the node: its response follows the -20 dBFS sine.
     params.setNaParam (nullptr, 400, juce::NodeEntry::toNaValue (node));
