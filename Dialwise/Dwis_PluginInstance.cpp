@@ -23,12 +23,15 @@ constexpr float correlationTimeConstantMs = 100.0f;
 
 } // namespace
 
-Dwis_PluginInstance::Dwis_PluginInstance()
+Dwis_PluginInstance::Dwis_PluginInstance() : Dwis_PluginInstance (Dwis_NodesServices {})
+{
+}
+
+Dwis_PluginInstance::Dwis_PluginInstance (const Dwis_NodesServices& nodesServices)
     : juce::QsPluginInstance (inputOutputAndSidechainBuses(), std::make_unique<Dwis_ParamsManager> (this)),
       paramsManager (static_cast<Dwis_ParamsManager&> (getParamsManager())),
       isConnectedBarrier (paramsManager, DwisNa::isConnected),
-      preparedBarrier (paramsManager, DwisNa::preparedToPlay),
-      ownInstanceId (juce::InstanceIdGenerator::generate (0))
+      preparedBarrier (paramsManager, DwisNa::preparedToPlay)
 {
     meterWorker.setEnabled (false);
 
@@ -68,6 +71,8 @@ Dwis_PluginInstance::Dwis_PluginInstance()
     // The first reactions (here and the clock processor's) derive saved values from the defaults,
     // such as the clock's alarm state. That is what a new instance is, not a change: a host that
     // just created or loaded this instance must not be told that its state changed.
+    nodesManager = std::make_unique<Dwis_NodesManager> (*this, nodesServices);
+
     paramsManager.stopTimer (Dwis_ParamsManager::stateChangedTimer);
 
     startTimer (hidTimer, hidTimerIntervalMs);
@@ -76,6 +81,7 @@ Dwis_PluginInstance::Dwis_PluginInstance()
 
 Dwis_PluginInstance::~Dwis_PluginInstance()
 {
+    nodesManager.reset();
     stopTimer (playStateTimer);
     releaseHidDevice();
     stopTimer (hidTimer);
@@ -115,6 +121,9 @@ void Dwis_PluginInstance::prepareToPlay (double sampleRate, int maximumExpectedS
 
     updateScreenMeterMask (0);
     updateScreenMeterMask (1);
+
+    nodesManager->prepareToPlay (sampleRate, block, std::max (inputs, 1));
+    nodesManager->setReaderEnabled (true);
 
     meterWorker.setEnabled (true);
     meterWorker.wake();
@@ -345,7 +354,12 @@ void Dwis_PluginInstance::getCurrentProgramStateInformation (juce::MemoryBlock& 
 
 void Dwis_PluginInstance::setStateInformation (const void* data, int sizeInBytes)
 {
-    withLinkPaused ([&] { paramsManager.restoreState (data, sizeInBytes); });
+    // A restored instance keeps its saved routing rather than routing itself to every first meter.
+    withLinkPaused ([&]
+    {
+        if (paramsManager.restoreState (data, sizeInBytes))
+            nodesManager->cancelDefaultRouting();
+    });
 }
 
 void Dwis_PluginInstance::setCurrentProgramStateInformation (const void* data, int sizeInBytes)
@@ -378,32 +392,26 @@ void Dwis_PluginInstance::restoreInstanceIdentity (std::optional<std::uint32_t> 
         hostLabelFlag = false;
     }
 
-    if (! savedId.has_value() || *savedId == savedInstanceId)
+    if (! savedId.has_value() || *savedId == nodesManager->getSavedInstanceId())
         return;
 
     // Only live nodes hold slots; an id that one of them holds stays theirs. The handle only looks:
-    // it closes without telling anyone, whatever it found.
-    std::optional<juce::InstanceIdGenerator::Resolution> resolution;
+    // it closes without telling anyone, whatever it found. With no segment at all no instance of
+    // the machine holds any id, so the saved one is taken.
+    bool heldByALiveNode = false;
     juce::QsSharedMemorySegment temporary ("DWIS READER TEMP");
 
     if (temporary.openExisting())
     {
-        if (! temporary.isInstanceIdInUse (*savedId))
-            resolution = temporary.resolveInstanceId (*savedId);
-
+        heldByALiveNode = temporary.isInstanceIdInUse (*savedId);
         temporary.close();
     }
-    else
-    {
-        // No segment: no instance of the machine holds any id.
-        resolution = juce::InstanceIdGenerator::resolve (*savedId);
-    }
 
-    if (resolution.has_value())
-    {
-        savedInstanceId = *savedId;
-        ownInstanceId = resolution->id;
-    }
+    if (heldByALiveNode)
+        return;
+
+    nodesManager->setSavedIdentity (*savedId, instanceLabel, instanceColour);
+    nodesManager->connectToSegment (true);
 }
 
 void Dwis_PluginInstance::recallSavedConnection (int naId, const juce::NodeEntry& entry)
@@ -411,11 +419,7 @@ void Dwis_PluginInstance::recallSavedConnection (int naId, const juce::NodeEntry
     if (naId < DwisNa::firstNodeEntry || naId > DwisNa::lastNodeEntry)
         return;
 
-    if (juce::NodeEntry::fromNaValue (paramsManager.getNaValue (naId)).instanceId == entry.instanceId)
-        return;
-
-    // Until the nodes manager follows nodes that attach later, the saved entry is taken at once.
-    paramsManager.setNaParam (nullptr, naId, juce::NodeEntry::toNaValue (entry));
+    nodesManager->recallSavedConnection (naId, entry);
 }
 
 bool Dwis_PluginInstance::isStereoProcessor() const

@@ -4,6 +4,7 @@
 #include "Dialwise/Dwis_ParamsManager.h"
 #include "Dialwise/hid/Dwis_HidManager.h"
 #include "Dialwise/hid/QsdwHidBridgeWrapper.h"
+#include "Dialwise/link/Dwis_NodesManager.h"
 #include "Dialwise/screens/QSDW_ClockProcessor.h"
 #include "framework/commands/CommandManager.h"
 #include "framework/metering/MPipeline_Correl_WMB.h"
@@ -91,6 +92,9 @@ public:
     };
 
     Dwis_PluginInstance();
+
+    /** With the nodes manager on these services (tests give it a manual clock and delayed calls). */
+    explicit Dwis_PluginInstance (const Dwis_NodesServices& nodesServices);
     ~Dwis_PluginInstance() override;
 
     // Both bases have listeners: the argument's type picks the command or the processor listener.
@@ -224,24 +228,26 @@ public:
     //==============================================================================
     // Identity (message thread, or the thread on which the host sets the state)
 
-    /** This instance's id among all plug-in instances (never 0). */
-    std::uint32_t getOwnInstanceId() const noexcept { return ownInstanceId; }
+    /** This instance's id among all plug-in instances: the nodes manager's, 0 until it connected. */
+    std::uint32_t getOwnInstanceId() const noexcept { return nodesManager != nullptr ? nodesManager->getOwnInstanceId() : 0u; }
+
+    /** The main plug-in's side of the shared-memory link. */
+    Dwis_NodesManager& getNodesManager() noexcept { return *nodesManager; }
 
     /** The id of the last state that gave this instance its id; 0 while none did. */
-    std::uint32_t getSavedInstanceId() const noexcept { return savedInstanceId; }
+    std::uint32_t getSavedInstanceId() const noexcept { return nodesManager != nullptr ? nodesManager->getSavedInstanceId() : 0u; }
 
     /** The identity part of a state load; a value the state lacks (states of earlier builds carry
         none) leaves its field as it is. The saved label becomes the instance label and the saved
         colour, made opaque, the instance colour; the label no longer counts as the host's. A saved
         id that differs from the last one taken becomes this instance's id, unless a live node holds
-        it in the shared segment (checked through a temporary handle on the existing segment; with no
-        segment at all no instance holds any id). A saved id 0 draws a new id. */
+        it in the shared segment, in which case this instance becomes its clone. The nodes manager
+        settles the id (at once when connected, else at its connection). A saved id 0 draws a new id. */
     void restoreInstanceIdentity (std::optional<std::uint32_t> savedId, std::optional<juce::String> label,
                                   std::optional<std::uint32_t> colour);
 
-    /** A loaded state's assigned entry of a node-entry parameter (398..437) comes back: when the
-        parameter does not already name the same instance it is set to the entry, and the listeners
-        of the parameter connect it. Other ids are ignored. */
+    /** A loaded state's assigned entry of a node-entry parameter (398..437) comes back once a node
+        carries it (the nodes manager's recall). Other ids are ignored. */
     void recallSavedConnection (int naId, const juce::NodeEntry& entry);
 
     const juce::String& getInstanceLabel() const noexcept { return instanceLabel; }
@@ -431,11 +437,6 @@ private:
     // The wrapper built for attach attempts until one succeeds; message thread.
     std::unique_ptr<QsdwHidBridgeWrapper> pendingBridgeWrapper;
 
-    // This instance's id and the saved id it came from (0: none); the nodes manager takes them over
-    // once it exists. Written at construction and by a state load.
-    std::uint32_t ownInstanceId;
-    std::uint32_t savedInstanceId = 0;
-
     PresetDialogs presetDialogs;
 
     QSDW_ClockProcessor clockProcessor { paramsManager };
@@ -449,6 +450,9 @@ private:
 
     // Given to the captures as the channel array of an input without channels.
     std::array<float*, 1> noChannels {};
+
+    // Built last, since its first reactions switch this processor's own meters; gone first.
+    std::unique_ptr<Dwis_NodesManager> nodesManager;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Dwis_PluginInstance)
 };

@@ -110,7 +110,8 @@ bool Dwis_PluginInstance::isOwnNodeEntry (int naId) const
     if (naId < DwisNa::firstNodeEntry || naId > DwisNa::lastNodeEntry)
         return false;
 
-    return juce::NodeEntry::fromNaValue (paramsManager.getNaValue (naId)).instanceId == ownInstanceId;
+    const auto own = getOwnInstanceId();
+    return own != 0 && juce::NodeEntry::fromNaValue (paramsManager.getNaValue (naId)).instanceId == own;
 }
 
 bool Dwis_PluginInstance::isOwnLoudnessEntry (int side) const

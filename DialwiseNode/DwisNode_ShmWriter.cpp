@@ -90,7 +90,9 @@ void DwisNode_ShmWriter::attachToSegment (const juce::String& text, bool force)
     releaseOwnSlot();
     destroyMeterWriters();
 
-    const auto resolution = segment.resolveInstanceId (savedId);
+    // Without a saved id the node keeps the id it had when it attaches again (after a closing
+    // segment), so that main plug-ins that route it find it again by that id.
+    const auto resolution = segment.resolveInstanceId (savedId != 0 ? savedId : currentId);
     currentId = resolution.id;
     cloned = resolution.cloned;
     parentOfClone = resolution.parentId;

@@ -234,6 +234,8 @@ TEST (DialwiseState, EveryPersistedValueTheSnapshotsAndTheIdentityComeBackInAFre
     edited.setProperty ("THIS_INSTANCE_COLOUR", static_cast<int> (0x80112233u), nullptr);
 
     ASSERT_TRUE (load (first, edited));
+    // A saved node routing comes back once a node carries it: without the node, the recall waits.
+    EXPECT_TRUE (first.getNodesManager().hasPendingRecall (398));
     EXPECT_EQ (first.getInstanceLabel(), "Mix Bus");
     EXPECT_EQ (first.getInstanceColour(), 0xff112233u);
     EXPECT_EQ (first.getDwisParamsManager().getAutomatableValue (0), 0.0f);
@@ -269,7 +271,6 @@ TEST (DialwiseState, EveryPersistedValueTheSnapshotsAndTheIdentityComeBackInAFre
     EXPECT_EQ (second.getParameters()[0]->getValue(), 0.0f);
     EXPECT_EQ (manager.getSavedMeterType (0), 9);
     EXPECT_EQ (manager.getSavedMeterType (1), 2);
-    EXPECT_EQ (juce::NodeEntry::fromNaValue (getNa (second, 398)).getName(), "Kick");
     EXPECT_TRUE (second.isOwnNodeEntry (400));
 }
 

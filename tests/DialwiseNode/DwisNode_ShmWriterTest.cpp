@@ -278,3 +278,22 @@ TEST (NodeWriter, PushesItsNameForFourTicksThenFollowsAMainPlugInThatRenamesIt)
     EXPECT_EQ (static_cast<std::uint32_t> (static_cast<int> (NodeRig::na (first, Na::instanceColour))), 0xFF102030u);
     EXPECT_TRUE (first.getNodeParamsManager().isStateChangePending()) << "a name from outside is saved state";
 }
+
+TEST (NodeWriter, ANodeWithoutASavedIdKeepsItsIdWhenItAttachesAgainAfterAClosingSegment)
+{
+    NodeRig rig ("writerKeepsId");
+    auto& node = rig.addNode();
+    NodeRig::tick (node);
+    const auto id = node.getShmWriter().getCurrentId();
+    ASSERT_NE (id, 0u);
+    ASSERT_EQ (node.getShmWriter().getSavedId(), 0u);
+
+    rig.main.access().setClosing (true);
+    NodeRig::tick (node);
+    rig.main.access().setClosing (false);
+    NodeRig::tick (node);
+
+    ASSERT_GE (NodeRig::slotOf (node), 0);
+    EXPECT_EQ (node.getShmWriter().getCurrentId(), id);
+    EXPECT_EQ (rig.main.access().findSlotById (id), NodeRig::slotOf (node));
+}

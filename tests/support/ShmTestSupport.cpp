@@ -27,12 +27,18 @@ bool segmentObjectsExist (const std::string& name)
 
 ScopedSegmentName::ScopedSegmentName (const std::string& testName) : name (uniqueSegmentName (testName))
 {
+    if (const auto* before = std::getenv (juce::QsSharedMemorySegment::nameOverrideVariable))
+        previous = before;
+
     ::setenv (juce::QsSharedMemorySegment::nameOverrideVariable, name.c_str(), 1);
 }
 
 ScopedSegmentName::~ScopedSegmentName()
 {
-    ::unsetenv (juce::QsSharedMemorySegment::nameOverrideVariable);
+    if (previous.has_value())
+        ::setenv (juce::QsSharedMemorySegment::nameOverrideVariable, previous->c_str(), 1);
+    else
+        ::unsetenv (juce::QsSharedMemorySegment::nameOverrideVariable);
 }
 
 HelperProcess::~HelperProcess()

@@ -2,6 +2,7 @@
 
 #include <juce_core/juce_core.h>
 
+#include <optional>
 #include <string>
 
 namespace qs::test
@@ -25,6 +26,9 @@ public:
     ~ScopedSegmentName();
 
     const std::string name;
+
+private:
+    std::optional<std::string> previous; // the name before, put back at the end
 };
 
 /** A helper program started by a test, with its standard output read line by line. It is killed

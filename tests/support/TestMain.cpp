@@ -39,6 +39,11 @@ public:
     {
         point (qs::platform::configFolderVariable, root.getChildFile ("config"));
         point (qs::platform::documentsFolderVariable, root.getChildFile ("documents"));
+
+        // Every plug-in instance a test makes maps the shared segment: each test process gets a
+        // segment of its own, unless the one who started it chose one.
+        const auto segment = "Local\\Quillstrand_Test_" + juce::Uuid().toString();
+        ::setenv ("QS_DIALWISE_SHM_NAME", segment.toRawUTF8(), 0);
     }
 
     ~ScopedScratchFolders() { root.deleteRecursively(); }

@@ -93,7 +93,16 @@ TEST (QsSharedMemorySegment, NameRule)
 
 TEST (QsSharedMemorySegment, TheFixedNameCanBeReplacedForTestRuns)
 {
-    EXPECT_EQ (QsSharedMemorySegment::segmentName(), "Local\\Quillstrand_Dialwise_SHM_v1");
+    {
+        // The test main gives every test process a segment of its own; without that, the fixed name.
+        const std::string before = std::getenv (QsSharedMemorySegment::nameOverrideVariable) != nullptr
+                                     ? std::getenv (QsSharedMemorySegment::nameOverrideVariable) : "";
+        ::unsetenv (QsSharedMemorySegment::nameOverrideVariable);
+        EXPECT_EQ (QsSharedMemorySegment::segmentName(), "Local\\Quillstrand_Dialwise_SHM_v1");
+
+        if (! before.empty())
+            ::setenv (QsSharedMemorySegment::nameOverrideVariable, before.c_str(), 1);
+    }
 
     const ScopedSegmentName name ("Local\\Quillstrand_Elsewhere");
     EXPECT_EQ (QsSharedMemorySegment::segmentName(), "Local\\Quillstrand_Elsewhere");

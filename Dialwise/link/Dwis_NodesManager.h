@@ -1,0 +1,275 @@
+#pragma once
+
+#include "Dialwise/link/Dwis_DelayedCalls.h"
+#include "Dialwise/link/QsSharedMemoryReader.h"
+#include "Dialwise/link/Shm_Pipeline.h"
+#include "Dialwise/link/Shm_Worker.h"
+#include "framework/params/QsParamsManager.h"
+#include "shared/link/NodeEntry.h"
+#include "shared/link/ShmConfigCodec.h"
+
+#include <juce_events/juce_events.h>
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <set>
+#include <shared_mutex>
+#include <vector>
+
+class Dwis_PluginInstance;
+class Dwis_ParamsManager;
+
+/** What the nodes manager runs on: the segment's memory and clock, the engine clock of the reader
+    thread, the delayed calls, and whether it starts its own one-second timer. Tests replace them;
+    a plug-in uses the defaults. */
+struct Dwis_NodesServices
+{
+    ::qs::platform::SharedMemory* sharedMemory = &::qs::platform::systemSharedMemory();
+    const ::qs::platform::SegmentClock* segmentClock = &::qs::platform::systemSegmentClock();
+    const ::qs::platform::EngineClock* engineClock = &::qs::platform::systemEngineClock();
+    Dwis_DelayedCalls* delayedCalls = &Dwis_DelayedCalls::messageThread();
+    bool startTimer = true;
+};
+
+/** The main plug-in's side of the shared-memory link: it maps the segment as a reader and gives this
+    instance its identity there, lists the live nodes once a second (clearing the slots of dead
+    ones), owns the 38 node reader pipelines and the reader thread, routes node channels to meters
+    through the node-entry parameters (398..437), and keeps names and colours of nodes consistent.
+
+    Threads: everything runs on the message thread, but for the reader thread that the manager owns
+    (Shm_Worker) and the display reads of the pipelines' updaters (any thread). */
+class Dwis_NodesManager final : public juce::QsParamsManager::NonAutomatableParamListener,
+                                private juce::Timer
+{
+public:
+    using Mask = std::uint16_t;
+
+    Dwis_NodesManager (Dwis_PluginInstance& processor, Dwis_NodesServices services = {});
+    ~Dwis_NodesManager() override;
+
+    //==============================================================================
+    // Lifecycle and identity
+
+    /** Prepares every updater, then connects when not connected. */
+    void prepareToPlay (double sampleRate, int blockSize, int channels);
+
+    /** Maps the segment (again when `force`) and settles this instance's identity. */
+    void connectToSegment (bool force);
+
+    bool isConnected() const noexcept { return connected; }
+    std::uint32_t getOwnInstanceId() const noexcept { return ownInstanceId; }
+    std::uint32_t getParentInstanceId() const noexcept { return parentInstanceId; }
+    bool isClone() const noexcept { return cloneFlag; }
+
+    /** The state reader's saved identity (used by the next connection). */
+    void setSavedIdentity (std::uint32_t id, const juce::String& label, std::uint32_t colour);
+    std::uint32_t getSavedInstanceId() const noexcept { return savedInstanceId; }
+
+    /** A state was restored: the default routing of a new instance no longer runs. */
+    void cancelDefaultRouting() noexcept { defaultRoutingPending = false; }
+    bool isDefaultRoutingPending() const noexcept { return defaultRoutingPending; }
+
+    /** The delayed step of the first connection: routes this instance to the first meter of every
+        kind on both screens, unless a state restore cancelled it. */
+    void updateOwnInstanceEntry();
+
+    /** The reader thread follows the processor: enabled while it plays. */
+    void setReaderEnabled (bool shouldRun) { worker.setEnabled (shouldRun); }
+
+    //==============================================================================
+    // Node list
+
+    /** Scans the 64 slots: this instance first, then every live node; a slot whose node is dead is
+        released; names, colours and stereo flags go to the parameters that show changed entries. */
+    const std::vector<juce::NodeEntry>& scanNodes();
+
+    const std::vector<juce::NodeEntry>& getNodeList() const noexcept { return nodeList; }
+
+    void setNodeListCallback (std::function<void (std::vector<juce::NodeEntry>)> callback);
+
+    bool isNodeAssigned (const juce::NodeEntry& entry) const;
+
+    void setInstanceName (std::uint32_t id, const juce::String& name);
+    juce::String getInstanceName (std::uint32_t id) const;
+    void setInstanceColour (std::uint32_t id, std::uint32_t argb);
+    std::uint32_t getInstanceColour (std::uint32_t id) const;
+
+    /** The one-second tick: heartbeat, scan and node list (phase 0), or the next hub-reset phase. */
+    void timerCallback() override;
+
+    //==============================================================================
+    // Assignment
+
+    void paramChanged (int id, juce::var value) override;
+
+    /** Places (or clears, with `enable` false) this instance's request of `kind` in the node of
+        `slot`; the body carries the configuration of `kind` from the side's settings. */
+    void placeNodeRequest (int slot, int side, Mask kind, bool enable, int meterIndex);
+
+    /** The request mask this instance holds for a slot (0 when none). */
+    std::uint32_t getRequestMask (int slot) const;
+
+    Mask getLocalMeterMask (int side) const noexcept { return localMeterMask[side == 0 ? 0 : 1]; }
+
+    /** The pipeline that serves node-entry parameter `naId` (398..437), or null. The screens and the
+        HID bridges read its updater's display values as they read a local engine. */
+    Shm_Pipeline* getPipeline (int naId) noexcept;
+
+    /** The assignment record of node-entry parameter `naId`: {slot, instance id}. */
+    std::pair<int, std::uint32_t> getAssignment (int naId) const;
+
+    /** Schedules the release of `naId`'s pipeline 300 ms later (one pending per id). */
+    void releaseNode (int naId, bool keepBinding, bool keepReaderEntry);
+
+    bool hasPendingRemoval (int naId) const { return removers.contains (naId); }
+
+    //==============================================================================
+    // Recall and hub reset
+
+    /** Points `naId` again at the entry's instance once a slot carries it: tries now, then once a
+        second, and gives up after 11 failed tries (the entry is then cleared). */
+    void recallSavedConnection (int naId, const juce::NodeEntry& entry);
+
+    bool hasPendingRecall (int naId) const { return recallers.contains (naId); }
+
+    /** Snapshot of the routing, every routing cleared, then one step a tick: unmap with the closing
+        flag, map again, recall every routing. Ignored while a reset runs. */
+    void resetHub();
+
+    int getTimerPhase() const noexcept { return timerPhase; }
+
+    //==============================================================================
+    // Screens
+
+    int getScreenType (int side) const noexcept { return screenType[side == 0 ? 0 : 1]; }
+
+    /** Pure tables. */
+    static bool isRightScreenEntryParam (int naId) noexcept;
+    static Mask nodeEntryKindBit (int naId) noexcept;
+    static Mask screenTypeKindBit (int type) noexcept;
+    static int nodeEntryMeterIndex (int naId) noexcept;
+    static int quadVuEntryParamId (int side, int cell) noexcept;
+    static bool isSameScreenFamily (int oldType, int newType) noexcept;
+    static bool isRightScreenConfigParam (int naId) noexcept;
+    static int getParamBandIndex (int naId) noexcept;
+
+    /** The reader, the worker (for tests and the bridges). */
+    juce::QsSharedMemoryReader& getReader() noexcept { return reader; }
+    Shm_Worker& getWorker() noexcept { return worker; }
+
+    static constexpr int firstEntry = 398;
+    static constexpr int lastEntry = 437;
+    static constexpr int removalDelayMs = 300;
+    static constexpr int recallIntervalMs = 1000;
+    static constexpr int maxRecallRetries = 10;
+    static constexpr int defaultRoutingDelayMs = 1000;
+    static constexpr std::uint32_t defaultColour = 0xFFE3A018;
+
+private:
+    struct Assignment
+    {
+        int slot = -1;
+        std::uint32_t instanceId = 0;
+    };
+
+    struct LabelParams
+    {
+        int name = -1, colour = -1, stereo = -1;
+    };
+
+    static LabelParams labelParamsOf (int naId) noexcept;
+
+    enum class LabelRole { name, colour, stereo };
+    void writeLabelParams (std::uint32_t id, LabelRole role, const juce::var& value);
+    static bool isEntry (int naId) noexcept { return naId >= firstEntry && naId <= lastEntry; }
+    Assignment& assignmentOf (int naId) { return assignments[static_cast<size_t> (naId - firstEntry)]; }
+
+    void setNodeParamListening (bool on);
+    bool settingChanged (int id, const juce::var& value);
+    void resendIfShown (int side, std::initializer_list<int> types, int entryId, Mask kind, int meterIndex);
+    void nodeEntryChanged (int naId, const juce::var& value);
+    void setNodeEntryConnection (int naId, int side, Mask kind, const juce::NodeEntry& entry, bool connect);
+    void unassignNodeElsewhere (int side, Mask kind, std::uint32_t id);
+    void trackLabelUser (int param, std::uint32_t id, bool connect);
+    void propagateStereoFlag (std::uint32_t id, bool stereo);
+    void screenTypeChanged (int side, int type);
+    bool isShownOn (int naId, int type) const noexcept;
+    void registerShownPipelines (int side, int type);
+    juce::ShmConfiguration configurationOf (int side, Mask kind, int meterIndex) const;
+    int attachReaderToNode (juce::NodeEntry& entry);
+    void runRemoval (int naId);
+    bool isSourceAvailable (int naId, juce::NodeEntry& entry);
+    void recallTick (int naId);
+    void applyRecalledSource (int naId, bool success, const juce::NodeEntry& entry);
+    void snapshotNodeEntries();
+    void runHubResetPhase();
+    juce::NodeEntry ownEntry (std::uint32_t colour, const juce::String& name) const;
+    void afterDelay (int delayMs, std::function<void (Dwis_NodesManager&)> fn);
+
+    Dwis_PluginInstance& processor;
+    Dwis_ParamsManager& params;
+    Dwis_NodesServices services;
+
+    juce::Shm_Capture reader;
+    std::vector<std::unique_ptr<Shm_Pipeline>> pipelines;
+    std::array<Shm_Pipeline*, lastEntry - firstEntry + 1> pipelineTable {};
+    Shm_Worker worker;
+
+    std::uint32_t ownInstanceId = 0, parentInstanceId = 0;
+    bool cloneFlag = false;
+    std::uint32_t savedInstanceId = 0;
+    juce::String savedLabel;
+    std::uint32_t savedColour = defaultColour;
+
+    std::array<Assignment, lastEntry - firstEntry + 1> assignments {};
+    std::map<int, std::uint32_t> requestMasks;
+    std::array<Mask, 2> localMeterMask {};
+    std::map<std::uint32_t, std::set<int>> labelUsers; // instance id -> name, colour and stereo params it feeds
+    bool handover = false;
+    bool connected = false;
+    bool defaultRoutingPending = true;
+    bool defaultRoutingScheduled = false;
+    bool staleSignalPending = false; // the constructor found a stale segment: the next connection keeps its closing flag up
+
+    std::array<int, 2> screenType {};
+    std::array<Mask, 2> screenKind { 1, 1 };
+    std::array<int, 2> vuVariant { 4, 4 };
+
+    // Settings the request bodies carry, per side.
+    std::array<juce::ShmKmeterSettings, 2> kmeterSettings {};
+    std::array<std::array<juce::ShmLevelSettings, 8>, 2> levelSettings {};
+    std::array<juce::ShmLufsSettings, 2> lufsSettings {};
+    std::array<juce::ShmSpectrumSettings, 2> spectrumSettings {};
+    std::array<juce::ShmCorrelationSettings, 2> correlationSettings {};
+    std::array<std::int32_t, 2> vuStyle {};
+    std::array<juce::ShmDorroughSettings, 2> dorroughSettings {};
+
+    std::vector<juce::NodeEntry> nodeList;
+    std::function<void (std::vector<juce::NodeEntry>)> nodeListCallback;
+    int timerPhase = 0;
+    mutable std::shared_mutex stateLock;
+
+    struct Recaller
+    {
+        juce::NodeEntry entry;
+        int tries = 0;
+    };
+    struct Remover
+    {
+        bool keepBinding = false;
+        bool keepReaderEntry = false;
+    };
+    std::map<int, Recaller> recallers;
+    std::map<int, Remover> removers;
+
+    bool snapshotTaken = false;
+    std::map<int, std::uint32_t> savedRouting;
+    std::map<std::uint32_t, juce::String> nameSnapshot;
+    std::map<std::uint32_t, std::uint32_t> colourSnapshot;
+
+    JUCE_DECLARE_WEAK_REFERENCEABLE (Dwis_NodesManager)
+    JUCE_DECLARE_NON_COPYABLE (Dwis_NodesManager)
+};

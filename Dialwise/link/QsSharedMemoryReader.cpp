@@ -1,0 +1,211 @@
+#include "Dialwise/link/QsSharedMemoryReader.h"
+
+namespace juce
+{
+
+QsSharedMemoryReader::QsSharedMemoryReader (::qs::platform::SharedMemory& memory, const ::qs::platform::SegmentClock& clock)
+    : segment ("DWIS READER: UNDEF", memory, clock)
+{
+}
+
+QsSharedMemoryReader::~QsSharedMemoryReader()
+{
+    const std::unique_lock guard (lock);
+    segment.close();
+    forgetAllSlots();
+}
+
+bool QsSharedMemoryReader::connect (const juce::String& name)
+{
+    const std::unique_lock guard (lock);
+    forgetAllSlots();
+    return segment.createOrOpen (name);
+}
+
+void QsSharedMemoryReader::disconnect (bool raiseClosingFlag)
+{
+    const std::unique_lock guard (lock);
+
+    if (raiseClosingFlag && segment.isMapped())
+        segment.access().setClosing (true);
+
+    segment.close();
+    forgetAllSlots();
+}
+
+void QsSharedMemoryReader::forgetAllSlots()
+{
+    dataMap.clear();
+    stateMap.clear();
+    nodeMap.clear();
+}
+
+int QsSharedMemoryReader::findNodeSlot (std::uint32_t& id) const noexcept
+{
+    const auto access = segment.access();
+
+    if (! access.isMapped() || id == 0)
+        return -1;
+
+    if (const auto slot = access.findSlotById (id); slot >= 0)
+        return slot;
+
+    if (const auto slot = access.findSlotByParentId (id); slot >= 0)
+    {
+        // The node came back as a clone: follow its new id.
+        if (const auto cloneId = access.instanceId (slot); cloneId != 0)
+        {
+            id = cloneId;
+            return slot;
+        }
+    }
+
+    return -1;
+}
+
+int QsSharedMemoryReader::attachShmReader (std::uint32_t& id)
+{
+    const std::unique_lock guard (lock);
+    const auto slot = findNodeSlot (id);
+
+    if (slot < 0)
+        return -1;
+
+    const auto entry = segment.registerSubscriber (slot, getSubscriberId());
+
+    if (entry < 0)
+        return -1;
+
+    auto state = std::make_unique<ReaderNodeState>();
+    state->entry = entry;
+    nodeMap[slot] = id;
+    stateMap[slot] = std::move (state);
+    dataMap[slot] = ShmPayload {};
+    return slot;
+}
+
+void QsSharedMemoryReader::detachShmReader (int slot)
+{
+    if (slot < 0)
+        return;
+
+    const std::unique_lock guard (lock);
+
+    if (const auto it = stateMap.find (slot); it != stateMap.end())
+        if (segment.isMapped() && ShmSegmentAccess::isValidSlot (slot) && ShmSegmentAccess::isValidEntry (it->second->entry))
+            segment.access().leaveEntry (slot, it->second->entry, getSubscriberId());
+
+    nodeMap.erase (slot);
+    stateMap.erase (slot);
+    dataMap.erase (slot);
+}
+
+bool QsSharedMemoryReader::isAttached (int slot) const
+{
+    const std::shared_lock guard (lock);
+    return stateMap.contains (slot);
+}
+
+std::uint32_t QsSharedMemoryReader::attachedNodeId (int slot) const
+{
+    const std::shared_lock guard (lock);
+    const auto it = nodeMap.find (slot);
+    return it != nodeMap.end() ? it->second : 0u;
+}
+
+int QsSharedMemoryReader::attachedSlotOf (std::uint32_t id) const
+{
+    if (id == 0)
+        return -1;
+
+    const std::shared_lock guard (lock);
+
+    for (const auto& [slot, nodeId] : nodeMap)
+        if (nodeId == id)
+            return slot;
+
+    return -1;
+}
+
+bool QsSharedMemoryReader::setPendingBody (int slot, const ShmRequestBody& body)
+{
+    const std::shared_lock guard (lock);
+    const auto it = stateMap.find (slot);
+
+    if (it == stateMap.end())
+        return false;
+
+    const std::lock_guard bodyGuard (it->second->bodyLock);
+    it->second->pendingBody = body;
+    return true;
+}
+
+ShmRequestBody QsSharedMemoryReader::getPendingBody (int slot) const
+{
+    const std::shared_lock guard (lock);
+    const auto it = stateMap.find (slot);
+
+    if (it == stateMap.end())
+        return {};
+
+    const std::lock_guard bodyGuard (it->second->bodyLock);
+    return it->second->pendingBody;
+}
+
+bool QsSharedMemoryReader::readNodeData (int slot, std::uint16_t kind, ShmPayload& out)
+{
+    const std::shared_lock guard (lock, std::try_to_lock);
+
+    if (! guard.owns_lock())
+        return false;
+
+    const auto node = nodeMap.find (slot);
+    const auto state = stateMap.find (slot);
+    const auto data = dataMap.find (slot);
+
+    if (node == nodeMap.end() || state == stateMap.end() || data == dataMap.end())
+        return false;
+
+    auto access = segment.access();
+
+    if (node->second != 0 && access.instanceId (slot) != node->second)
+        return false; // another node owns the slot now
+
+    ShmRequestBody body;
+
+    {
+        const std::unique_lock bodyGuard (state->second->bodyLock, std::try_to_lock);
+
+        if (! bodyGuard.owns_lock())
+            return false;
+
+        body = state->second->pendingBody;
+    }
+
+    const auto entry = state->second->entry;
+    const auto owner = getSubscriberId();
+    const auto canWrite = access.isMapped() && ShmSegmentAccess::isValidSlot (slot) && ShmSegmentAccess::isValidEntry (entry);
+
+    if (body.kindWord != 0)
+    {
+        // Written again on every pass until the nodes manager replaces it.
+        if (canWrite)
+            access.writeRequestBody (slot, entry, owner, body);
+    }
+    else
+    {
+        if (canWrite)
+            access.refreshEntry (slot, entry, owner);
+
+        if (! access.hasAnyRecord (slot))
+            return false;
+    }
+
+    if (! access.readRecord (slot, kind, out))
+        return false;
+
+    data->second = out;
+    return true;
+}
+
+} // namespace juce

@@ -1,0 +1,119 @@
+#pragma once
+
+#include "shared/link/QsSharedMemorySegment.h"
+#include "shared/link/ShmSegmentAccess.h"
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <shared_mutex>
+#include <unordered_map>
+
+namespace juce
+{
+
+/** The main plug-in's side of the shared segment: its mapping, the node slots this instance reads,
+    its request entry in each of them, the request bodies it hands to the nodes and the nodes' result
+    records it reads for the reader thread.
+
+    Everything taken from the segment is outside input: slots and entries are checked before use, and
+    a payload is only handed on when it was read consistently under the record's counter.
+
+    Threads
+    - Message thread: connect, disconnect, attachShmReader, detachShmReader, setPendingBody,
+      findNodeSlot, setSubscriberId, the destructor.
+    - Reader thread "Qs Meter Mother Thread": readNodeData only. It never waits: when the message
+      thread holds the lock, or the slot's pending body is being replaced, the read fails at once and
+      the next pass tries again. */
+class QsSharedMemoryReader
+{
+public:
+    explicit QsSharedMemoryReader (::qs::platform::SharedMemory& memory = ::qs::platform::systemSharedMemory(),
+                                   const ::qs::platform::SegmentClock& clock = ::qs::platform::systemSegmentClock());
+    virtual ~QsSharedMemoryReader();
+
+    /** Message thread: maps the segment `name` (created when missing); a mapping held before is
+        closed first. Holds the lock exclusively, so no read is in progress meanwhile. Every attached
+        slot is forgotten. */
+    bool connect (const juce::String& name);
+
+    /** Message thread: closes the mapping (raising the closing flag first when `raiseClosingFlag`) and
+        forgets every attached slot, with the lock held exclusively. */
+    void disconnect (bool raiseClosingFlag);
+
+    /** Message thread: the id this instance subscribes with (never 0 once connected). */
+    void setSubscriberId (std::uint32_t id) noexcept { subscriberId.store (id, std::memory_order_release); }
+    std::uint32_t getSubscriberId() const noexcept { return subscriberId.load (std::memory_order_acquire); }
+
+    /** Message thread: the slot of node `id`, or -1. A node found only as the parent of a clone
+        replaces `id` by the clone's id. Takes no lock of its own. */
+    int findNodeSlot (std::uint32_t& id) const noexcept;
+
+    /** Message thread: subscribes to the node `id` (which may be replaced by its clone's id): claims
+        the request entry in its slot and starts the slot's state afresh (zero pending body, zero
+        payload). Returns the slot, or -1 when no slot carries the id or its entry table is full. */
+    int attachShmReader (std::uint32_t& id);
+
+    /** Message thread: gives up the request entry in `slot` and forgets the slot. -1 does nothing. */
+    void detachShmReader (int slot);
+
+    /** Message thread: whether the reader is attached to `slot`. */
+    bool isAttached (int slot) const;
+
+    /** Message thread: the node id the reader follows in `slot` (0 when not attached). */
+    std::uint32_t attachedNodeId (int slot) const;
+
+    /** Message thread: the slot the reader follows node `id` in, or -1. */
+    int attachedSlotOf (std::uint32_t id) const;
+
+    /** Message thread: replaces the pending request body of an attached slot; false (dropped) when
+        the reader is not attached to it. */
+    bool setPendingBody (int slot, const ShmRequestBody& body);
+
+    /** Message thread: the pending body of an attached slot (a zero body when not attached). */
+    ShmRequestBody getPendingBody (int slot) const;
+
+    /** Reader thread: keeps this instance's request entry in `slot` fresh (the pending body when it
+        names a kind, else a keep-alive) and reads the node's record of `kind`. True with the 128
+        bytes in `out` when a consistent record of that kind was read; false at once when the lock
+        or the slot's body is busy, the slot is not attached, another node now owns it, or nothing
+        of that kind was published. Never waits and never allocates. */
+    bool readNodeData (int slot, std::uint16_t kind, ShmPayload& out);
+
+    /** The segment handle (message thread; the nodes manager scans slots and writes names through it). */
+    QsSharedMemorySegment& getSegment() noexcept { return segment; }
+    const QsSharedMemorySegment& getSegment() const noexcept { return segment; }
+
+    /** The lock that guards the mapping against reads: the nodes manager holds it exclusively while it
+        unmaps or maps again. */
+    std::shared_mutex& getLock() noexcept { return lock; }
+
+private:
+    struct ReaderNodeState
+    {
+        ShmRequestBody pendingBody {};
+        int entry = -1;
+        std::mutex bodyLock; // held by the message thread to replace the body, tried by the reader thread
+    };
+
+    void forgetAllSlots();
+
+    QsSharedMemorySegment segment;
+    mutable std::shared_mutex lock;
+    std::unordered_map<int, std::uint32_t> nodeMap;
+    std::unordered_map<int, std::unique_ptr<ReaderNodeState>> stateMap;
+    std::unordered_map<int, ShmPayload> dataMap;
+    std::atomic<std::uint32_t> subscriberId { 0 };
+
+    JUCE_DECLARE_NON_COPYABLE (QsSharedMemoryReader)
+};
+
+/** The nodes manager's reader. */
+class Shm_Capture final : public QsSharedMemoryReader
+{
+public:
+    using QsSharedMemoryReader::QsSharedMemoryReader;
+};
+
+} // namespace juce

@@ -1,0 +1,306 @@
+#pragma once
+
+#include "framework/metering/MEngine.h"
+#include "framework/metering/MResponse_Correl_WMB.h"
+#include "framework/metering/MResponse_Dorr.h"
+#include "framework/metering/MResponse_FFT.h"
+#include "framework/metering/MResponse_KMTR.h"
+#include "framework/metering/MResponse_LEVEL.h"
+#include "framework/metering/MResponse_LUFS.h"
+#include "framework/metering/MResponse_VU_dbfs.h"
+#include "shared/link/ShmPayloadCodec.h"
+
+#include <atomic>
+#include <cstdint>
+
+/** What the reader thread, the owner and the display readers need of any node updater, whatever its
+    kind. */
+class Shm_UpdaterPipeView
+{
+public:
+    virtual ~Shm_UpdaterPipeView() = default;
+
+    /** Owner (message thread): the display starts again from the kind's floor (done by the reader
+        thread before its next step with this updater). The arguments are not used: a node measures
+        at its own rate. */
+    virtual void prepare (double sampleRate, int blockSize, int channels) = 0;
+
+    /** Reader thread: takes a node's 128-byte payload in as the newest raw record and merges it
+        into the displayed record with the kind's ballistics. */
+    virtual void setNodeData (const juce::ShmPayload& payload) = 0;
+
+    /** Reader thread: publishes the displayed record for the display readers and moves it on by
+        `elapsedSeconds` with the kind's ballistics (holds, falls). */
+    virtual void tick (double elapsedSeconds) = 0;
+
+    /** Owner: the display values drop to their floor before the next tick (the level and VU kinds;
+        the others keep theirs). */
+    virtual void resetDisplay() {}
+};
+
+/** The display side of one node pipeline: the same result ring, reader registry and ballistics as a
+    local meter engine (MEngine), fed from a node's payloads instead of audio frames. The HID link,
+    the screens and the widgets read it exactly as they read a local engine
+    (readForCallingThread).
+
+    Threads: the reader thread "Qs Meter Mother Thread" is the only writer (setNodeData, tick, the
+    posted resets); the owner posts resets and setting changes from the message thread; any thread
+    reads. */
+template <typename Data, typename ResponseType>
+class Shm_Updater : public juce::qs::dsp_meter::MEngine<2, Data>, public Shm_UpdaterPipeView
+{
+    using Base = juce::qs::dsp_meter::MEngine<2, Data>;
+
+public:
+    using Response = ResponseType;
+
+    Shm_Updater (const Data& initialRecord, const ::qs::platform::EngineClock& clock)
+        : Base (initialRecord, clock), floorRecord (initialRecord)
+    {
+    }
+
+    typename Base::Response* getResponse() override { return &response; }
+
+    /** Payloads never arrive as audio frames. */
+    void process (juce::AudioBuffer<float>&, int) override {}
+
+    void prepare (double, int, int) override { this->postRequests (prepareRequest); }
+
+    void setNodeData (const juce::ShmPayload& payload) override
+    {
+        this->servicePendingRequests();
+        decodePayload (payload, this->currentRecord);
+        response.merge (this->currentRecord, this->accumulatedRecord);
+    }
+
+    void tick (double elapsedSeconds) override { this->publish (elapsedSeconds); }
+
+    void resetDisplay() override
+    {
+        if (resetsDisplay())
+            this->postRequests (displayRequest);
+    }
+
+    /** Reader thread, or a test that drives the updater alone. */
+    Response& getKindResponse() noexcept { return response; }
+
+protected:
+    static constexpr std::uint32_t prepareRequest = 1u << 0;
+    static constexpr std::uint32_t displayRequest = 1u << 1;
+    static constexpr std::uint32_t settingsRequest = 1u << 2;
+
+    /** Reader thread: the payload into the kind's record (the codec keeps every value finite). */
+    virtual void decodePayload (const juce::ShmPayload& payload, Data& record) = 0;
+
+    /** Reader thread: the records after a prepare; the initial record by default. */
+    virtual void floorRecords() { setRecords (floorRecord); }
+
+    /** Whether resetDisplay drops the values; only the level and VU kinds do. */
+    virtual bool resetsDisplay() const { return false; }
+
+    /** Reader thread: applies settings the owner changed (settingsRequest). */
+    virtual void applySettings() {}
+
+    void handleRequests (std::uint32_t bits) override
+    {
+        if ((bits & settingsRequest) != 0)
+            applySettings();
+
+        if ((bits & (prepareRequest | displayRequest)) != 0)
+            floorRecords();
+    }
+
+    /** Reader thread: current and accumulated records become `record`; readers restart from it. */
+    void setRecords (const Data& record)
+    {
+        this->currentRecord = record;
+        this->accumulatedRecord = record;
+        this->restartReaders();
+    }
+
+    Response response;
+    const Data floorRecord;
+};
+
+//==================================================================================================
+class Shm_Updater_KMTR final : public Shm_Updater<juce::ShmPayloadCodec::Kmeter, juce::qs::dsp_meter::MResponse_KMTR<2, 2>>
+{
+public:
+    explicit Shm_Updater_KMTR (const ::qs::platform::EngineClock& clock = ::qs::platform::systemEngineClock())
+        : Shm_Updater ({}, clock) {}
+
+protected:
+    void decodePayload (const juce::ShmPayload& payload, Record& record) override { juce::ShmPayloadCodec::decode (payload, record); }
+};
+
+class Shm_Updater_Levels final : public Shm_Updater<juce::ShmPayloadCodec::Levels, juce::qs::dsp_meter::MResponse_LEVEL<2>>
+{
+public:
+    explicit Shm_Updater_Levels (const ::qs::platform::EngineClock& clock = ::qs::platform::systemEngineClock())
+        : Shm_Updater ({}, clock) {}
+
+    /** Message thread: 0 peak, 1 RMS; what the node is asked to measure. */
+    void setRmsMode (int mode) noexcept { rmsMode.store (mode, std::memory_order_release); }
+    int getRmsMode() const noexcept { return rmsMode.load (std::memory_order_acquire); }
+
+    /** Owner: releases the holds and clears the sticky clips (reader thread, before its next step). */
+    void expireHolds() noexcept { this->postRequests (settingsRequest); }
+
+    /** The levels keep their values at a prepare (the node goes on measuring). */
+    void prepare (double, int, int) override {}
+
+protected:
+    void decodePayload (const juce::ShmPayload& payload, Record& record) override { juce::ShmPayloadCodec::decode (payload, record); }
+    bool resetsDisplay() const override { return true; }
+    void applySettings() override { response.resetHolds(); }
+
+private:
+    std::atomic<int> rmsMode { 0 };
+};
+
+class Shm_Updater_LUFS final : public Shm_Updater<juce::ShmPayloadCodec::Lufs, juce::qs::dsp_meter::MResponse_LUFS<2>>
+{
+public:
+    explicit Shm_Updater_LUFS (const ::qs::platform::EngineClock& clock = ::qs::platform::systemEngineClock())
+        : Shm_Updater ({}, clock) {}
+
+    /** Any thread: the node's play state of the last payload. */
+    juce::ShmPayloadCodec::PlayState getPlayState() const noexcept { return playState.load (std::memory_order_acquire); }
+
+    /** The loudness widget also drops its values directly. */
+    void resetDisplay() override { this->postRequests (displayRequest); }
+
+protected:
+    void decodePayload (const juce::ShmPayload& payload, Record& record) override
+    {
+        auto state = juce::ShmPayloadCodec::PlayState::READY;
+        juce::ShmPayloadCodec::decode (payload, record, state);
+        playState.store (state, std::memory_order_release);
+    }
+
+private:
+    std::atomic<juce::ShmPayloadCodec::PlayState> playState { juce::ShmPayloadCodec::PlayState::READY };
+};
+
+class Shm_Updater_FFT final : public Shm_Updater<juce::ShmPayloadCodec::Spectrum, juce::qs::dsp_meter::MResponse_FFT<2>>
+{
+public:
+    explicit Shm_Updater_FFT (const ::qs::platform::EngineClock& clock = ::qs::platform::systemEngineClock())
+        : Shm_Updater (Record::atFloor(), clock) {}
+
+    /** Message thread: the display range of the bands in dB (32, 16 or 8 by the scale). */
+    void setRange (float dB) noexcept { range.store (dB, std::memory_order_release); }
+    float getRange() const noexcept { return range.load (std::memory_order_acquire); }
+
+protected:
+    void decodePayload (const juce::ShmPayload& payload, Record& record) override { juce::ShmPayloadCodec::decode (payload, record); }
+
+private:
+    std::atomic<float> range { 8.0f };
+};
+
+class Shm_Updater_CORR final : public Shm_Updater<juce::ShmPayloadCodec::Correlation, juce::qs::dsp_meter::MResponse_Correl_WMB>
+{
+public:
+    /** The band vectors have `bandCount` bands from the start, so no step of the reader thread
+        allocates. */
+    explicit Shm_Updater_CORR (int bandCount, const ::qs::platform::EngineClock& clock = ::qs::platform::systemEngineClock())
+        : Shm_Updater (withBands (bandCount), clock), bands (bandCount < 0 ? 0 : bandCount)
+    {
+        response.setBandCount (bands);
+    }
+
+    int getBandCount() const noexcept { return bands; }
+
+protected:
+    void decodePayload (const juce::ShmPayload& payload, Record& record) override { juce::ShmPayloadCodec::decode (payload, record); }
+
+private:
+    static Record withBands (int n)
+    {
+        Record r;
+        r.bands.assign (static_cast<size_t> (n < 0 ? 0 : n), 0.0f);
+        return r;
+    }
+
+    const int bands;
+};
+
+class Shm_Updater_VU_dbfs final : public Shm_Updater<juce::ShmPayloadCodec::Vu, juce::qs::dsp_meter::MResponse_VU_dbfs<2, 2>>
+{
+public:
+    explicit Shm_Updater_VU_dbfs (const ::qs::platform::EngineClock& clock = ::qs::platform::systemEngineClock())
+        : Shm_Updater ({}, clock) {}
+
+    /** Message thread: the VU style (scale type 0..3); the display drops to its floor. Other values
+        are refused. */
+    bool setStyle (int style) noexcept
+    {
+        if (! Response::isValidScaleType (style))
+            return false;
+
+        vuStyle.store (style, std::memory_order_release);
+        this->postRequests (settingsRequest | displayRequest);
+        return true;
+    }
+
+    int getStyle() const noexcept { return vuStyle.load (std::memory_order_acquire); }
+
+    /** The VU needles keep their values at a prepare. */
+    void prepare (double, int, int) override {}
+
+protected:
+    void decodePayload (const juce::ShmPayload& payload, Record& record) override { juce::ShmPayloadCodec::decode (payload, record); }
+    bool resetsDisplay() const override { return true; }
+    void applySettings() override { response.setScaleType (getStyle()); }
+
+    void floorRecords() override
+    {
+        const auto floor = Response::floorForScaleType (getStyle(), response.getFloor());
+        Record r;
+        r.peakNeedle = r.heldPeakNeedle = r.rmsNeedle = Record::filled (floor);
+        r.peakMarker = r.rmsMarker = Record::filled (Record::markerRestDb);
+        response.expireHolds();
+        setRecords (r);
+    }
+
+private:
+    std::atomic<int> vuStyle { 0 };
+};
+
+class Shm_Updater_DORR final : public Shm_Updater<juce::ShmPayloadCodec::Dorrough, juce::qs::dsp_meter::MResponse_Dorr<2, 2>>
+{
+public:
+    explicit Shm_Updater_DORR (const ::qs::platform::EngineClock& clock = ::qs::platform::systemEngineClock())
+        : Shm_Updater ({}, clock) {}
+
+    /** Message thread: the scale type (0..4); the display drops to its floor. Other values are
+        refused. */
+    bool setScaleType (int type) noexcept
+    {
+        if (! Response::isValidScaleType (type))
+            return false;
+
+        scaleType.store (type, std::memory_order_release);
+        this->postRequests (settingsRequest | prepareRequest);
+        return true;
+    }
+
+    int getScaleType() const noexcept { return scaleType.load (std::memory_order_acquire); }
+
+protected:
+    void decodePayload (const juce::ShmPayload& payload, Record& record) override { juce::ShmPayloadCodec::decode (payload, record); }
+    void applySettings() override { response.setScaleType (getScaleType()); }
+
+    void floorRecords() override
+    {
+        const auto floor = Response::floorForScaleType (getScaleType(), response.getFloor());
+        Record r;
+        r.rms = r.peak = r.heldPeak = Record::filled (floor);
+        response.resetHolds();
+        setRecords (r);
+    }
+
+private:
+    std::atomic<int> scaleType { 0 };
+};

@@ -1,0 +1,191 @@
+#include "tests/Dialwise/link/NodesManagerTestRig.h"
+
+#include "shared/link/ShmConfigCodec.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+using qs::test::NodesManagerRig;
+using Kinds = juce::qs::dsp_meter::MeterKindBits;
+
+namespace
+{
+
+/** Counts the calls of one NA id's listeners. */
+struct ParamCallCounter final : juce::QsParamsManager::NonAutomatableParamListener
+{
+    ParamCallCounter (Dwis_ParamsManager& m, int naId) : manager (m), id (naId) { manager.addNaListener (this, id, true); }
+    ~ParamCallCounter() override { manager.removeNaListener (this, id); }
+    void paramChanged (int, juce::var v) override { ++calls; last = v; }
+
+    Dwis_ParamsManager& manager;
+    const int id;
+    int calls = 0;
+    juce::var last;
+};
+
+} // namespace
+
+//==============================================================================
+TEST (Dwis_NodesManager, TheScanListsLiveNodesAndClearsTheSlotOfADeadOne)
+{
+    NodesManagerRig rig ("ManagerScan");
+    rig.manager().cancelDefaultRouting();
+    ASSERT_TRUE (rig.manager().isConnected());
+    ASSERT_NE (rig.manager().getOwnInstanceId(), 0u);
+
+    const auto a = rig.addNode (0xA1, "Kick", false, 0xFF0000FF);
+    const auto b = rig.addNode (0xB2, "Vocals", true, 0xFF00FF00);
+
+    rig.main->updateTrackProperties ({ "Master bus", {} });
+    std::vector<juce::NodeEntry> seen;
+    rig.manager().setNodeListCallback ([&] (std::vector<juce::NodeEntry> list) { seen = std::move (list); });
+    rig.manager().timerCallback();
+
+    // The host's track name is this instance's label, and stays the host's.
+    EXPECT_EQ (seen[0].getName(), "Master bus");
+    EXPECT_TRUE (rig.main->isHostLabelFlagSet());
+
+    ASSERT_EQ (seen.size(), 3u);
+    EXPECT_EQ (seen[0].instanceId, rig.manager().getOwnInstanceId());
+    EXPECT_EQ (seen[0].slot, -1);
+    EXPECT_EQ (seen[1].slot, a);
+    EXPECT_EQ (seen[1].getName(), "Kick");
+    EXPECT_EQ (seen[1].colour, 0xFF0000FFu);
+    EXPECT_EQ (seen[1].channelMode, juce::NodeEntry::mono);
+    EXPECT_EQ (seen[2].instanceId, 0xB2u);
+    EXPECT_EQ (seen[2].channelMode, juce::NodeEntry::stereo);
+
+    // The reader heartbeat is written with every tick.
+    EXPECT_FALSE (rig.nodeSide.access().isReaderHeartbeatStale());
+
+    // "Kick" stops ticking; 10 s later its slot is released by the main side.
+    rig.segmentClock.advanceSeconds (10);
+    rig.nodeSide.access().storeHeartbeat (b);
+    rig.manager().timerCallback();
+
+    ASSERT_EQ (seen.size(), 2u);
+    EXPECT_EQ (seen[1].instanceId, 0xB2u);
+    EXPECT_FALSE (rig.nodeSide.access().isInUse (a));
+    EXPECT_TRUE (rig.nodeSide.access().isInUse (b));
+}
+
+TEST (Dwis_NodesManager, OnlyChangedEntriesReachTheParametersThatShowThem)
+{
+    NodesManagerRig rig ("ManagerPropagation");
+    rig.manager().cancelDefaultRouting();
+    rig.addNode (0xC3, "Bass");
+    rig.route (398, 0xC3); // left K-meter: name 469, colour 477
+
+    ParamCallCounter name (rig.params(), 469);
+    rig.manager().timerCallback();
+    ASSERT_EQ (name.calls, 1);
+    EXPECT_EQ (name.last.toString(), "Bass");
+
+    rig.manager().timerCallback();
+    EXPECT_EQ (name.calls, 1); // nothing changed
+
+    // A rename through the nodes list: the slot label holds 31 bytes, the parameter the whole name.
+    const juce::String longName ("A name that is forty bytes long.........");
+    rig.manager().setInstanceName (0xC3, longName);
+    EXPECT_EQ (name.last.toString(), longName);
+    EXPECT_EQ (rig.nodeSide.access().label (0).size(), 31u);
+    EXPECT_EQ (rig.manager().getInstanceName (0xC3), longName.substring (0, 31));
+
+    // This instance's colour always reads opaque.
+    rig.manager().setInstanceColour (rig.manager().getOwnInstanceId(), 0x00123456);
+    EXPECT_EQ (rig.manager().getInstanceColour (rig.manager().getOwnInstanceId()), 0xFF123456u);
+    EXPECT_EQ (rig.manager().getInstanceColour (0xDEAD), Dwis_NodesManager::defaultColour);
+}
+
+TEST (Dwis_NodesManager, GarbageInASlotNeverCrashesTheScan)
+{
+    NodesManagerRig rig ("ManagerGarbageSlot");
+    rig.manager().cancelDefaultRouting();
+    const auto slot = rig.addNode (0xD4);
+
+    // A label without a terminator and with bytes that are no UTF-8.
+    auto* layout = reinterpret_cast<juce::ShmSegmentLayout*> (rig.nodeSide.header());
+    std::memset (layout->slots[static_cast<size_t> (slot)].label.data(), 0xFF, juce::ShmLayout::labelSize);
+
+    const auto& list = rig.manager().scanNodes();
+    ASSERT_EQ (list.size(), 2u);
+    EXPECT_LE (list[1].getName().getNumBytesAsUTF8(), 31u);
+    EXPECT_EQ (list[1].name[31], 0);
+}
+
+TEST (Dwis_NodesManager, ANewInstanceRoutesItselfOneSecondAfterItsFirstConnection)
+{
+    NodesManagerRig rig ("ManagerDefaultRouting");
+    const auto own = rig.manager().getOwnInstanceId();
+
+    rig.calls.advance (999);
+    EXPECT_EQ (rig.entryId (398), 0u);
+
+    rig.calls.advance (1);
+
+    for (const auto id : { 398, 399, 400, 408, 416, 418, 420, 421, 422, 423, 428, 432, 436, 437 })
+    {
+        const auto e = juce::NodeEntry::fromNaValue (rig.params().getNaValue (id));
+        EXPECT_EQ (e.instanceId, own) << id;
+        EXPECT_EQ (e.getName(), "Dialwise") << id;
+    }
+
+    EXPECT_EQ (rig.entryId (401), 0u);
+    EXPECT_NE (rig.manager().getLocalMeterMask (0), 0);
+}
+
+TEST (Dwis_NodesManager, ARoutingMadeWithinTheFirstSecondIsNotOverwritten)
+{
+    NodesManagerRig rig ("ManagerEarlyRouting");
+    rig.addNode (0x77);
+    rig.route (402, 0x77);
+
+    rig.calls.advance (1000);
+
+    EXPECT_EQ (rig.entryId (402), 0x77u);
+    EXPECT_EQ (rig.entryId (398), 0u);
+    EXPECT_FALSE (rig.manager().isDefaultRoutingPending());
+}
+
+TEST (Dwis_NodesManager, AStateRestoreCancelsTheDefaultRouting)
+{
+    NodesManagerRig rig ("ManagerRestoreCancels");
+    juce::MemoryBlock state;
+    rig.main->getStateInformation (state);
+    rig.main->setStateInformation (state.getData(), static_cast<int> (state.getSize()));
+
+    rig.calls.advance (5000);
+
+    for (int id = Dwis_NodesManager::firstEntry; id <= Dwis_NodesManager::lastEntry; ++id)
+        EXPECT_EQ (rig.entryId (id), 0u) << id;
+}
+
+//==============================================================================
+TEST (Dwis_NodesManager, StaleSegmentSignalReachesTheNodes)
+{
+    // A segment left by readers that died 5 s ago: the new instance raises the closing flag, and
+    // its own connection does not take it down again.
+    {
+        NodesManagerRig rig ("ManagerStale", false);
+        rig.addNode (0xE5);
+        rig.nodeSide.access().storeReaderHeartbeat();
+        rig.segmentClock.advanceSeconds (5);
+        rig.makeMain();
+
+        EXPECT_TRUE (rig.nodeSide.access().isClosing());
+        EXPECT_TRUE (rig.manager().isConnected());
+    }
+
+    // A segment a node made has no reader heartbeat: that is no stale segment.
+    {
+        NodesManagerRig rig ("ManagerNodeMade", false);
+        rig.addNode (0xE6);
+        rig.segmentClock.advanceSeconds (60);
+        rig.makeMain();
+
+        EXPECT_FALSE (rig.nodeSide.access().isClosing());
+        EXPECT_FALSE (rig.nodeSide.access().isReaderHeartbeatStale()); // this reader is alive now
+    }
+}

@@ -1,0 +1,136 @@
+#pragma once
+
+#include "Dialwise/Dwis_PluginInstance.h"
+#include "Dialwise/link/Dwis_NodesManager.h"
+#include "shared/link/ShmPayloadCodec.h"
+#include "tests/support/ShmTestSupport.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace qs::test
+{
+
+/** Delayed calls that run only when the test moves their clock on. */
+class ManualDelayedCalls final : public Dwis_DelayedCalls
+{
+public:
+    void callAfter (int delayMs, std::function<void()> fn) override
+    {
+        pending.push_back ({ now + std::max (delayMs, 0), order++, std::move (fn) });
+    }
+
+    /** Runs, in time order, every call due within the next `ms`. */
+    void advance (int ms)
+    {
+        const auto target = now + ms;
+
+        for (;;)
+        {
+            const auto next = std::min_element (pending.begin(), pending.end(), [] (const Call& a, const Call& b) {
+                return a.due != b.due ? a.due < b.due : a.order < b.order;
+            });
+
+            if (next == pending.end() || next->due > target)
+                break;
+
+            now = next->due;
+            auto fn = std::move (next->fn);
+            pending.erase (next);
+            fn();
+        }
+
+        now = target;
+    }
+
+    int numPending() const noexcept { return static_cast<int> (pending.size()); }
+
+private:
+    struct Call
+    {
+        long long due;
+        long long order;
+        std::function<void()> fn;
+    };
+
+    std::vector<Call> pending;
+    long long now = 0;
+    long long order = 0;
+};
+
+/** One main plug-in with a nodes manager on manual clocks and delayed calls, and a node side: a
+    plain segment handle on which the test plays nodes (claim, heartbeat, label, records). */
+struct NodesManagerRig
+{
+    explicit NodesManagerRig (const std::string& testName, bool createMain = true) : segmentName (testName)
+    {
+        nodeSide.createOrOpen (segmentName.name);
+
+        if (createMain)
+            makeMain();
+    }
+
+    void makeMain()
+    {
+        Dwis_NodesServices services;
+        services.segmentClock = &segmentClock;
+        services.engineClock = &engineClock;
+        services.delayedCalls = &calls;
+        services.startTimer = false;
+        main = std::make_unique<Dwis_PluginInstance> (services);
+    }
+
+    Dwis_NodesManager& manager() { return main->getNodesManager(); }
+    Dwis_ParamsManager& params() { return main->getDwisParamsManager(); }
+
+    /** A live node in a fresh slot. */
+    int addNode (std::uint32_t id, const std::string& label = "node", bool stereo = true, std::uint32_t colour = 0xFF112233)
+    {
+        auto access = nodeSide.access();
+        const auto slot = access.claimSlot (id, 0);
+        access.setLabel (slot, label);
+        access.setStereo (slot, stereo);
+        access.setColour (slot, colour);
+        access.storeHeartbeat (slot);
+        return slot;
+    }
+
+    /** Every node's heartbeat now (the nodes' writers tick). */
+    void heartbeats()
+    {
+        auto access = nodeSide.access();
+
+        for (int k = 0; k < juce::ShmLayout::numSlots; ++k)
+            if (access.isInUse (k))
+                access.storeHeartbeat (k);
+    }
+
+    static juce::var entryFor (std::uint32_t id, int slot = -1)
+    {
+        juce::NodeEntry e;
+        e.instanceId = id;
+        e.slot = slot;
+        e.channelMode = juce::NodeEntry::stereo;
+        return juce::NodeEntry::toNaValue (e);
+    }
+
+    void route (int naId, std::uint32_t id) { params().setNaParam (nullptr, naId, entryFor (id)); }
+    void clear (int naId) { params().setNaParam (nullptr, naId, juce::NodeEntry::toNaValue (juce::NodeEntry {})); }
+    // A screen shows a type as the user makes it current: through the list rules, which refuse a
+    // direct write of the current type.
+    void show (int side, int type) { params().selectScreenMeterType (side, type); }
+    std::uint32_t entryId (int naId) { return juce::NodeEntry::fromNaValue (params().getNaValue (naId)).instanceId; }
+
+    ScopedSegmentName segmentName;
+    qs::platform::ManualSegmentClock segmentClock;
+    qs::platform::ManualEngineClock engineClock;
+    ManualDelayedCalls calls;
+    juce::QsSharedMemorySegment nodeSide { "nodes", qs::platform::systemSharedMemory(), segmentClock };
+    std::unique_ptr<Dwis_PluginInstance> main;
+};
+
+} // namespace qs::test
