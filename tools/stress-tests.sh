@@ -33,7 +33,18 @@ stop_hogs() {
     done
     hogs=()
 }
-trap stop_hogs EXIT
+# A stop ends the running ctest and its test processes at once too: ctest runs in a process group
+# of its own, in the background, since bash runs a trap only once the foreground command is done
+# and ctest leaves its tests running when it is ended.
+ctest_pid=""
+stop_all() {
+    if [ -n "$ctest_pid" ]; then
+        kill -- "-$ctest_pid" 2>/dev/null
+        wait "$ctest_pid" 2>/dev/null
+    fi
+    stop_hogs
+}
+trap stop_all EXIT
 trap 'exit 130' INT TERM
 
 for ((core = 0; core < jobs; ++core)); do
@@ -50,7 +61,13 @@ for ((run = 1; run <= runs; ++run)); do
     log="$logs/run-$run.log"
     start=$SECONDS
 
-    if ctest --test-dir "$build" -j "$jobs" --timeout 900 --output-on-failure >"$log" 2>&1; then
+    setsid ctest --test-dir "$build" -j "$jobs" --timeout 900 --output-on-failure >"$log" 2>&1 &
+    ctest_pid=$!
+    wait "$ctest_pid"
+    status=$?
+    ctest_pid=""
+
+    if [ "$status" -eq 0 ]; then
         green=$((green + 1))
         echo "run $run/$runs: passed ($((SECONDS - start)) s)"
         rm -f "$log"
