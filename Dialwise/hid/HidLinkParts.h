@@ -43,6 +43,10 @@ public:
     /** The NA id of a slot's name, -1 when the slot has none. */
     virtual int getSlotNameParamId (int slot) const noexcept = 0;
 
+    /** Any thread: the slot's name as its binding holds it (the parameter's first 8 bytes of UTF-8),
+        so that the HID thread never reads the parameter store. */
+    virtual juce::String getSlotName (int slot) const = 0;
+
     /** Writes a label into a slot without touching its binding: its first 8 bytes of UTF-8, zero-filled. */
     virtual void setSlotLabel (int slot, const juce::String& label) = 0;
 

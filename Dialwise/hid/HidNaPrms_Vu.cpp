@@ -44,7 +44,7 @@ HidNaPrms_VuCfg::HidNaPrms_VuCfg (juce::QsParamsManager& params, int sideIndex)
         auto* record = payload.data() + slotSize * slot;
         const auto [nameId, colourId] = vuCfgParamIds (side, slot);
 
-        addBinding (makeParamBinding (params, nameId,
+        nameBindings[static_cast<std::size_t> (slot)] = &addBinding (makeParamBinding (params, nameId,
             [] (const juce::var& v, Name::Bytes& name) { writeText (v, labelSize, labelSize, name); },
             [record] (const Name::Bytes& name)
             {
@@ -67,6 +67,16 @@ HidNaPrms_VuCfg::HidNaPrms_VuCfg (juce::QsParamsManager& params, int sideIndex)
     }
 
     payload[styleOffset] = 1;
+}
+
+juce::String HidNaPrms_VuCfg::getSlotName (int slot) const
+{
+    if (slot < 0 || slot >= numSlots)
+        return {};
+
+    const auto name = nameBindings[static_cast<std::size_t> (slot)]->getValue();
+    const auto end = std::find (name.begin(), name.begin() + labelSize, std::uint8_t (0));
+    return juce::String::fromUTF8 (reinterpret_cast<const char*> (name.data()), static_cast<int> (end - name.begin()));
 }
 
 void HidNaPrms_VuCfg::setSlotLabel (int slot, const juce::String& label)

@@ -36,6 +36,8 @@ public:
 
     int getSlotNameParamId (int slot) const noexcept override { return vuCfgParamIds (side, slot).first; }
 
+    juce::String getSlotName (int slot) const override;
+
     /** HID thread: the label's first 8 characters, cut at 8 bytes, into bytes 0-7 of the slot (zero-
         filled), byte 8 = 0. The slot's binding is not touched. */
     void setSlotLabel (int slot, const juce::String& label) override;
@@ -45,6 +47,7 @@ public:
 
 private:
     const int side;
+    std::array<const HidNonAutomatableParameter_BUF<9>*, numSlots> nameBindings {};
 };
 
 class HidNaPrms_VuData final : public HidBindingBlock<HidVuDataBlock, 24>

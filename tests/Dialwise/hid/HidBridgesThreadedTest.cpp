@@ -1,4 +1,5 @@
 #include "Dialwise/Dwis_PluginInstance.h"
+#include "Dialwise/hid/HidBridgeCore.h"
 #include "Dialwise/hid/HidLinkParts.h"
 #include "tests/Dialwise/ProcessorTestHelpers.h"
 #include "tests/Dialwise/hid/StandInNodeSources.h"
@@ -135,4 +136,34 @@ TEST (HidBridgesThreaded, TheHidThreadTicksEveryBridgeWhileTheMessageThreadReads
         EXPECT_TRUE (std::isfinite (static_cast<double> (processor.getDwisParamsManager().getNaValue (id)))) << id;
 
     EXPECT_GT (round, 0);
+}
+
+TEST (HidBridgesThreaded, TheVuSetUpOnTheHidThreadTakesLabelsAndEntriesWhileTheyChange)
+{
+    Dwis_PluginInstance processor;
+    qs::platform::ManualEngineClock clock;
+    HidBridgeCore core (processor, clock, makeHidLinkParts (processor, clock, nullptr));
+
+    std::atomic<bool> hidDone { false };
+
+    std::thread hidThread ([&]
+    {
+        for (int i = 0; i < 2000; ++i)
+            core.setupVuScreenLabels (i & 1, i % 3 == 0 ? 4 : i % 4, (i & 4) != 0);
+
+        hidDone = true;
+    });
+
+    for (int round = 0; ! hidDone; ++round)
+    {
+        juce::NodeEntry entry;
+        entry.instanceId = static_cast<std::uint32_t> (round % 3);
+        entry.channelMode = round % 4;
+        setNa (processor, 428 + round % 8, juce::NodeEntry::toNaValue (entry));
+        setNa (processor, 494 + round % 2, juce::NodeEntry::toNaValue (entry));
+        setNa (processor, 330 + 2 * (round % 8), "Name " + juce::String (round));
+        qs::test::pumpPendingMessages();
+    }
+
+    hidThread.join();
 }
