@@ -53,7 +53,10 @@ Dwis_ParamsManager::~Dwis_ParamsManager()
 //==============================================================================
 void Dwis_ParamsManager::setNaParam (NonAutomatableParamListener* source, int id, const juce::var& value)
 {
-    if (isPersistedNaId (id) && ! isTimerRunning (stateChangedTimer))
+    // Only a saved value that really changes is news for the host. Storing what is already stored
+    // (a play state confirming a button that is at 0, a reaction recomputing its own result) would
+    // otherwise mark an untouched project as modified. The type counts: it is saved with the value.
+    if (isPersistedNaId (id) && ! isTimerRunning (stateChangedTimer) && ! getNaValue (id).equalsWithSameType (value))
         startTimer (stateChangedTimer, stateChangedDelayMs);
 
     // Still to join here: global ids are written to the machine's settings file, and the screen-list
@@ -121,6 +124,10 @@ bool Dwis_ParamsManager::restoreState (const void* data, int sizeInBytes)
     const auto root = juce::ValueTree::readFromData (data, static_cast<size_t> (sizeInBytes));
     if (! root.isValid() || root.getType().toString() != stateRootType)
         return false;
+
+    // Every value of the state is applied before this returns; listeners that react to the load
+    // see the flag while it runs.
+    const juce::ScopedValueSetter<bool> restoring (restoringState, true);
 
     for (const auto& snapshot : root)
     {

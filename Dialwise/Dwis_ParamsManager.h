@@ -18,9 +18,10 @@ class Dwis_PluginInstance;
     default "ON"), and 512 NA parameters with fixed ids, names, defaults and ranges.
 
     Persisted ids travel in the plug-in state; each of them outside the node entries 398..437 has a
-    thread barrier through which a loaded state is applied on the message thread. Setting a persisted
-    id starts timer 0, which 200 ms later tells the host that the plug-in state changed (several
-    changes within that time give one notification).
+    thread barrier through which a loaded state is applied on the message thread. Changing the value
+    of a persisted id starts timer 0, which 200 ms later tells the host that the plug-in state changed
+    (several changes within that time give one notification; storing the value an id already holds
+    is no change).
 
     Message thread, like its base, except where a method says otherwise. */
 class Dwis_ParamsManager : public juce::QsParamsManager,
@@ -76,15 +77,16 @@ public:
     static void initRtaBandCell (std::uint8_t* cell) noexcept;
 
     //==============================================================================
-    /** Starts timer 0 for a persisted id (when it is not running yet), then stores and notifies as the
-        base does. */
+    /** Starts timer 0 when the value of a persisted id changes (and the timer is not running yet),
+        then stores and notifies as the base does, also when the value is the same. */
     void setNaParam (NonAutomatableParamListener* source, int id, const juce::var& value) override;
 
     /** The barrier that applies a loaded value of a persisted id on the message thread; null for the
         node entries 398..437, runtime ids and ids outside the table. */
     juce::ThreadBarierNonAutomatableParameter* getThreadBarrier (int id) const;
 
-    /** True from the start of a state load until all its values are applied. */
+    /** True while restoreState applies a state it accepted (its values are applied before it
+        returns); listeners that the load notifies see it set. */
     bool isRestoringState() const noexcept { return restoringState; }
 
     //==============================================================================
@@ -110,7 +112,7 @@ private:
     // One barrier per persisted id outside 398..437; built in the constructor, read-only afterwards.
     std::unordered_map<int, std::unique_ptr<juce::ThreadBarierNonAutomatableParameter>> threadBarriers;
 
-    bool restoringState = false;
+    bool restoringState = false; // set by restoreState while it applies a state
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (Dwis_ParamsManager)
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Dwis_ParamsManager)

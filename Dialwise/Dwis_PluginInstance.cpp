@@ -23,8 +23,6 @@ Dwis_PluginInstance::Dwis_PluginInstance()
       paramsManager (static_cast<Dwis_ParamsManager&> (getParamsManager())),
       isConnectedBarrier (paramsManager, DwisNa::isConnected),
       preparedBarrier (paramsManager, DwisNa::preparedToPlay),
-      lufsPlayBarrierLeft (paramsManager, DwisNa::lufsPlayLeft),
-      lufsPlayBarrierRight (paramsManager, DwisNa::lufsPlayRight),
       ownInstanceId (juce::InstanceIdGenerator::generate (0))
 {
     meterWorker.setEnabled (false);
@@ -60,11 +58,18 @@ Dwis_PluginInstance::Dwis_PluginInstance()
     for (const auto id : { 510, 511, 80, 120, 369, 376, 370, 377, 288, 294, 346, 416, 418, 417, 419 })
         listenTo (id);
 
+    // The first reactions (here and the clock processor's) derive saved values from the defaults,
+    // such as the clock's alarm state. That is what a new instance is, not a change: a host that
+    // just created or loaded this instance must not be told that its state changed.
+    paramsManager.stopTimer (Dwis_ParamsManager::stateChangedTimer);
+
     startTimer (hidTimer, hidTimerIntervalMs);
+    startTimer (playStateTimer, playStateTimerIntervalMs);
 }
 
 Dwis_PluginInstance::~Dwis_PluginInstance()
 {
+    stopTimer (playStateTimer);
     releaseHidDevice();
     stopTimer (hidTimer);
 
@@ -140,14 +145,15 @@ Dwis_PluginInstance::KindFlags Dwis_PluginInstance::decode (Mask mask) noexcept
 
 void Dwis_PluginInstance::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
-    // A view of the main input's channels: no copy, and nothing here writes a sample.
+    // A view of the main input's channels, without copying them.
     const auto inputs = std::min (getChannelCountOfBus (true, 0), buffer.getNumChannels());
     const juce::AudioBuffer<float> view (inputs > 0 ? buffer.getArrayOfWritePointers() : noChannels.data(),
                                          inputs, buffer.getNumSamples());
     buffer.setNotClear();
 
     // The loudness screens with auto play follow the host: PLAYING while it plays, PAUSED when it
-    // stops. READY and STOPPED come only from the screens (NA 369/376).
+    // stops. READY and STOPPED come only from the screens (NA 369/376). A decided state goes to the
+    // message thread through one atomic word (timer 1 takes it over): no lock, no message post.
     if (auto* playHead = getPlayHead())
     {
         const auto position = playHead->getPosition();
@@ -164,7 +170,6 @@ void Dwis_PluginInstance::processBlock (juce::AudioBuffer<float>& buffer, juce::
                 continue;
             }
 
-            auto& barrier = side == 0 ? lufsPlayBarrierLeft : lufsPlayBarrierRight;
             constexpr auto playing = static_cast<int> (PlayState::PLAYING);
             constexpr auto paused = static_cast<int> (PlayState::PAUSED);
 
@@ -173,16 +178,18 @@ void Dwis_PluginInstance::processBlock (juce::AudioBuffer<float>& buffer, juce::
                 hostWasPlaying[side].store (true, std::memory_order_release);
 
                 if (lufsPlayState[side].exchange (playing, std::memory_order_acq_rel) != playing)
-                    barrier.setValueFromAnyThread (playing);
+                    handedOverPlayState[side].store (playing, std::memory_order_release);
             }
             else
             {
+                // Cleared before PAUSED is handed over, so that the message thread never takes this
+                // pause for one the user gave while the host played (which ends auto play).
+                hostWasPlaying[side].store (false, std::memory_order_release);
+
                 auto expected = playing;
 
                 if (lufsPlayState[side].compare_exchange_strong (expected, paused, std::memory_order_acq_rel))
-                    barrier.setValueFromAnyThread (paused);
-
-                hostWasPlaying[side].store (false, std::memory_order_release);
+                    handedOverPlayState[side].store (paused, std::memory_order_release);
             }
         }
     }
@@ -201,16 +208,31 @@ void Dwis_PluginInstance::processBlock (juce::AudioBuffer<float>& buffer, juce::
     const auto& l = kindFlags[0];
     const auto& r = kindFlags[1];
 
+    // In real time a capture that the worker has not emptied in time drops the rest of the block.
+    // A host that renders offline has no deadline but may run far ahead of the worker: then the audio
+    // thread waits for the worker instead, and the bounce is measured whole.
+    const auto offline = isNonRealtime();
+    const auto feed = [this, &view, offline] (auto& pipeline)
+    {
+        if (offline)
+            meterWorker.pushWithoutLoss (pipeline, view);
+        else
+            pipeline.capture().push (view);
+    };
+
     // Each wanted capture gets the block once, whichever screens want it.
-    if (l.vu || r.vu)                       vuPipeline.capture().push (view);
-    if (l.kMeter || r.kMeter)               kmtrPipeline.capture().push (view);
-    if (l.levels || r.levels)               levelPipeline.capture().push (view);
-    if (l.loudness || r.loudness)           lufsPipeline.capture().push (view);
-    if (l.spectrum || r.spectrum)           fftPipeline.capture().push (view);
-    if (l.correlation30 || r.correlation30) correlation30Pipeline.capture().push (view);
-    if (l.correlation10 || r.correlation10) correlation10Pipeline.capture().push (view);
-    if (l.correlation3 || r.correlation3)   correlation3Pipeline.capture().push (view);
-    if (l.dorrough || r.dorrough)           dorrPipeline.capture().push (view);
+    if (l.vu || r.vu)                       feed (vuPipeline);
+    if (l.kMeter || r.kMeter)               feed (kmtrPipeline);
+    if (l.levels || r.levels)               feed (levelPipeline);
+    if (l.loudness || r.loudness)           feed (lufsPipeline);
+    if (l.spectrum || r.spectrum)           feed (fftPipeline);
+    if (l.correlation30 || r.correlation30) feed (correlation30Pipeline);
+    if (l.correlation10 || r.correlation10) feed (correlation10Pipeline);
+    if (l.correlation3 || r.correlation3)   feed (correlation3Pipeline);
+    if (l.dorrough || r.dorrough)           feed (dorrPipeline);
+
+    // The input passes unchanged; an output channel beyond a mono input carries that input.
+    routeMainInputToMainOutput (buffer);
 }
 
 //==============================================================================
@@ -298,8 +320,32 @@ bool Dwis_PluginInstance::isStereoProcessor() const
 }
 
 //==============================================================================
+void Dwis_PluginInstance::takeOverPlayStates()
+{
+    for (int side = 0; side < 2; ++side)
+    {
+        const auto state = handedOverPlayState[sideIndex (side)].exchange (noPlayStateHandedOver, std::memory_order_acq_rel);
+        const auto id = side == 0 ? DwisNa::lufsPlayLeft : DwisNa::lufsPlayRight;
+
+        if (state == noPlayStateHandedOver || juce::var (state) == paramsManager.getNaValue (id))
+            continue;
+
+        // By the time the listener runs, the host may be playing again: the flag tells it that this
+        // PAUSED is the host's, not the user's.
+        const juce::ScopedValueSetter<bool> handedOver (applyingHandedOverPlayState, true);
+        paramsManager.setNaParam (nullptr, id, state);
+    }
+}
+
+//==============================================================================
 void Dwis_PluginInstance::timerCallback (int timerId)
 {
+    if (timerId == playStateTimer)
+    {
+        takeOverPlayStates();
+        return;
+    }
+
     if (timerId != hidTimer)
         return;
 

@@ -26,7 +26,8 @@
 #include <memory>
 #include <unordered_map>
 
-/** The audio processor of the main plug-in, "QS Dialwise". It passes its audio through unchanged.
+/** The audio processor of the main plug-in, "QS Dialwise". Its main output carries its main input
+    unchanged (a mono input on every output channel).
 
     It measures its own input with local meter pipelines, but only for the meters whose node entry
     points at this instance itself and whose screen shows their kind (`setScreenMeterSource`,
@@ -38,8 +39,9 @@
 
     Threads
     - Audio thread: processBlock only. It reads the screen meter masks and the auto-play and
-      loudness-entry flags, exchanges the loudness play states, and posts NA 369/376 through their
-      thread barriers.
+      loudness-entry flags, exchanges the loudness play states, and hands a play state it decided to
+      the message thread through one atomic word per side, which timer 1 takes over into NA 369/376.
+      While the host renders offline it waits for the worker whenever a capture is full.
     - The meter worker "Qs Meter Worker" runs the registered pipelines.
     - Message thread: everything else (construction, destruction, prepareToPlay, releaseResources, the
       NA listener, the mask update, timer 0, commands, state). */
@@ -66,6 +68,10 @@ public:
     /** MultiTimer id of the once-a-second hardware attach attempt. */
     static constexpr int hidTimer = 0;
     static constexpr int hidTimerIntervalMs = 1000;
+
+    /** MultiTimer id of the take-over of the play states the audio thread handed over. */
+    static constexpr int playStateTimer = 1;
+    static constexpr int playStateTimerIntervalMs = 20;
 
     /** One side's record of a meter kind: where its source points. */
     struct MeterSource
@@ -107,9 +113,11 @@ public:
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
 
     /** Follows the host's transport for the loudness screens with auto play, then pushes the main
-        input, once, into the capture of every pipeline that either screen wants. Writes no sample and
-        leaves the midi buffer alone. Allocation-free and lock-free but for the NA 369/376 hand-over
-        when a play state changes. Audio thread. */
+        input, once, into the capture of every pipeline that either screen wants. The main input passes
+        unchanged; with a mono input every output channel carries it. The midi buffer is left alone.
+        Allocation-free and lock-free; only while the host renders offline (isNonRealtime) does it
+        wait for the meter worker when a capture is full, so that nothing of the render goes
+        unmeasured. Audio thread. */
     void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
 
     bool hasEditor() const override { return true; }
@@ -177,6 +185,11 @@ public:
     /** The side's loudness play state (0 READY, 1 STOPPED, 2 PLAYING, 3 PAUSED). */
     int getLufsPlayState (int side) const noexcept { return lufsPlayState[sideIndex (side)].load (std::memory_order_acquire); }
 
+    /** Message thread (timer 1 calls it): applies the play state that the audio thread last handed
+        over for each side to NA 369/376, when it differs from the parameter's value. Such a PAUSED
+        comes from the host's transport, so it never ends auto play, whatever the host does meanwhile. */
+    void takeOverPlayStates();
+
     /** Whether an entry of the side's loudness screen (A or B) is assigned. */
     bool hasLufsEntry (int side) const noexcept { return lufsEntryFlag[sideIndex (side)].load (std::memory_order_acquire); }
 
@@ -186,7 +199,8 @@ public:
     // Hardware unit (message thread)
 
     /** Timer 0: one attempt to attach a hardware unit while NA 2 "SHOULD BE CONNECTED" is true and
-        NA 0 "IS CONNECTED" is false. The menu bar also calls it with 0 to try at once. */
+        NA 0 "IS CONNECTED" is false. The menu bar also calls it with 0 to try at once. Timer 1:
+        takeOverPlayStates. */
     void timerCallback (int timerId) override;
 
     /** Gives the attached unit back to the HID manager and deletes the bridge wrapper; then restarts
@@ -328,9 +342,13 @@ private:
     std::array<std::atomic<bool>, 2> lufsEntryFlag {};
     std::array<std::atomic<bool>, 2> autoPlayFlag {};
 
-    // Hand the play states that the audio thread decides to NA 369 and 376.
-    juce::ThreadBarierNonAutomatableParameter lufsPlayBarrierLeft;
-    juce::ThreadBarierNonAutomatableParameter lufsPlayBarrierRight;
+    // The play state the audio thread decided last and the message thread has not taken over yet
+    // (noPlayStateHandedOver when none): stored by the audio thread, exchanged by takeOverPlayStates.
+    static constexpr int noPlayStateHandedOver = -1;
+    std::array<std::atomic<int>, 2> handedOverPlayState { noPlayStateHandedOver, noPlayStateHandedOver };
+
+    // Message thread: set while takeOverPlayStates applies a handed-over state.
+    bool applyingHandedOverPlayState = false;
 
     // Exchanged by the audio thread and the NA listener.
     std::array<std::atomic<int>, 2> lufsPlayState {};

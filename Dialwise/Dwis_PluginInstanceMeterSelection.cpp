@@ -526,8 +526,8 @@ void Dwis_PluginInstance::applyPlayState (int side, const juce::var& value)
 
         case PlayState::PAUSED:
             // A pause the user gives while the host plays ends auto play; the one the audio thread
-            // posts when the host stops finds the flag cleared already.
-            if (hostWasPlaying[s].load (std::memory_order_acquire))
+            // hands over when the host stops does not.
+            if (! applyingHandedOverPlayState && hostWasPlaying[s].load (std::memory_order_acquire))
                 paramsManager.setNaParam (nullptr, DwisNa::lufsAutoPlayLeft + offset, false);
 
             paramsManager.setNaParam (nullptr, DwisNa::lufsPropertyButtonLeft + offset, 0);
@@ -535,7 +535,10 @@ void Dwis_PluginInstance::applyPlayState (int side, const juce::var& value)
             break;
     }
 
-    lufsPlayState[s].exchange (v, std::memory_order_acq_rel);
+    // A state the audio thread handed over is in the word already, and the audio thread may have
+    // moved on since: writing this older value back would make it miss the host's next stop.
+    if (! applyingHandedOverPlayState)
+        lufsPlayState[s].exchange (v, std::memory_order_acq_rel);
 
     if (own)
         lufsPipeline.engine().setRequestedPlayState (static_cast<PlayState> (v));

@@ -17,8 +17,9 @@ bool DwisNodePluginInstance::isBusesLayoutSupported (const BusesLayout& layouts)
 
 void DwisNodePluginInstance::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
-    // The audio passes through: nothing here writes a sample.
+    // The main input passes through; an output channel beyond a mono input carries that input.
     buffer.setNotClear();
+    routeMainInputToMainOutput (buffer);
 }
 
 juce::AudioProcessorEditor* DwisNodePluginInstance::createEditor()

@@ -3,8 +3,8 @@
 #include "DialwiseNode/DwisNodeParamsManager.h"
 #include "framework/plugin/QsPluginInstance.h"
 
-/** The audio processor of the node plug-in, "QS Dialwise Node". It passes its audio through
-    unchanged. */
+/** The audio processor of the node plug-in, "QS Dialwise Node". Its main output carries its main
+    input unchanged (a mono input on every output channel). */
 class DwisNodePluginInstance : public juce::QsPluginInstance
 {
 public:

@@ -19,12 +19,17 @@ if(QS_BUILD_PLUGINS)
     list(APPEND QS_JUCE_MODULES juce::juce_audio_devices juce::juce_audio_formats juce::juce_audio_utils)
 endif()
 
+# JUCE's recommended flags are its optimisation (-O3); sanitizer builds keep their own -O1.
+if(QS_SANITIZE STREQUAL "")
+    set(QS_JUCE_CONFIG_FLAGS juce::juce_recommended_config_flags)
+endif()
+
 function(qs_add_juce_library name)
     cmake_parse_arguments(ARG "" "" "DEFINITIONS" ${ARGN})
     add_library(${name} STATIC)
     target_link_libraries(${name}
         PRIVATE ${QS_JUCE_MODULES}
-        PUBLIC juce::juce_recommended_config_flags)
+        PUBLIC ${QS_JUCE_CONFIG_FLAGS})
     # JUCE's own sources are not ours to keep warning-free.
     target_compile_options(${name} PRIVATE -w)
     target_compile_definitions(${name} PUBLIC
@@ -57,6 +62,19 @@ pkg_check_modules(QS_CODECS REQUIRED IMPORTED_TARGET flac vorbis vorbisenc vorbi
 set(QS_JUCE_AUDIO_FORMAT_LIBS PkgConfig::QS_CODECS)
 
 qs_add_juce_library(qs_juce)
+
+# A sanitizer build leaves JUCE's drawing and windowing modules, and the file formats that juce_dsp
+# brings along, uninstrumented: the sanitizers are there for our code, which stays instrumented, and
+# these modules are half the cost of compiling JUCE with a sanitizer. The modules that our threads
+# and our parsing go through (core, events, data structures, audio basics, DSP, processors) stay
+# instrumented, so that ThreadSanitizer sees every hand-off.
+if(NOT QS_SANITIZE STREQUAL "")
+    foreach(module juce_graphics juce_gui_basics juce_gui_extra juce_audio_formats)
+        set_source_files_properties(${JUCE_MODULES_DIR}/${module}/${module}.cpp
+            TARGET_DIRECTORY qs_juce
+            PROPERTIES COMPILE_OPTIONS -fno-sanitize=all)
+    endforeach()
+endif()
 
 # Only the hosted tests use it, and they run only beside plug-ins built without sanitizers.
 if(QS_BUILD_TESTS AND QS_BUILD_PLUGINS AND QS_SANITIZE STREQUAL "")

@@ -26,6 +26,14 @@ elseif(NOT QS_SANITIZE STREQUAL "")
     message(FATAL_ERROR "QS_SANITIZE must be empty, 'address' or 'thread'")
 endif()
 
+# Sanitizer builds look for faults, not speed: -O1 is what the sanitizers are made for and compiles in
+# a fraction of the time of -O3, which keeps the sanitizer stages of CI affordable. (The JUCE library
+# then does without JUCE's recommended -O3, see QsJuce.cmake.)
+if(NOT QS_SANITIZE STREQUAL "")
+    set(CMAKE_CXX_FLAGS_RELEASE "-O1 -DNDEBUG")
+    set(CMAKE_C_FLAGS_RELEASE "-O1 -DNDEBUG")
+endif()
+
 # Warnings are errors for our own targets only: putting -Werror into CMAKE_CXX_FLAGS breaks JUCE's
 # own configure-time checks.
 add_library(qs_warnings INTERFACE)

@@ -1,10 +1,25 @@
 #!/usr/bin/env bash
 # Set-up commands of QS Dialwise on Debian 12.
-#   tools/dialwise.sh run    install packages and the hardware unit's udev rule, build both plug-ins
-#                            (Release), install the VST3 bundles into ~/.vst3 and start the main
-#                            plug-in's standalone application
-#   tools/dialwise.sh test   install packages, build everything and run every test
+#   tools/dialwise.sh run               install packages and the hardware unit's udev rule, build both
+#                                       plug-ins (Release), install the VST3 bundles into ~/.vst3 and start
+#                                       the main plug-in's standalone application
+#   tools/dialwise.sh test [stage...]   install packages, build and run every test stage below, or only the
+#                                       stages named (e.g. `tools/dialwise.sh test release tsan`)
 # Works as root and as a user with sudo (only apt-get and the udev rule's installation run through sudo).
+#
+# Test stages, in the order `test` runs them. Every test runs in the release stage; the others run a
+# part of them again under a sanitizer, or do what a release build cannot:
+#   release   plug-ins, unit tests, hosted tests (the built VST3 bundles in JUCE's VST3 host), the X
+#             tests (real windows on Xvfb with twm), the gallery (build/gallery/*.png) and benchmarks;
+#             every test, with JUCE assertions and the leak detector on
+#   bench     the benchmarks once, briefly, so that they cannot rot; they measure, they do not judge
+#   asan      the unit tests under AddressSanitizer and UndefinedBehaviorSanitizer, but for the numeric
+#             tests of the metering engines (no threads, no outside input)
+#   tsan      the tests named *Threaded under ThreadSanitizer
+#   fuzz      libFuzzer (clang-14) over what reads the shared-memory segment, 10^5 inputs
+# The sanitizer builds compile only the sources of the tests they run, at -O1, and run each test
+# executable in a few processes (tests/CMakeLists.txt).
+# Keep `.ci/run` (all stages, cold, no compiler cache) under 45 minutes on two cores.
 set -euo pipefail
 
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -17,6 +32,8 @@ packages=(
     clang-14 libfuzzer-14-dev
     fonts-lato xvfb twm xfonts-base x11-utils
 )
+
+all_stages=(release bench asan tsan fuzz)
 
 as_root() {
     if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
@@ -72,12 +89,6 @@ run_plugins() {
     exec "$app"
 }
 
-# The segment's reading code under libFuzzer for a bounded number of inputs (tools/shm_fuzz.sh).
-run_shm_fuzz() {
-    "$here/tools/shm_fuzz.sh" 100000
-    echo "Segment fuzzing ran."
-}
-
 # The X server of the tests that need one (native windows, popup menus, vertical blanks): Xvfb on a
 # display number it picks itself, with twm (JUCE aborts on bare Xvfb). The tests find it through
 # QS_TEST_DISPLAY; every other test runs headless. Stopped when this script exits.
@@ -91,6 +102,7 @@ stop_test_display() {
 }
 
 start_test_display() {
+    [ -z "$xvfb_pid" ] || return 0
     local number_file
     number_file="$(mktemp)"
     trap stop_test_display EXIT
@@ -121,39 +133,68 @@ start_test_display() {
     echo "X tests run on Xvfb $display."
 }
 
-run_tests() {
-    install_packages
+#==============================================================================
+stage_release() {
     start_test_display
-
-    # Plug-ins, hosted tests, unit tests and benchmarks, with JUCE assertions and the leak detector on.
     configure build
     cmake --build "$here/build" -j "$jobs"
     ctest --test-dir "$here/build" -j "$jobs" --output-on-failure --timeout 600
+}
 
-    # Benchmarks run once, briefly, so that they cannot rot; they measure, they do not judge.
-    if [ -x "$here/build/bench/qs_benchmarks" ]; then
-        "$here/build/bench/qs_benchmarks" --benchmark_min_time=0.01 >/dev/null
-        echo "Benchmarks ran."
+stage_bench() {
+    if [ ! -x "$here/build/bench/qs_benchmarks" ]; then
+        configure build
+        cmake --build "$here/build" -j "$jobs" --target qs_benchmarks
     fi
+    "$here/build/bench/qs_benchmarks" --benchmark_min_time=0.01 >/dev/null
+    echo "Benchmarks ran."
+}
 
-    # Every unit test again under AddressSanitizer and UndefinedBehaviorSanitizer.
+stage_asan() {
     configure build-asan -DQS_SANITIZE=address -DQS_BUILD_PLUGINS=OFF -DQS_BUILD_BENCHMARKS=OFF
-    cmake --build "$here/build-asan" -j "$jobs"
+    cmake --build "$here/build-asan" -j "$jobs" --target qs_unit_tests
+    start_test_display
     ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
         ctest --test-dir "$here/build-asan" -j "$jobs" --output-on-failure --timeout 900
+}
 
-    # The threaded tests under ThreadSanitizer.
+stage_tsan() {
     configure build-tsan -DQS_SANITIZE=thread -DQS_BUILD_PLUGINS=OFF -DQS_BUILD_BENCHMARKS=OFF
-    cmake --build "$here/build-tsan" -j "$jobs"
+    cmake --build "$here/build-tsan" -j "$jobs" --target qs_unit_tests
     TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
-        ctest --test-dir "$here/build-tsan" -j "$jobs" -R Threaded --output-on-failure --timeout 900
+        ctest --test-dir "$here/build-tsan" -j "$jobs" --output-on-failure --timeout 900
+}
 
-    run_shm_fuzz
+# The segment's reading code under libFuzzer for a bounded number of inputs (tools/shm_fuzz.sh).
+stage_fuzz() {
+    "$here/tools/shm_fuzz.sh" 100000
+    echo "Segment fuzzing ran."
+}
 
+run_tests() {
+    local stages=("$@")
+    [ "${#stages[@]}" -gt 0 ] || stages=("${all_stages[@]}")
+
+    for stage in "${stages[@]}"; do
+        if ! declare -F "stage_$stage" >/dev/null; then
+            echo "unknown stage '$stage'; stages: ${all_stages[*]}" >&2
+            exit 2
+        fi
+    done
+
+    install_packages
+
+    local start
+    for stage in "${stages[@]}"; do
+        echo "== $stage"
+        start=$SECONDS
+        "stage_$stage"
+        echo "== $stage passed in $((SECONDS - start)) s"
+    done
 }
 
 case "${1:-}" in
     run) run_plugins ;;
-    test) run_tests ;;
-    *) echo "usage: $0 run|test" >&2; exit 2 ;;
+    test) shift; run_tests "$@" ;;
+    *) echo "usage: $0 run | test [${all_stages[*]}]" >&2; exit 2 ;;
 esac

@@ -21,10 +21,27 @@ void AudioCapture::prepare (double, int size, int channels)
     // Taking the write pointers once marks the buffer as holding data for good: after this, neither
     // thread touches the buffer object itself, only the samples (the flags are not thread-safe).
     ringChannels = ring.getArrayOfWritePointers();
+    restartRequested.store (false, std::memory_order_release);
+}
+
+void AudioCapture::startFromEmpty() noexcept
+{
+    // Asked first: a push that starts from now on restarts its state before it stores anything.
+    restartRequested.store (true, std::memory_order_release);
+    fifo.finishedRead (fifo.getNumReady());
+}
+
+void AudioCapture::takeRestartRequest() noexcept
+{
+    // A plain load first: nearly every push finds no request, and then costs no atomic write.
+    if (restartRequested.load (std::memory_order_acquire) && restartRequested.exchange (false, std::memory_order_acq_rel))
+        restartStoredState();
 }
 
 void AudioCapture::push (const juce::AudioBuffer<float>& block) noexcept
 {
+    takeRestartRequest();
+
     const auto numSamples = block.getNumSamples();
 
     if (numSamples <= 0)

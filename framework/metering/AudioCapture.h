@@ -4,6 +4,8 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include <atomic>
+
 namespace juce::qs::dsp_meter
 {
 
@@ -39,8 +41,17 @@ public:
         DataReadyCallback for the rules). */
     DataReadyCallback& dataReadyCallback() noexcept { return callback; }
 
+    /** The worker's side (the worker, or the owner while no pass uses the capture): drops every
+        committed sample and asks the audio thread to restart, at its next push, what it keeps of
+        earlier blocks (a derived capture's filters and peaks). Lock-free; the audio thread may be
+        pushing meanwhile, and a block it commits during the call is dropped or kept whole. */
+    void startFromEmpty() noexcept;
+
     /** Worker (or any thread for a snapshot): samples committed and not yet taken. */
     int getNumReady() const noexcept { return fifo.getNumReady(); }
+
+    /** Audio thread (or any thread for a snapshot): samples a push can store now. */
+    int getFreeSpace() const noexcept { return fifo.getFreeSpace(); }
 
     /** Samples the ring can hold at once (the prepared size - 1). */
     int getCapacity() const noexcept { return fifo.getTotalSize() - 1; }
@@ -57,11 +68,20 @@ protected:
         so that a derived capture can process the stored samples in place (allocation-free). */
     virtual void processStored (int channel, float* samples, int numSamples) noexcept;
 
+    /** Audio thread, at the first push after startFromEmpty: a derived capture restarts what it keeps
+        of earlier blocks. Allocation-free. */
+    virtual void restartStoredState() noexcept {}
+
+    /** Audio thread: runs restartStoredState once if startFromEmpty asked for it. push calls it first;
+        a derived push that looks at the block before calling the base's push calls it itself. */
+    void takeRestartRequest() noexcept;
+
 private:
     juce::AbstractFifo fifo;          // positions: valid end written by the audio thread, valid start by the worker
     juce::AudioBuffer<float> ring;    // samples written by the audio thread in its free region only, read by the worker
     float* const* ringChannels = nullptr; // cached at prepare so that push never touches the buffer's flags
     DataReadyCallback callback;
+    std::atomic<bool> restartRequested { false }; // raised by startFromEmpty, taken by the audio thread
 };
 
 /** The K-meter pipeline's capture; it stores the audio as the plain capture does. */
@@ -76,7 +96,8 @@ bool pullFramesFromCapture (AudioCapture& capture, FrameProvider& provider) noex
 /** The ring size a pipeline prepares its capture with: room for two host blocks of up to
     `maxBlockSize` on top of a frame of `frameLength` samples that the worker has not taken yet, so
     that a render faster than real time loses nothing as long as the worker passes about once per
-    block. */
+    block. A render that outruns the worker further (offline) pushes with
+    MWorkerThread::pushWithoutLoss. */
 int captureSizeFor (int maxBlockSize, int frameLength) noexcept;
 
 } // namespace juce::qs::dsp_meter

@@ -26,8 +26,19 @@ void LufsAudioCapture::prepare (double sampleRate, int size, int channels)
 
 void LufsAudioCapture::push (const juce::AudioBuffer<float>& block) noexcept
 {
+    takeRestartRequest();
     measureTruePeak (block);
     AudioCapture::push (block);
+}
+
+void LufsAudioCapture::restartStoredState() noexcept
+{
+    // The filters' memory and the peak are of audio the pipeline no longer measures.
+    for (auto& f : weightingFilters)
+        f.reset();
+
+    truePeak.reset();
+    truePeakMax.store (truePeakFloorDb, std::memory_order_release);
 }
 
 void LufsAudioCapture::measureTruePeak (const juce::AudioBuffer<float>& block) noexcept

@@ -53,6 +53,7 @@ public:
 
 private:
     void processStored (int channel, float* samples, int numSamples) noexcept override;
+    void restartStoredState() noexcept override;
     void raiseTruePeak (double levelDb) noexcept;
     void measureTruePeak (const juce::AudioBuffer<float>& block) noexcept;
 

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <functional>
 #include <mutex>
+#include <thread>
 #include <utility>
 
 namespace juce::qs::dsp_meter
@@ -36,7 +37,8 @@ namespace juce::qs::dsp_meter
     makes it the newest; a reader pins the newest slot (n -> n + 1 by compare-and-swap), copies from
     it and unpins it. Readers never wait for the writer: the slot they pin is never written, and a
     reader that loses a race simply takes the new newest slot. A publish that finds no free slot (all
-    three others pinned at that instant) is skipped and its elapsed time carried into the next one.
+    three others pinned at that instant) is skipped and its elapsed time carried into the next one; a
+    ring reset waits for one instead (see resetResultRing).
 
     Readers. At most two threads register (registerReaderThread); each keeps its own previous output
     and time, and interpolates with the response towards the newest record, so that the editor and the
@@ -105,6 +107,12 @@ public:
         the previous frame (the hop). Must not allocate. */
     virtual void process (juce::AudioBuffer<float>& frame, int numNew) = 0;
 
+    /** The worker's side (the worker, or the owner while no pass uses the engine's pipeline): the
+        frames restart from silence (MWorkerPipeline::startFromEmpty). A kind that keeps windows of
+        earlier frames forgets them as after prepare; what it has measured (statistics, histograms,
+        records) stays. The base keeps nothing. Must not allocate. */
+    virtual void restartFrames() {}
+
     /** Worker, from publish: fills the ring slot `out` with the record to publish; `dt` is the time
         since the previous publish (s). The base copies the accumulated record. */
     virtual void getData (Data& out, double dt)
@@ -171,10 +179,15 @@ public:
 
     /** Owner with the worker out of the pipeline (or the worker itself): restarts the ring. The publish
         count becomes 0, the publish time now, the accumulated record is published as the newest
-        record, and every registered reader restarts from it at its next read (its previous output is
-        stamped readerRestartLeadSeconds before the reset). Slot states are never stored to, so a
-        reader that holds a slot pinned meanwhile unpins it safely. Call it after the kind's records
-        have their reset values. */
+        record, every registered reader's seen count reads -1 until its next read, and every
+        registered reader restarts from the new record at that read (its previous output is stamped
+        readerRestartLeadSeconds before the reset). Slot states are never stored to, so a reader that
+        holds a slot pinned meanwhile unpins it safely. Call it after the kind's records have their
+        reset values.
+
+        Should readers hold every slot but the newest pinned at that instant, this waits (yielding)
+        until one of them unpins: with no publish running, readers pin only the newest slot, so the
+        others come free as soon as the reads in progress end. Never call it from inside readNewest. */
     void resetResultRing()
     {
         const auto now = clock.nowSeconds();
@@ -182,13 +195,20 @@ public:
         generation.fetch_add (1, std::memory_order_acq_rel);
         publishTime.store (now, std::memory_order_release);
 
-        if (const auto k = acquireFreeSlot(); k >= 0)
+        auto k = acquireFreeSlot();
+
+        while (k < 0)
         {
-            ring[static_cast<size_t> (k)] = accumulatedRecord;
-            releaseAsNewest (k, now);
+            std::this_thread::yield();
+            k = acquireFreeSlot();
         }
 
+        ring[static_cast<size_t> (k)] = accumulatedRecord;
+        releaseAsNewest (k, now);
+
+        // The count first, then the epoch: a reader that sees the new epoch also sees the new count.
         publishCount.store (0, std::memory_order_release);
+        ringResets.fetch_add (1, std::memory_order_acq_rel);
     }
 
     /** Any thread: asks the worker to call handleRequests with these bits (or-ed with any still
@@ -215,6 +235,7 @@ public:
     {
         auto* response = getResponse();
         auto* reader = claimReaderStateOfCallingThread();
+        const auto resets = ringResets.load (std::memory_order_acquire);
         const auto count = publishCount.load (std::memory_order_acquire);
         const auto k = pinNewest();
         const auto& next = ring[static_cast<size_t> (k)];
@@ -237,6 +258,7 @@ public:
 
             response->interpolate (reader->record, reader->time, next, nextTime, out, clock.nowSeconds());
             reader->seenCount = count;
+            reader->seenRingResets = resets;
             reader->busy.store (false, std::memory_order_release);
         }
 
@@ -278,11 +300,16 @@ public:
     const ReaderThreadSlots& getReaderThreadSlots() const noexcept { return readerSlots; }
 
     /** The calling thread: the publish count that its last read observed (-1 before its first read
-        after a reset, and for unregistered threads). */
+        after a ring reset, and for unregistered threads). */
     int getSeenCountForCallingThread() const noexcept
     {
         const auto slot = readerSlots.indexOf (::qs::platform::currentThreadId());
-        return slot >= 0 ? readers[static_cast<size_t> (slot)].seenCount : -1;
+
+        if (slot < 0)
+            return -1;
+
+        const auto& reader = readers[static_cast<size_t> (slot)];
+        return reader.seenRingResets == ringResets.load (std::memory_order_acquire) ? reader.seenCount : -1;
     }
 
     //==============================================================================================
@@ -325,6 +352,7 @@ private:
         Data record {};
         double time = 0.0;
         int seenCount = -1;
+        std::uint64_t seenRingResets = 0; // the ring resets counted when seenCount was taken
         std::uint64_t generation = 0;
         std::atomic<bool> busy { false };    // set while a read uses this state
         std::atomic<bool> restart { false }; // set when a new thread took the slot
@@ -412,6 +440,7 @@ private:
     std::atomic<int> publishCount { 0 };                    // written by publish and reset, read by anyone
     std::atomic<double> publishTime { 0.0 };                // written by publish and reset, read by anyone
     std::atomic<std::uint64_t> generation { 0 };           // bumped by resets, stamped into slots by publish
+    std::atomic<std::uint64_t> ringResets { 0 };           // bumped by resetResultRing, read by readers
 
     // Written by the publisher while it holds the slot at -1, read by readers while they pin it.
     std::array<Data, ringSize> ring;

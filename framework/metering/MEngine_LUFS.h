@@ -81,6 +81,19 @@ public:
         momentaryLength = std::max (1.0, std::nearbyint (sampleRate * 0.4));
         shortTermLength = std::max (1.0, std::nearbyint (sampleRate * 3.0));
 
+        restartFrames();
+
+        this->currentRecord = MData_LUFS {};
+        this->accumulatedRecord = MData_LUFS {};
+        measuredTimeMs = 0.0;
+        timeSinceOffTargetMs = 0.0;
+    }
+
+    /** The worker's side: the block rings empty and the provider's padding is expected again, so that
+        nothing of the audio before enters the windows, and silence in front of the new audio is not
+        measured. The measurement (histograms, statistics) goes on. */
+    void restartFrames() override
+    {
         for (auto& rings : blockRings)
             rings = {};
 
@@ -88,11 +101,6 @@ public:
         // enter first is known once the first frame shows the window and hop lengths.
         paddingHopsLeft = -1;
         momentaryHops = shortTermHops = 0;
-
-        this->currentRecord = MData_LUFS {};
-        this->accumulatedRecord = MData_LUFS {};
-        measuredTimeMs = 0.0;
-        timeSinceOffTargetMs = 0.0;
     }
 
     /** Worker: one frame (400 ms of K-weighted audio, oldest first; `numNew` = the 100 ms hop). */
@@ -152,8 +160,10 @@ public:
         taken from every frame as it is processed. */
     void getData (MData_LUFS& out, double dt) override
     {
-        applyRequestedPlayState();
+        // The timer first: a new timer stops the measurement that runs, but must not stop the one
+        // that a PLAYING requested together with it is about to start.
         applyRequestedTimer();
+        applyRequestedPlayState();
 
         if (playState == PlayState::PLAYING)
         {

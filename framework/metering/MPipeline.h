@@ -24,7 +24,9 @@ namespace juce::qs::dsp_meter
         engine().prepare (sampleRate, frameLength, channels);   // records to their reset values
         engine().resetResultRing();                             // publishes them as the newest record
 
-    captureSizeFor() keeps a render faster than real time from dropping audio. */
+    captureSizeFor() keeps a render faster than real time from dropping audio while the worker passes
+    about once per block; a render without a deadline pushes with MWorkerThread::pushWithoutLoss,
+    which waits for the worker instead. */
 template <int NumChannels, typename Data>
 class MPipeline : public MWorkerPipeline<NumChannels>
 {
@@ -59,6 +61,13 @@ public:
     {
         const auto hop = frameProvider().getHopLength();
         return hop > 0 ? capture().getNumReady() / hop : 0;
+    }
+
+    void startFromEmpty() override
+    {
+        capture().startFromEmpty();
+        frameProvider().reset();
+        engine().restartFrames();
     }
 
     /** Any thread: the calling thread's view of the newest result (MEngine::readForCallingThread). */

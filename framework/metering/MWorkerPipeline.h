@@ -11,8 +11,9 @@ namespace juce::qs::dsp_meter
     through its capture.
 
     Per pass the worker calls, on its own thread: hopsWaiting() once, then frameReady() and, when it
-    returns true, processFrame(), for at most that many hops; then publish() once. The owner keeps the
-    pipeline alive while it is registered. */
+    returns true, processFrame(), for at most that many hops; then publish() once. Registering it
+    (addPipeline) first calls startFromEmpty() on the owner's thread. The owner keeps the pipeline
+    alive while it is registered. */
 template <int NumChannels>
 class MWorkerPipeline
 {
@@ -33,9 +34,16 @@ public:
     /** Worker: publishes the engine's result; `elapsed` is the time since the previous publish pass (s). */
     virtual void publish (double elapsed) = 0;
 
-    /** Worker: complete hops waiting in the capture now. A pass processes at most this many, so that
-        audio arriving during the pass cannot keep the worker from publishing. */
+    /** Worker (and an offline push, which only looks): complete hops waiting in the capture now. A
+        pass processes at most this many, so that audio arriving during the pass cannot keep the worker
+        from publishing. */
     virtual int hopsWaiting() noexcept = 0;
+
+    /** The worker's owner, from addPipeline, while no pass uses the pipeline: drops whatever the
+        pipeline still holds of earlier audio (samples waiting in the capture, the frame history, the
+        engine's windows), so that it measures only audio pushed from now on. The audio thread may be
+        pushing meanwhile. */
+    virtual void startFromEmpty() = 0;
 
     /** Any thread: whether the worker has the pipeline registered. */
     bool isRegistered() const noexcept { return registered.load (std::memory_order_acquire); }

@@ -5,10 +5,12 @@
 #include "framework/metering/MWorkerWait.h"
 #include "platform/EngineClock.h"
 
+#include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_core/juce_core.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <shared_mutex>
@@ -26,12 +28,17 @@ namespace juce::qs::dsp_meter
     within the last 4 s, else 100 ms; with no pipeline, or while switched off, it waits until woken.
     The audio thread wakes it through each registered pipeline's data-ready callback, lock-free.
 
+    An offline render (a host that renders faster than real time, without a deadline) pushes with
+    pushWithoutLoss: the audio thread then waits for the worker whenever a capture is full, so that
+    nothing of a bounce goes unmeasured.
+
     Threads
     - Owner (message thread, or whichever thread prepares the processor): addPipeline,
       removePipeline, removeAllPipelines, setEnabled, wake, stop. setEnabled (false), removePipeline
       and removeAllPipelines return only once no pass is using the pipelines any more, so an owner may
       then prepare (or destroy) them.
-    - Audio thread: only the data-ready callbacks (DataReadyTarget::dataReady).
+    - Audio thread: the data-ready callbacks (DataReadyTarget::dataReady), lock-free; in an offline
+      render also pushWithoutLoss, which may lock and wait.
     - The worker thread: everything the pipelines' frameReady, processFrame and publish do.
 
     The owner keeps registered pipelines alive; the clock and an injected wait must outlive the worker. */
@@ -62,8 +69,10 @@ public:
     /** Stops the thread (time-out 2000 ms) if it runs. */
     ~MWorkerThread() override { stop(); }
 
-    /** Owner: registers `pipeline` once (null and repeats are ignored): its data-ready callback wakes
-        this worker from then on, and its registered flag is set. Then wakes the worker. */
+    /** Owner: registers `pipeline` once (null and repeats are ignored): it starts from empty (its
+        startFromEmpty, which no pass can overlap: the pipeline is in no pass until it joins the list),
+        its data-ready callback wakes this worker from then on, and its registered flag is set. Then
+        wakes the worker. */
     void addPipeline (Pipeline* pipeline)
     {
         if (pipeline == nullptr)
@@ -74,6 +83,8 @@ public:
         if (std::find (pipelines.begin(), pipelines.end(), pipeline) != pipelines.end())
             return;
 
+        // Not in the list, so no pass uses it: removePipeline returned only after the pass that had it.
+        pipeline->startFromEmpty();
         pipeline->dataReadyCallback().setTarget (this);
         pipeline->exchangeRegistered (true);
         pipelines.push_back (pipeline);
@@ -90,6 +101,7 @@ public:
         }
 
         waitUntilNoPassRuns();
+        tellOfflinePushers();
     }
 
     /** Owner: unregisters every pipeline, clearing its registered flag and its data-ready callback;
@@ -109,6 +121,7 @@ public:
         }
 
         waitUntilNoPassRuns();
+        tellOfflinePushers();
     }
 
     /** Owner: switches the worker on or off. Switching off returns only after a pass in progress has
@@ -119,7 +132,10 @@ public:
         enabled.store (shouldBeEnabled, std::memory_order_release);
 
         if (! shouldBeEnabled)
+        {
             waitUntilNoPassRuns();
+            tellOfflinePushers();
+        }
     }
 
     /** Any thread. */
@@ -147,8 +163,62 @@ public:
     {
         signalThreadShouldExit();
         waiter.signal();
+        tellOfflinePushers();
         return stopThread (stopTimeoutMs);
     }
+
+    /** Audio thread of an offline render only (the host renders without a deadline: isNonRealtime).
+        Pushes `block` into `pipeline`'s capture without dropping any of it: whenever the capture is
+        full, it wakes the worker and waits for a pass to make room, then pushes on. The rest of the
+        block is dropped, as a real-time push drops it, only where the worker cannot make room: the
+        pipeline is not registered, the worker is switched off or not running, or the pipeline cannot
+        cut a frame. `pipeline` is an MPipeline of any kind.
+
+        It takes the list's lock and blocks: never call it while the host needs the block in time. */
+    template <typename PipelineType>
+    void pushWithoutLoss (PipelineType& pipeline, const juce::AudioBuffer<float>& block)
+    {
+        auto& capture = pipeline.capture();
+        const auto numSamples = block.getNumSamples();
+        auto* const* channels = const_cast<float* const*> (block.getArrayOfReadPointers());
+
+        // A pass that began before the capture filled may end without room for the rest; the next one
+        // finds it full and takes every waiting hop. More wake-ups without room come only from the
+        // owner's removals and switch-offs, which the checks below see; so many of them in a row mean
+        // that the worker cannot make room after all, and the rest is dropped rather than waited for.
+        constexpr int maxWakeUpsWithoutRoom = 8;
+        auto wakeUpsWithoutRoom = 0;
+
+        for (int done = 0; done < numSamples;)
+        {
+            const auto n = std::min (capture.getFreeSpace(), numSamples - done);
+
+            if (n > 0)
+            {
+                // A view of the part that fits; a block marked silent holds zeros, which it copies.
+                capture.push (juce::AudioBuffer<float> (channels, block.getNumChannels(), done, n));
+                done += n;
+                wakeUpsWithoutRoom = 0;
+                continue;
+            }
+
+            // Full. Counted first, so that a pass ending after the checks below still wakes the wait.
+            const auto passesBefore = passesCompleted.load (std::memory_order_acquire);
+
+            if (wakeUpsWithoutRoom >= maxWakeUpsWithoutRoom || pipeline.hopsWaiting() <= 0 || ! canRunPassesFor (&pipeline))
+            {
+                capture.push (juce::AudioBuffer<float> (channels, block.getNumChannels(), done, numSamples - done));
+                return;
+            }
+
+            waiter.signal();
+            passesCompleted.wait (passesBefore, std::memory_order_acquire);
+            ++wakeUpsWithoutRoom;
+        }
+    }
+
+    /** Any thread: passes completed since construction (for tests and offline pushes). */
+    std::uint64_t getPassesCompleted() const noexcept { return passesCompleted.load (std::memory_order_acquire); }
 
     /** Any thread: pipelines registered now. */
     int getNumPipelines() const
@@ -169,6 +239,7 @@ public:
         while (! threadShouldExit())
         {
             const auto passTime = runPass (previous);
+            tellOfflinePushers();
 
             if (passTime < 0.0)
             {
@@ -219,6 +290,24 @@ private:
         return now;
     }
 
+    /** Worker and owner: an offline push that waits for a pass looks again (room made, or the worker
+        can no longer make it). */
+    void tellOfflinePushers() noexcept
+    {
+        passesCompleted.fetch_add (1, std::memory_order_acq_rel);
+        passesCompleted.notify_all();
+    }
+
+    /** Offline audio thread: whether passes of this worker will still take hops from `pipeline`. */
+    bool canRunPassesFor (const Pipeline* pipeline) const
+    {
+        if (! isEnabled() || ! isThreadRunning() || threadShouldExit())
+            return false;
+
+        const std::shared_lock<std::shared_mutex> lock (listLock);
+        return std::find (pipelines.begin(), pipelines.end(), pipeline) != pipelines.end();
+    }
+
     /** Owner: returns once no pass runs (at once on the worker thread itself). */
     void waitUntilNoPassRuns()
     {
@@ -246,6 +335,9 @@ private:
 
     std::atomic<double> lastWakeTime { 0.0 }; // written by the audio thread and wake, read by the worker
     std::atomic<bool> enabled { false };      // written by the owner, read by the worker and wake
+
+    // Counts passes (and the owner's removals, switch-offs and stop); offline pushes wait on it.
+    std::atomic<std::uint64_t> passesCompleted { 0 };
 };
 
 } // namespace juce::qs::dsp_meter

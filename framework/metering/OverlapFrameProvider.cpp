@@ -76,6 +76,13 @@ void OverlapFrameProvider::prepare (double sampleRate, int requestedFrameLength,
     output.clear();
 }
 
+void OverlapFrameProvider::reset() noexcept
+{
+    history.clear();
+    historyWritePosition = 0;
+    output.clear();
+}
+
 void OverlapFrameProvider::writeToHistory (int channel, int position, const float* source, int numSamples) noexcept
 {
     auto* dest = history.getWritePointer (channel);

@@ -31,6 +31,10 @@ public:
     /** Takes one hop from a capture ring: `size1` samples from `start1`, then `size2` from `start2`
         (zeros for a source marked silent; channels the source lacks are silent). Allocation-free. */
     virtual void addSamples (const juce::AudioBuffer<float>& source, int start1, int size1, int start2, int size2) noexcept = 0;
+
+    /** Forgets the audio taken so far: the frames restart from silence, as after prepare.
+        Allocation-free. */
+    virtual void reset() noexcept = 0;
 };
 
 /** Overlapping analysis frames: after every hop the output buffer holds the newest window of audio,
@@ -63,6 +67,7 @@ public:
     int getFrameLength() const noexcept override { return frameLength; }
     juce::AudioBuffer<float>& getOutputBuffer() noexcept override { return output; }
     void addSamples (const juce::AudioBuffer<float>& source, int start1, int size1, int start2, int size2) noexcept override;
+    void reset() noexcept override;
 
     /** Frames in flight: frame length / hop length (integer division); 0 until prepared. */
     int getNumFrames() const noexcept { return hopLength > 0 ? frameLength / hopLength : 0; }

@@ -14,11 +14,12 @@ QsDawParameter::QsDawParameter (QsParamsManager* managerToUse, int recordIndex, 
       name (parameterName),
       label (unitLabel)
 {
+    startTimer (hostChangePollMs);
 }
 
 QsDawParameter::~QsDawParameter()
 {
-    cancelPendingUpdate();
+    stopTimer();
 }
 
 //==============================================================================
@@ -33,7 +34,7 @@ void QsDawParameter::setValue (float newValue)
 
     // != is also true when either side is NaN.
     if (old != newValue)
-        triggerAsyncUpdate();
+        hostChanged.store (true, std::memory_order_release);
 }
 
 float QsDawParameter::getDefaultValue() const
@@ -93,7 +94,7 @@ void QsDawParameter::valueChanged (int, float plainValue)
     const auto normalised = toNormalisedValue (plainValue);
     value.store (normalised, std::memory_order_release);
 
-    // setValue with the stored value triggers nothing; the host listeners then hear the change.
+    // setValue with the stored value marks nothing; the host listeners then hear the change.
     setValueNotifyingHost (normalised);
 }
 
@@ -110,14 +111,17 @@ void QsDawParameter::gestureChanged (int, bool starting)
 
 void QsDawParameter::detachFromManager() noexcept
 {
-    cancelPendingUpdate();
+    stopTimer();
     manager = nullptr;
 }
 
-void QsDawParameter::handleAsyncUpdate()
+bool QsDawParameter::takeOverHostChange()
 {
-    if (manager != nullptr)
-        manager->setAutomatableValue (this, index, toPlainValue (getValue()));
+    if (manager == nullptr || ! hostChanged.exchange (false, std::memory_order_acq_rel))
+        return false;
+
+    manager->setAutomatableValue (this, index, toPlainValue (getValue()));
+    return true;
 }
 
 //==============================================================================

@@ -13,18 +13,23 @@ namespace juce
     parameter with a normalisable range.
 
     The host writes it with setValue (any thread, also the audio thread): the call only exchanges a
-    float and, when the value changed, triggers an async update that hands the plain value to the
-    manager on the message thread. The manager writes it through its `AutomatableParamListener` part
-    (message thread), which passes the change on to the host.
+    float and, when the value changed, raises a flag. A message-thread timer (every hostChangePollMs)
+    takes the flag over and hands the plain value to the manager, so setValue neither locks nor
+    allocates nor posts a message (posting one would lock JUCE's message queue). The manager writes
+    it through its `AutomatableParamListener` part (message thread), which passes the change on to
+    the host.
 
     Ownership: the manager owns the parameter until `juce::QsPluginInstance` hands it to JUCE's
     `AudioProcessor::addParameter`; then the processor owns it. The parameter points back at the
     manager until the manager detaches it in its destructor. */
 class QsDawParameter : public juce::AudioProcessorParameter,
-                       public juce::AsyncUpdater,
+                       private juce::Timer,
                        public juce::QsParamsManager::AutomatableParamListener
 {
 public:
+    /** How often the message thread looks for a change from the host (ms). */
+    static constexpr int hostChangePollMs = 20;
+
     /** manager: the manager that will hold the parameter's record (not owned); index: the index of
         that record; defaultPlainValue: in the range's units, snapped to the range. label: the unit
         text shown after values and dropped again by getValueForText (e.g. "dB"). */
@@ -41,7 +46,8 @@ public:
     float getValue() const override;
 
     /** Exchanges the stored normalised value; when it differs from the old one (or either is not a
-        number) triggers the async update that tells the manager. Never blocks. */
+        number) marks it for the manager, which the message thread tells at its next poll. Lock-free
+        and allocation-free: safe on the audio thread. */
     void setValue (float newValue) override;
 
     float getDefaultValue() const override;
@@ -75,9 +81,14 @@ public:
         parameter is not yet part of a processor: there is no host to tell. */
     void gestureChanged (int index, bool starting) override;
 
-    /** The manager is going away: cancel a pending update and never call it again. Called by the
-        manager's destructor. Message thread. */
+    /** The manager is going away: never call it again. Called by the manager's destructor. Message
+        thread. */
     void detachFromManager() noexcept;
+
+    /** Message thread (the poll timer calls it): when the host changed the value since the last call,
+        hands the stored value to the manager's setAutomatableValue in plain units, with this parameter
+        as the source. Returns whether it did. */
+    bool takeOverHostChange();
 
     //==============================================================================
     /** The index of the parameter's record in the manager. */
@@ -91,15 +102,14 @@ public:
     /** The normalised form of a plain value snapped to the range. Any thread. */
     float toNormalisedValue (float plainValue) const;
 
-protected:
-    /** Message thread: hands the stored value to the manager, with this parameter as the source. */
-    void handleAsyncUpdate() override;
-
 private:
+    void timerCallback() override { takeOverHostChange(); }
+
     QsParamsManager* manager;       // message thread only; null once detached
     const int index;
     const juce::NormalisableRange<float> range;
     std::atomic<float> value;       // written by the host (any thread) and the message thread
+    std::atomic<bool> hostChanged { false }; // raised by setValue (any thread), taken by the message thread
     const float defaultValue;
     const juce::String name;
     const juce::String label;

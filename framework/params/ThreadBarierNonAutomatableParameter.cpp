@@ -1,5 +1,6 @@
 #include "framework/params/ThreadBarierNonAutomatableParameter.h"
 
+#include <thread>
 #include <utility>
 
 namespace juce
@@ -45,12 +46,18 @@ void ThreadBarierNonAutomatableParameter::handleAsyncUpdate()
 
 void ThreadBarierNonAutomatableParameter::lock() noexcept
 {
-    for (;;)
+    // The holder only swaps a var: a few tries nearly always succeed.
+    constexpr int triesBeforeYielding = 64;
+
+    for (int tries = 0;; ++tries)
     {
         std::uint8_t expected = 0;
 
         if (lockByte.compare_exchange_weak (expected, 1, std::memory_order_acquire, std::memory_order_relaxed))
             return;
+
+        if (tries >= triesBeforeYielding)
+            std::this_thread::yield();
     }
 }
 

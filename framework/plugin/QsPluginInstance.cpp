@@ -2,6 +2,8 @@
 
 #include "framework/params/QsDawParameter.h"
 
+#include <algorithm>
+
 namespace juce
 {
 
@@ -37,6 +39,21 @@ juce::AudioProcessor::BusesProperties QsPluginInstance::inputOutputAndSidechainB
         .withInput ("Input", juce::AudioChannelSet::stereo(), true)
         .withOutput ("Output", juce::AudioChannelSet::stereo(), true)
         .withInput ("Sidechain", juce::AudioChannelSet::stereo(), false);
+}
+
+void QsPluginInstance::routeMainInputToMainOutput (juce::AudioBuffer<float>& buffer) const noexcept
+{
+    const auto ins = getChannelCountOfBus (true, 0);
+    const auto outs = std::min (getChannelCountOfBus (false, 0), buffer.getNumChannels());
+    const auto numSamples = buffer.getNumSamples();
+
+    for (int c = std::max (0, ins); c < outs; ++c)
+    {
+        if (ins == 1)
+            buffer.copyFrom (c, 0, buffer, 0, 0, numSamples);
+        else
+            buffer.clear (c, 0, numSamples);
+    }
 }
 
 //==============================================================================
@@ -83,7 +100,9 @@ bool QsPluginInstance::producesMidi() const { return true; }
 int QsPluginInstance::getNumPrograms() { return 1; }
 int QsPluginInstance::getCurrentProgram() { return 0; }
 void QsPluginInstance::setCurrentProgram (int) {}
-const juce::String QsPluginInstance::getProgramName (int) { return {}; }
+// Hosts list the one program by name, and an empty name shows as a blank entry: it carries the
+// plug-in's own name.
+const juce::String QsPluginInstance::getProgramName (int) { return getName(); }
 void QsPluginInstance::changeProgramName (int, const juce::String&) {}
 
 void QsPluginInstance::getStateInformation (juce::MemoryBlock&) {}

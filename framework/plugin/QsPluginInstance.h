@@ -19,7 +19,8 @@ namespace juce
 
     Defaults of JUCE's virtual operations: prepareToPlay, releaseResources, setCurrentProgram,
     changeProgramName and the four state operations do nothing; getTailLengthSeconds 0.0; acceptsMidi
-    false; producesMidi true; one program (current 0, empty name); every buses layout is supported.
+    false; producesMidi true; one program (current 0) named after the plug-in (getName); every buses
+    layout is supported.
     getName, processBlock, createEditor and hasEditor are left to the derived processor. */
 class QsPluginInstance : public juce::AudioProcessor
 {
@@ -81,6 +82,14 @@ protected:
     /** The buses of both plug-ins: "Input" and "Output", stereo and active, and an inactive stereo
         "Sidechain" input. */
     static BusesProperties inputOutputAndSidechainBuses();
+
+    /** Audio thread: makes the main output carry the main input and nothing else. JUCE hands
+        processBlock one buffer for all buses, so a main-output channel that the main input lacks holds
+        whatever shares its index: the side-chain's first channel while the host has the side-chain
+        active, silence otherwise. A mono input goes to every channel of the main output; an output
+        channel of a wider input that has no counterpart is cleared. The input's own channels are not
+        touched. Allocation-free. */
+    void routeMainInputToMainOutput (juce::AudioBuffer<float>& buffer) const noexcept;
 
 private:
     void callAudioPrepareListeners();

@@ -442,6 +442,41 @@ TEST (DwisParamsManager, FreshManagerHoldsTheDefaultsAndEngage)
     EXPECT_FALSE (manager.isRestoringState());
 }
 
+TEST (DwisParamsManager, ListenersSeeTheRestoreFlagWhileAStateIsApplied)
+{
+    /** Notes whether the manager said it was restoring when ENGAGE changed. */
+    struct FlagProbe final : juce::QsParamsManager::AutomatableParamListener
+    {
+        explicit FlagProbe (const Dwis_ParamsManager& m) : manager (m) {}
+        void valueChanged (int, float) override { flags.push_back (manager.isRestoringState()); }
+        void gestureChanged (int, bool) override {}
+
+        const Dwis_ParamsManager& manager;
+        std::vector<bool> flags;
+    };
+
+    Dwis_ParamsManager saved (nullptr);
+    saved.setAutomatableValue (nullptr, Dwis_ParamsManager::engageIndex, 0.0f);
+    juce::MemoryOutputStream state;
+    saved.createState().writeToStream (state);
+
+    Dwis_ParamsManager manager (nullptr);
+    FlagProbe probe (manager);
+    manager.addAutomatableListener (&probe, Dwis_ParamsManager::engageIndex);
+
+    const char foreign[] = "not a state";
+    EXPECT_FALSE (manager.restoreState (foreign, sizeof (foreign)));
+    EXPECT_TRUE (probe.flags.empty());
+
+    ASSERT_TRUE (manager.restoreState (state.getData(), static_cast<int> (state.getDataSize())));
+    EXPECT_EQ (probe.flags, std::vector<bool> { true });
+    EXPECT_FALSE (manager.isRestoringState());
+
+    manager.setAutomatableValue (nullptr, Dwis_ParamsManager::engageIndex, 1.0f);
+    EXPECT_EQ (probe.flags, (std::vector<bool> { true, false }));
+    manager.removeAutomatableListener (&probe, Dwis_ParamsManager::engageIndex);
+}
+
 TEST (DwisParamsManager, PersistedChangesStartTheStateTimerOthersDoNot)
 {
     Dwis_ParamsManager manager (nullptr);
@@ -470,6 +505,33 @@ TEST (DwisParamsManager, PersistedChangesStartTheStateTimerOthersDoNot)
 
     manager.removeNaListener (&listener, 1);
     manager.removeNaListener (&listener, 9);
+}
+
+TEST (DwisParamsManager, OnlyAChangedSavedValueStartsTheStateTimer)
+{
+    struct Case
+    {
+        int id;
+        juce::var value;
+        bool starts;
+    };
+
+    const Case cases[] {
+        { 9, Dwis_ParamsManager::getNaDefault (9), false }, // the value it holds
+        { 443, juce::var (0), false },
+        { 443, juce::var (3), true },
+        { 443, juce::var (false), true },                    // saved as another type
+        { 416, Dwis_ParamsManager::getNaDefault (416), false },
+        { 416, juce::var (juce::MemoryBlock (48, true)), true }, // same size, other bytes
+    };
+
+    for (const auto& c : cases)
+    {
+        Dwis_ParamsManager manager (nullptr);
+        manager.setNaParam (nullptr, c.id, c.value);
+        EXPECT_EQ (manager.isTimerRunning (Dwis_ParamsManager::stateChangedTimer), c.starts) << c.id << " " << c.value.toString();
+        EXPECT_TRUE (manager.getNaValue (c.id).equalsWithSameType (c.value)) << c.id; // stored in every case
+    }
 }
 
 TEST (DwisParamsManagerThreaded, ThreadBarrierAppliesAValueFromAnotherThreadOnTheMessageThread)

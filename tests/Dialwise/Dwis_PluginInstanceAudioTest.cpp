@@ -39,15 +39,18 @@ void showOwn (Dwis_PluginInstance& processor, int side, int type)
     processor.setScreenMeterSource (juce::qs::dsp_meter::meterKindOfScreenType (type), side, 0, false);
 }
 
-class AlwaysPlaying final : public juce::AudioPlayHead
+/** A host transport that the test starts and stops. */
+class SwitchedPlayHead final : public juce::AudioPlayHead
 {
 public:
     juce::Optional<PositionInfo> getPosition() const override
     {
         PositionInfo info;
-        info.setIsPlaying (true);
+        info.setIsPlaying (playing);
         return info;
     }
+
+    bool playing = false;
 };
 
 } // namespace
@@ -62,7 +65,7 @@ TEST (DialwiseAudio, ProcessBlockAllocatesNothingAndPassesTheAudioThrough)
     for (const auto& screens : { Screens { 5, 3 }, Screens { 9, 10 }, Screens { 13, 15 }, Screens { 4, 12 }, Screens { 11, 14 } })
     {
         Dwis_PluginInstance processor;
-        AlwaysPlaying playHead;
+        SwitchedPlayHead playHead;
         processor.setPlayHead (&playHead);
         showOwn (processor, 0, screens.left);
         showOwn (processor, 1, screens.right);
@@ -78,24 +81,28 @@ TEST (DialwiseAudio, ProcessBlockAllocatesNothingAndPassesTheAudioThrough)
         juce::MidiBuffer midi;
         midi.addEvent (juce::MidiMessage::noteOn (1, 60, 0.5f), 3);
 
-        // The first blocks decode the masks and hand PLAYING to the screens.
-        for (int i = 0; i < 4; ++i)
+        // Every block counts, from the first (which decodes the masks) through the ones in which the
+        // transport starts, stops and starts again; the message thread takes the play states over
+        // between blocks.
+        for (int i = 0; i < 20; ++i)
         {
-            buffer.makeCopyOf (input, true);
-            processor.processBlock (buffer, midi);
-        }
-
-        for (int i = 0; i < 16; ++i)
-        {
+            playHead.playing = i >= 2 && (i < 8 || i >= 14);
             buffer.makeCopyOf (input, true);
 
             qs::test::AllocationCounter allocations;
             processor.processBlock (buffer, midi);
-            EXPECT_EQ (allocations.count(), 0u) << screens.left << "/" << screens.right;
+            EXPECT_EQ (allocations.count(), 0u) << screens.left << "/" << screens.right << ", block " << i;
 
             for (int c = 0; c < 2; ++c)
                 for (int n = 0; n < blockSize; ++n)
                     ASSERT_EQ (buffer.getSample (c, n), input.getSample (c, n));
+
+            processor.takeOverPlayStates();
+
+            if (i == 2 || i == 8)
+            {
+                EXPECT_EQ (static_cast<int> (getNa (processor, 369)), i == 2 ? 2 : 3) << "block " << i;
+            }
         }
 
         EXPECT_EQ (midi.getNumEvents(), 1);
@@ -182,20 +189,23 @@ TEST (DialwiseOwnInputThreaded, TheKMeterMeasuresTheProcessorsOwnInput)
     setNa (processor, 510, 3);
     ASSERT_EQ (processor.getRegisteredKinds(), Kinds::kMeter);
 
-    const auto sine = qs::test::signals::toBuffer (qs::test::signals::sine (997.0, sampleRate, 1000 * blockSize, amplitude), 2);
+    const auto sine = qs::test::signals::toBuffer (qs::test::signals::sine (997.0, sampleRate, 100 * blockSize, amplitude), 2);
     juce::AudioBuffer<float> block (2, blockSize);
     juce::MidiBuffer midi;
     int position = 0;
 
-    const auto feed = [&] (int numBlocks)
+    // The sine repeats: however slowly the worker runs beside the test, the input lasts until the
+    // reading holds.
+    const auto feedBlock = [&]
     {
-        for (int i = 0; i < numBlocks && position + blockSize <= sine.getNumSamples(); ++i, position += blockSize)
-        {
-            for (int c = 0; c < 2; ++c)
-                block.copyFrom (c, 0, sine, c, position, blockSize);
+        if (position + blockSize > sine.getNumSamples())
+            position = 0;
 
-            processor.processBlock (block, midi);
-        }
+        for (int c = 0; c < 2; ++c)
+            block.copyFrom (c, 0, sine, c, position, blockSize);
+
+        processor.processBlock (block, midi);
+        position += blockSize;
     };
 
     // The peak reads on the K-12 scale (NA 24 is 0): -6.02 dBFS + 12 dB.
@@ -203,11 +213,11 @@ TEST (DialwiseOwnInputThreaded, TheKMeterMeasuresTheProcessorsOwnInput)
     {
         return qs::test::pumpMessagesUntil ([&]
         {
-            feed (1);
+            feedBlock();
             juce::qs::dsp_meter::MData_KMTR<2> data;
             processor.getKmtrPipeline().readForCallingThread (data);
             return std::abs (data.peak[0] - expectedDb) < 0.1f && std::abs (data.peak[1] - expectedDb) < 0.1f;
-        }, 10000);
+        });
     };
 
     const auto dbfs = static_cast<float> (20.0 * std::log10 (amplitude));
@@ -243,4 +253,99 @@ TEST (DialwiseOwnInputThreaded, AnEntryThatPointsElsewhereLeavesTheKMeterIdle)
 
     processor.releaseResources();
     qs::test::pumpPendingMessages();
+}
+
+//==============================================================================
+namespace
+{
+
+/** What the own loudness pipeline measured of a whole programme. */
+struct MeasuredProgramme
+{
+    float integrated = 0.0f, range = 0.0f, truePeakMax = 0.0f, momentaryMax = 0.0f;
+    std::int64_t samplesLeft = 0;
+};
+
+/** Runs twenty seconds of stereo noise whose level steps every 2.3 s (so that any part of it measures
+    otherwise than the whole) through the processor's own loudness meter in 8192-sample blocks, with
+    the real worker. Offline, the blocks follow each other as fast as the processor returns; in real
+    time each block waits until the worker has taken every complete hop, as a real-time pace allows. */
+MeasuredProgramme measureProgramme (bool offline)
+{
+    constexpr double rate = 48000.0;
+    constexpr int blockSize = 8192;
+    constexpr int length = 20 * 48000;
+
+    const auto noise = qs::test::signals::noise (length, 1.0, 99u);
+    juce::AudioBuffer<float> programme (2, length);
+
+    for (int i = 0; i < length; ++i)
+    {
+        constexpr float gains[] { 0.01f, 0.3f, 0.05f, 0.6f, 0.02f };
+        const auto gain = gains[static_cast<int> (i / (2.3 * rate)) % 5];
+        programme.setSample (0, i, gain * noise[static_cast<size_t> (i)]);
+        programme.setSample (1, i, gain * noise[static_cast<size_t> ((i + 4801) % length)]);
+    }
+
+    Dwis_PluginInstance processor;
+    processor.setNonRealtime (offline);
+    processor.prepareToPlay (rate, blockSize);
+    showOwn (processor, 0, 5);
+    setNa (processor, 369, 2); // PLAYING
+
+    auto& pipeline = processor.getLufsPipeline();
+    auto& engine = pipeline.engine();
+    const auto hop = pipeline.frameProvider().getHopLength();
+    const auto workerTookEveryHop = [&] { return pipeline.capture().getNumReady() < hop; };
+
+    // The worker starts the measurement at its next publish.
+    EXPECT_TRUE (qs::test::pumpMessagesUntil ([&] { return engine.getPlayState() == juce::qs::dsp_meter::lufs::LufsPlayState::PLAYING; }));
+
+    juce::AudioBuffer<float> block (2, blockSize);
+    juce::MidiBuffer midi;
+
+    for (int start = 0; start < length; start += blockSize)
+    {
+        const auto n = std::min (blockSize, length - start);
+        block.setSize (2, n, false, false, true);
+
+        for (int c = 0; c < 2; ++c)
+            block.copyFrom (c, 0, programme, c, start, n);
+
+        processor.processBlock (block, midi);
+
+        if (! offline)
+        {
+            EXPECT_TRUE (qs::test::pumpMessagesUntil (workerTookEveryHop));
+        }
+    }
+
+    // Every complete hop taken, then a whole pass published after the last of them.
+    EXPECT_TRUE (qs::test::pumpMessagesUntil (workerTookEveryHop));
+    const auto published = engine.getPublishCount();
+    EXPECT_TRUE (qs::test::pumpMessagesUntil ([&] { return engine.getPublishCount() >= published + 2; }));
+
+    juce::qs::dsp_meter::MData_LUFS data;
+    pipeline.readForCallingThread (data);
+    processor.releaseResources();
+    qs::test::pumpPendingMessages();
+
+    return { data.integrated, data.loudnessRange, data.truePeakMax, data.momentaryMax, pipeline.capture().getNumReady() };
+}
+
+} // namespace
+
+TEST (DialwiseOwnInputThreaded, AnOfflineRenderPushedBackToBackMeasuresTheWholeProgramme)
+{
+    const auto paced = measureProgramme (false);
+    const auto rendered = measureProgramme (true);
+
+    EXPECT_GT (paced.integrated, -40.0f);
+    EXPECT_GT (paced.range, 5.0f);
+    EXPECT_EQ (rendered.integrated, paced.integrated);
+    EXPECT_EQ (rendered.range, paced.range);
+    EXPECT_GT (paced.truePeakMax, -10.0f);
+    EXPECT_EQ (rendered.truePeakMax, paced.truePeakMax);
+    EXPECT_EQ (rendered.momentaryMax, paced.momentaryMax);
+    EXPECT_EQ (rendered.samplesLeft, paced.samplesLeft);
 }

@@ -62,8 +62,12 @@ protected:
                      == log.end());
     }
 
+    /** Runs the message loop until the posted commands are delivered. The processor's own attempt
+        timer stops first: the tests make each attempt themselves, and a real tick while the loop
+        runs (the test took longer than a second since the last attempt) would be one too many. */
     static void deliverCommands (Dwis_PluginInstance& processor)
     {
+        processor.stopTimer (Dwis_PluginInstance::hidTimer);
         ASSERT_TRUE (qs::test::pumpMessagesUntil ([&] { return processor.getNumQueuedCommands() == 0; }));
     }
 

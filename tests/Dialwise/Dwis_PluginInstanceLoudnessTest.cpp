@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 namespace
 {
 
@@ -25,24 +28,6 @@ constexpr int playing = static_cast<int> (PlayState::PLAYING);
 constexpr int paused = static_cast<int> (PlayState::PAUSED);
 constexpr int stopped = static_cast<int> (PlayState::STOPPED);
 constexpr int ready = static_cast<int> (PlayState::READY);
-
-/** A host transport that a test starts and stops. */
-class FakePlayHead final : public juce::AudioPlayHead
-{
-public:
-    juce::Optional<PositionInfo> getPosition() const override
-    {
-        if (! hasPosition)
-            return {};
-
-        PositionInfo info;
-        info.setIsPlaying (isPlaying);
-        return info;
-    }
-
-    bool isPlaying = false;
-    bool hasPosition = true;
-};
 
 /** A processor with a play head, prepared, fed with silent blocks. */
 class DialwiseTransport : public ::testing::Test
@@ -72,7 +57,7 @@ protected:
 
     static constexpr int blockSize = 128;
     Dwis_PluginInstance processor;
-    FakePlayHead playHead;
+    qs::test::FakePlayHead playHead;
     juce::AudioBuffer<float> buffer { 2, blockSize };
     juce::MidiBuffer midi;
 };
@@ -290,4 +275,64 @@ TEST (DialwiseLoudness, ATimerChangeOnANodesScreenLeavesThePlayStateAlone)
     setNa (processor, integrationTimeLeft, 3);
 
     EXPECT_EQ (processor.getLufsPlayState (0), playing);
+}
+
+//==============================================================================
+TEST (DialwiseTransportThreaded, AutoPlayStaysOnWhileTheHostStartsAndStopsOnItsAudioThread)
+{
+    /** A transport that the audio thread itself switches, block by block. */
+    struct Transport final : juce::AudioPlayHead
+    {
+        juce::Optional<PositionInfo> getPosition() const override
+        {
+            PositionInfo info;
+            info.setIsPlaying (playing);
+            return info;
+        }
+
+        bool playing = false; // audio thread
+    };
+
+    Dwis_PluginInstance processor;
+    Transport transport;
+    processor.setPlayHead (&transport);
+    processor.prepareToPlay (48000.0, 32);
+    setNa (processor, lufsEntryA, qs::test::foreignEntry (processor));
+    ASSERT_TRUE (processor.isAutoPlayOn (0));
+
+    // The host plays and stops every few blocks while the message thread keeps taking the play states
+    // over: every PAUSED that reaches the screen is the host's, and none may end auto play, also when
+    // the host plays again before the message thread has applied it.
+    std::atomic<bool> finished { false };
+    std::thread audio ([&]
+    {
+        juce::AudioBuffer<float> buffer (2, 32);
+        buffer.clear();
+        juce::MidiBuffer midi;
+
+        for (int block = 0; block < 200000; ++block)
+        {
+            transport.playing = (block / 3) % 2 == 0;
+            processor.processBlock (buffer, midi);
+        }
+
+        transport.playing = false;
+        processor.processBlock (buffer, midi);
+
+        finished.store (true);
+    });
+
+    while (! finished.load())
+        processor.takeOverPlayStates();
+
+    audio.join();
+    processor.takeOverPlayStates();
+
+    EXPECT_TRUE (static_cast<bool> (getNa (processor, lufsAutoPlayLeft)));
+    EXPECT_TRUE (processor.isAutoPlayOn (0));
+    EXPECT_EQ (getNa (processor, lufsMessageLeft).toString(), "PAUSED"); // the host stopped last
+
+    processor.releaseResources();
+    processor.setPlayHead (nullptr);
+    qs::test::pumpPendingMessages();
 }

@@ -9,7 +9,10 @@ TEST (DialwiseState, AStateSavedRightAfterTheHostSetsEngageCarriesTheNewValue)
     {
         Dwis_PluginInstance first;
         first.getParameters()[0]->setValue (1.0f - hostValue);
-        qs::test::pumpPendingMessages();
+        ASSERT_TRUE (qs::test::pumpMessagesUntil ([&]
+        {
+            return first.getDwisParamsManager().getAutomatableValue (Dwis_ParamsManager::engageIndex) == 1.0f - hostValue;
+        }));
 
         // The host writes the parameter and saves at once, before the message thread ran.
         first.getParameters()[0]->setValue (hostValue);

@@ -55,6 +55,7 @@ TEST (DialwiseProcessor, ShowsTheHostItsIdentity)
     EXPECT_FALSE (processor.acceptsMidi());
     EXPECT_EQ (processor.getTailLengthSeconds(), 0.0);
     EXPECT_EQ (processor.getNumPrograms(), 1);
+    EXPECT_EQ (processor.getProgramName (0), "QS Dialwise"); // hosts list it; an empty name shows blank
     EXPECT_TRUE (processor.hasEditor());
 
     ASSERT_EQ (processor.getBusCount (true), 2);

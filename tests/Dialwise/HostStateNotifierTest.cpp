@@ -1,8 +1,10 @@
-#include "Dialwise/Dwis_PluginInstance.h"
 #include "Dialwise/HostStateNotifier.h"
+#include "tests/Dialwise/ProcessorTestHelpers.h"
+#include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <utility>
 #include <vector>
 
 namespace
@@ -72,5 +74,57 @@ TEST (HostStateNotifier, SeveralPersistedChangesWithinTheDelayGiveOneNotificatio
     manager.timerCallback (Dwis_ParamsManager::stateChangedTimer);
     EXPECT_EQ (host.changes.size(), 2u);
 
+    processor.removeListener (&host);
+}
+
+TEST (HostStateNotifier, CreatingPreparingAndPlayingAnInstanceTellsTheHostNothing)
+{
+    using PlayState = juce::qs::dsp_meter::lufs::LufsPlayState;
+    using qs::test::getNa;
+
+    Dwis_PluginInstance processor;
+    auto& manager = processor.getDwisParamsManager();
+    const auto notificationPending = [&] { return manager.isTimerRunning (Dwis_ParamsManager::stateChangedTimer); };
+
+    // A host that has just created or loaded an instance must not see its project marked as modified.
+    EXPECT_FALSE (notificationPending());
+
+    HostListener host;
+    processor.addListener (&host);
+    qs::test::FakePlayHead playHead;
+    processor.setPlayHead (&playHead);
+    processor.prepareToPlay (48000.0, 256);
+    ASSERT_TRUE (qs::test::pumpMessagesUntil ([&] { return static_cast<bool> (getNa (processor, 503)); }));
+    EXPECT_FALSE (notificationPending());
+
+    // A node on the left loudness screen is a real change: the host hears of it once.
+    qs::test::setNa (processor, 416, qs::test::foreignEntry (processor));
+    ASSERT_TRUE (notificationPending());
+    manager.timerCallback (Dwis_ParamsManager::stateChangedTimer);
+    ASSERT_EQ (host.changes.size(), 1u);
+
+    // The host plays and stops; the screen follows (auto play is on by default) and stores saved
+    // values that it holds already.
+    juce::AudioBuffer<float> buffer (2, 256);
+    buffer.clear();
+    juce::MidiBuffer midi;
+
+    for (const auto& [isPlaying, state] : { std::pair { true, PlayState::PLAYING }, std::pair { false, PlayState::PAUSED } })
+    {
+        playHead.isPlaying = isPlaying;
+
+        for (int i = 0; i < 8; ++i)
+            processor.processBlock (buffer, midi);
+
+        ASSERT_TRUE (qs::test::pumpMessagesUntil ([&] { return static_cast<int> (getNa (processor, 369)) == static_cast<int> (state); }));
+        EXPECT_FALSE (notificationPending()) << static_cast<int> (state);
+    }
+
+    processor.releaseResources();
+    ASSERT_TRUE (qs::test::pumpMessagesUntil ([&] { return ! static_cast<bool> (getNa (processor, 503)); }));
+    EXPECT_FALSE (notificationPending());
+    EXPECT_EQ (host.changes.size(), 1u);
+
+    processor.setPlayHead (nullptr);
     processor.removeListener (&host);
 }

@@ -35,6 +35,24 @@ inline juce::var noEntry()
     return juce::NodeEntry::toNaValue (juce::NodeEntry {});
 }
 
+/** A host transport that a test starts and stops. */
+class FakePlayHead final : public juce::AudioPlayHead
+{
+public:
+    juce::Optional<PositionInfo> getPosition() const override
+    {
+        if (! hasPosition)
+            return {};
+
+        PositionInfo info;
+        info.setIsPlaying (isPlaying);
+        return info;
+    }
+
+    bool isPlaying = false;
+    bool hasPosition = true;
+};
+
 inline void setNa (Dwis_PluginInstance& processor, int id, const juce::var& value)
 {
     processor.getDwisParamsManager().setNaParam (nullptr, id, value);

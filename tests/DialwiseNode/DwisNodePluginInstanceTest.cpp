@@ -8,6 +8,8 @@ TEST (NodeProcessor, ShowsTheHostItsIdentityAndNoParameter)
 
     EXPECT_EQ (processor.getName(), "QS Dialwise Node");
     EXPECT_TRUE (processor.getParameters().isEmpty());
+    EXPECT_EQ (processor.getNumPrograms(), 1);
+    EXPECT_EQ (processor.getProgramName (0), "QS Dialwise Node");
     ASSERT_EQ (processor.getBusCount (true), 2);
     EXPECT_FALSE (processor.getBus (true, 1)->isEnabled());
 

@@ -1,3 +1,4 @@
+#include "platform/UserFolders.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -7,6 +8,8 @@
  #define QS_X11_TEST_PROGRAM 0
 #endif
 #include <juce_events/juce_events.h>
+
+#include <cstdlib>
 
 namespace
 {
@@ -24,6 +27,32 @@ public:
     }
 };
 
+/** Points the per-user settings and documents folders of this process at empty folders of its own,
+    deleted at the end. CTest runs many processes of one executable at once: with shared folders, one
+    test would find the settings file or the presets that another is writing. */
+class ScopedScratchFolders
+{
+public:
+    ScopedScratchFolders()
+        : root (juce::File::getSpecialLocation (juce::File::tempDirectory)
+                    .getChildFile ("qs-dialwise-test-" + juce::Uuid().toString()))
+    {
+        point (qs::platform::configFolderVariable, root.getChildFile ("config"));
+        point (qs::platform::documentsFolderVariable, root.getChildFile ("documents"));
+    }
+
+    ~ScopedScratchFolders() { root.deleteRecursively(); }
+
+private:
+    static void point (const char* variable, const juce::File& folder)
+    {
+        folder.createDirectory();
+        ::setenv (variable, folder.getFullPathName().toRawUTF8(), 1);
+    }
+
+    const juce::File root;
+};
+
 } // namespace
 
 int main (int argc, char** argv)
@@ -31,6 +60,7 @@ int main (int argc, char** argv)
     ::testing::InitGoogleTest (&argc, argv);
     qs::test::selectDisplayBeforeJuceStarts (QS_X11_TEST_PROGRAM != 0);
 
+    const ScopedScratchFolders folders;
     const juce::ScopedJuceInitialiser_GUI juceInitialiser;
     AssertionsFailTests logger;
     juce::Logger::setCurrentLogger (&logger);

@@ -7,10 +7,14 @@
 namespace qs::test
 {
 
+/** How long a wait for a condition may take before the test counts as failed, in ms. It only bounds a
+    failing test, so it is generous: a passing test returns as soon as its condition holds, and under
+    a loaded machine (parallel tests, sanitizers, other builds) a worker thread may get little time. */
+inline constexpr int failingWaitMs = 60000;
+
 /** Runs the message loop until `condition` holds or `timeoutMs` of wall-clock time have passed.
-    Returns whether the condition held. Message thread only. The deadline only bounds a failing
-    test: a passing one returns as soon as the condition holds. */
-bool pumpMessagesUntil (const std::function<bool()>& condition, int timeoutMs = 5000);
+    Returns whether the condition held. Message thread only. */
+bool pumpMessagesUntil (const std::function<bool()>& condition, int timeoutMs = failingWaitMs);
 
 /** Runs every message that is already queued (and whatever those post in turn) once. */
 void pumpPendingMessages();

@@ -2,6 +2,7 @@
 #include "framework/metering/MWorkerThread.h"
 #include "tests/framework/metering/TestSignals.h"
 #include "tests/framework/metering/WorkerTestDoubles.h"
+#include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -107,6 +108,77 @@ TEST (LevelMeterRenderThreaded, ARenderIn8192SampleBlocksAsFastAsTheCpuGoesMeasu
         EXPECT_EQ (r->published.clip, playback.published.clip);
         EXPECT_EQ (r->lastFrame, playback.lastFrame);
         EXPECT_EQ (r->samplesLeftInCapture, playback.samplesLeftInCapture);
+    }
+}
+
+/** Pushes `audio` in `blockSize` blocks through `worker.pushWithoutLoss`, back to back. */
+void pushWithoutLoss (MWorkerThread<2>& worker, MPipeline_LEVEL<2>& pipeline, const juce::AudioBuffer<float>& audio, int blockSize)
+{
+    for (int start = 0; start < audio.getNumSamples(); start += blockSize)
+    {
+        const auto n = std::min (blockSize, audio.getNumSamples() - start);
+        worker.pushWithoutLoss (pipeline, juce::AudioBuffer<float> (const_cast<float* const*> (audio.getArrayOfReadPointers()), 2, start, n));
+    }
+}
+
+TEST (LevelMeterRenderThreaded, AnOfflineRenderThatOutrunsARealWorkerWaitsForItAndMeasuresLikePlayback)
+{
+    const auto audio = programme();
+    const auto playback = render (audio, 64, 1, 64 / rate);
+
+    // A real worker on its own waits; the render pushes as fast as it can, in blocks larger than a
+    // frame, and waits only where a capture is full.
+    qs::platform::ManualEngineClock clock;
+    MPipeline_LEVEL<2> pipeline (clock);
+    MWorkerThread<2> worker (clock);
+    pipeline.prepare (rate, 16384, 2);
+    worker.setEnabled (true);
+    worker.addPipeline (&pipeline);
+
+    pushWithoutLoss (worker, pipeline, audio, 16384);
+
+    // The worker takes every complete hop, then a whole pass publishes after the last of them.
+    const auto hop = pipeline.frameProvider().getHopLength();
+    ASSERT_TRUE (qs::test::pumpMessagesUntil ([&] { return pipeline.capture().getNumReady() < hop; }));
+    const auto passes = worker.getPassesCompleted();
+    ASSERT_TRUE (qs::test::pumpMessagesUntil ([&] { return worker.getPassesCompleted() >= passes + 2; }));
+
+    MData_LEVEL published;
+    pipeline.readForCallingThread (published);
+    EXPECT_EQ (published.max, playback.published.max);
+    EXPECT_EQ (published.clip, playback.published.clip);
+    EXPECT_EQ (pipeline.capture().getNumReady(), playback.samplesLeftInCapture);
+    EXPECT_TRUE (worker.stop());
+    EXPECT_EQ (pipeline.engine().getCurrentRecord(), playback.lastFrame);
+}
+
+TEST (LevelMeterRenderThreaded, AnOfflinePushThatNoPassWillEmptyDropsWhatDoesNotFitAndReturns)
+{
+    const auto audio = programme();
+
+    struct Case
+    {
+        const char* name;
+        bool registered, enabled;
+    };
+
+    for (const auto& c : { Case { "not registered", false, true }, Case { "switched off", true, false } })
+    {
+        qs::platform::ManualEngineClock clock;
+        MPipeline_LEVEL<2> pipeline (clock);
+        MWorkerThread<2> worker (clock);
+        pipeline.prepare (rate, 1024, 2);
+        worker.setEnabled (true);
+        worker.wake();
+
+        if (c.registered)
+            worker.addPipeline (&pipeline);
+
+        worker.setEnabled (c.enabled);
+
+        // Far more than the capture holds, in one block: the rest is dropped as in real time.
+        pushWithoutLoss (worker, pipeline, audio, audio.getNumSamples());
+        EXPECT_EQ (pipeline.capture().getNumReady(), pipeline.capture().getCapacity()) << c.name;
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <future>
 #include <thread>
 #include <vector>
 
@@ -153,6 +154,56 @@ TEST_F (MEngineTest, ARingResetWhileAReaderHoldsASlotLeavesNoSlotStuck)
     }
 }
 
+TEST (MEngineRingThreaded, ARingResetWithEveryOtherSlotPinnedWaitsForOneAndPublishesTheResetRecord)
+{
+    qs::platform::ManualEngineClock clock { 1000.0 };
+    SequenceEngine engine (clock);
+    juce::AudioBuffer<float> frame (2, 4);
+    constexpr double resetTime = 2000.0;
+    std::promise<void> allPinned;
+
+    // A reader thread pins every slot (the newest, then each newly published one) and lets go only
+    // once the reset has begun; a fourth frame meanwhile leaves a record no slot holds yet.
+    std::thread reader ([&]
+    {
+        const auto pinAndPublish = [&] (auto& self, int depth) -> void
+        {
+            engine.readNewest ([&] (const ChecksumRecord&, double)
+            {
+                engine.processFrame (frame, 1);
+
+                if (depth == 3)
+                {
+                    allPinned.set_value();
+
+                    while (engine.getPublishTime() != resetTime)
+                        std::this_thread::yield();
+
+                    return;
+                }
+
+                engine.publish (0.01);
+                self (self, depth + 1);
+            });
+        };
+
+        pinAndPublish (pinAndPublish, 0);
+    });
+
+    allPinned.get_future().wait();
+    clock.set (resetTime);
+    engine.resetResultRing();
+    reader.join();
+
+    ChecksumRecord newest;
+    engine.readForCallingThread (newest);
+    EXPECT_EQ (newest, ChecksumRecord::make (4)) << "the reset must publish the records' reset state";
+    EXPECT_EQ (engine.getPublishCount(), 0);
+
+    for (int k = 0; k < 4; ++k)
+        EXPECT_EQ (engine.getSlotState (k), 0) << "slot " << k;
+}
+
 TEST (ReaderThreadSlots, RegisterOnceUnregisterAndRelease)
 {
     qs::platform::ManualEngineClock clock;
@@ -243,7 +294,7 @@ TEST (MEngineReaders, AfterARingResetARegisteredReaderRestartsFromTheNewestRecor
     engine.postRequests (ValueEngine::resetRequest);
     engine.servicePendingRequests();
     engine.resetResultRing();
-    EXPECT_EQ (engine.getSeenCountForCallingThread(), 1);
+    EXPECT_EQ (engine.getSeenCountForCallingThread(), -1) << "the reader has not read since the reset";
 
     frame.setSample (0, 3, 8.0f);
     clock.advance (0.01);

@@ -146,6 +146,20 @@ TEST (LufsEngine, ATimerChangeStopsARunningOrPausedMeasurementAndStartsANewOne)
     }
 }
 
+TEST (LufsEngine, APlayRequestedWithANewTimerStartsTheMeasurementWithThatTimer)
+{
+    // A screen that becomes this engine's own hands over its timer and then PLAYING, both before the
+    // worker's next publish.
+    LufsHarness h;
+    h.engine().setRequestedTimer (20000);
+    h.engine().setRequestedPlayState (PlayState::PLAYING);
+    h.driver.idlePublish (0.01);
+
+    EXPECT_EQ (h.engine().getPlayState(), PlayState::PLAYING);
+    EXPECT_EQ (h.engine().getRequestedPlayState(), PlayState::PLAYING);
+    EXPECT_EQ (h.engine().getTimer(), 20000);
+}
+
 TEST (LufsEngine, TheStatisticsStartOnceTheTimerIsReached)
 {
     LufsHarness h;

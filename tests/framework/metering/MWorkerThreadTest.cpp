@@ -123,6 +123,7 @@ TEST_F (MWorkerThreadThreaded, AddsAndRemovesPipelinesWhileRunning)
     worker.addPipeline (&b); // registered once
     worker.addPipeline (nullptr);
     EXPECT_EQ (worker.getNumPipelines(), 2);
+    EXPECT_EQ (b.startsFromEmpty.load(), 1) << "a pipeline starts from empty when it is registered, once";
     EXPECT_TRUE (b.isRegistered());
     EXPECT_TRUE (b.callback.hasTarget());
 
@@ -145,6 +146,7 @@ TEST_F (MWorkerThreadThreaded, AddsAndRemovesPipelinesWhileRunning)
     EXPECT_EQ (b.publishes.load(), 2);
 
     worker.addPipeline (&a);
+    EXPECT_EQ (a.startsFromEmpty.load(), 2) << "and again whenever it is registered again";
     nextPass();
     EXPECT_EQ (a.publishes.load(), 3);
 }

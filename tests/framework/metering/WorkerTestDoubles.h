@@ -86,6 +86,14 @@ public:
 
     int hopsWaiting() noexcept override { return endlessFrames ? endlessReported : framesAvailable.load(); }
 
+    void startFromEmpty() override
+    {
+        if (inPass.load())
+            overlaps.fetch_add (1);
+
+        startsFromEmpty.fetch_add (1);
+    }
+
     bool frameReady() override
     {
         if (endlessFrames)
@@ -150,7 +158,7 @@ public:
     bool endlessFrames = false;
     int endlessReported = 0;
     int spinPerFrame = 0;
-    std::atomic<int> framesProcessed { 0 }, publishes { 0 }, overlaps { 0 };
+    std::atomic<int> framesProcessed { 0 }, publishes { 0 }, overlaps { 0 }, startsFromEmpty { 0 };
     std::atomic<bool> inPass { false };
 
 private:

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 namespace
 {
 
@@ -119,7 +121,7 @@ INSTANTIATE_TEST_SUITE_P (Texts, QsDawParameterValueForText,
                        TextCase { "", 1.0f }));
 
 //==============================================================================
-TEST (QsDawParameter, HostSettingTheSameValueTwicePostsOneUpdate)
+TEST (QsDawParameter, HostSettingTheSameValueTwiceHandsOneChangeOver)
 {
     TestParamsManager manager;
     const auto index = manager.addDecibels();
@@ -129,7 +131,9 @@ TEST (QsDawParameter, HostSettingTheSameValueTwicePostsOneUpdate)
 
     level.setValue (0.25f);
     level.setValue (0.25f);
-    qs::test::pumpPendingMessages();
+    EXPECT_TRUE (manager.automatableSets.empty()) << "the host's call must not reach the manager itself";
+    EXPECT_TRUE (level.takeOverHostChange());
+    EXPECT_FALSE (level.takeOverHostChange());
 
     ASSERT_EQ (manager.automatableSets.size(), 1u);
     EXPECT_EQ (manager.automatableSets[0].index, index);
@@ -139,10 +143,25 @@ TEST (QsDawParameter, HostSettingTheSameValueTwicePostsOneUpdate)
     EXPECT_EQ (observer.values.size(), 1u);
 
     level.setValue (0.5f);
-    qs::test::pumpPendingMessages();
+    EXPECT_TRUE (level.takeOverHostChange());
     ASSERT_EQ (manager.automatableSets.size(), 2u);
     EXPECT_FLOAT_EQ (manager.automatableSets[1].value, -30.0f);
     manager.removeAutomatableListener (&observer, index);
+}
+
+TEST (QsDawParameterThreaded, AHostChangeOnAnotherThreadReachesTheManagerOnTheMessageThread)
+{
+    TestParamsManager manager;
+    const auto index = manager.addDecibels();
+    auto* level = manager.getDawParameter (index);
+
+    std::thread host ([level] { level->setValue (0.5f); });
+    host.join();
+
+    // The message thread's poll hands it over; nothing else is needed.
+    ASSERT_TRUE (qs::test::pumpMessagesUntil ([&] { return ! manager.automatableSets.empty(); }));
+    EXPECT_FLOAT_EQ (manager.automatableSets[0].value, -30.0f);
+    EXPECT_FALSE (level->takeOverHostChange());
 }
 
 TEST (QsDawParameter, ManagerChangeReachesGetValueAndTheHostWithoutEchoing)
@@ -160,8 +179,8 @@ TEST (QsDawParameter, ManagerChangeReachesGetValueAndTheHostWithoutEchoing)
     EXPECT_FLOAT_EQ (engage.getValue(), 1.0f);
     EXPECT_EQ (host.values, (std::vector<float> { 0.0f, 1.0f }));
 
-    qs::test::pumpPendingMessages();
-    EXPECT_EQ (manager.automatableSets.size(), 2u) << "the manager's change came back from the parameter";
+    EXPECT_FALSE (engage.takeOverHostChange()) << "the manager's change came back from the parameter";
+    EXPECT_EQ (manager.automatableSets.size(), 2u);
     engage.removeListener (&host);
 }
 
@@ -180,8 +199,9 @@ TEST (QsDawParameter, OutlivesItsManagerSafely)
         parameter->setValue (0.1f);
     }
 
-    qs::test::pumpPendingMessages();
+    EXPECT_FALSE (parameter->takeOverHostChange());
     parameter->setValue (0.9f);
+    EXPECT_FALSE (parameter->takeOverHostChange());
     qs::test::pumpPendingMessages();
 
     EXPECT_FLOAT_EQ (parameter->getValue(), 0.9f);

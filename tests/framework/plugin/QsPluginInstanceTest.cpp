@@ -92,7 +92,7 @@ TEST (QsPluginInstance, HostAndManagerReachEachOtherThroughTheParameter)
     second->addListener (&host);
 
     second->setValueNotifyingHost (0.0f);
-    qs::test::pumpPendingMessages();
+    ASSERT_TRUE (qs::test::pumpMessagesUntil ([&] { return ! observer.values.empty(); }));
     EXPECT_EQ (observer.values, (std::vector<std::pair<int, float>> { { 1, 0.0f } }));
     EXPECT_FLOAT_EQ (manager.getAutomatableValue (1), 0.0f);
     EXPECT_FLOAT_EQ (manager.getAutomatableValue (0), 1.0f);

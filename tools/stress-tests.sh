@@ -1,0 +1,75 @@
+#!/usr/bin/env bash
+# Runs the whole test suite of a finished build many times in a row, with a busy loop on every core
+# beside it, to show that no test depends on timing or on what else runs.
+#
+#   tools/stress-tests.sh [runs] [build folder]     (defaults: 20 runs of ./build)
+#
+# Every run is `ctest -j$(nproc)` over the whole suite. The log of each failing run is kept in
+# <build folder>/stress-logs/; the summary names every test that failed and how often.
+set -uo pipefail
+
+here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+runs="${1:-20}"
+build="${2:-$here/build}"
+jobs="$(nproc)"
+logs="$build/stress-logs"
+
+if [ ! -f "$build/CTestTestfile.cmake" ]; then
+    echo "No test build in $build: build it first (tools/dialwise.sh test, or cmake and ninja)." >&2
+    exit 2
+fi
+
+mkdir -p "$logs"
+rm -f "$logs"/run-*.log
+
+# The load: one busy loop per core, at the same priority as the tests. Each is ended by its own id.
+hogs=()
+stop_hogs() {
+    for pid in "${hogs[@]}"; do
+        kill "$pid" 2>/dev/null
+    done
+    for pid in "${hogs[@]}"; do
+        wait "$pid" 2>/dev/null
+    done
+    hogs=()
+}
+trap stop_hogs EXIT
+trap 'exit 130' INT TERM
+
+for ((core = 0; core < jobs; ++core)); do
+    ( while :; do :; done ) &
+    hogs+=("$!")
+done
+
+echo "Stress: $runs runs of ctest -j$jobs in $build beside $jobs busy loops."
+
+green=0
+declare -A failures=()
+
+for ((run = 1; run <= runs; ++run)); do
+    log="$logs/run-$run.log"
+    start=$SECONDS
+
+    if ctest --test-dir "$build" -j "$jobs" --timeout 900 --output-on-failure >"$log" 2>&1; then
+        green=$((green + 1))
+        echo "run $run/$runs: passed ($((SECONDS - start)) s)"
+        rm -f "$log"
+    else
+        failed=$(sed -n 's/^[[:space:]]*[0-9]\+ - \(.*\) (.*)$/\1/p' "$log")
+        echo "run $run/$runs: FAILED ($((SECONDS - start)) s), log $log"
+        while IFS= read -r name; do
+            [ -n "$name" ] || continue
+            echo "    $name"
+            failures["$name"]=$(( ${failures["$name"]:-0} + 1 ))
+        done <<< "$failed"
+    fi
+done
+
+stop_hogs
+
+echo "Stress: $green of $runs runs passed."
+for name in "${!failures[@]}"; do
+    echo "    failed ${failures[$name]}x: $name"
+done
+
+[ "$green" -eq "$runs" ]
