@@ -75,6 +75,7 @@ TEST (HidBridgesThreaded, TheHidThreadTicksEveryBridgeWhileTheMessageThreadReads
     processor.getKmtrPipeline().engine().registerReaderThread();
 
     std::atomic<bool> hidDone { false };
+    std::atomic<int> messageRounds { 0 };
     constexpr int frames = 400;
 
     std::thread hidThread ([&]
@@ -86,6 +87,11 @@ TEST (HidBridgesThreaded, TheHidThreadTicksEveryBridgeWhileTheMessageThreadReads
 
         for (auto* b : bridges)
             b->onDeviceConnected (id);
+
+        // The message thread's loop runs at least once before the frames, however the two are
+        // scheduled, and goes on while they run.
+        while (messageRounds.load() == 0)
+            std::this_thread::yield();
 
         for (int i = 0; i < frames; ++i)
         {
@@ -127,6 +133,7 @@ TEST (HidBridgesThreaded, TheHidThreadTicksEveryBridgeWhileTheMessageThreadReads
         setNa (processor, 359, r % 6);
         setNa (processor, 388 + r % 3, r % 7 - 3);
         qs::test::pumpPendingMessages();
+        ++messageRounds;
     }
 
     hidThread.join();
@@ -145,9 +152,13 @@ TEST (HidBridgesThreaded, TheVuSetUpOnTheHidThreadTakesLabelsAndEntriesWhileThey
     HidBridgeCore core (processor, clock, makeHidLinkParts (processor, clock, nullptr));
 
     std::atomic<bool> hidDone { false };
+    std::atomic<int> messageRounds { 0 };
 
     std::thread hidThread ([&]
     {
+        while (messageRounds.load() == 0)
+            std::this_thread::yield();
+
         for (int i = 0; i < 2000; ++i)
             core.setupVuScreenLabels (i & 1, i % 3 == 0 ? 4 : i % 4, (i & 4) != 0);
 
@@ -163,6 +174,7 @@ TEST (HidBridgesThreaded, TheVuSetUpOnTheHidThreadTakesLabelsAndEntriesWhileThey
         setNa (processor, 494 + round % 2, juce::NodeEntry::toNaValue (entry));
         setNa (processor, 330 + 2 * (round % 8), "Name " + juce::String (round));
         qs::test::pumpPendingMessages();
+        ++messageRounds;
     }
 
     hidThread.join();
