@@ -23,12 +23,6 @@ constexpr int quadVuEntryId (int side, int index) noexcept { return DwisNa::quad
 
 std::size_t sideIndex (int side) noexcept { return side == 0 ? 0u : 1u; }
 
-juce::NodeEntry entryOf (const Dwis_ParamsManager& params, int id)
-{
-    // Anything but a 48-byte block reads as the unassigned entry.
-    return juce::NodeEntry::fromNaValue (params.getNaValue (id));
-}
-
 } // namespace
 
 HidBridgeCore::HidBridgeCore (Dwis_PluginInstance& owner, const qs::platform::EngineClock& engineClock, HidLinkParts linkParts)
@@ -62,14 +56,57 @@ HidBridgeCore::HidBridgeCore (Dwis_PluginInstance& owner, const qs::platform::En
     }
 
     lastFrameTime = clock.nowSeconds() - initialFrameLead;
+
+    for (int i = 0; i < numCachedEntries; ++i)
+        params.addNaListener (this, i < 8 ? DwisNa::quadVuEntryLeft + i : DwisNa::singleVuEntryLeft + i - 8, false);
 }
 
 HidBridgeCore::~HidBridgeCore()
 {
+    for (int i = 0; i < numCachedEntries; ++i)
+        params.removeNaListener (this, i < 8 ? DwisNa::quadVuEntryLeft + i : DwisNa::singleVuEntryLeft + i - 8);
+
     // A spanned single follows another side's own single: it goes first.
     for (auto& side : singleVuBridges)
         for (auto& bridge : side[1])
             bridge.reset();
+}
+
+int HidBridgeCore::cachedEntryIndex (int naId) noexcept
+{
+    if (naId >= DwisNa::quadVuEntryLeft && naId < DwisNa::quadVuEntryLeft + 8)
+        return naId - DwisNa::quadVuEntryLeft;
+
+    if (naId == DwisNa::singleVuEntryLeft || naId == DwisNa::singleVuEntryLeft + 1)
+        return 8 + naId - DwisNa::singleVuEntryLeft;
+
+    return -1;
+}
+
+void HidBridgeCore::paramChanged (int id, juce::var value)
+{
+    if (const auto index = cachedEntryIndex (id); index >= 0)
+    {
+        // Anything but a 48-byte block reads as the unassigned entry.
+        const auto entry = juce::NodeEntry::fromNaValue (value);
+        auto& cached = cachedEntries[static_cast<std::size_t> (index)];
+        cached.channelMode.store (entry.channelMode);
+        cached.instanceId.store (entry.instanceId);
+    }
+}
+
+juce::NodeEntry HidBridgeCore::cachedEntry (int naId) const noexcept
+{
+    juce::NodeEntry entry;
+
+    if (const auto index = cachedEntryIndex (naId); index >= 0)
+    {
+        const auto& cached = cachedEntries[static_cast<std::size_t> (index)];
+        entry.instanceId = cached.instanceId.load();
+        entry.channelMode = cached.channelMode.load();
+    }
+
+    return entry;
 }
 
 //==============================================================================
@@ -378,9 +415,9 @@ void HidBridgeCore::setupQuadVu (int side, bool fromSingle)
     for (int i = 0; i < 4; ++i)
     {
 
-        const auto entry = entryOf (params, quadVuEntryId (static_cast<int> (s), i));
+        const auto entry = cachedEntry (quadVuEntryId (static_cast<int> (s), i));
         const auto nameId = config != nullptr ? config->getSlotNameParamId (i) : -1;
-        auto label = nameId >= 0 ? params.getNaValue (nameId).toString() : juce::String ("undef");
+        auto label = nameId >= 0 ? config->getSlotName (i) : juce::String ("undef");
         auto& prefixed = vu[s].prefixed[static_cast<std::size_t> (i)];
 
         if (prefixed)
@@ -438,7 +475,7 @@ void HidBridgeCore::setupSingleVu (int side, int index, bool spanned)
     std::copy (colourBytes, colourBytes + 3, colour.begin());
 
     auto& prefixed = vu[s].prefixed[static_cast<std::size_t> (index)];
-    label = applyChannelPrefix (static_cast<int> (s), entryOf (params, entryId), label, prefixed, false);
+    label = applyChannelPrefix (static_cast<int> (s), cachedEntry (entryId), label, prefixed, false);
 
     config->setSlotLabel (index, label);
     config->setSlotColour (index, colour);

@@ -37,7 +37,7 @@ class Dwis_ParamsManager;
       gives its unit back.
     - `setBlocksPaused`, `setRefreshPassComplete`, `setVuVariant`: any thread (the processor and the
       wrapper on the message thread); the HID thread reads or takes them by atomic exchange. */
-class HidBridgeCore
+class HidBridgeCore : private juce::QsParamsManager::NonAutomatableParamListener
 {
 public:
     static constexpr int reportSize = 64;
@@ -45,7 +45,7 @@ public:
 
     /** Message thread. `clock` (seconds) times the frames and must outlive the core. */
     HidBridgeCore (Dwis_PluginInstance& processor, const qs::platform::EngineClock& clock, HidLinkParts parts);
-    ~HidBridgeCore();
+    ~HidBridgeCore() override;
 
     //==============================================================================
     // HID thread
@@ -127,6 +127,21 @@ private:
         int appliedVariantSpanned = 0;
     };
 
+    /** The VU set-up's node entries (the quad entries 428..435, then the single-VU entries 494, 495),
+        as far as the labels need them: written on the message thread, read on the HID thread, which
+        never reads the parameter store. */
+    struct CachedEntry
+    {
+        std::atomic<std::uint32_t> instanceId { 0 };
+        std::atomic<std::int32_t> channelMode { 0 };
+    };
+
+    static constexpr int numCachedEntries = 10;
+
+    void paramChanged (int id, juce::var value) override;
+    static int cachedEntryIndex (int naId) noexcept;
+    juce::NodeEntry cachedEntry (int naId) const noexcept;
+
     bool sendBlockOnce (bool& sentFlag, HidNaPrm* block);
     bool sendIfChanged (HidNaPrm* block);
     void copyToOutput (std::uint8_t blockId, const std::uint8_t* payload, int size) noexcept;
@@ -161,6 +176,8 @@ private:
     std::array<int, 2> rtaHalf {};
     std::array<std::uint8_t, 2> confirmedScreenType {};
     int frameSide = 1;
+
+    std::array<CachedEntry, numCachedEntries> cachedEntries;
 
     std::atomic<std::uint8_t> blocksPaused { 0 };
     std::atomic<std::uint8_t> refreshPassComplete { 0 };

@@ -43,6 +43,10 @@ public:
     /** The NA id of a slot's name, -1 when the slot has none. */
     virtual int getSlotNameParamId (int slot) const noexcept = 0;
 
+    /** Any thread: the slot's name as its binding holds it (the parameter's first 8 bytes of UTF-8),
+        so that the HID thread never reads the parameter store. */
+    virtual juce::String getSlotName (int slot) const = 0;
+
     /** Writes a label into a slot without touching its binding: its first 8 bytes of UTF-8, zero-filled. */
     virtual void setSlotLabel (int slot, const juce::String& label) = 0;
 
@@ -94,7 +98,20 @@ struct HidLinkParts
     std::function<std::unique_ptr<HidVuBridge> (int sourceSide, int displaySide, int index, HidVuBridge* master)> makeVuBridge;
 };
 
-/** The parts of a processor's hardware link: every report block and meter bridge that exists. Blocks
-    and bridges are added here as their screens are built; a part not built yet stays null. Message
-    thread. */
+class HidNodeSources;
+
+namespace qs::platform
+{
+class EngineClock;
+}
+
+/** The parts of a processor's hardware link: every report block, with the parameter table's values,
+    and every meter bridge of both sides. The bridges read the processor's own pipelines and, for
+    meters that name a node, the node readers of `nodeSources` (null: none; a meter that names a node
+    then falls). `clock` times the spectrum holds. The clock and the node sources must outlive the
+    parts. Message thread. */
+HidLinkParts makeHidLinkParts (Dwis_PluginInstance& processor, const qs::platform::EngineClock& clock,
+                               HidNodeSources* nodeSources);
+
+/** The same on the system clock, without node readers. */
 HidLinkParts makeHidLinkParts (Dwis_PluginInstance& processor);

@@ -34,6 +34,13 @@ public:
     /** Any thread: whether a value waits to be pulled. */
     bool isChanged() const noexcept { return changed.load(); }
 
+    /** HID thread: when the changed flag was set, clears it, writes the stored value into the payload
+        and returns true; otherwise returns false. */
+    virtual bool pullIfChanged() = 0;
+
+    /** HID thread: clears the changed flag and writes the stored value into the payload. */
+    virtual void pull() = 0;
+
 protected:
     HidNonAutomatableParameterBase (juce::QsParamsManager& manager, int id) noexcept;
 
@@ -79,11 +86,8 @@ public:
     /** The id's writing thread: converts and stores the value, then raises the changed flag. */
     void paramChanged (int id, juce::var value) override;
 
-    /** HID thread: when the changed flag was set, clears it, writes the value and returns true. */
-    bool pullIfChanged();
-
-    /** HID thread: clears the changed flag and writes the value. */
-    void pull();
+    bool pullIfChanged() override;
+    void pull() override;
 
     /** Any thread: the stored value. */
     std::int32_t getValue() const noexcept { return value.load(); }
@@ -108,8 +112,8 @@ public:
     /** The id's writing thread: ignores a value equal to the last one taken; else as INT. */
     void paramChanged (int id, juce::var value) override;
 
-    bool pullIfChanged();
-    void pull();
+    bool pullIfChanged() override;
+    void pull() override;
 
     std::int64_t getValue() const noexcept { return value.load(); }
 
@@ -162,8 +166,7 @@ public:
         raiseChanged();
     }
 
-    /** HID thread. */
-    bool pullIfChanged()
+    bool pullIfChanged() override
     {
         if (! takeChanged())
             return false;
@@ -172,8 +175,7 @@ public:
         return true;
     }
 
-    /** HID thread. */
-    void pull()
+    void pull() override
     {
         clearChanged();
         write();

@@ -1,6 +1,8 @@
 #include "Dialwise/hid/HidParamBinding.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 std::unique_ptr<HidNonAutomatableParameter_INT> makeParamBinding (juce::QsParamsManager& manager, const int& id,
@@ -73,6 +75,43 @@ void writeInt16 (std::uint8_t* destination, std::int16_t value) noexcept
     const auto bits = static_cast<std::uint16_t> (value);
     destination[0] = static_cast<std::uint8_t> (bits & 0xFF);
     destination[1] = static_cast<std::uint8_t> (bits >> 8);
+}
+
+std::int32_t nearestOf (float value, std::int32_t nanValue) noexcept
+{
+    if (std::isnan (value))
+        return nanValue;
+
+    // 2^31 is exact in float; the largest float below it converts without overflow.
+    constexpr auto limit = 2147483648.0f;
+
+    if (value >= limit)
+        return std::numeric_limits<std::int32_t>::max();
+
+    if (value < -limit)
+        return std::numeric_limits<std::int32_t>::min();
+
+    return static_cast<std::int32_t> (std::nearbyint (value));
+}
+
+float finiteValue (float value, float nanValue, float limit) noexcept
+{
+    return std::isnan (value) ? nanValue : juce::jlimit (-limit, limit, value);
+}
+
+float finiteDecibels (float decibels, float nanValue) noexcept
+{
+    return finiteValue (decibels, nanValue, 1000.0f);
+}
+
+void writeText (const juce::var& value, int maxCharacters, std::size_t maxBytes, std::span<std::uint8_t> destination)
+{
+    std::fill (destination.begin(), destination.end(), std::uint8_t (0));
+
+    const auto cut = value.toString().substring (0, maxCharacters);
+    const auto* text = cut.toRawUTF8();
+    const auto length = std::min ({ std::strlen (text), maxBytes, destination.size() });
+    std::copy (text, text + length, destination.begin());
 }
 
 } // namespace HidFieldConversion

@@ -2,8 +2,10 @@
 
 #include "Dialwise/hid/HidNonAutomatableParameter.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <span>
 
 /** Builds the binding of one integer field: copies both conversions (an empty one stays empty and
     does nothing) and binds them to `id` of `manager`. Message thread. */
@@ -41,5 +43,20 @@ std::int16_t tenthsOf (double decibels) noexcept;
 
 /** A signed 16-bit value, low byte first. */
 void writeInt16 (std::uint8_t* destination, std::int16_t value) noexcept;
+
+/** The nearest integer, ties to even, saturated at the int32 limits; NaN gives `nanValue`. */
+std::int32_t nearestOf (float value, std::int32_t nanValue = 0) noexcept;
+
+/** A value from a meter or a node made safe for arithmetic: NaN gives `nanValue`, and values beyond
+    ±limit (infinities included) are held there, so that smoothing never meets an infinity. */
+float finiteValue (float value, float nanValue, float limit) noexcept;
+
+/** finiteValue for levels, held within ±1000 dB. */
+float finiteDecibels (float decibels, float nanValue) noexcept;
+
+/** Text: zero-fills `destination`, then copies the UTF-8 bytes of the value's text, cut to its first
+    `maxCharacters` characters, up to `maxBytes` bytes (a cut may fall inside a multi-byte
+    character). Bytes from `maxBytes` on stay 0. */
+void writeText (const juce::var& value, int maxCharacters, std::size_t maxBytes, std::span<std::uint8_t> destination);
 
 } // namespace HidFieldConversion

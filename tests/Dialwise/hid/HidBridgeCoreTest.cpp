@@ -46,7 +46,7 @@ TEST_F (LinkCore, TheRefreshPassSendsItsTenBlocksWholeThenAnEmptyAnswer)
 TEST_F (LinkCore, WithoutBlocksTheRefreshPassEndsAtOnceAndFramesSendNothing)
 {
     setNa (DwisNa::screenTypeLeft, ScreenType::kMeter);
-    makeWrapper (makeHidLinkParts (processor));
+    makeWrapper (HidLinkParts {});
     adoptHostState();
 
     for (int i = 0; i < 6; ++i)

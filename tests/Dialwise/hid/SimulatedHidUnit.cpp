@@ -154,6 +154,12 @@ std::vector<SimulatedHidUnit::WrittenReport> SimulatedHidUnit::takeWritten()
     return std::exchange (written, {});
 }
 
+SimulatedUnitDisplay SimulatedHidUnit::getDisplay() const
+{
+    const std::lock_guard<std::mutex> sl (lock);
+    return display;
+}
+
 void SimulatedHidUnit::failNextOpens (int count)
 {
     const std::lock_guard<std::mutex> sl (lock);
@@ -240,6 +246,9 @@ bool SimulatedHidUnit::write (const std::uint8_t* report, int length)
     // The unit takes the state the host tells it.
     if (w.blockId == statusReportId && w.payload.size() >= state.size())
         std::copy (w.payload.begin(), w.payload.begin() + static_cast<std::ptrdiff_t> (state.size()), state.begin());
+
+    if (length > static_cast<int> (blockIdOffset))
+        display.apply (w.blockId, w.payload);
 
     written.push_back (std::move (w));
     return true;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/HidBackend.h"
+#include "tests/Dialwise/hid/SimulatedUnitDisplay.h"
 
 #include <array>
 #include <condition_variable>
@@ -16,8 +17,8 @@ namespace qs::test
 {
 
 /** A hardware unit as the host sees it through the HID backend: identity and serial, status reports
-    that carry its state bytes and power bit, adoption of the host's state reply, and a log of what the
-    host wrote, decoded as block id and payload. Failure injection: opens that fail, short or failed
+    that carry its state bytes and power bit, adoption of the host's state reply, a log of what the
+    host wrote, decoded as block id and payload, and what the unit's screens show after it. Failure injection: opens that fail, short or failed
     reads, failed writes, report lengths of another device.
 
     Thread-safe: the test drives it from its thread while the host's HID thread reads and writes. */
@@ -71,6 +72,9 @@ public:
     std::vector<WrittenReport> getWritten() const;
     std::vector<WrittenReport> takeWritten();
 
+    /** What the screens show after every report written so far. */
+    SimulatedUnitDisplay getDisplay() const;
+
     //==============================================================================
     // Failure injection
 
@@ -95,6 +99,7 @@ private:
     mutable std::mutex lock;
     std::deque<std::vector<std::uint8_t>> queued;
     std::vector<WrittenReport> written;
+    SimulatedUnitDisplay display;
     StateBytes state {};
     bool powered = false;
     bool open = false;

@@ -63,6 +63,7 @@ public:
     TestVuCfgBlock (juce::QsParamsManager& params, int side, int naId)
         : BoundTestBlock (params, static_cast<std::uint8_t> (HidBlockId::vuConfigLeft + side), naId, payloadSize,
                           HidNaPrm::maxPayloadSize - 1), // past the image: the slots stay as written
+          paramsManager (params),
           firstNameId (side == 0 ? 330 : 338)
     {
         payload.fill (0);
@@ -77,6 +78,9 @@ public:
     }
 
     int getSlotNameParamId (int slot) const noexcept override { return firstNameId + 2 * slot; }
+
+    // The tests set names and run the link on the message thread.
+    juce::String getSlotName (int slot) const override { return paramsManager.getNaValue (getSlotNameParamId (slot)).toString(); }
 
     void setSlotLabel (int slot, const juce::String& label) override
     {
@@ -101,6 +105,7 @@ public:
     void setStyle (std::uint8_t style) { payload[styleOffset] = style; }
 
 private:
+    juce::QsParamsManager& paramsManager;
     const int firstNameId;
 };
 

@@ -1,0 +1,16 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <cstdint>
+
+/** The texts of the loudness screens (the unit's message line and the editor's loudness screen).
+    Pure functions; any thread. */
+
+/** A measuring time in tenths of a second as "hh:mm:ss.t": "00:00:00.0" for 0 or less, "t > 99 h"
+    from 100 hours on. */
+juce::String formatDuration (std::int64_t tenths);
+
+/** The value of a loudness property (1 target, 2 short-term minimum, 3 short-term maximum, 4 true-peak
+    limit) with one decimal; "E_R_R_O_R" for another property. */
+juce::String formatDecimals (int property, double value);

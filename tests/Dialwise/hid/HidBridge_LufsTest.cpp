@@ -1,0 +1,193 @@
+#include "Dialwise/hid/HidBridge_Lufs.h"
+#include "Dialwise/hid/LufsTexts.h"
+#include "tests/Dialwise/hid/BridgeTestSupport.h"
+
+#include <limits>
+
+namespace
+{
+
+class LoudnessBridge : public qs::test::BridgeFixture
+{
+protected:
+    // Left side: data id 244 + 2 × field.
+    static constexpr int range = 244, truePeak = 246, momentary = 248, shortTerm = 250, integrated = 252, over = 258,
+                         momentaryPeak = 262, dbtpPeak = 264, messageA = 266, warningColour = 272, showLra = 284;
+    static constexpr int entry = 416, play = 369, property = 371, target = 372, integration = 383, relative = 280;
+    static constexpr int reset = 446, truePeakReset = 448, momentaryReset = 450;
+
+    juce::String message() const { return getNa (messageA).toString(); }
+
+    qs::test::StandInLoudnessSource& node() { return nodes.loudnessSources[0]; }
+};
+
+} // namespace
+
+TEST (LufsTexts, DurationsAndPropertyValues)
+{
+    const std::vector<std::pair<std::int64_t, const char*>> durations {
+        { 0, "00:00:00.0" }, { -5, "00:00:00.0" }, { 36001, "01:00:00.1" }, { 754, "00:01:15.4" },
+        { 3599999, "99:59:59.9" }, { 3600000, "t > 99 h" }, { std::numeric_limits<std::int64_t>::max(), "t > 99 h" },
+    };
+
+    for (const auto& [tenths, text] : durations)
+        EXPECT_EQ (formatDuration (tenths), juce::String (text)) << tenths;
+
+    EXPECT_EQ (formatDecimals (0, 5.0), "E_R_R_O_R");
+    EXPECT_EQ (formatDecimals (5, 5.0), "E_R_R_O_R");
+    EXPECT_EQ (formatDecimals (1, -23.0), "-23.0");
+    EXPECT_EQ (formatDecimals (4, -1.26), "-1.3");
+}
+
+TEST_F (LoudnessBridge, WithoutASourceTheTruePeakFallsTwelveDbPerSecondToTheFloor)
+{
+    HidBridge_Lufs bridge (processor, 0, &nodes);
+    node().record.truePeak = -20.0;
+    setNa (entry, nodeEntry());
+    tickAndPump (bridge);
+    EXPECT_DOUBLE_EQ (getDouble (truePeak), -20.0);
+
+    setNa (entry, noEntry());
+    tickAndPump (bridge, 0.5);
+    EXPECT_DOUBLE_EQ (getDouble (truePeak), -26.0);
+
+    for (int i = 0; i < 20; ++i)
+        tickAndPump (bridge, 1.0);
+
+    EXPECT_DOUBLE_EQ (getDouble (truePeak), -120.0);
+}
+
+TEST_F (LoudnessBridge, RelativeValuesAndTheStatisticsOnceTheTimerIsReached)
+{
+    HidBridge_Lufs bridge (processor, 0, &nodes);
+    setNa (entry, nodeEntry());
+    setNa (relative, true);
+
+    auto& r = node().record;
+    r.momentary = -23.0f;
+    r.shortTerm = -20.0f;
+    r.integrated = -21.0f;
+    r.loudnessRange = 4.5f;
+    r.shortTermAboveMax = 3;
+    r.warningHeld = 1;
+    tickAndPump (bridge);
+
+    // Relative: -23 LUFS shows as 0 LU. Before the timer is reached the statistics keep the values
+    // the cleared display showed.
+    EXPECT_DOUBLE_EQ (getDouble (momentary), 0.0);
+    EXPECT_DOUBLE_EQ (getDouble (shortTerm), -120.0);
+    EXPECT_FALSE (static_cast<bool> (getNa (showLra)));
+
+    r.timerReached = 1;
+    tickAndPump (bridge);
+    EXPECT_TRUE (static_cast<bool> (getNa (showLra)));
+    EXPECT_DOUBLE_EQ (getDouble (shortTerm), -20.0);
+    EXPECT_DOUBLE_EQ (getDouble (integrated), -21.0);
+    EXPECT_DOUBLE_EQ (getDouble (range), 4.5);
+    EXPECT_EQ (static_cast<int> (getNa (over)), 3);
+    EXPECT_EQ (static_cast<int> (getNa (warningColour)), HidBridge_Lufs::warningColour);
+
+    // Switching relative values off moves the momentary value back at once.
+    setNa (relative, false);
+    tickAndPump (bridge);
+    EXPECT_DOUBLE_EQ (getDouble (momentary), -23.0);
+
+    // A NaN from the node shows the floor.
+    r.momentary = std::numeric_limits<float>::quiet_NaN();
+    tickAndPump (bridge);
+    EXPECT_DOUBLE_EQ (getDouble (momentary), -120.0);
+}
+
+TEST_F (LoudnessBridge, TheMessageShowsTheTimeOrTheChosenProperty)
+{
+    HidBridge_Lufs bridge (processor, 0, &nodes);
+    setNa (entry, nodeEntry());
+
+    node().record.measuredTime = 75432.0; // ms
+    tickAndPump (bridge);
+    EXPECT_EQ (message(), "00:01:15.4");
+
+    setNa (target, -18.0);
+    setNa (property, 1);
+    tickAndPump (bridge);
+    EXPECT_EQ (message(), "-18.0");
+
+    // While a property is shown, the time does not overwrite it; a change of its value does.
+    node().record.measuredTime = 80000.0;
+    setNa (target, -16.5);
+    tickAndPump (bridge);
+    EXPECT_EQ (message(), "-16.5");
+
+    setNa (property, 0);
+    tickAndPump (bridge);
+    EXPECT_EQ (message(), "00:01:20.0");
+}
+
+TEST_F (LoudnessBridge, ResetsAndANewIntegrationTimeWaitForTheNextMeasurement)
+{
+    HidBridge_Lufs bridge (processor, 0, &nodes);
+    setNa (entry, nodeEntry());
+    setNa (relative, false);
+
+    auto& r = node().record;
+    r.truePeak = -3.0;
+    r.truePeakMax = -2.0f;
+    r.momentary = -14.0f;
+    r.momentaryMax = -12.0f;
+    r.measuredTime = 5000.0;
+    r.measurementNumber = 4;
+    tickAndPump (bridge);
+
+    // The true-peak reset clears its two values at the next frame.
+    setNa (truePeakReset, true);
+    r.truePeak = -120.0;
+    r.truePeakMax = -120.0f;
+    tickAndPump (bridge);
+    EXPECT_DOUBLE_EQ (getDouble (dbtpPeak), -120.0);
+    EXPECT_DOUBLE_EQ (getDouble (momentaryPeak), -12.0);
+
+    // A full reset clears everything and then waits for a measurement with a new number.
+    setNa (reset, false);
+    tickAndPump (bridge);
+    EXPECT_DOUBLE_EQ (getDouble (momentary), -120.0);
+    EXPECT_EQ (message(), "00:00:00.0");
+
+    tickAndPump (bridge);
+    EXPECT_DOUBLE_EQ (getDouble (momentary), -120.0); // still the old measurement
+
+    r.measurementNumber = 5;
+    r.measuredTime = 300.0;
+    tickAndPump (bridge);
+    EXPECT_DOUBLE_EQ (getDouble (momentary), -14.0);
+    EXPECT_EQ (message(), "00:00:00.3");
+
+    // A new integration time stops the running measurement and waits likewise.
+    setNa (play, 2);
+    tickAndPump (bridge);
+    r.measurementNumber = 6;
+    tickAndPump (bridge);
+    setNa (integration, 2);
+    EXPECT_EQ (static_cast<int> (getNa (play)), 1);
+    tickAndPump (bridge);
+    EXPECT_DOUBLE_EQ (getDouble (momentary), -120.0);
+    r.measurementNumber = 7;
+    tickAndPump (bridge);
+    EXPECT_DOUBLE_EQ (getDouble (momentary), -14.0);
+}
+
+TEST_F (LoudnessBridge, ANodesPlayStateReachesTheScreensPlayParameter)
+{
+    HidBridge_Lufs bridge (processor, 0, &nodes);
+    setNa (entry, nodeEntry());
+
+    node().playState = 2;
+    tickAndPump (bridge);
+    EXPECT_EQ (static_cast<int> (getNa (play)), 2);
+
+    // The own pipeline runs by this instance's transport: nothing is mirrored.
+    setNa (entry, ownEntry());
+    node().playState = 3;
+    tickAndPump (bridge);
+    EXPECT_EQ (static_cast<int> (getNa (play)), 2);
+    EXPECT_EQ (bridge.getSourceKind(), HidSourceKind::local);
+}
