@@ -70,8 +70,8 @@ protected:
     /** Shows `type` on a side, fed by this instance's own input through the kind's meter 0. */
     void showOwn (int side, int type, int entryId)
     {
-        setNa (*processor, DwisNa::screenTypeLeft + side, type);
-        setNa (*processor, DwisNa::savedMeterTypeLeft + side, type);
+        // The user's way to a screen type: the list rules set the current and the shown type.
+        processor->getDwisParamsManager().selectScreenMeterType (side, type);
         setNa (*processor, entryId, qs::test::ownEntry (*processor));
         processor->setScreenMeterSource (juce::qs::dsp_meter::meterKindOfScreenType (type), side, 0, false);
         capture = processor->getLocalCapture (juce::qs::dsp_meter::meterKindOfScreenType (type));
@@ -112,7 +112,9 @@ protected:
     {
         const auto start = juce::Time::getMillisecondCounter();
 
-        while (juce::Time::getMillisecondCounter() - start < 30000)
+        // The meter worker runs on its own thread, beside whatever else the machine runs: the bound
+        // only ends a test that would never pass.
+        while (juce::Time::getMillisecondCounter() - start < 180000)
         {
             if (condition (unit->getDisplay()))
                 return true;

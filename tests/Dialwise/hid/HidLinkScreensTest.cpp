@@ -39,10 +39,10 @@ protected:
         }
     }
 
-    juce::var nodeEntry (std::int32_t mode = juce::NodeEntry::stereo) const
+    juce::var nodeEntry (std::int32_t mode = juce::NodeEntry::stereo, std::uint32_t id = 7u) const
     {
         juce::NodeEntry entry;
-        entry.instanceId = processor.getOwnInstanceId() == 7u ? 8u : 7u;
+        entry.instanceId = processor.getOwnInstanceId() == id ? id + 100u : id;
         entry.channelMode = mode;
         return juce::NodeEntry::toNaValue (entry);
     }
@@ -240,8 +240,9 @@ TEST_F (UnitScreens, TheTwoScreensShowTheirOwnMeters)
     setNa (DwisNa::screenTypeLeft + 1, ScreenType::kMeter);
     nodes.kmtrSources[0].record.peak = { -6.0f, -6.0f };
     nodes.kmtrSources[1].record.peak = { -30.0f, -30.0f };
+    // One node feeds one K-meter only, so each screen gets a node of its own.
     setNa (398, nodeEntry());
-    setNa (399, nodeEntry());
+    setNa (399, nodeEntry (juce::NodeEntry::stereo, 9u));
 
     connect();
     run (40);
