@@ -160,7 +160,7 @@ void Dwis_ParamsManager::setNaParam (NonAutomatableParamListener* source, int id
     // Only a saved value that really changes is news for the host. Storing what is already stored
     // (a play state confirming a button that is at 0, a reaction recomputing its own result) would
     // otherwise mark an untouched project as modified. The type counts: it is saved with the value.
-    if (isPersistedNaId (id) && ! isTimerRunning (stateChangedTimer) && ! getNaValue (id).equalsWithSameType (value))
+    if (setUpDepth == 0 && isPersistedNaId (id) && ! isTimerRunning (stateChangedTimer) && ! getNaValue (id).equalsWithSameType (value))
         startTimer (stateChangedTimer, stateChangedDelayMs);
 
     if (settingsFile != nullptr && isGlobalNaId (id) && settingsFile->getFile() != juce::File())

@@ -110,6 +110,20 @@ public:
     static void initRtaBandCell (std::uint8_t* cell) noexcept;
 
     //==============================================================================
+    /** While one lives, changes of persisted ids are an instance setting itself up (its default
+        routing, the names and colours its entries show of itself), not news for the host: they start
+        no timer 0. A host saving the project still gets them with the state. Message thread. */
+    class ScopedSetUpChanges
+    {
+    public:
+        explicit ScopedSetUpChanges (Dwis_ParamsManager& m) noexcept : manager (m) { ++manager.setUpDepth; }
+        ~ScopedSetUpChanges() { --manager.setUpDepth; }
+
+    private:
+        Dwis_ParamsManager& manager;
+        JUCE_DECLARE_NON_COPYABLE (ScopedSetUpChanges)
+    };
+
     /** Starts timer 0 when the value of a persisted id changes (and the timer is not running yet),
         writes a machine-wide id into the settings file, then applies the screen rules of 485, 486,
         489, 490, 496, 497 and 509-511 or, for every other id, stores and notifies as the base does,
@@ -210,6 +224,7 @@ private:
     std::array<std::array<float, numDawParameters>, numSnapshots> snapshots {};
     float clipboard = 0.0f;
     bool clipboardFilled = false;
+    int setUpDepth = 0; // ScopedSetUpChanges alive (message thread)
 
     // One barrier per persisted id outside 398..437; built in the constructor, read-only afterwards.
     std::unordered_map<int, std::unique_ptr<juce::ThreadBarierNonAutomatableParameter>> threadBarriers;

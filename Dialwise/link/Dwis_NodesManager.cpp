@@ -224,6 +224,10 @@ void Dwis_NodesManager::updateOwnInstanceEntry()
 
     const auto value = juce::NodeEntry::toNaValue (ownEntry (defaultColour, "Dialwise"));
 
+    // A new instance routing itself is part of setting it up: the host, which has just created it,
+    // is not told of a change (it still saves the routing with the project).
+    const Dwis_ParamsManager::ScopedSetUpChanges setUp (params);
+
     for (const auto id : defaultRoutingEntries)
         params.setNaParam (nullptr, id, value);
 }
@@ -417,6 +421,9 @@ void Dwis_NodesManager::writeLabelParams (std::uint32_t id, LabelRole role, cons
 
     // A copy: the writes call listeners, which may change the users.
     const auto users = it->second;
+
+    // The names and colours the entries show follow their source; that is no change of the user's.
+    const Dwis_ParamsManager::ScopedSetUpChanges followingTheSource (params);
 
     for (const auto p : users)
     {

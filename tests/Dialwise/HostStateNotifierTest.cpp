@@ -97,6 +97,18 @@ TEST (HostStateNotifier, CreatingPreparingAndPlayingAnInstanceTellsTheHostNothin
     ASSERT_TRUE (qs::test::pumpMessagesUntil ([&] { return static_cast<bool> (getNa (processor, 503)); }));
     EXPECT_FALSE (notificationPending());
 
+    // A second later the new instance routes itself to the first meters, and the nodes manager's
+    // scans give the entries this instance's name and colour: still its set-up, no news for the host.
+    auto& nodes = processor.getNodesManager();
+    ASSERT_TRUE (nodes.isConnected());
+    nodes.updateOwnInstanceEntry();
+    ASSERT_TRUE (processor.isOwnNodeEntry (400));
+    processor.setInstanceLabel ("Bus 3");
+    processor.setInstanceColour (0xff00ff00u);
+    nodes.scanNodes();
+    nodes.timerCallback();
+    EXPECT_FALSE (notificationPending());
+
     // A node on the left loudness screen is a real change: the host hears of it once.
     qs::test::setNa (processor, 416, qs::test::foreignEntry (processor));
     ASSERT_TRUE (notificationPending());
