@@ -210,6 +210,12 @@ private:
     void applyScreenRule (NonAutomatableParamListener* source, int id, const juce::var& value);
     void setInternally (int id, const juce::var& value);
     void setThroughManager (int id, const juce::var& value);
+
+    // The side's current and shown type become `type`, then the side's list is stored.
+    void makeCurrent (int side, int type, const juce::var& list);
+
+    // As makeCurrent, after setting the VU variant to four meters when the side showed a VU type.
+    void showType (int side, int type, const juce::var& list);
     void loadSetting (int id, const juce::ValueTree& setting);
     bool anyBarrierPending() const;
 

@@ -94,6 +94,22 @@ void Dwis_ParamsManager::normaliseMeterTypeList (juce::Array<juce::var>& list, i
     }
 }
 
+void Dwis_ParamsManager::makeCurrent (int s, int type, const juce::var& list)
+{
+    setInternally (currentTypeLeft + s, type);
+    setInternally (screenTypeLeft + s, type);
+    setThroughManager (typeListLeft + s, list);
+}
+
+void Dwis_ParamsManager::showType (int s, int type, const juce::var& list)
+{
+    // A side that showed a VU type goes back to its four meters.
+    if (isVuType (getSavedMeterType (s)) && asInt (getNaValue (vuVariantLeft + s)) != quadVuVariant)
+        setThroughManager (vuVariantLeft + s, quadVuVariant);
+
+    makeCurrent (s, type, list);
+}
+
 void Dwis_ParamsManager::selectScreenMeterType (int side, int type)
 {
     const auto s = clampSide (side);
@@ -114,12 +130,7 @@ void Dwis_ParamsManager::selectScreenMeterType (int side, int type)
         return;
     }
 
-    if (isVuType (getSavedMeterType (s)) && asInt (getNaValue (vuVariantLeft + s)) != quadVuVariant)
-        setThroughManager (vuVariantLeft + s, quadVuVariant);
-
-    setInternally (currentTypeLeft + s, type);
-    setInternally (screenTypeLeft + s, type);
-    setThroughManager (typeListLeft + s, list);
+    showType (s, type, list);
 }
 
 void Dwis_ParamsManager::addScreenMeterType (int side, int type)
@@ -144,12 +155,7 @@ void Dwis_ParamsManager::addScreenMeterType (int side, int type)
     else
         entries.move (i, -1);
 
-    if (isVuType (getSavedMeterType (s)) && asInt (getNaValue (vuVariantLeft + s)) != quadVuVariant)
-        setThroughManager (vuVariantLeft + s, quadVuVariant);
-
-    setInternally (currentTypeLeft + s, type);
-    setInternally (screenTypeLeft + s, type);
-    setThroughManager (typeListLeft + s, list);
+    showType (s, type, list);
 }
 
 void Dwis_ParamsManager::removeScreenMeterType (int side, int type)
@@ -179,9 +185,7 @@ void Dwis_ParamsManager::removeScreenMeterType (int side, int type)
             current = asInt (entries.getReference (i - 1));
     }
 
-    setInternally (currentTypeLeft + s, current);
-    setInternally (screenTypeLeft + s, current);
-    setThroughManager (typeListLeft + s, list);
+    makeCurrent (s, current, list);
 }
 
 //==============================================================================

@@ -27,6 +27,15 @@ Steinberg::Vst::ParamID firstParameterId (Steinberg::Vst::IEditController& contr
     return info.id;
 }
 
+/** ENGAGE as the main plug-in saves it: the first value of snapshot slot 0. Only that is compared:
+    the rest of a new instance's state may change meanwhile (it routes itself a second after it
+    connects to the segment). */
+double savedEngage (const juce::MemoryBlock& state)
+{
+    const auto tree = juce::ValueTree::readFromData (state.getData(), state.getSize());
+    return static_cast<double> (tree.getChild (0).getChild (0).getProperty ("VALUE", -1.0));
+}
+
 std::string describe (const std::vector<HostHandlerCall>& calls)
 {
     std::string text;
@@ -97,18 +106,17 @@ TEST (HostedStateNotificationMain, EngageAutomatedByTheHostIsSavedWithoutAnEcho)
     ASSERT_TRUE (host.prepare (sampleRate, blockSize));
 
     const auto engage = firstParameterId (host.getController());
-    const auto engaged = host.getState();
+    EXPECT_EQ (savedEngage (host.getState()), 1.0);
 
     host.getController().setParamNormalized (engage, 0.0);
     ASSERT_TRUE (host.process (blockSize, true, nullptr, std::make_pair (engage, 0.0)));
 
     // The plug-in takes the host's value over on its message thread; the save has it at once.
-    const auto disengaged = host.getState();
-    EXPECT_NE (disengaged, engaged);
+    EXPECT_EQ (savedEngage (host.getState()), 0.0);
 
     ASSERT_TRUE (host.process (blockSize, true, nullptr, std::make_pair (engage, 1.0)));
     host.getController().setParamNormalized (engage, 1.0);
-    EXPECT_EQ (host.getState(), engaged);
+    EXPECT_EQ (savedEngage (host.getState()), 1.0);
 
     host.release();
     qs::test::pumpPendingMessages();
