@@ -72,6 +72,7 @@ Dwis_PluginInstance::Dwis_PluginInstance (const Dwis_NodesServices& nodesService
     // such as the clock's alarm state. That is what a new instance is, not a change: a host that
     // just created or loaded this instance must not be told that its state changed.
     nodesManager = std::make_unique<Dwis_NodesManager> (*this, nodesServices);
+    hidNodeSources = std::make_unique<HidNodeReaderSources> (*nodesManager);
 
     paramsManager.stopTimer (Dwis_ParamsManager::stateChangedTimer);
 
@@ -81,10 +82,13 @@ Dwis_PluginInstance::Dwis_PluginInstance (const Dwis_NodesServices& nodesService
 
 Dwis_PluginInstance::~Dwis_PluginInstance()
 {
+    // The link reads the node readers, which read the nodes manager's pipelines: it goes first.
+    releaseHidDevice();
+    pendingBridgeWrapper.reset();
+    stopTimer (hidTimer);
+    hidNodeSources.reset();
     nodesManager.reset();
     stopTimer (playStateTimer);
-    releaseHidDevice();
-    stopTimer (hidTimer);
 
     if (countedByHidHolder)
         HidManagerHolder::releaseProcessorReference();
@@ -527,6 +531,11 @@ void Dwis_PluginInstance::adoptPendingBridgeWrapper (Dwis_HidManager& manager)
         manager.detachProcessor (*bridgeWrapper);
 
     bridgeWrapper = std::move (pendingBridgeWrapper);
+}
+
+HidNodeSources& Dwis_PluginInstance::getHidNodeSources() noexcept
+{
+    return *hidNodeSources;
 }
 
 void Dwis_PluginInstance::releaseHidDevice()

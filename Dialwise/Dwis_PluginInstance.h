@@ -3,6 +3,7 @@
 #include "Dialwise/ChannelAudition.h"
 #include "Dialwise/Dwis_ParamsManager.h"
 #include "Dialwise/hid/Dwis_HidManager.h"
+#include "Dialwise/hid/HidNodeReaderSources.h"
 #include "Dialwise/hid/QsdwHidBridgeWrapper.h"
 #include "Dialwise/link/Dwis_NodesManager.h"
 #include "Dialwise/screens/QSDW_ClockProcessor.h"
@@ -234,6 +235,11 @@ public:
     /** The main plug-in's side of the shared-memory link. */
     Dwis_NodesManager& getNodesManager() noexcept { return *nodesManager; }
 
+    /** The node readers the hardware link reads for meters routed to a node: the nodes manager's
+        pipelines. They outlive the link (the processor releases its unit first). Message thread; the
+        sources themselves: any thread. */
+    HidNodeSources& getHidNodeSources() noexcept;
+
     /** The id of the last state that gave this instance its id; 0 while none did. */
     std::uint32_t getSavedInstanceId() const noexcept { return nodesManager != nullptr ? nodesManager->getSavedInstanceId() : 0u; }
 
@@ -451,8 +457,12 @@ private:
     // Given to the captures as the channel array of an input without channels.
     std::array<float*, 1> noChannels {};
 
-    // Built last, since its first reactions switch this processor's own meters; gone first.
+    // Built last, since its first reactions switch this processor's own meters; gone first, after
+    // the hardware link and the node readers it reads.
     std::unique_ptr<Dwis_NodesManager> nodesManager;
+
+    // The nodes manager's reader pipelines as the hardware link's node sources. Message thread.
+    std::unique_ptr<HidNodeReaderSources> hidNodeSources;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Dwis_PluginInstance)
 };

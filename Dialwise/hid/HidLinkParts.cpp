@@ -97,5 +97,5 @@ HidLinkParts makeHidLinkParts (Dwis_PluginInstance& processor, const qs::platfor
 
 HidLinkParts makeHidLinkParts (Dwis_PluginInstance& processor)
 {
-    return makeHidLinkParts (processor, qs::platform::systemEngineClock(), nullptr);
+    return makeHidLinkParts (processor, qs::platform::systemEngineClock(), &processor.getHidNodeSources());
 }

@@ -113,5 +113,5 @@ class EngineClock;
 HidLinkParts makeHidLinkParts (Dwis_PluginInstance& processor, const qs::platform::EngineClock& clock,
                                HidNodeSources* nodeSources);
 
-/** The same on the system clock, without node readers. */
+/** The same on the system clock, with the processor's node readers (its nodes manager's pipelines). */
 HidLinkParts makeHidLinkParts (Dwis_PluginInstance& processor);

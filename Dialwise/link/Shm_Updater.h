@@ -246,17 +246,33 @@ public:
 
     int getStyle() const noexcept { return vuStyle.load (std::memory_order_acquire); }
 
+    /** Any thread: the reference shift (dB) of the VU style; the needles fall to the style's floor
+        minus the shift. A shift that differs from the current one drops the display to the new
+        floor (the reader thread, before its next step). */
+    void setReferenceShift (float shiftDb) noexcept
+    {
+        if (referenceShift.exchange (shiftDb, std::memory_order_acq_rel) != shiftDb)
+            this->postRequests (settingsRequest | displayRequest);
+    }
+
+    float getReferenceShift() const noexcept { return referenceShift.load (std::memory_order_acquire); }
+
     /** The VU needles keep their values at a prepare. */
     void prepare (double, int, int) override {}
 
 protected:
     void decodePayload (const juce::ShmPayload& payload, Record& record) override { juce::ShmPayloadCodec::decode (payload, record); }
     bool resetsDisplay() const override { return true; }
-    void applySettings() override { response.setScaleType (getStyle()); }
+
+    void applySettings() override
+    {
+        response.setReferenceShift (getReferenceShift());
+        response.setScaleType (getStyle());
+    }
 
     void floorRecords() override
     {
-        const auto floor = Response::floorForScaleType (getStyle(), response.getFloor());
+        const auto floor = Response::floorForScaleType (getStyle(), response.getFloor()) - getReferenceShift();
         Record r;
         r.peakNeedle = r.heldPeakNeedle = r.rmsNeedle = Record::filled (floor);
         r.peakMarker = r.rmsMarker = Record::filled (Record::markerRestDb);
@@ -266,6 +282,7 @@ protected:
 
 private:
     std::atomic<int> vuStyle { 0 };
+    std::atomic<float> referenceShift { 0.0f };
 };
 
 class Shm_Updater_DORR final : public Shm_Updater<juce::ShmPayloadCodec::Dorrough, juce::qs::dsp_meter::MResponse_Dorr<2, 2>>

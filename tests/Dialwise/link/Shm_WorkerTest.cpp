@@ -180,6 +180,13 @@ TEST (Shm_Worker, ResetsDropTheDisplayToTheKindsFloor)
     EXPECT_EQ (f.newest(), juce::ShmPayloadCodec::Levels {});
     vu.getKindUpdater().readNewest ([] (const auto& r, double) { EXPECT_FLOAT_EQ (r.rmsNeedle[0], -40.0f); EXPECT_FLOAT_EQ (r.peakMarker[1], -181.0f); });
     dorr.getKindUpdater().readNewest ([] (const auto& r, double) { EXPECT_FLOAT_EQ (r.rms[0], -57.0f); });
+
+    // A reference shift moves the needles' floor down by the shift.
+    vu.getKindUpdater().setReferenceShift (6.0f);
+    f.worker.runPass (0.01);
+    f.worker.runPass (0.01);
+    EXPECT_FLOAT_EQ (vu.getKindUpdater().getReferenceShift(), 6.0f);
+    vu.getKindUpdater().readNewest ([] (const auto& r, double) { EXPECT_FLOAT_EQ (r.rmsNeedle[0], -46.0f); });
 }
 
 TEST (Shm_WorkerThreaded, TheThreadStartsOnTheFirstRegistrationAndFeedsTheUpdater)
