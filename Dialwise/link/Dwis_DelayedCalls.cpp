@@ -2,25 +2,66 @@
 
 #include <juce_events/juce_events.h>
 
+#include <vector>
+
 namespace
 {
 
-class MessageThreadDelayedCalls final : public Dwis_DelayedCalls
+class MessageThreadDelayedCalls final : public Dwis_DelayedCalls,
+                                        private juce::Timer
 {
 public:
+    ~MessageThreadDelayedCalls() override { stopTimer(); }
+
     void callAfter (int delayMs, std::function<void()> fn) override
     {
-        if (delayMs <= 0)
-            juce::MessageManager::callAsync (std::move (fn));
-        else
-            juce::Timer::callAfterDelay (delayMs, std::move (fn));
+        pending.push_back ({ juce::Time::getMillisecondCounterHiRes() + juce::jmax (0, delayMs), std::move (fn) });
+
+        if (! isTimerRunning())
+            startTimer (tickMs);
     }
+
+private:
+    static constexpr int tickMs = 10;
+
+    struct Call
+    {
+        double dueMs;
+        std::function<void()> fn;
+    };
+
+    void timerCallback() override
+    {
+        const auto now = juce::Time::getMillisecondCounterHiRes();
+        std::vector<Call> due;
+
+        // Taken out first: a call may schedule further calls.
+        for (auto it = pending.begin(); it != pending.end();)
+        {
+            if (it->dueMs <= now)
+            {
+                due.push_back (std::move (*it));
+                it = pending.erase (it);
+            }
+            else
+            {
+                ++it;
+            }
+        }
+
+        if (pending.empty())
+            stopTimer();
+
+        for (auto& call : due)
+            call.fn();
+    }
+
+    std::vector<Call> pending;
 };
 
 } // namespace
 
-Dwis_DelayedCalls& Dwis_DelayedCalls::messageThread()
+std::unique_ptr<Dwis_DelayedCalls> Dwis_DelayedCalls::makeMessageThreadCalls()
 {
-    static MessageThreadDelayedCalls calls;
-    return calls;
+    return std::make_unique<MessageThreadDelayedCalls>();
 }

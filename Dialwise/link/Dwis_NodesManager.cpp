@@ -35,10 +35,14 @@ juce::NodeEntry entryOf (const Dwis_ParamsManager& params, int naId)
 Dwis_NodesManager::Dwis_NodesManager (Dwis_PluginInstance& owner, Dwis_NodesServices nodesServices)
     : processor (owner),
       params (owner.getDwisParamsManager()),
+      ownDelayedCalls (nodesServices.delayedCalls == nullptr ? Dwis_DelayedCalls::makeMessageThreadCalls() : nullptr),
       services (nodesServices),
       reader (*services.sharedMemory, *services.segmentClock),
       worker (*services.engineClock)
 {
+    if (services.delayedCalls == nullptr)
+        services.delayedCalls = ownDelayedCalls.get();
+
     const auto& clock = *services.engineClock;
 
     // The pipelines, one per node-entry group and side; LUFS A and B of a side share one.

@@ -30,7 +30,7 @@ struct Dwis_NodesServices
     ::qs::platform::SharedMemory* sharedMemory = &::qs::platform::systemSharedMemory();
     const ::qs::platform::SegmentClock* segmentClock = &::qs::platform::systemSegmentClock();
     const ::qs::platform::EngineClock* engineClock = &::qs::platform::systemEngineClock();
-    Dwis_DelayedCalls* delayedCalls = &Dwis_DelayedCalls::messageThread();
+    Dwis_DelayedCalls* delayedCalls = nullptr; // null: the manager's own calls on the message loop
     bool startTimer = true;
 };
 
@@ -211,6 +211,7 @@ private:
 
     Dwis_PluginInstance& processor;
     Dwis_ParamsManager& params;
+    std::unique_ptr<Dwis_DelayedCalls> ownDelayedCalls; // when the services bring none
     Dwis_NodesServices services;
 
     juce::Shm_Capture reader;
