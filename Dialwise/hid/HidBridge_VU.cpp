@@ -10,7 +10,6 @@ namespace
 {
 
 constexpr int styleId = 346;
-constexpr int quadVariant = 4;
 
 bool isQuadIndex (int index) noexcept { return index >= 0 && index < 4; }
 
@@ -42,7 +41,6 @@ HidBridge_VU::HidBridge_VU (Dwis_PluginInstance& owner, int sourceSide, int disp
                    [s = nodeSourceOf (nodeSources, clampSide (sourceSide), index)] (std::uint32_t id) { if (s != nullptr) s->releaseReaderThread (id); }),
       side (clampSide (sourceSide)),
       channel (clampSide (displayChannel)),
-      quadIndex (index),
       nodeEntryId (isQuadIndex (index) ? DwisNa::quadVuEntryLeft + index + 4 * side : -1),
       quadDataId (isQuadIndex (index) ? 347 + index + 4 * channel : -1),
       singleDataId (347 + 4 * channel),

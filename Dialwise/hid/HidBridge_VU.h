@@ -59,7 +59,7 @@ private:
     void followShiftOf (int style);
     HidSourceKind currentSource() const noexcept;
 
-    const int side, channel, quadIndex;
+    const int side, channel;
     const int nodeEntryId, quadDataId, singleDataId;
 
     HidVuSource* const nodeSource;
