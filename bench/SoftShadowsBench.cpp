@@ -21,7 +21,7 @@ struct ShadowFrame
 {
     Image canvas;
     Path shape;
-    juce::QsShadowSpec spec;
+    juce::QsShadowStyle style;
 };
 
 /** The main view's frame at scale s: 1942 x 632 units, screen windows of 800 x 480 at x 114 and 1030,
@@ -34,7 +34,7 @@ ShadowFrame metalFrame (float s)
     f.shape.addRectangle (114 * s, 48 * s, 800 * s, 480 * s);
     f.shape.addRectangle (1030 * s, 48 * s, 800 * s, 480 * s);
     const auto unit = juce::roundToInt (s);
-    juce::setShadowParams (f.spec, juce::Colour (0xCC000000), { -4 * unit, 4 * unit }, 32 * unit, 4 * unit);
+    juce::setShadowParams (f.style, juce::Colour (0xCC000000), { -4 * unit, 4 * unit }, 32 * unit, 4 * unit);
     return f;
 }
 
@@ -46,7 +46,7 @@ ShadowFrame snapshotButton (float s)
     f.canvas = Image (Image::ARGB, juce::roundToInt (66 * s), juce::roundToInt (44 * s), true);
     const juce::Rectangle<float> face (5.5f * s, 5.5f * s, 55.0f * s, 33.0f * s);
     f.shape.addRoundedRectangle (face, face.getWidth() / 10.0f);
-    juce::setShadowParams (f.spec, juce::Colour (0xFF000000), { 0, static_cast<int> (face.getHeight() / 15.0f) },
+    juce::setShadowParams (f.style, juce::Colour (0xFF000000), { 0, static_cast<int> (face.getHeight() / 15.0f) },
                            static_cast<int> (face.getWidth() / 10.0f), 0);
     return f;
 }
@@ -58,19 +58,19 @@ void runFrames (benchmark::State& state, ShadowFrame frame, bool freshMask)
     Graphics g (frame.canvas);
 
     // One frame first, so that the canvas's pages and the renderer's caches are warm in both runs.
-    juce::drawShadowForShape (frame.spec, g, frame.shape);
+    juce::drawShadowForShape (frame.style, g, frame.shape);
 
     for (auto _ : state)
     {
         if (freshMask)
             juce::ShadowMaskPool::forCallingThread()->clear();
 
-        juce::drawShadowForShape (frame.spec, g, frame.shape);
+        juce::drawShadowForShape (frame.style, g, frame.shape);
         benchmark::ClobberMemory();
     }
 
-    state.counters["mask_pixels"] = static_cast<double> (juce::getInsetShadowArea (frame.spec, frame.shape, frame.canvas.getBounds()).getWidth())
-                                  * juce::getInsetShadowArea (frame.spec, frame.shape, frame.canvas.getBounds()).getHeight();
+    state.counters["mask_pixels"] = static_cast<double> (juce::getInsetShadowArea (frame.style, frame.shape, frame.canvas.getBounds()).getWidth())
+                                  * juce::getInsetShadowArea (frame.style, frame.shape, frame.canvas.getBounds()).getHeight();
     juce::ShadowMaskPool::forCallingThread()->clear();
 }
 

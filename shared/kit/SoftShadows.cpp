@@ -140,10 +140,10 @@ bool isTooSmall (Rectangle<int> area) noexcept
 }
 
 /** The shape drawn into the mask, moved so that the mask's top-left is the area's top-left. */
-AffineTransform toMask (const QsShadowSpec& spec, Rectangle<int> area) noexcept
+AffineTransform toMask (const QsShadowStyle& style, Rectangle<int> area) noexcept
 {
-    return AffineTransform::translation (static_cast<float> (spec.offsetX - area.getX()),
-                                         static_cast<float> (spec.offsetY - area.getY()));
+    return AffineTransform::translation (static_cast<float> (style.offsetX - area.getX()),
+                                         static_cast<float> (style.offsetY - area.getY()));
 }
 
 PathStrokeType spreadStroke (int spread)
@@ -159,38 +159,38 @@ void blurMask (Image& mask, int radius)
 
 } // namespace
 
-QsShadowSpec& setShadowParams (QsShadowSpec& spec, Colour colour, Point<int> offset, int radius, int spread)
+QsShadowStyle& setShadowParams (QsShadowStyle& style, Colour colour, Point<int> offset, int radius, int spread)
 {
-    spec.colour = colour.getARGB();
-    spec.offsetX = offset.x;
-    spec.offsetY = offset.y;
-    spec.radius = radius;
-    spec.spread = spread;
-    return spec;
+    style.colour = colour.getARGB();
+    style.offsetX = offset.x;
+    style.offsetY = offset.y;
+    style.radius = radius;
+    style.spread = spread;
+    return style;
 }
 
-Rectangle<int> getDropShadowArea (const QsShadowSpec& spec, const Path& path, Rectangle<int> clipBounds)
+Rectangle<int> getDropShadowArea (const QsShadowStyle& style, const Path& path, Rectangle<int> clipBounds)
 {
-    const auto reach = spec.getReach();
-    const auto moved = getShapeBounds (path).translated (spec.offsetX, spec.offsetY);
+    const auto reach = style.getReach();
+    const auto moved = getShapeBounds (path).translated (style.offsetX, style.offsetY);
     return grownBy (moved, reach).getIntersection (grownBy (clipBounds, reach));
 }
 
-Rectangle<int> getInsetShadowArea (const QsShadowSpec& spec, const Path& path, Rectangle<int> clipBounds)
+Rectangle<int> getInsetShadowArea (const QsShadowStyle& style, const Path& path, Rectangle<int> clipBounds)
 {
-    const auto reach = spec.getReach();
+    const auto reach = style.getReach();
     const auto shape = getShapeBounds (path);
     const auto around = grownBy (shape, reach);
-    const auto aroundMoved = grownBy (shape.translated (spec.offsetX, spec.offsetY), reach);
+    const auto aroundMoved = grownBy (shape.translated (style.offsetX, style.offsetY), reach);
 
     const auto both = around.isEmpty() ? aroundMoved
                                        : (aroundMoved.isEmpty() ? around : around.getUnion (aroundMoved));
     return both.getIntersection (grownBy (clipBounds, reach));
 }
 
-void drawShadowForShapeWithMode (const QsShadowSpec& spec, Graphics& g, const Path& path, bool drawUnderShape)
+void drawShadowForShapeWithMode (const QsShadowStyle& style, Graphics& g, const Path& path, bool drawUnderShape)
 {
-    const auto area = getDropShadowArea (spec, path, g.getClipBounds());
+    const auto area = getDropShadowArea (style, path, g.getClipBounds());
 
     if (isTooSmall (area))
         return;
@@ -200,17 +200,17 @@ void drawShadowForShapeWithMode (const QsShadowSpec& spec, Graphics& g, const Pa
     {
         Graphics maskGraphics (mask);
         maskGraphics.setColour (Colours::white);
-        maskGraphics.fillPath (path, toMask (spec, area));
+        maskGraphics.fillPath (path, toMask (style, area));
 
-        if (spec.spread > 0)
-            maskGraphics.strokePath (path, spreadStroke (spec.spread), toMask (spec, area));
+        if (style.spread > 0)
+            maskGraphics.strokePath (path, spreadStroke (style.spread), toMask (style, area));
     }
 
-    blurMask (mask, spec.radius);
+    blurMask (mask, style.radius);
 
     if (drawUnderShape)
     {
-        g.setColour (Colour (spec.colour));
+        g.setColour (Colour (style.colour));
         g.drawImageAt (mask, area.getX(), area.getY(), true);
         return;
     }
@@ -221,13 +221,13 @@ void drawShadowForShapeWithMode (const QsShadowSpec& spec, Graphics& g, const Pa
 
     Graphics::ScopedSaveState state (g);
     g.reduceClipRegion (outside);
-    g.setColour (Colour (spec.colour));
+    g.setColour (Colour (style.colour));
     g.drawImageAt (mask, area.getX(), area.getY(), true);
 }
 
-void drawShadowForShape (const QsShadowSpec& spec, Graphics& g, const Path& path)
+void drawShadowForShape (const QsShadowStyle& style, Graphics& g, const Path& path)
 {
-    const auto area = getInsetShadowArea (spec, path, g.getClipBounds());
+    const auto area = getInsetShadowArea (style, path, g.getClipBounds());
 
     if (isTooSmall (area))
         return;
@@ -236,7 +236,7 @@ void drawShadowForShape (const QsShadowSpec& spec, Graphics& g, const Path& path
 
     {
         Path outsideMoved (path);
-        outsideMoved.applyTransform (toMask (spec, area));
+        outsideMoved.applyTransform (toMask (style, area));
         Path everythingElse (outsideMoved);
         everythingElse.addRectangle (0.0f, 0.0f, static_cast<float> (area.getWidth()), static_cast<float> (area.getHeight()));
         everythingElse.setUsingNonZeroWinding (false);
@@ -246,15 +246,15 @@ void drawShadowForShape (const QsShadowSpec& spec, Graphics& g, const Path& path
         maskGraphics.fillPath (everythingElse);
 
         // A spread of 1 would only thicken the edge by half a pixel each way; it is not drawn.
-        if (spec.spread > 1)
-            maskGraphics.strokePath (outsideMoved, spreadStroke (spec.spread));
+        if (style.spread > 1)
+            maskGraphics.strokePath (outsideMoved, spreadStroke (style.spread));
     }
 
-    blurMask (mask, spec.radius);
+    blurMask (mask, style.radius);
 
     Graphics::ScopedSaveState state (g);
     g.reduceClipRegion (path);
-    g.setColour (Colour (spec.colour));
+    g.setColour (Colour (style.colour));
     g.drawImageAt (mask, area.getX(), area.getY(), true);
 }
 

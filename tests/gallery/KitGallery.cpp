@@ -328,7 +328,7 @@ Image softShadows (float scale)
     ring.addEllipse (s (72.0f), s (39.0f), s (36.0f), s (36.0f));
     ring.setUsingNonZeroWinding (false);
 
-    QsShadowSpec drop, inset, snapshotButton;
+    QsShadowStyle drop, inset, snapshotButton;
     setShadowParams (drop, Colour (0xCC000000), { si (6), si (8) }, si (10), si (2));
     setShadowParams (inset, Colour (0xCC000000), { si (-5), si (6) }, si (8), si (3));
 

@@ -100,9 +100,9 @@ bool parse (int argc, char** argv, Options& options, juce::String& error)
 class SignalSource
 {
 public:
-    SignalSource (const juce::String& spec, double rate) : sampleRate (rate)
+    SignalSource (const juce::String& description, double rate) : sampleRate (rate)
     {
-        const auto parts = juce::StringArray::fromTokens (spec, ":", "");
+        const auto parts = juce::StringArray::fromTokens (description, ":", "");
         kind = parts[0];
 
         if (kind == "sine" && parts.size() == 3)

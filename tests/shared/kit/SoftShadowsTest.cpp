@@ -17,16 +17,16 @@ namespace Colours = juce::Colours;
 using juce::Graphics;
 using juce::Image;
 using juce::Path;
-using juce::QsShadowSpec;
+using juce::QsShadowStyle;
 using juce::Rectangle;
 
 constexpr auto referenceFolder = "shared/kit/reference";
 constexpr int referenceTolerance = 2;
 
-QsShadowSpec makeSpec (juce::uint32 colour, int dx, int dy, int radius, int spread)
+QsShadowStyle makeStyle (juce::uint32 colour, int dx, int dy, int radius, int spread)
 {
-    QsShadowSpec spec;
-    return juce::setShadowParams (spec, Colour (colour), { dx, dy }, radius, spread);
+    QsShadowStyle style;
+    return juce::setShadowParams (style, Colour (colour), { dx, dy }, radius, spread);
 }
 
 Image whiteCanvas (int width = 160, int height = 120)
@@ -60,29 +60,29 @@ enum class Kind
     inset
 };
 
-void drawShadow (Kind kind, const QsShadowSpec& spec, Graphics& g, const Path& path)
+void drawShadow (Kind kind, const QsShadowStyle& style, Graphics& g, const Path& path)
 {
     switch (kind)
     {
-        case Kind::dropUnderShape:   juce::drawShadowForShapeWithMode (spec, g, path, true); break;
-        case Kind::dropOutsideShape: juce::drawShadowForShapeWithMode (spec, g, path, false); break;
-        case Kind::inset:            juce::drawShadowForShape (spec, g, path); break;
+        case Kind::dropUnderShape:   juce::drawShadowForShapeWithMode (style, g, path, true); break;
+        case Kind::dropOutsideShape: juce::drawShadowForShapeWithMode (style, g, path, false); break;
+        case Kind::inset:            juce::drawShadowForShape (style, g, path); break;
     }
 }
 
-Image render (Kind kind, const QsShadowSpec& spec, const Path& path, int width = 160, int height = 120)
+Image render (Kind kind, const QsShadowStyle& style, const Path& path, int width = 160, int height = 120)
 {
     auto image = whiteCanvas (width, height);
     Graphics g (image);
-    drawShadow (kind, spec, g, path);
+    drawShadow (kind, style, g, path);
     return image;
 }
 
 TEST (SoftShadows, ReachAndFalloffMatchTheReferenceImages)
 {
     // Regenerate with QS_UPDATE_REFERENCE_IMAGES=1 (see reference/README.md).
-    const auto drop = makeSpec (0xCC000000, 6, 8, 10, 2);
-    const auto inset = makeSpec (0xCC000000, -5, 6, 8, 3);
+    const auto drop = makeStyle (0xCC000000, 6, 8, 10, 2);
+    const auto inset = makeStyle (0xCC000000, -5, 6, 8, 3);
 
     EXPECT_TRUE (qs::test::matchesReferenceImage (render (Kind::dropUnderShape, drop, roundedRectangle()),
                                                   referenceFolder, "shadow-drop-rounded-rectangle", referenceTolerance));
@@ -98,22 +98,22 @@ TEST (SoftShadows, TheMaskCoversExactlyTheShadowsReach)
 {
     Path shape;
     shape.addRoundedRectangle (40.5f, 30.25f, 80.0f, 50.0f, 9.0f); // integer bounds (40, 30, 81, 51)
-    const auto spec = makeSpec (0xFF000000, 6, 8, 10, 2);           // reach 13
+    const auto style = makeStyle (0xFF000000, 6, 8, 10, 2);           // reach 13
     const Rectangle<int> clip (0, 0, 200, 150);
 
-    EXPECT_EQ (juce::getDropShadowArea (spec, shape, clip), Rectangle<int> (33, 25, 107, 77));
-    EXPECT_EQ (juce::getInsetShadowArea (spec, shape, clip), Rectangle<int> (27, 17, 113, 85));
+    EXPECT_EQ (juce::getDropShadowArea (style, shape, clip), Rectangle<int> (33, 25, 107, 77));
+    EXPECT_EQ (juce::getInsetShadowArea (style, shape, clip), Rectangle<int> (27, 17, 113, 85));
 
     // Limited to the clip grown by the reach.
-    EXPECT_EQ (juce::getDropShadowArea (spec, shape, { 0, 0, 50, 40 }), Rectangle<int> (33, 25, 30, 28));
-    EXPECT_EQ (juce::getDropShadowArea (spec, shape, { 160, 0, 50, 40 }).getWidth(), 0);
+    EXPECT_EQ (juce::getDropShadowArea (style, shape, { 0, 0, 50, 40 }), Rectangle<int> (33, 25, 30, 28));
+    EXPECT_EQ (juce::getDropShadowArea (style, shape, { 160, 0, 50, 40 }).getWidth(), 0);
 
     for (const auto kind : { Kind::dropUnderShape, Kind::dropOutsideShape, Kind::inset })
     {
         SCOPED_TRACE (static_cast<int> (kind));
-        const auto image = render (kind, spec, shape, 200, 150);
-        const auto area = kind == Kind::inset ? juce::getInsetShadowArea (spec, shape, clip)
-                                              : juce::getDropShadowArea (spec, shape, clip);
+        const auto image = render (kind, style, shape, 200, 150);
+        const auto area = kind == Kind::inset ? juce::getInsetShadowArea (style, shape, clip)
+                                              : juce::getDropShadowArea (style, shape, clip);
 
         int outside = 0, shaded = 0, onBorder = 0;
 
@@ -149,12 +149,12 @@ TEST (SoftShadows, AShapeOutsideTheClipAndItsReachDrawsNothingAndAllocatesNothin
 
     Path far;
     far.addRectangle (100.0f, 80.0f, 30.0f, 20.0f);
-    const auto spec = makeSpec (0xFF000000, 2, 2, 10, 2); // reach 13: the clip grows to 53
+    const auto style = makeStyle (0xFF000000, 2, 2, 10, 2); // reach 13: the clip grows to 53
 
     qs::test::AllocationCounter counter;
-    juce::drawShadowForShapeWithMode (spec, g, far, true);
-    juce::drawShadowForShapeWithMode (spec, g, far, false);
-    juce::drawShadowForShape (spec, g, far);
+    juce::drawShadowForShapeWithMode (style, g, far, true);
+    juce::drawShadowForShapeWithMode (style, g, far, false);
+    juce::drawShadowForShape (style, g, far);
     EXPECT_EQ (counter.count(), 0u);
     EXPECT_EQ (qs::test::countPixelsDifferentFrom (image, Colours::white), 0);
 }
@@ -170,19 +170,19 @@ TEST (SoftShadows, DegenerateShapesAndRadiiDrawNothingVisibleAndDoNotCrash)
         SCOPED_TRACE (name);
 
         for (const auto kind : { Kind::dropUnderShape, Kind::dropOutsideShape, Kind::inset })
-            for (const auto& spec : { makeSpec (0xFF000000, 3, 3, 0, 0), makeSpec (0xFF000000, 3, 3, 12, 0),
-                                      makeSpec (0xFF000000, 0, 0, -5, -3) })
-                EXPECT_EQ (qs::test::countPixelsDifferentFrom (render (kind, spec, path), Colours::white), 0);
+            for (const auto& style : { makeStyle (0xFF000000, 3, 3, 0, 0), makeStyle (0xFF000000, 3, 3, 12, 0),
+                                      makeStyle (0xFF000000, 0, 0, -5, -3) })
+                EXPECT_EQ (qs::test::countPixelsDifferentFrom (render (kind, style, path), Colours::white), 0);
     }
 
     // Radii beyond the blur's limit are limited, not rejected.
-    const auto huge = render (Kind::dropUnderShape, makeSpec (0xFF000000, 0, 0, 1000, 0), roundedRectangle(), 100, 80);
+    const auto huge = render (Kind::dropUnderShape, makeStyle (0xFF000000, 0, 0, 1000, 0), roundedRectangle(), 100, 80);
     EXPECT_GT (qs::test::countPixelsDifferentFrom (huge, Colours::white), 0);
 }
 
 TEST (SoftShadows, WithoutBlurADropShadowIsAHardCopyOfTheShapeMovedByTheOffset)
 {
-    const auto shadow = render (Kind::dropUnderShape, makeSpec (0xFF203040, 7, -4, 0, 0), roundedRectangle());
+    const auto shadow = render (Kind::dropUnderShape, makeStyle (0xFF203040, 7, -4, 0, 0), roundedRectangle());
 
     auto copy = whiteCanvas();
     {
@@ -204,16 +204,16 @@ TEST (SoftShadows, SpreadWidensTheDropShadowButAnInsetOnlyFromTwoPixels)
     square.addRectangle (40.0f, 30.0f, 80.0f, 50.0f);
     const auto black = Colour (0xFF000000);
 
-    const auto drop0 = render (Kind::dropUnderShape, makeSpec (0xFF000000, 0, 0, 0, 0), square);
-    const auto drop1 = render (Kind::dropUnderShape, makeSpec (0xFF000000, 0, 0, 0, 1), square);
+    const auto drop0 = render (Kind::dropUnderShape, makeStyle (0xFF000000, 0, 0, 0, 0), square);
+    const auto drop1 = render (Kind::dropUnderShape, makeStyle (0xFF000000, 0, 0, 0, 1), square);
     EXPECT_EQ (drop0.getPixelAt (39, 50), Colours::white);
     EXPECT_EQ (drop1.getPixelAt (39, 50), black);
     EXPECT_EQ (drop1.getPixelAt (38, 50), Colours::white);
     EXPECT_EQ (drop1.getPixelAt (120, 50), black);
 
-    const auto inset0 = render (Kind::inset, makeSpec (0xFF000000, 4, 4, 0, 0), square);
-    const auto inset1 = render (Kind::inset, makeSpec (0xFF000000, 4, 4, 0, 1), square);
-    const auto inset3 = render (Kind::inset, makeSpec (0xFF000000, 4, 4, 0, 3), square);
+    const auto inset0 = render (Kind::inset, makeStyle (0xFF000000, 4, 4, 0, 0), square);
+    const auto inset1 = render (Kind::inset, makeStyle (0xFF000000, 4, 4, 0, 1), square);
+    const auto inset3 = render (Kind::inset, makeStyle (0xFF000000, 4, 4, 0, 3), square);
     EXPECT_EQ (qs::test::countPixelsDifferentFrom (inset1, Colours::white), qs::test::countPixelsDifferentFrom (inset0, Colours::white));
     EXPECT_GT (qs::test::countPixelsDifferentFrom (inset3, Colours::white), qs::test::countPixelsDifferentFrom (inset0, Colours::white));
 
@@ -231,15 +231,15 @@ TEST (SoftShadows, ShadowsStayWhereTheyBelong)
     const Rectangle<int> inside (40, 30, 80, 50);
 
     // A drop shadow drawn outside the shape with no offset leaves the shape's own pixels alone.
-    const auto outside = render (Kind::dropOutsideShape, makeSpec (0xFF000000, 0, 0, 6, 0), square);
+    const auto outside = render (Kind::dropOutsideShape, makeStyle (0xFF000000, 0, 0, 6, 0), square);
     EXPECT_EQ (qs::test::countPixelsDifferentFrom (outside, Colours::white, 0, inside), 0);
     EXPECT_GT (qs::test::countPixelsDifferentFrom (outside, Colours::white), 0);
 
     // An inset shadow without offset or blur has nothing to show.
-    EXPECT_EQ (qs::test::countPixelsDifferentFrom (render (Kind::inset, makeSpec (0xFF000000, 0, 0, 0, 0), square), Colours::white), 0);
+    EXPECT_EQ (qs::test::countPixelsDifferentFrom (render (Kind::inset, makeStyle (0xFF000000, 0, 0, 0, 0), square), Colours::white), 0);
 
     // An inset shadow never leaves the shape.
-    const auto inset = render (Kind::inset, makeSpec (0xFF000000, 5, 5, 8, 2), square);
+    const auto inset = render (Kind::inset, makeStyle (0xFF000000, 5, 5, 8, 2), square);
     const auto all = qs::test::countPixelsDifferentFrom (inset, Colours::white);
     EXPECT_GT (all, 0);
     EXPECT_EQ (qs::test::countPixelsDifferentFrom (inset, Colours::white, 0, inside), all);
@@ -247,7 +247,7 @@ TEST (SoftShadows, ShadowsStayWhereTheyBelong)
 
 TEST (SoftShadows, TheContextsTransformIsFollowedAndItsStateKeptOrLeftAsSaid)
 {
-    const auto spec = makeSpec (0xFF0000FF, 3, 4, 5, 1);
+    const auto style = makeStyle (0xFF0000FF, 3, 4, 5, 1);
 
     for (const auto kind : { Kind::dropUnderShape, Kind::dropOutsideShape, Kind::inset })
     {
@@ -257,7 +257,7 @@ TEST (SoftShadows, TheContextsTransformIsFollowedAndItsStateKeptOrLeftAsSaid)
             Graphics g (moved);
             g.addTransform (juce::AffineTransform::translation (20.0f, 10.0f));
             g.setColour (Colours::red);
-            drawShadow (kind, spec, g, roundedRectangle());
+            drawShadow (kind, style, g, roundedRectangle());
             EXPECT_EQ (g.getClipBounds(), Rectangle<int> (-20, -10, 160, 120));
             g.fillRect (-20, -10, 4, 4); // the colour the context is left with
         }
@@ -267,7 +267,7 @@ TEST (SoftShadows, TheContextsTransformIsFollowedAndItsStateKeptOrLeftAsSaid)
             Graphics g (shifted);
             Path p (roundedRectangle());
             p.applyTransform (juce::AffineTransform::translation (20.0f, 10.0f));
-            drawShadow (kind, spec, g, p);
+            drawShadow (kind, style, g, p);
         }
 
         EXPECT_EQ (moved.getPixelAt (1, 1), kind == Kind::dropUnderShape ? Colour (0xFF0000FF) : Colours::red);
@@ -398,14 +398,14 @@ TEST (ShadowMaskPool, RepeatedFramesReuseOneClearedMask)
 
 TEST (ShadowMaskPool, OtherThreadsDrawWithFreshMasks)
 {
-    const auto spec = makeSpec (0xCC000000, 6, 8, 10, 2);
-    const auto onMessageThread = render (Kind::inset, spec, ring());
+    const auto style = makeStyle (0xCC000000, 6, 8, 10, 2);
+    const auto onMessageThread = render (Kind::inset, style, ring());
     Image elsewhere;
     bool hadPool = true;
 
     std::thread painter ([&] {
         hadPool = juce::ShadowMaskPool::forCallingThread() != nullptr;
-        elsewhere = render (Kind::inset, spec, ring());
+        elsewhere = render (Kind::inset, style, ring());
     });
     painter.join();
 
@@ -420,7 +420,7 @@ TEST (ShadowMaskPool, ARepeatedFrameAllocatesNoMask)
 {
     auto canvas = whiteCanvas();
     Graphics g (canvas);
-    const auto spec = makeSpec (0xFF000000, 0, 2, 5, 0);
+    const auto style = makeStyle (0xFF000000, 0, 2, 5, 0);
     ASSERT_NE (juce::ShadowMaskPool::forCallingThread(), nullptr) << "tests run on the message thread";
     auto& pool = *juce::ShadowMaskPool::forCallingThread();
 
@@ -430,7 +430,7 @@ TEST (ShadowMaskPool, ARepeatedFrameAllocatesNoMask)
             pool.clear();
 
         qs::test::AllocationCounter counter;
-        juce::drawShadowForShape (spec, g, roundedRectangle());
+        juce::drawShadowForShape (style, g, roundedRectangle());
         return counter.count();
     };
 
@@ -446,11 +446,11 @@ TEST (ShadowMaskPool, ARepeatedFrameAllocatesNoMask)
 TEST (ShadowMaskPool, APooledMaskDrawsTheSameAsAFreshOne)
 {
     // The first frame leaves its blurred mask in the pool; the second must start from a clear one.
-    const auto spec = makeSpec (0xCC000000, 6, 8, 10, 2);
+    const auto style = makeStyle (0xCC000000, 6, 8, 10, 2);
     auto& pool = *juce::ShadowMaskPool::forCallingThread();
     pool.clear();
-    const auto fresh = render (Kind::inset, spec, ring());
-    const auto pooled = render (Kind::inset, spec, ring());
+    const auto fresh = render (Kind::inset, style, ring());
+    const auto pooled = render (Kind::inset, style, ring());
     EXPECT_EQ (pool.getNumPooledImages(), 1);
 
     for (int y = 0; y < fresh.getHeight(); ++y)
