@@ -34,6 +34,7 @@ void MEngine_Correl_WMB::prepare (double newSampleRate, int, int)
     sampleRate = newSampleRate;
     wideCounter = bandCounter = 0;
     wideP = wideA = wideB = 0.0f;
+    wideHop = wideLength = 0;
 
     // One new value per 100 ms of audio.
     updatePeriod = std::max (1, static_cast<int> (std::nearbyint (sampleRate * 100.0 / 1000.0)));
@@ -131,7 +132,7 @@ void MEngine_Correl_WMB::process (juce::AudioBuffer<float>& frame, int numNew)
     const auto length = frame.getNumSamples();
     const auto* left = frame.getReadPointer (0);
     const auto* right = frame.getReadPointer (1);
-    processWideBand (left, right, length);
+    processWideBand (left, right, length, numNew);
 
     // The newest hop: the bands then show the same moment as the wide band.
     const auto hop = std::clamp (numNew, 0, length);
@@ -140,52 +141,125 @@ void MEngine_Correl_WMB::process (juce::AudioBuffer<float>& frame, int numNew)
     recoverFromNonFiniteState();
 }
 
-void MEngine_Correl_WMB::processWideBand (const float* left, const float* right, int numSamples) noexcept
+namespace
 {
-    // x += s (v - x) is x = c x + s v with c = 1 - s; four steps at once, x = c^4 x + s (c^3 v0 +
-    // c^2 v1 + c v2 + v3), leave one multiply-add on the chain from sample to sample per four samples.
-    const auto s = smoothing;
-    const auto c1 = 1.0f - s, c2 = c1 * c1, c3 = c2 * c1, c4 = c2 * c2;
-    auto p = wideP, a = wideA, b = wideB;
 
-    const auto step = [s] (float& x, float v) { x += s * (v - x); };
-    const auto step4 = [=] (float& x, float v0, float v1, float v2, float v3)
+struct Horner
+{
+    float p = 0.0f, a = 0.0f, b = 0.0f;
+};
+
+/** Σ c^(n-1-i) (l_i r_i, l_i², r_i²) over n samples: the part of a smoother's state that these samples
+    make, x = c x + v from 0. Four samples per step leave one multiply-add on the chain per four. */
+Horner weightedSums (const float* l, const float* r, int n, float c) noexcept
+{
+    const auto c2 = c * c, c3 = c2 * c, c4 = c2 * c2;
+    Horner h;
+
+    const auto step4 = [=] (float& x, float v0, float v1, float v2, float v3) { x = c4 * x + (((c3 * v0 + c2 * v1) + c * v2) + v3); };
+
+    int i = 0;
+
+    for (; i + 4 <= n; i += 4)
     {
-        x = c4 * x + s * (((c3 * v0 + c2 * v1) + c1 * v2) + v3);
-    };
+        step4 (h.p, l[i] * r[i], l[i + 1] * r[i + 1], l[i + 2] * r[i + 2], l[i + 3] * r[i + 3]);
+        step4 (h.a, l[i] * l[i], l[i + 1] * l[i + 1], l[i + 2] * l[i + 2], l[i + 3] * l[i + 3]);
+        step4 (h.b, r[i] * r[i], r[i + 1] * r[i + 1], r[i + 2] * r[i + 2], r[i + 3] * r[i + 3]);
+    }
 
-    // Runs of samples up to the next update, so the inner loops carry no test.
-    for (int i = 0; i < numSamples;)
+    for (; i < n; ++i)
     {
-        const auto end = i + std::min (updatePeriod - wideCounter, numSamples - i);
-        wideCounter += end - i;
+        h.p = c * h.p + l[i] * r[i];
+        h.a = c * h.a + l[i] * l[i];
+        h.b = c * h.b + r[i] * r[i];
+    }
 
-        for (; i + 4 <= end; i += 4)
+    return h;
+}
+
+} // namespace
+
+void MEngine_Correl_WMB::processWideBand (const float* left, const float* right, int numSamples, int numNew) noexcept
+{
+    // Over a frame of N samples the smoother x += s (v - x) gives x_N = c^N x_0 + s Σ c^(N-1-j) v_j with
+    // c = 1 - s. The sum W over the window slides from frame to frame: W' = c^m W + (the m new samples'
+    // part) - c^m (the part of the m samples that left, the previous frame's head).
+    if (numSamples < 1)
+        return;
+
+    const auto s = static_cast<double> (smoothing);
+    const auto cf = 1.0f - smoothing;
+    const auto c = static_cast<double> (cf);
+    const auto n = numSamples;
+    const auto m = std::clamp (numNew, 0, n);
+
+    if (wideHop > 0 && m == wideHop && n == wideLength && m < n)
+    {
+        const auto cm = std::pow (c, m);
+        const auto tail = weightedSums (left + (n - m), right + (n - m), m, cf);
+        wideWindow.p = cm * (wideWindow.p - wideHead.p) + tail.p;
+        wideWindow.a = cm * (wideWindow.a - wideHead.a) + tail.a;
+        wideWindow.b = cm * (wideWindow.b - wideHead.b) + tail.b;
+    }
+    else
+    {
+        const auto whole = weightedSums (left, right, n, cf);
+        wideWindow = { whole.p, whole.a, whole.b };
+    }
+
+    // The head of this frame, weighted as its samples are within it, for the frame that follows by m.
+    if (m > 0 && m < n)
+    {
+        const auto head = weightedSums (left, right, m, cf);
+        const auto toEnd = std::pow (c, n - m);
+        wideHead = { head.p * toEnd, head.a * toEnd, head.b * toEnd };
+        wideHop = m;
+        wideLength = n;
+    }
+    else
+    {
+        wideHop = 0;
+    }
+
+    const auto cn = std::pow (c, n);
+    const auto p = cn * wideP + s * wideWindow.p;
+    const auto a = cn * wideA + s * wideWindow.a;
+    const auto b = cn * wideB + s * wideWindow.b;
+
+    // The value is recomputed each time the update counter comes round; the last time in this frame
+    // is `after` samples before its end (0 at rates that are multiples of 10 Hz: a frame is then three
+    // update periods).
+    const auto reached = static_cast<juce::int64> (wideCounter) + n;
+    wideCounter = static_cast<int> (reached % updatePeriod);
+
+    if (reached >= updatePeriod)
+    {
+        const auto after = wideCounter;
+
+        if (after == 0)
         {
-            const auto* l = left + i;
-            const auto* r = right + i;
-            step4 (p, l[0] * r[0], l[1] * r[1], l[2] * r[2], l[3] * r[3]);
-            step4 (a, l[0] * l[0], l[1] * l[1], l[2] * l[2], l[3] * l[3]);
-            step4 (b, r[0] * r[0], r[1] * r[1], r[2] * r[2], r[3] * r[3]);
+            currentRecord.value = correlationOf (static_cast<float> (p), static_cast<float> (a), static_cast<float> (b));
         }
-
-        for (; i < end; ++i)
+        else if (cf == 0.0f)
         {
-            step (p, left[i] * right[i]);
-            step (a, left[i] * left[i]);
-            step (b, right[i] * right[i]);
+            // No smoothing: the state at that sample is that sample's products.
+            const auto j = n - 1 - after;
+            currentRecord.value = correlationOf (left[j] * right[j], left[j] * left[j], right[j] * right[j]);
         }
-
-        if (wideCounter >= updatePeriod)
+        else
         {
-            wideCounter = 0;
-            currentRecord.value = correlationOf (p, a, b);
+            // Take the last `after` samples' part back out of the end state.
+            const auto late = weightedSums (left + (n - after), right + (n - after), after, cf);
+            const auto back = std::pow (c, -after);
+            currentRecord.value = correlationOf (static_cast<float> ((p - s * late.p) * back),
+                                                 static_cast<float> ((a - s * late.a) * back),
+                                                 static_cast<float> ((b - s * late.b) * back));
         }
     }
 
-    wideP = p;
-    wideA = a;
-    wideB = b;
+    wideP = static_cast<float> (p);
+    wideA = static_cast<float> (a);
+    wideB = static_cast<float> (b);
 }
 
 namespace
@@ -241,8 +315,11 @@ void MEngine_Correl_WMB::processBands (const float* left, const float* right, in
 
 void MEngine_Correl_WMB::recoverFromNonFiniteState() noexcept
 {
-    if (! std::isfinite (wideP + wideA + wideB))
+    if (! std::isfinite (wideP + wideA + wideB) || ! std::isfinite (wideWindow.p + wideWindow.a + wideWindow.b))
+    {
         wideP = wideA = wideB = 0.0f;
+        wideHop = 0;
+    }
 
     for (size_t k = 0; k < centres.size(); ++k)
     {

@@ -17,7 +17,10 @@ namespace juce::qs::dsp_meter
     its smoothed cross product P and powers A and B (0 where that is 0, so silence on either channel
     reads 0), recomputed once per update period (100 ms of audio).
     - Wide band: runs over every sample of each frame (the whole 300 ms window), so a sample enters it
-      once per frame that holds it; the value reflects the window up to its newest sample.
+      once per frame that holds it; the value reflects the window up to its newest sample. Running the
+      smoother over a window is linear in the samples, so a frame that follows the previous one by its
+      hop is computed from the previous frame's weighted sum: the new hop enters, the hop that left the
+      window leaves (two hops of work in place of a whole window, which is eighteen hops).
     - Bands: run over the frame's new hop, so each sample passes through the band filters once.
 
     prepare allocates (owner with the worker out); process allocates nothing, works in single precision
@@ -77,7 +80,7 @@ private:
         sample) still make it: stable, within 1 dB of its 0 dB gain at `w0`. */
     static bool realisesBandPass (float b0, float a1, float a2, double w0) noexcept;
 
-    void processWideBand (const float* left, const float* right, int numSamples) noexcept;
+    void processWideBand (const float* left, const float* right, int numSamples, int numNew) noexcept;
     void processBands (const float* left, const float* right, int numSamples) noexcept;
 
     /** P / sqrt (A × B) within -1..+1; 0 where the powers vanish or the state is not finite. */
@@ -106,6 +109,16 @@ private:
     int bandCounter = 0;
     int wideCounter = 0;
     float wideP = 0.0f, wideA = 0.0f, wideB = 0.0f;
+
+    /** The wide band's weighted sums over the last frame, Σ c^(N-1-j) v_j for its samples j = 0..N-1
+        (c = 1 - smoothing), and over the first `wideHop` samples of that frame, which the next frame
+        no longer holds. wideHop 0: no frame to follow (after prepare or a non-finite state). */
+    struct WideSums
+    {
+        double p = 0.0, a = 0.0, b = 0.0;
+    };
+    WideSums wideWindow, wideHead;
+    int wideHop = 0, wideLength = 0;
 };
 
 } // namespace juce::qs::dsp_meter

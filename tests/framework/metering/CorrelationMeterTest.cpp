@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -381,3 +382,87 @@ TEST (CorrelationMeter, ProcessingAndPublishingAllocateNothing)
 }
 
 } // namespace
+
+/** The wide band as the meter defines it: the smoother runs sample by sample over every whole frame,
+    in double precision. The engine computes it from the window's sliding weighted sum instead. */
+struct WideBandReference
+{
+    WideBandReference (double rate, double smoothing)
+        : period (std::max (1, static_cast<int> (std::nearbyint (rate * 0.1)))), s (smoothing)
+    {
+    }
+
+    void process (const float* l, const float* r, int n)
+    {
+        for (int i = 0; i < n; ++i)
+        {
+            p += s * (l[i] * r[i] - p);
+            a += s * (l[i] * l[i] - a);
+            b += s * (r[i] * r[i] - b);
+
+            if (++counter >= period)
+            {
+                counter = 0;
+                const auto d = std::sqrt (a * b);
+                value = d > 1.0e-12 ? std::clamp (p / d, -1.0, 1.0) : 0.0;
+            }
+        }
+    }
+
+    int period;
+    double s;
+    double p = 0.0, a = 0.0, b = 0.0, value = 0.0;
+    int counter = 0;
+};
+
+TEST (CorrelationMeter, TheWideBandAgreesWithSmoothingEveryWholeFrameSampleBySample)
+{
+    for (const auto rate : { 8000.0, 44100.0, 48000.0, 12345.678, 96000.0, 384000.0 })
+    {
+        MPipeline_Correl_WMB pipeline;
+        pipeline.setTimeConstant (100.0f);
+        pipeline.setBandCount (0);
+        pipeline.prepare (rate, 512, 2);
+        const auto window = pipeline.frameProvider().getFrameLength();
+        const auto hop = pipeline.frameProvider().getHopLength();
+
+        MEngine_Correl_WMB engine;
+        engine.setBandLayout (25.0f, 20000.0f, 0, 100.0f);
+        engine.prepare (rate, window, 2);
+        WideBandReference reference (rate, engine.getSmoothingCoefficient());
+
+        // Two seconds whose channels drift from alike to opposite and back through independence, and
+        // one frame that follows by another step than the hop (a host's first frame, a re-sync).
+        const auto total = static_cast<int> (2.0 * rate) + window;
+        const auto a = sig::noise (total, 0.5, 21), b = sig::noise (total, 0.5, 22);
+        juce::AudioBuffer<float> stream (2, total);
+
+        for (int i = 0; i < total; ++i)
+        {
+            const auto g = static_cast<float> (std::cos (sig::twoPi * 0.6 * i / rate));
+            stream.setSample (0, i, a[static_cast<size_t> (i)]);
+            stream.setSample (1, i, g * a[static_cast<size_t> (i)] + (1.0f - std::abs (g)) * b[static_cast<size_t> (i)]);
+        }
+
+        juce::AudioBuffer<float> frame (2, window);
+        int frames = 0;
+
+        for (int end = 0;; ++frames)
+        {
+            const auto step = frames == 0 ? window : (frames == 40 ? hop / 3 + 1 : hop);
+            end += step;
+
+            if (end > total)
+                break;
+
+            for (int c = 0; c < 2; ++c)
+                frame.copyFrom (c, 0, stream, c, end - window, window);
+
+            engine.process (frame, step);
+            reference.process (frame.getReadPointer (0), frame.getReadPointer (1), window);
+            ASSERT_NEAR (engine.getCurrentRecord().value, reference.value, 2.0e-4) << rate << " Hz, frame " << frames;
+        }
+
+        EXPECT_GT (frames, 100) << rate << " Hz";
+    }
+}
