@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <future>
 #include <thread>
 
@@ -199,6 +200,15 @@ TEST (MWorkerThreadStressThreaded, SwitchingOffAndRemovingWaitUntilThePassHasLef
         worker.addPipeline (&q);
         worker.removePipeline (&q);
         q.prepareAsOwner();
+    }
+
+    // The worker gets its turn whenever the scheduler gives it one: wait for a pass to have run, so
+    // that the run shows the worker working, however loaded the machine.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (60); // bounds a failing run only
+    while (p.publishes.load() == 0 && std::chrono::steady_clock::now() < deadline)
+    {
+        worker.wake();
+        std::this_thread::yield();
     }
 
     stop = true;
