@@ -4,10 +4,31 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <functional>
+#include <future>
 #include <string>
+#include <thread>
 
 namespace qs::test
 {
+
+/** Polls `condition` every few ms until it holds (true) or the cap passes (false); the cap only
+    bounds a failing test. */
+inline bool waitForCondition (const std::function<bool()>& condition, std::chrono::seconds cap = std::chrono::seconds (60))
+{
+    const auto deadline = std::chrono::steady_clock::now() + cap;
+
+    while (! condition())
+    {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+
+        std::this_thread::sleep_for (std::chrono::milliseconds (5));
+    }
+
+    return true;
+}
 
 /** qs_host_tool as a child process that plays a built bundle, with its stop file and its control
     file in the temporary folder under a name of the test's own. Its standard output and error are
@@ -74,6 +95,13 @@ public:
                 return true;
 
         return false;
+    }
+
+    /** Reads lines on a thread of its own until one is `wanted`; the future tells whether it came.
+        Nothing else may read the child's output until the future is ready. */
+    std::future<bool> watchForLine (const std::string& wanted)
+    {
+        return std::async (std::launch::async, [this, wanted] { return waitForLine (wanted); });
     }
 
     /** Runs one command line of the control file (see the tool) and waits until the tool did it. */
