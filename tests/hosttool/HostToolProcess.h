@@ -68,7 +68,7 @@ public:
             return false;
 
         for (int i = 0; i < instances; ++i)
-            if (juce::String (readLine()).startsWith ("loaded ") == false)
+            if (! juce::String (readLine()).startsWith ("loaded "))
                 return false;
 
         return juce::String (readLine()).startsWith ("playing ");

@@ -18,13 +18,11 @@
 
 #include <algorithm>
 #include <array>
-#include <chrono>
 #include <cmath>
 #include <functional>
 #include <mutex>
 #include <optional>
 #include <span>
-#include <thread>
 #include <vector>
 
 namespace
@@ -32,9 +30,6 @@ namespace
 
 using ScreenType = juce::qs::dsp_meter::ScreenType;
 using Display = qs::test::SimulatedUnitDisplay;
-
-/** The cap on any wait; it only bounds a failing test. */
-constexpr auto waitCap = std::chrono::seconds (60);
 
 /** A main plug-in on the machine's clocks (but for its delayed calls, which never run, and its
     segment clock, which follows the machine's when the test scans), prepared to play so that its
@@ -70,7 +65,7 @@ public:
     std::optional<juce::NodeEntry> waitForNode()
     {
         juce::NodeEntry node;
-        const auto listed = waitFor ([&]
+        const auto listed = qs::test::waitForCondition ([&]
         {
             segmentClock.setMilliseconds (qs::platform::systemSegmentClock().milliseconds());
             manager().timerCallback();
@@ -124,7 +119,7 @@ public:
         screen holds. */
     bool showsUntil (const std::function<bool (const Display::Side&)>& shown)
     {
-        return waitFor ([&]
+        return qs::test::waitForCondition ([&]
         {
             statusReport();
             qs::test::pumpPendingMessages();
@@ -137,21 +132,6 @@ public:
     {
         const std::lock_guard<std::mutex> sl (displayLock);
         return display.sides[0];
-    }
-
-    static bool waitFor (const std::function<bool()>& condition)
-    {
-        const auto deadline = std::chrono::steady_clock::now() + waitCap;
-
-        while (! condition())
-        {
-            if (std::chrono::steady_clock::now() > deadline)
-                return false;
-
-            std::this_thread::sleep_for (std::chrono::milliseconds (4));
-        }
-
-        return true;
     }
 
 private:
