@@ -137,6 +137,7 @@ void Dwis_PluginInstance::prepareToPlay (double sampleRate, int maximumExpectedS
 
 void Dwis_PluginInstance::releaseResources()
 {
+    nodesManager->setReaderEnabled (false);
     meterWorker.setEnabled (false);
     preparedBarrier.setValueFromAnyThread (false);
 }

@@ -768,9 +768,32 @@ bool Dwis_NodesManager::settingChanged (int id, const juce::var& value)
         {
             auto& record = dorroughSettings[static_cast<size_t> (k)];
 
-            if (id == 505) record.peakHoldTimeId = juce::QsParamsManager::naValueAsInt (value);
-            else if (id == 506) record.referenceShift = static_cast<float> (juce::QsParamsManager::naValueAsInt (value));
-            else record.resetPeakHold = static_cast<std::uint8_t> (juce::QsParamsManager::naValueAsInt (value) != 0 ? 1 : 0);
+            const auto v = juce::QsParamsManager::naValueAsInt (value);
+            auto* pipeline = dynamic_cast<ShmPipeline_DORR*> (getPipeline (436 + k));
+
+            // The node measures with the record's settings; this side's display of the node's
+            // results holds and shifts with the same ones.
+            if (id == 505)
+            {
+                record.peakHoldTimeId = v;
+
+                if (pipeline != nullptr)
+                    pipeline->getKindUpdater().setHoldMode (v);
+            }
+            else if (id == 506)
+            {
+                record.referenceShift = static_cast<float> (v);
+
+                if (pipeline != nullptr)
+                    pipeline->getKindUpdater().setReferenceShift (static_cast<float> (v));
+            }
+            else
+            {
+                record.resetPeakHold = static_cast<std::uint8_t> (v != 0 ? 1 : 0);
+
+                if (pipeline != nullptr)
+                    pipeline->getKindUpdater().resetPeakHolds();
+            }
 
             resendIfShown (k, { 15 }, 436 + k, 0x0400, -1);
         }

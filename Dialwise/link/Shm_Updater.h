@@ -305,9 +305,42 @@ public:
 
     int getScaleType() const noexcept { return scaleType.load (std::memory_order_acquire); }
 
+    /** Message thread: the peak-hold mode (0: no hold, 1: 3 s, 2: until reset; another mode keeps the
+        hold time), the reference shift (dB) and an end of the running holds. The response takes them
+        at the reader thread's next step; the display keeps its values. */
+    void setHoldMode (int mode) noexcept
+    {
+        holdMode.store (mode, std::memory_order_release);
+        this->postRequests (settingsRequest);
+    }
+
+    void setReferenceShift (float shiftDb) noexcept
+    {
+        referenceShift.store (shiftDb, std::memory_order_release);
+        this->postRequests (settingsRequest);
+    }
+
+    void resetPeakHolds() noexcept
+    {
+        holdResetPending.store (true, std::memory_order_release);
+        this->postRequests (settingsRequest);
+    }
+
 protected:
     void decodePayload (const juce::ShmPayload& payload, Record& record) override { juce::ShmPayloadCodec::decode (payload, record); }
-    void applySettings() override { response.setScaleType (getScaleType()); }
+
+    void applySettings() override
+    {
+        response.setScaleType (getScaleType());
+        response.setReferenceShift (referenceShift.load (std::memory_order_acquire));
+
+        // The hold time changes only with the mode, so that a repeated setting leaves a running hold.
+        if (const auto mode = holdMode.load (std::memory_order_acquire); mode != response.getHoldMode())
+            response.setHoldMode (mode);
+
+        if (holdResetPending.exchange (false, std::memory_order_acq_rel))
+            response.resetHolds();
+    }
 
     void floorRecords() override
     {
@@ -319,5 +352,9 @@ protected:
     }
 
 private:
+    // Written by the owner, read by the reader thread.
     std::atomic<int> scaleType { 0 };
+    std::atomic<int> holdMode { 0 };
+    std::atomic<float> referenceShift { 0.0f };
+    std::atomic<bool> holdResetPending { false };
 };

@@ -144,12 +144,15 @@ TEST (DialwiseAudio, PrepareSizesThePipelinesForTheLayoutAndTellsTheScreens)
     EXPECT_EQ (processor.getLevelPipeline().capture().getNumChannels(), 2);
     EXPECT_EQ (processor.getDorrPipeline().capture().getNumChannels(), 2);
     EXPECT_TRUE (processor.getMeterWorker().isEnabled());
+    EXPECT_TRUE (processor.getNodesManager().getWorker().isEnabled());
     EXPECT_TRUE (processor.isStereoProcessor());
 
     ASSERT_TRUE (qs::test::pumpMessagesUntil ([&] { return static_cast<bool> (getNa (processor, 503)); }));
 
+    // Released, neither the meter worker nor the reader of node results runs.
     processor.releaseResources();
     EXPECT_FALSE (processor.getMeterWorker().isEnabled());
+    EXPECT_FALSE (processor.getNodesManager().getWorker().isEnabled());
     ASSERT_TRUE (qs::test::pumpMessagesUntil ([&] { return ! static_cast<bool> (getNa (processor, 503)); }));
 }
 

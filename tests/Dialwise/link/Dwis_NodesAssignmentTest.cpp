@@ -237,3 +237,40 @@ TEST (Dwis_NodesAssignment, SettingsFollowTheirParametersAndAreSentWhileTheirScr
         EXPECT_FLOAT_EQ (rta.getRange(), expected) << last;
     }
 }
+
+TEST (Dwis_NodesAssignment, DorroughHoldShiftAndResetReachTheDisplayOfARoutedNode)
+{
+    LevelsRig rig ("AssignDorroughDisplay");
+    rig.show (0, 15);
+    rig.route (436, 0x1001);
+    ASSERT_TRUE (rig.listed (436));
+
+    auto& response = dynamic_cast<ShmPipeline_DORR&> (*rig.manager().getPipeline (436)).getKindUpdater().getKindResponse();
+    const auto readerPass = [&] { rig.manager().getWorker().runPass (0.01); };
+    const auto floor = response.getFloor();
+
+    // Hold mode and reference shift: the node gets them in its request, the display takes them at the
+    // reader thread's next pass.
+    rig.params().setNaParam (nullptr, 506, 6);
+    rig.params().setNaParam (nullptr, 505, 1);
+    readerPass();
+    EXPECT_FLOAT_EQ (response.getReferenceShift(), 6.0f);
+    EXPECT_FLOAT_EQ (response.getShiftedFloor(), floor - 6.0f);
+    EXPECT_EQ (response.getHoldMode(), 1);
+    EXPECT_FLOAT_EQ (response.getHoldTime(), 3.0f);
+    EXPECT_FLOAT_EQ (juce::ShmConfigCodec::decodeDorrough (rig.manager().getReader().getPendingBody (rig.x).configuration).referenceShift, 6.0f);
+
+    // A hold until reset keeps a peak; the reset ends the hold and the peak falls.
+    rig.params().setNaParam (nullptr, 505, 2);
+    readerPass();
+    juce::ShmPayloadCodec::Dorrough shown, frame;
+    frame.peak = juce::ShmPayloadCodec::Dorrough::filled (-6.0f);
+    response.merge (frame, shown);
+    response.advance (shown, 60.0);
+    EXPECT_FLOAT_EQ (shown.heldPeak[0], -6.0f);
+
+    rig.params().setNaParam (nullptr, 507, true);
+    readerPass();
+    response.advance (shown, 0.1);
+    EXPECT_LT (shown.heldPeak[0], -6.0f);
+}
