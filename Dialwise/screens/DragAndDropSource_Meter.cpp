@@ -9,11 +9,6 @@ using namespace juce;
 namespace
 {
 constexpr int editorSizeId = 7;
-
-Font captionFont()
-{
-    return QsTypefaceResolver().getFont (QsTypefaceResolver::Face::regular, 12.0f);
-}
 } // namespace
 
 DragAndDropSource_Meter::DragAndDropSource_Meter (Dwis_ParamsManager& paramsManager, std::uint16_t kind, int type,
@@ -29,7 +24,7 @@ DragAndDropSource_Meter::DragAndDropSource_Meter (Dwis_ParamsManager& paramsMana
     caption.setColour (Label::backgroundColourId, Colours::transparentBlack);
     caption.setEditable (false);
     caption.setInterceptsMouseClicks (false, false);
-    caption.setFont (captionFont());
+    caption.setFont (typefaces.getFont (QsTypefaceResolver::Face::regular, 12.0f));
     addAndMakeVisible (caption);
 }
 
@@ -63,7 +58,7 @@ void DragAndDropSource_Meter::resized()
         picture = MeterTypePictures::getPicture (screenType, 2 * pw, 2 * ph);
     }
 
-    const auto font = captionFont();
+    const auto font = typefaces.getFont (QsTypefaceResolver::Face::regular, 12.0f);
     const auto textWidth = (int) std::ceil (font.getStringWidthFloat (caption.getText()));
     fits = (w - 2 * m - pw) > textWidth / 2;
 

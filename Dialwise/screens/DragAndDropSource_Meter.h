@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Dialwise/screens/DragDropEntry_Meter.h"
+#include "shared/kit/QsTypefaceResolver.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -63,6 +64,7 @@ private:
     const std::uint16_t meterKind;
     const int screenType;
     Dwis_ParamsManager& params;
+    const juce::QsTypefaceResolver typefaces;
     juce::Label caption;
     juce::Image picture;
     juce::Rectangle<int> pictureBounds;

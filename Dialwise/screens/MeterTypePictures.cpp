@@ -383,6 +383,8 @@ void draw (juce::Graphics& g, int screenType, juce::Rectangle<float> area)
     if (picture == Picture::none || area.isEmpty())
         return;
 
+    // Keeps the embedded faces loaded while the picture's labels ask for them.
+    const QsTypefaceResolver typefaces;
     Graphics::ScopedSaveState state (g);
     g.addTransform (AffineTransform::scale (area.getWidth() / (float) designWidth, area.getHeight() / (float) designHeight)
                         .translated (area.getX(), area.getY()));
