@@ -3,6 +3,9 @@
 #include "shared/kit/QsTypefaceResolver.h"
 #include "shared/kit/SoftShadows.h"
 
+#include <cstring>
+#include <vector>
+
 using namespace juce;
 
 namespace
@@ -25,7 +28,9 @@ Image makeGrain()
     Image grain (Image::ARGB, imageWidth, imageHeight, false);
     const Image::BitmapData pixels (grain, Image::BitmapData::writeOnly);
     auto& random = Random::getSystemRandom();
+    std::vector<PixelARGB> row ((size_t) imageWidth);
 
+    // One row of blocks at a time: draw its colours left to right, then copy the row down the block.
     for (int y = 0; y < imageHeight; y += block)
     {
         for (int x = 0; x < imageWidth; x += block)
@@ -33,12 +38,12 @@ Image makeGrain()
             const auto red = (uint8) (20 + random.nextInt (41));
             const auto green = (uint8) (20 + random.nextInt (31));
             const auto blue = (uint8) (20 + random.nextInt (31));
-            const Colour colour (red, green, blue);
-
-            for (int row = y; row < jmin (y + block, imageHeight); ++row)
-                for (int column = x; column < jmin (x + block, imageWidth); ++column)
-                    pixels.setPixelColour (column, row, colour);
+            const PixelARGB colour (255, red, green, blue);
+            std::fill (row.begin() + x, row.begin() + jmin (x + block, imageWidth), colour);
         }
+
+        for (int line = y; line < jmin (y + block, imageHeight); ++line)
+            std::memcpy (pixels.getLinePointer (line), row.data(), row.size() * sizeof (PixelARGB));
     }
 
     return grain;
