@@ -22,7 +22,7 @@ juce::int64 getCacheKey (int screenType) noexcept;
 void draw (juce::Graphics& g, int screenType, juce::Rectangle<float> area);
 
 /** The type's picture from the image cache; when the cache has none, a new cleared ARGB image of the
-    given size (at least 1 x 1) with the picture drawn into it, which is then cached. A cached picture
-    keeps the size it was made with. Invalid for a type without a picture. */
+    given size, but at least the design size, with the picture drawn into it, which is then cached. A
+    cached picture keeps the size it was made with. Invalid for a type without a picture. */
 juce::Image getPicture (int screenType, int width, int height);
 } // namespace MeterTypePictures
