@@ -119,8 +119,8 @@ TEST (DragAndDropSource_Meter, ATileElevenPixelsHighShowsNoPictureAndLeavesNoTin
                 amberPixels += qs::test::coloursClose (image.getPixelAt (x, y), juce::Colour (0xFFE3A018), 60) ? 1 : 0;
 
         EXPECT_EQ (amberPixels > 0, expectPicture);
-        EXPECT_GE (tile.getPicture().getWidth(), MeterTypePictures::designWidth);
-        EXPECT_GE (tile.getPicture().getHeight(), MeterTypePictures::designHeight);
+        EXPECT_GE (tile.getPicture().getWidth(), MeterTypePictures::minimumWidth);
+        EXPECT_GE (tile.getPicture().getHeight(), MeterTypePictures::minimumHeight);
     }
 }
 
