@@ -253,7 +253,7 @@ void Dwis_MenuBar::refreshDeviceMenu()
 
 juce::int64 Dwis_MenuBar::serialOfDeviceItem (int itemId) const
 {
-    return juce::isPositiveAndNotGreaterThan (itemId, static_cast<int> (deviceRowSerials.size()))
+    return itemId >= 1 && itemId <= static_cast<int> (deviceRowSerials.size())
                ? deviceRowSerials[static_cast<size_t> (itemId - 1)]
                : -1;
 }
