@@ -344,9 +344,14 @@ void Dwis_PluginEditor::mouseEnter (const juce::MouseEvent&)
     params.setNaParam (nullptr, isMouseOverEditorId, true);
 }
 
-void Dwis_PluginEditor::mouseExit (const juce::MouseEvent&)
+void Dwis_PluginEditor::mouseExit (const juce::MouseEvent& e)
 {
     if (! mouseOver)
+        return;
+
+    // Leaving one part for another (the main view for the corner) is no exit from the editor: the
+    // corner would hide just as the pointer reaches it. By now the source names the new component.
+    if (auto* under = e.source.getComponentUnderMouse(); under != nullptr && (under == this || isParentOf (under)))
         return;
 
     mouseOver = false;
