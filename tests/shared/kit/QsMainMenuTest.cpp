@@ -82,8 +82,7 @@ TEST (QsMainMenu, NavigatorClampsAtBothEndsAndAlwaysReports)
     std::vector<int> reported;
     bar.onSnapshotChanged = [&] (int index) { reported.push_back (index); };
 
-    // The last two text buttons after the label are the number (empty) and "Copy"...; find the
-    // arrows as the shape buttons beside the number.
+    // The navigator follows the label: previous arrow, number, next arrow, one bar height each.
     juce::Button* previous = nullptr;
     juce::Button* next = nullptr;
     juce::Button* number = nullptr;
