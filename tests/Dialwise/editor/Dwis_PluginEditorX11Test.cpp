@@ -1,0 +1,116 @@
+#include "Dialwise/editor/Dwis_PluginEditor.h"
+
+#include "tests/support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace
+{
+
+/** Runs xdotool on the test display: the pointer moves and buttons it sends reach the windows as a
+    user's would, through the X server. Returns its output. */
+juce::String xdotool (const juce::StringArray& arguments)
+{
+    juce::StringArray command { "xdotool" };
+    command.addArray (arguments);
+    juce::ChildProcess process;
+
+    if (! process.start (command))
+        return {};
+
+    const auto output = process.readAllProcessOutput();
+    process.waitForProcessToFinish (10000);
+    return output.trim();
+}
+
+/** Presses at `from`, moves to `to` in a few steps and releases, after moving over `hoverFirst`. */
+void dragOnScreen (juce::Point<int> hoverFirst, juce::Point<int> from, juce::Point<int> to)
+{
+    const auto move = [] (juce::Point<int> p) { xdotool ({ "mousemove", juce::String (p.x), juce::String (p.y) }); };
+    move (hoverFirst);
+    move (from);
+    xdotool ({ "mousedown", "1" });
+
+    for (int step = 1; step <= 4; ++step)
+        move (from + (to - from) * step / 4);
+
+    xdotool ({ "mouseup", "1" });
+}
+
+/** A host's window around a plug-in editor: it takes the editor's size whenever the editor changes
+    it, as hosts do when an editor resizes itself. */
+struct HostWindow final : public juce::Component,
+                          private juce::ComponentListener
+{
+    explicit HostWindow (juce::Component& editorToHold) : editor (editorToHold)
+    {
+        addAndMakeVisible (editor);
+        editor.addComponentListener (this);
+        setSize (editor.getWidth(), editor.getHeight());
+        setTopLeftPosition (60, 60);
+        addToDesktop (juce::ComponentPeer::windowHasTitleBar | juce::ComponentPeer::windowAppearsOnTaskbar);
+        setVisible (true);
+    }
+
+    ~HostWindow() override
+    {
+        editor.removeComponentListener (this);
+        removeChildComponent (&editor);
+    }
+
+    void componentMovedOrResized (juce::Component&, bool, bool wasResized) override
+    {
+        if (wasResized)
+            setSize (editor.getWidth(), editor.getHeight());
+    }
+
+    juce::Component& editor;
+};
+
+} // namespace
+
+TEST (MainEditorX11, OpensInARealWindowIsResizedFromItsCornerAndClosesCleanly)
+{
+    if (! qs::test::hasTestDisplay())
+        GTEST_SKIP() << qs::test::noTestDisplayMessage();
+
+    Dwis_PluginInstance processor;
+    auto& params = processor.getDwisParamsManager();
+    params.setNaParam (nullptr, 7, 1.0);
+    params.setNaParam (nullptr, 468, false);
+    std::unique_ptr<Dwis_PluginEditor> editor (dynamic_cast<Dwis_PluginEditor*> (processor.createEditor()));
+    ASSERT_NE (editor, nullptr);
+
+    auto window = std::make_unique<HostWindow> (*editor);
+    ASSERT_TRUE (qs::test::pumpMessagesUntil ([&] { return editor->isShowing() && editor->getPeer() != nullptr; }, 20000));
+
+    const auto startWidth = editor->getWidth();
+    ASSERT_EQ (startWidth, 1224);
+
+    // The corner shows once the pointer is over the editor; drag it right and down by a quarter.
+    const auto centre = editor->getScreenBounds().getCentre();
+    xdotool ({ "mousemove", juce::String (centre.x), juce::String (centre.y) });
+    ASSERT_TRUE (qs::test::pumpMessagesUntil ([&] { return editor->getCorner().isVisible(); }, 20000))
+        << centre.toString() << " " << editor->getScreenBounds().toString();
+
+    // Asked only now: the window manager may move the window when it frames it.
+    const auto corner = editor->getCorner().getScreenBounds().getCentre() + juce::Point<int> (4, 4);
+    dragOnScreen (centre, corner, corner + juce::Point<int> (306, 106));
+    ASSERT_TRUE (qs::test::pumpMessagesUntil ([&] { return editor->getWidth() >= 1500; }, 20000)) << editor->getWidth();
+    ASSERT_TRUE (qs::test::pumpMessagesUntil ([&] { return ! static_cast<bool> (editor->getEditorParam (Dwis_PluginEditor::cornerDragParam)); }, 20000));
+
+    EXPECT_NEAR (static_cast<double> (params.getNaValue (7)), editor->getWidth() / 1224.0, 1.0e-6);
+    EXPECT_NEAR (editor->getHeight(), editor->getWidth() * 423.0 / 1224.0, 1.0);
+    EXPECT_EQ (editor->getCorner().getRight(), editor->getWidth());
+    EXPECT_EQ (editor->getMenuBar().getWidth(), editor->getWidth());
+
+    // Closed as a host closes it; the leak detector watches what it leaves behind. The pointer goes
+    // out of the way of the next test's windows.
+    xdotool ({ "mousemove", "0", "0" });
+    window.reset();
+    processor.editorBeingDeleted (editor.get());
+    editor.reset();
+    qs::test::pumpPendingMessages();
+}
