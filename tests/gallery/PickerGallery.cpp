@@ -21,6 +21,7 @@ struct ScaledEditor final : public juce::QsPluginEditor
     ScaledEditor (juce::AudioProcessor& p, double scale) : juce::QsPluginEditor (p)
     {
         setScaleParamId (addEditorParam (scale));
+        setSize (400, 300);
     }
 };
 
