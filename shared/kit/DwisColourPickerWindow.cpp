@@ -65,6 +65,7 @@ DwisColourPickerWindow::DwisColourPickerWindow (juce::AudioProcessor& p, bool pl
     }
 
     setConstrainer (&constrainer);
+    setWantsKeyboardFocus (true);
 
     if (! placeOnDesktop)
         return;
@@ -79,7 +80,6 @@ DwisColourPickerWindow::DwisColourPickerWindow (juce::AudioProcessor& p, bool pl
         if (const auto frame = peer->getFrameSizeIfPresent())
             constrainer.setBorder (*frame);
 
-    setWantsKeyboardFocus (true);
     setVisible (true);
     toFront (true);
 
