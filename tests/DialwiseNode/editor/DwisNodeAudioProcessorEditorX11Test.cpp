@@ -1,0 +1,91 @@
+#include "DialwiseNode/editor/DwisNodeAudioProcessorEditor.h"
+
+#include "DialwiseNode/DwisNodeNa.h"
+#include "DialwiseNode/DwisNodePluginInstance.h"
+#include "tests/support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+
+/** A host's window: a top-level window with a title bar holding the node editor. */
+struct HostWindow final : public juce::Component
+{
+    explicit HostWindow (juce::AudioProcessorEditor& e) : editor (e)
+    {
+        // Away from the display's centre, where the real pointer rests, so that only the events
+        // the test sends move the mouse over it.
+        setBounds (1050, 20, 800, 600);
+        addAndMakeVisible (editor);
+        addToDesktop (juce::ComponentPeer::windowHasTitleBar);
+        setVisible (true);
+    }
+
+    ~HostWindow() override { removeChildComponent (&editor); }
+
+    void paint (juce::Graphics& g) override { g.fillAll (juce::Colours::black); }
+
+    /** The main mouse as the display delivers it, at a position in the window. */
+    void send (juce::Point<int> position, juce::ModifierKeys mods)
+    {
+        time = juce::jmax (time + 30, juce::Time::currentTimeMillis());
+        juce::ModifierKeys::currentModifiers = mods;
+        getPeer()->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, position.toFloat(), mods,
+                                     juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation, time);
+        qs::test::pumpPendingMessages();
+    }
+
+    juce::AudioProcessorEditor& editor;
+    juce::int64 time = 0;
+};
+
+TEST (DwisNodeAudioProcessorEditorX11, OpensInARealWindowShowsItsCornerUnderThePointerAndResizesByIt)
+{
+    if (! qs::test::hasTestDisplay())
+        GTEST_SKIP() << qs::test::noTestDisplayMessage();
+
+    DwisNodePluginInstance node;
+    auto& params = node.getNodeParamsManager();
+    std::unique_ptr<juce::AudioProcessorEditor> editor (node.createEditorIfNeeded());
+    auto& nodeEditor = dynamic_cast<DwisNodeAudioProcessorEditor&> (*editor);
+
+    {
+        HostWindow window (*editor);
+        ASSERT_TRUE (qs::test::pumpMessagesUntil ([&] { return editor->isShowing(); }));
+        qs::test::pumpPendingMessages();
+        EXPECT_EQ (editor->getBounds(), juce::Rectangle<int> (0, 0, 512, 366));
+
+        // The pointer over the main view: the corner shows; outside the editor it hides.
+        window.send ({ 200, 200 }, {});
+        EXPECT_TRUE (static_cast<bool> (params.getNaValue (DwisNodeNa::isMouseOverEditor)));
+        EXPECT_TRUE (nodeEditor.getCorner().isVisible());
+        window.send ({ 700, 580 }, {});
+        EXPECT_FALSE (static_cast<bool> (params.getNaValue (DwisNodeNa::isMouseOverEditor)));
+        EXPECT_FALSE (nodeEditor.getCorner().isVisible());
+
+        // Drag the corner about half the editor's size right and down: it grows, its ratio and the
+        // size parameter follow.
+        const juce::Point<int> grip (507, 361);
+        window.send (grip, {});
+        ASSERT_TRUE (nodeEditor.getCorner().isVisible());
+        window.send (grip, juce::ModifierKeys::leftButtonModifier);
+
+        for (int step = 1; step <= 8; ++step)
+            window.send (grip + juce::Point<int> (32 * step, (183 * step) / 8), juce::ModifierKeys::leftButtonModifier);
+
+        window.send (grip + juce::Point<int> (256, 183), {});
+        const auto width = editor->getWidth();
+        EXPECT_GT (width, 700);
+        EXPECT_LE (width, 1024);
+        EXPECT_NEAR (editor->getHeight(), width * 366.0 / 512.0, 1.0);
+        EXPECT_DOUBLE_EQ (static_cast<double> (params.getNaValue (DwisNodeNa::editorSize)), width / 512.0);
+        EXPECT_EQ (nodeEditor.getCorner().getRight(), width);
+    }
+
+    node.editorBeingDeleted (editor.get());
+    editor.reset();
+    qs::test::pumpPendingMessages();
+}
+
+} // namespace
