@@ -1,5 +1,7 @@
 #include "Dialwise/editor/Dwis_PluginEditor.h"
 
+#include "shared/kit/DwisColourPickerWindow.h"
+
 namespace
 {
 
@@ -282,6 +284,39 @@ void Dwis_PluginEditor::actionListenerCallback (const juce::String& message)
 }
 
 //==============================================================================
+void Dwis_PluginEditor::openColourPicker (DwisColourPicker::ColourSwatchButton* swatch, DwisColourPicker::Listener* owner,
+                                          juce::uint32 colour)
+{
+    pickerWindow.reset(); // its picker lets go of the swatches it served
+
+    auto window = std::make_unique<DwisColourPickerWindow> (processor, placePickerOnDesktop);
+    auto* picker = window->getPicker();
+
+    if (picker == nullptr)
+        return;
+
+    picker->clearPickerSwatches();
+    picker->setPickerColour (colour, false);
+
+    if (swatch != nullptr && owner != nullptr)
+        picker->registerSwatch (*swatch, *owner);
+
+    const auto size = DwisColourPickerWindow::getSizeForScale (naFloat (editorSizeId));
+    window->setBounds (size.withCentre (placePickerOnDesktop ? getScreenBounds().getCentre() : getBounds().getCentre()));
+    window->setVisible (placePickerOnDesktop);
+    window->toFront (placePickerOnDesktop);
+
+    // Runs from the window's guarded posted close, once the window's own functions have returned.
+    window->onClosed = [editor = juce::Component::SafePointer<Dwis_PluginEditor> (this),
+                        closing = juce::Component::SafePointer<juce::Component> (window.get())]
+    {
+        if (editor != nullptr && closing != nullptr && editor->pickerWindow.get() == closing.getComponent())
+            editor->pickerWindow.reset();
+    };
+
+    pickerWindow = std::move (window);
+}
+
 void Dwis_PluginEditor::showPickerWindow (std::unique_ptr<juce::Component> window)
 {
     pickerWindow = std::move (window);

@@ -2,9 +2,12 @@
 
 #include "Dialwise/Dwis_PluginInstance.h"
 #include "Dialwise/editor/Dwis_EditorPlaceholder.h"
+#include "Dialwise/editor/Dwis_HintBar.h"
+#include "Dialwise/editor/Dwis_MeterTypesPanel.h"
 #include "Dialwise/editor/Dwis_MenuBar.h"
 #include "Dialwise/editor/QsSnapshotsAnimated.h"
 #include "framework/plugin/QsPluginEditor.h"
+#include "shared/kit/DwisColourPicker.h"
 #include "shared/kit/QSDW_ResizableCorner.h"
 #include "shared/kit/QsLookAndFeel.h"
 #include "shared/kit/QsVBlankComponentAnimator.h"
@@ -93,6 +96,15 @@ public:
         during a slide reverses it over the time it had run. */
     void setChooserVisible (bool open, bool animate);
 
+    /** Opens the colour picker window (one at a time: an open one goes first) centred on the editor
+        and sized to the scale, showing `colour`. With a swatch and its owner, the picker serves that
+        swatch: the owner hears of every colour chosen, the swatch shows that the picker is open. The
+        window closes by its button, by choosing or by losing the focus, and is then deleted. */
+    void openColourPicker (DwisColourPicker::ColourSwatchButton* swatch, DwisColourPicker::Listener* owner, juce::uint32 colour);
+
+    /** Tests without a display keep the picker window off the desktop. */
+    void setPickerWindowsOnDesktop (bool onDesktop) noexcept { placePickerOnDesktop = onDesktop; }
+
     /** The colour picker window: replaces an open one (deleting it) with `window`, which the editor
         then owns. */
     void showPickerWindow (std::unique_ptr<juce::Component> window);
@@ -160,8 +172,9 @@ private:
     juce::QsSnapshotsAnimated snapshotBar;
     Dwis_EditorPlaceholder mainView { "Main view" };
     std::unique_ptr<DwisChooser> chooser;
-    Dwis_EditorPlaceholder hintBar { "Hint bar" };
+    Dwis_HintBar hintBar { params };
     std::unique_ptr<juce::Component> pickerWindow;
+    bool placePickerOnDesktop = true;
     bool chooserLayoutFlag = false;
     juce::QsVBlankComponentAnimator chooserAnimator;
     std::unique_ptr<QSDW_ResizableCorner> corner;
@@ -205,7 +218,7 @@ public:
 private:
     Dwis_ParamsManager& params;
     juce::StretchableLayoutManager layout;
-    Dwis_EditorPlaceholder meterTypesPanel { "Meter types" };
+    Dwis_MeterTypesPanel meterTypesPanel { params };
     juce::StretchableLayoutResizerBar resizerBar { &layout, 1, true };
     Dwis_EditorPlaceholder nodesListView { "Nodes list" };
     std::array<juce::Component*, 3> components { &meterTypesPanel, &resizerBar, &nodesListView };

@@ -1,6 +1,7 @@
 #include "tests/Dialwise/editor/EditorFixture.h"
 
 #include "platform/ThreadId.h"
+#include "shared/kit/DwisColourPickerWindow.h"
 #include "tests/support/EditorTestBench.h"
 
 #include <cmath>
@@ -407,5 +408,59 @@ TEST_F (MainEditor, APostedPickerCloseNeverOutlivesTheEditorOrItsWindow)
     editor->closePickerWindowAsync();
     closeEditor();
     EXPECT_EQ (window, nullptr);
+    qs::test::pumpPendingMessages();
+}
+
+TEST (MainEditorColourPicker, OneWindowAtATimeSizedToTheScaleServesItsSwatchUntilItCloses)
+{
+    Dwis_PluginInstance processor;
+    std::unique_ptr<juce::AudioProcessorEditor> created (processor.createEditorIfNeeded()); // the processor's active editor
+    auto* editor = dynamic_cast<Dwis_PluginEditor*> (created.get());
+    ASSERT_NE (editor, nullptr);
+    editor->setPickerWindowsOnDesktop (false);
+
+    struct Owner : DwisColourPicker::Listener
+    {
+        void changeListenerCallback (juce::ChangeBroadcaster*) override { ++heard; }
+        int heard = 0;
+    } owner;
+
+    DwisColourPicker::ColourSwatchButton first, second;
+
+    editor->openColourPicker (&first, &owner, 0xFFE3A018);
+    auto* window = dynamic_cast<DwisColourPickerWindow*> (editor->getPickerWindow());
+    ASSERT_NE (window, nullptr);
+    ASSERT_NE (window->getPicker(), nullptr);
+    EXPECT_EQ (window->getBounds().getWidth(), 769);
+    EXPECT_EQ (window->getBounds().getHeight(), 150);
+    EXPECT_EQ (window->getPicker()->getNumRegisteredSwatches(), 1);
+    EXPECT_TRUE (first.isSelected());
+
+    // A second opening, at scale 2, replaces the first window and releases the first swatch.
+    processor.getDwisParamsManager().setNaParam (nullptr, 7, 2.0);
+    editor->openColourPicker (&second, &owner, 0xFF2080C0);
+    EXPECT_FALSE (first.isSelected());
+    EXPECT_TRUE (second.isSelected());
+    window = dynamic_cast<DwisColourPickerWindow*> (editor->getPickerWindow());
+    ASSERT_NE (window, nullptr);
+    EXPECT_EQ (window->getBounds().getWidth(), 1538);
+    EXPECT_EQ (window->getBounds().getHeight(), 300);
+
+    // Closed by its button: the window goes from the message loop, and its swatch is released.
+    const juce::Component::SafePointer<juce::Component> open (window);
+    window->closeAsync();
+    EXPECT_NE (open, nullptr);
+    qs::test::pumpPendingMessages();
+    EXPECT_EQ (open, nullptr);
+    EXPECT_EQ (editor->getPickerWindow(), nullptr);
+    EXPECT_FALSE (second.isSelected());
+
+    // Closing the editor with a window open deletes the window.
+    editor->openColourPicker (&first, &owner, 0xFFE3A018);
+    const juce::Component::SafePointer<juce::Component> stillOpen (editor->getPickerWindow());
+    processor.editorBeingDeleted (editor);
+    created.reset();
+    EXPECT_EQ (stillOpen, nullptr);
+    EXPECT_FALSE (first.isSelected());
     qs::test::pumpPendingMessages();
 }
