@@ -259,7 +259,28 @@ void Dwis_ParamsManager::timerCallback (int timerId)
             return;
 
         stopTimer (restoreEndTimer);
-        restoringState.store (false, std::memory_order_release);
+
+        // Listeners of the last values may have posted reactions of their own (a screen switch, a
+        // selection); those still belong to the load, so the flag clears only after every message
+        // queued so far. A load started meanwhile keeps it set.
+        const auto load = restoreGeneration.load (std::memory_order_acquire);
+        juce::WeakReference<Dwis_ParamsManager> self (this);
+
+        juce::MessageManager::callAsync ([self, load]
+        {
+            auto* manager = self.get();
+
+            if (manager == nullptr || manager->restoreGeneration.load (std::memory_order_acquire) != load)
+                return;
+
+            if (manager->anyBarrierPending())
+            {
+                manager->startTimer (restoreEndTimer, restoreEndCheckMs);
+                return;
+            }
+
+            manager->restoringState.store (false, std::memory_order_release);
+        });
         return;
     }
 

@@ -136,8 +136,9 @@ public:
     juce::ThreadBarierNonAutomatableParameter* getThreadBarrier (int id) const;
 
     /** True from the start of an accepted state load until all its values are applied (the values
-        a load hands to the thread barriers arrive after restoreState returns); listeners that the
-        load notifies see it set. Any thread. */
+        a load hands to the thread barriers arrive after restoreState returns) and the reactions
+        their listeners posted to the message thread have run; listeners that the load notifies see
+        it set, and it clears for good once the load is over. Any thread. */
     bool isRestoringState() const noexcept { return restoringState.load (std::memory_order_acquire); }
 
     /** The process's settings file; null when it could not be had. */
@@ -237,6 +238,10 @@ private:
 
     // Written by the thread that loads a state and by timer 1 (message thread); read on any thread.
     std::atomic<bool> restoringState { false };
+
+    // Counts accepted loads (written by the loading thread), so that the end of one load never ends
+    // a later one; read on the message thread.
+    std::atomic<juce::uint32> restoreGeneration { 0 };
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (Dwis_ParamsManager)
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Dwis_ParamsManager)
