@@ -483,7 +483,7 @@ void Dwis_ScreenView::hideSettingsTab()
 {
     screenAnimator.cancelAnimation (&settingsTab);
     settingsTab.setVisible (false);
-    settingsTab.setBounds (settingsTab.getBounds().withX (-(getWidth() + 1)));
+    settingsTab.setBounds (settingsTab.getBounds().withX (-(settingsTab.getWidth() + 1)));
 }
 
 //==============================================================================

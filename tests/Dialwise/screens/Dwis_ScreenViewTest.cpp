@@ -350,6 +350,35 @@ TEST_F (ScreenViewTest, UnanimatedVuSwitchAndSpanDescription)
     EXPECT_TRUE (view->getScreen (Dwis_ScreenView::mainSlot)->getScreenComponent().isVisible());
 }
 
+TEST_F (ScreenViewTest, AVuStyleChangeRebuildsTheVuScreensLaterWhileAnAnimationRuns)
+{
+    setNa (428 + 1, vuEntry (55, 0));
+    setNa (485, 1);
+    view->setScreenType (14);
+
+    const auto styleOf = [this] (Dwis_ScreenView::ScreenSlot slot)
+    {
+        auto* vu = dynamic_cast<Dwis_InterimScreen*> (view->getScreen (slot));
+        return vu != nullptr ? vu->getVuStyle() : -1;
+    };
+
+    setNa (346, 2);
+    EXPECT_EQ (styleOf (Dwis_ScreenView::mainSlot), 2);
+    EXPECT_EQ (styleOf (Dwis_ScreenView::ownVuSlot), 2);
+    EXPECT_TRUE (view->getScreen (Dwis_ScreenView::ownVuSlot)->getScreenComponent().isVisible());
+    EXPECT_FALSE (view->getScreen (Dwis_ScreenView::mainSlot)->getScreenComponent().isVisible());
+
+    // While anything moves, the rebuild waits a second.
+    juce::Component mover;
+    animator->animateComponent (&mover, { 10, 0, 10, 10 }, 1.0f, 100, false, 0.0, 0.0, 0.0f, true);
+    setNa (346, 1);
+    EXPECT_EQ (styleOf (Dwis_ScreenView::ownVuSlot), 2);
+    viewCalls->advance (Dwis_ScreenView::deferredStyleRebuildMs);
+    EXPECT_EQ (styleOf (Dwis_ScreenView::ownVuSlot), 1);
+    EXPECT_EQ (dynamic_cast<Dwis_InterimScreen*> (view->getScreen (Dwis_ScreenView::ownVuSlot))->getVuVariant(), 1);
+    animator->cancelAllAnimations();
+}
+
 TEST_F (ScreenViewTest, ACorrelationVariantSelectsItsTypeThroughAPostedCall)
 {
     params().selectScreenMeterType (0, 10);
