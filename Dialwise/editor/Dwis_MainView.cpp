@@ -2,6 +2,7 @@
 
 #include "Dialwise/Dwis_ParamsManager.h"
 #include "Dialwise/Dwis_PluginInstance.h"
+#include "Dialwise/editor/Dwis_MetalFrameImage.h"
 #include "Dialwise/link/Dwis_NodesManager.h"
 #include "Dialwise/screens/Dwis_ScreenAnimator.h"
 #include "shared/link/NodeEntry.h"
@@ -43,6 +44,7 @@ Dwis_MainView::Dwis_MainView (Dwis_PluginInstance& processor, Dwis_ScreenAnimato
     for (int side = 0; side < 2; ++side)
         screenViews[static_cast<size_t> (side)] = std::make_unique<Dwis_ScreenView> (processor, side, animator);
 
+    frame.setFrameImage (buildMetalFrameImage());
     screenViews[0]->setBounds (114, 48, 800, 480);
     screenViews[1]->setBounds (1030, 48, 800, 480);
     frame.setBounds (0, 0, frameWidth, frameHeight);

@@ -1,6 +1,7 @@
 #include "Dialwise/screens/DragAndDropTarget_Screen.h"
 
 #include "Dialwise/Dwis_ParamsManager.h"
+#include "Dialwise/screens/DragAndDropSource_Meter.h"
 #include "Dialwise/screens/Dwis_ScreenAnimator.h"
 
 namespace
@@ -102,21 +103,10 @@ void DragAndDropTarget_Screen::resized()
     cornerArea = { 0, 0, 120, 120 };
 }
 
-bool DragAndDropTarget_Screen::isTileRecord (const juce::var& description)
-{
-    const auto* block = description.getBinaryData();
-
-    if (block == nullptr || block->getSize() != tileRecordSize)
-        return false;
-
-    return juce::ByteOrder::littleEndianInt (block->getData()) == tileRecordMagic;
-}
-
 bool DragAndDropTarget_Screen::isInterestedInDragSource (const SourceDetails& details)
 {
-    // Meter tiles carry a 12-byte record; node channels carry their 48-byte entry and go to the meters.
-    const auto* block = details.description.getBinaryData();
-    return block != nullptr && block->getSize() == tileRecordSize;
+    // Node channels go to the meters inside the screens.
+    return dynamic_cast<DragAndDropSource_Meter*> (details.sourceComponent.get()) != nullptr;
 }
 
 void DragAndDropTarget_Screen::itemDragEnter (const SourceDetails&)
@@ -148,8 +138,8 @@ void DragAndDropTarget_Screen::itemDropped (const SourceDetails& details)
     if (screenAnimator.isBusy())
         return;
 
-    if (isTileRecord (details.description))
-        onMeterTileDropped (*details.description.getBinaryData());
+    if (const auto record = DragDropEntry_Meter::fromDescription (details.description))
+        onMeterTileDropped (*record);
 
     clearTileHover (false);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Dialwise/screens/DragDropEntry_Meter.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
@@ -12,21 +14,14 @@ class Dwis_ScreenAnimator;
     which shows while the pointer is in the view's top-left 120 × 120 corner. What a dropped tile or
     a close click does is decided by the owner through two callbacks.
 
-    A tile's drag description is a 12-byte memory block, little-endian: magic 0x4D545221 ("!RTM"),
-    int32 screen type, uint16 meter-kind bit, two unused bytes. This base checks the size and the
-    magic and hands the 12 bytes on unchanged.
+    Only meter tiles (`DragAndDropSource_Meter`) interest it; their drag description is the 12-byte
+    `DragDropEntry_Meter`, and a description that is not a valid record is ignored.
 
     Message thread only. */
 class DragAndDropTarget_Screen : public juce::Component,
                                  public juce::DragAndDropTarget
 {
 public:
-    /** Magic of a meter tile's drag record ("!RTM" read as a little-endian uint32). */
-    static constexpr juce::uint32 tileRecordMagic = 0x4D545221;
-
-    /** Size of a meter tile's drag record in bytes. */
-    static constexpr size_t tileRecordSize = 12;
-
     /** side: 0 left, 1 right (clamped). */
     DragAndDropTarget_Screen (Dwis_ParamsManager& params, int side, Dwis_ScreenAnimator& animator);
     ~DragAndDropTarget_Screen() override;
@@ -38,8 +33,8 @@ public:
     bool isTileHovering() const noexcept { return tileHover; }
     juce::Button& getCloseButton() noexcept { return closeButton; }
 
-    /** Receives the 12 bytes of a dropped tile. */
-    std::function<void (const juce::MemoryBlock&)> onMeterTileDropped = [] (const juce::MemoryBlock&) {};
+    /** Receives the record of a dropped tile. */
+    std::function<void (const DragDropEntry_Meter&)> onMeterTileDropped = [] (const DragDropEntry_Meter&) {};
 
     /** Runs when the close button is clicked. */
     std::function<void()> onCloseClicked = [] {};
@@ -58,9 +53,6 @@ public:
     void itemDragExit (const SourceDetails&) override;
     void itemDropped (const SourceDetails&) override;
     bool shouldDrawDragImageWhenOver() override { return true; }
-
-    /** Whether a drag description is a tile record this target acts on (size and magic). */
-    static bool isTileRecord (const juce::var& description);
 
 protected:
     const int side;

@@ -74,7 +74,7 @@ Dwis_ScreenView::Dwis_ScreenView (Dwis_PluginInstance& processorToUse, int sideT
 
     dockHolder.tab.onClick = [this] { onDockTabClicked(); };
     settingsTab.onClick = [this] { onSettingsTabClicked(); };
-    onMeterTileDropped = [this] (const juce::MemoryBlock& record) { onTileDropped (record); };
+    onMeterTileDropped = [this] (const DragDropEntry_Meter& record) { onTileDropped (record); };
     onCloseClicked = [this] { onCloseButtonClicked(); };
 
     paramsManager.addNaListener (this, correlationVariantId, false);
@@ -413,14 +413,9 @@ void Dwis_ScreenView::slideDock (juce::Rectangle<int> from, juce::Rectangle<int>
 }
 
 //==============================================================================
-void Dwis_ScreenView::onTileDropped (const juce::MemoryBlock& record)
+void Dwis_ScreenView::onTileDropped (const DragDropEntry_Meter& record)
 {
-    // The record's fields as the tiles write them: int32 screen type at 4, uint16 kind bit at 8.
-    const auto* bytes = static_cast<const char*> (record.getData());
-    const auto tileType = static_cast<int> (juce::ByteOrder::littleEndianInt (bytes + 4));
-    const auto kindBit = static_cast<int> (juce::ByteOrder::littleEndianShort (bytes + 8));
-
-    const auto target = screenTypeForTile (kindBit, tileType);
+    const auto target = screenTypeForTile (record.meterKind, record.screenType);
 
     if (target != paramsManager.getSavedMeterType (side))
         paramsManager.addScreenMeterType (side, target);

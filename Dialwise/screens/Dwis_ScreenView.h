@@ -144,7 +144,7 @@ private:
     void slideDock (juce::Rectangle<int> from, juce::Rectangle<int> to);
     void onDockTabClicked();
     void onSettingsTabClicked();
-    void onTileDropped (const juce::MemoryBlock& record);
+    void onTileDropped (const DragDropEntry_Meter& record);
     void onCloseButtonClicked();
     void setBottomBandFlags (bool inBand);
 

@@ -1,5 +1,6 @@
 #include "Dialwise/screens/Dwis_ScreenView.h"
 
+#include "Dialwise/screens/DragAndDropSource_Meter.h"
 #include "Dialwise/screens/Dwis_InterimScreen.h"
 #include "tests/Dialwise/screens/ScreenViewTestRig.h"
 #include "tests/support/EditorTestBench.h"
@@ -37,10 +38,15 @@ protected:
         return screen != nullptr ? screen->getScreenType() : -1;
     }
 
-    void drop (const juce::MemoryBlock& record)
+    void drop (const juce::var& description)
     {
-        juce::DragAndDropTarget::SourceDetails details (juce::var (record), nullptr, { 400, 240 });
+        juce::DragAndDropTarget::SourceDetails details (description, nullptr, { 400, 240 });
         view->itemDropped (details);
+    }
+
+    static juce::var tile (int screenType, int kindBit)
+    {
+        return DragDropEntry_Meter { screenType, static_cast<std::uint16_t> (kindBit) }.toDescription();
     }
 
     qs::test::ManualDelayedCalls* viewCalls = nullptr;
@@ -155,14 +161,19 @@ TEST_F (ScreenViewTest, DroppedTilesSelectTheTypeOfTheirKindAndVariant)
     // The variants of loudness (489), correlation (487) and VU (485) choose among a family's types.
     for (const auto& c : { Case { 1, 1, -1, 0, 1 }, Case { 2, 3, -1, 0, 3 }, Case { 4, 4, -1, 0, 4 },
                            Case { 16, 5, 489, 2, 7 }, Case { 16, 5, 489, 0, 5 }, Case { 32, 9, -1, 0, 9 },
-                           Case { 64, 10, 487, 1, 11 }, Case { 256, 10, 487, 2, 12 }, Case { 128, 10, 487, 0, 10 },
+                           Case { 256, 10, 487, 2, 12 }, Case { 128, 10, 487, 0, 10 }, Case { 64, 10, 487, 1, 11 },
                            Case { 512, 14, 485, 4, 14 }, Case { 1024, 15, -1, 0, 15 } })
     {
         if (c.naId >= 0)
             setNa (c.naId, c.naValue);
 
         EXPECT_EQ (view->screenTypeForTile (c.kindBit, c.tileType), c.expected) << c.kindBit;
-        drop (meterTileRecord (c.tileType, c.kindBit));
+
+        // The tiles carry the first correlation bit only; the rule takes all three.
+        if (! DragDropEntry_Meter { c.tileType, static_cast<std::uint16_t> (c.kindBit) }.isValid())
+            continue;
+
+        drop (tile (c.tileType, c.kindBit));
         EXPECT_EQ (params().getSavedMeterType (0), c.expected) << c.kindBit;
     }
 
@@ -177,22 +188,26 @@ TEST_F (ScreenViewTest, MalformedTileRecordsAreIgnoredButClearTheOverlay)
     params().selectScreenMeterType (0, 9);
     const auto before = na (496);
 
-    juce::DragAndDropTarget::SourceDetails enter (juce::var (meterTileRecord (3, 2)), nullptr, {});
+    DragAndDropSource_Meter kMeterTile (params(), 2, 3, "K-METER");
+    juce::DragAndDropTarget::SourceDetails enter (tile (3, 2), &kMeterTile, {});
 
-    for (const auto& record : { meterTileRecord (3, 2, 0x4D545222), meterTileRecord (3, 2, DragAndDropTarget_Screen::tileRecordMagic, 11),
-                                meterTileRecord (3, 2, DragAndDropTarget_Screen::tileRecordMagic, 13) })
+    // Another magic, a cut or a padded record, a type beyond the 18, a kind no tile carries.
+    for (const auto& record : { meterTileRecord (3, 2, 0x4D545222), meterTileRecord (3, 2, DragDropEntry_Meter::magic, 11),
+                                meterTileRecord (3, 2, DragDropEntry_Meter::magic, 13), meterTileRecord (18, 1),
+                                meterTileRecord (3, 8) })
     {
         view->itemDragEnter (enter);
         EXPECT_TRUE (view->isTileHovering());
-        drop (record);
+        drop (juce::var (record));
         EXPECT_FALSE (view->isTileHovering());
         EXPECT_EQ (params().getSavedMeterType (0), 9);
         EXPECT_EQ (na (496), before);
     }
 
-    // Only 12-byte records interest the view: a node channel's 48-byte entry is for the meters.
+    // Only tiles interest the view: a node channel's entry is for the meters inside the screens.
     EXPECT_TRUE (view->isInterestedInDragSource (enter));
-    juce::DragAndDropTarget::SourceDetails node (vuEntry (5, 1), nullptr, {});
+    juce::Component nodeChip;
+    juce::DragAndDropTarget::SourceDetails node (vuEntry (5, 1), &nodeChip, {});
     EXPECT_FALSE (view->isInterestedInDragSource (node));
 }
 
@@ -201,12 +216,12 @@ TEST_F (ScreenViewTest, DropsAndCloseClicksWaitForTheBusyPeriod)
     params().selectScreenMeterType (0, 9);
     animator->startBusyPeriod ({});
 
-    drop (meterTileRecord (3, 2));
+    drop (tile (3, 2));
     view->getCloseButton().onClick();
     EXPECT_EQ (params().getSavedMeterType (0), 9);
 
     animatorCalls->advance (Dwis_ScreenAnimator::busyPeriodMs);
-    drop (meterTileRecord (3, 2));
+    drop (tile (3, 2));
     EXPECT_EQ (params().getSavedMeterType (0), 3);
 
     // The close button takes the shown type out of the side's list.
@@ -221,7 +236,7 @@ TEST_F (ScreenViewTest, ATileEnteringDuringASpanEndsTheSpan)
     setNa (485, 1);
     ASSERT_EQ (static_cast<int> (na (509)), 0);
 
-    juce::DragAndDropTarget::SourceDetails enter (juce::var (meterTileRecord (3, 2)), nullptr, {});
+    juce::DragAndDropTarget::SourceDetails enter (tile (3, 2), nullptr, {});
     view->itemDragEnter (enter);
 
     EXPECT_FALSE (view->isTileHovering());

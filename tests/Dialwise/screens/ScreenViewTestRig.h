@@ -2,7 +2,7 @@
 
 #include "Dialwise/Dwis_PluginInstance.h"
 #include "Dialwise/screens/Dwis_ScreenAnimator.h"
-#include "Dialwise/screens/DragAndDropTarget_Screen.h"
+#include "Dialwise/screens/DragDropEntry_Meter.h"
 #include "shared/link/NodeEntry.h"
 #include "tests/shared/kit/ManualFrameSource.h"
 #include "tests/support/ManualDelayedCalls.h"
@@ -14,11 +14,10 @@
 namespace qs::test
 {
 
-/** A meter tile's 12-byte drag record as the tiles write it (little-endian): magic, screen type,
-    meter-kind bit, two unset bytes. */
-inline juce::MemoryBlock meterTileRecord (int screenType, int kindBit,
-                                          juce::uint32 magic = DragAndDropTarget_Screen::tileRecordMagic,
-                                          size_t size = DragAndDropTarget_Screen::tileRecordSize)
+/** Raw bytes laid out as a meter tile's drag record (little-endian magic, screen type, kind bit),
+    cut or padded to `size`, for records the tiles would never write. */
+inline juce::MemoryBlock meterTileRecord (int screenType, int kindBit, juce::uint32 magic = DragDropEntry_Meter::magic,
+                                          size_t size = DragDropEntry_Meter::numBytes)
 {
     juce::MemoryBlock block (size, true);
     auto* bytes = static_cast<std::uint8_t*> (block.getData());
