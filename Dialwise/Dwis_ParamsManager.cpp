@@ -256,31 +256,20 @@ void Dwis_ParamsManager::timerCallback (int timerId)
         // The load ends only once every loaded value has arrived; until then 509-511 still take
         // them.
         if (anyBarrierPending())
+        {
+            restoreQuietOnce.store (false);
+            return;
+        }
+
+        // Listeners of the last values may have posted reactions of their own (a screen switch, a
+        // selection); those still belong to the load. They were queued before this check's next
+        // round is, so the load ends at the second check in a row that finds every value applied.
+        if (! restoreQuietOnce.exchange (true))
             return;
 
         stopTimer (restoreEndTimer);
-
-        // Listeners of the last values may have posted reactions of their own (a screen switch, a
-        // selection); those still belong to the load, so the flag clears only after every message
-        // queued so far. A load started meanwhile keeps it set.
-        const auto load = restoreGeneration.load (std::memory_order_acquire);
-        juce::WeakReference<Dwis_ParamsManager> self (this);
-
-        juce::MessageManager::callAsync ([self, load]
-        {
-            auto* manager = self.get();
-
-            if (manager == nullptr || manager->restoreGeneration.load (std::memory_order_acquire) != load)
-                return;
-
-            if (manager->anyBarrierPending())
-            {
-                manager->startTimer (restoreEndTimer, restoreEndCheckMs);
-                return;
-            }
-
-            manager->restoringState.store (false, std::memory_order_release);
-        });
+        restoreQuietOnce.store (false);
+        restoringState.store (false, std::memory_order_release);
         return;
     }
 

@@ -190,8 +190,8 @@ public:
         "redo". Those are consumed, also when they change nothing; every other command is not. */
     bool handleCommand (juce::QsCommand& command) override;
 
-    /** Timer 0: stops itself and tells the host that the state changed. Timer 1: once no barrier has
-        a value waiting, stops itself and ends the state load. */
+    /** Timer 0: stops itself and tells the host that the state changed. Timer 1: at the second check
+        in a row that finds no barrier with a value waiting, stops itself and ends the state load. */
     void timerCallback (int timerId) override;
 
     //==============================================================================
@@ -239,9 +239,9 @@ private:
     // Written by the thread that loads a state and by timer 1 (message thread); read on any thread.
     std::atomic<bool> restoringState { false };
 
-    // Counts accepted loads (written by the loading thread), so that the end of one load never ends
-    // a later one; read on the message thread.
-    std::atomic<juce::uint32> restoreGeneration { 0 };
+    // Set by timer 1 once it found every loaded value applied; a load starting (any thread) or a
+    // value still pending clears it. The load ends at the next check that finds it set.
+    std::atomic<bool> restoreQuietOnce { false };
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (Dwis_ParamsManager)
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Dwis_ParamsManager)
