@@ -420,7 +420,9 @@ juce::Image getPicture (int screenType, int width, int height)
     if (auto cached = ImageCache::getFromHashCode (key); cached.isValid())
         return cached;
 
-    Image picture (Image::ARGB, jmax (1, width), jmax (1, height), true);
+    // The first tile to ask decides the size every later tile gets: one laid out tiny first (a panel
+    // before its real size) must not leave all of them blurred.
+    Image picture (Image::ARGB, jmax (minimumWidth, width), jmax (minimumHeight, height), true);
     {
         Graphics g (picture);
         draw (g, screenType, picture.getBounds().toFloat());

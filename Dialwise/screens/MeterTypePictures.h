@@ -21,8 +21,13 @@ juce::int64 getCacheKey (int screenType) noexcept;
 /** Draws the type's picture stretched into the area; nothing for a type without a picture. */
 void draw (juce::Graphics& g, int screenType, juce::Rectangle<float> area);
 
+/** Smallest picture made: twice what a tile of the editor's panel shows (83 x 50), so that a tile
+    sees it sharp at editor scales up to 2. */
+inline constexpr int minimumWidth = 166;
+inline constexpr int minimumHeight = 100;
+
 /** The type's picture from the image cache; when the cache has none, a new cleared ARGB image of the
-    given size (at least 1 x 1) with the picture drawn into it, which is then cached. A cached picture
-    keeps the size it was made with. Invalid for a type without a picture. */
+    given size, but at least the minimum size, with the picture drawn into it, which is then cached. A
+    cached picture keeps the size it was made with. Invalid for a type without a picture. */
 juce::Image getPicture (int screenType, int width, int height);
 } // namespace MeterTypePictures

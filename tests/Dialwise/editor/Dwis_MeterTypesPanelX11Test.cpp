@@ -93,6 +93,19 @@ TEST (Dwis_MeterTypesPanelX11, DraggingATileOntoAScreenDropsItsMeterRecord)
     {
         int tile;
         DragDropEntry_Meter expected;
+        double editorScale; // NA 7: the drag image is the tile as a scaled editor shows it
+    };
+
+    // The drag image floats in a window of its own; it is the only desktop window beside the test's.
+    const auto findDragImage = [&]() -> juce::Component*
+    {
+        auto& desktop = juce::Desktop::getInstance();
+
+        for (int i = 0; i < desktop.getNumComponents(); ++i)
+            if (auto* c = desktop.getComponent (i); c != &window)
+                return c;
+
+        return nullptr;
     };
 
     // The drag image fades out in a window of its own, which must be gone before the test ends.
@@ -101,13 +114,14 @@ TEST (Dwis_MeterTypesPanelX11, DraggingATileOntoAScreenDropsItsMeterRecord)
         return ! window.panel.isDragAndDropActive() && ! juce::Desktop::getInstance().getAnimator().isAnimating();
     };
 
-    const Case cases[] = { { 5, { 14, 0x0200 } }, { 6, { 1, 0x0001 } } };
+    const Case cases[] = { { 5, { 14, 0x0200 }, 1.0 }, { 6, { 1, 0x0001 }, 2.0 } };
 
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.tile);
         auto& tile = window.panel.getTile (c.tile);
         const auto drops = window.screen.drops, enters = window.screen.enters;
+        params.setNaParam (nullptr, 7, c.editorScale);
 
         // Over the tile first, so that the press lands on it.
         ASSERT_TRUE (movePointerTo (tile.getScreenBounds().getCentre()));
@@ -116,6 +130,9 @@ TEST (Dwis_MeterTypesPanelX11, DraggingATileOntoAScreenDropsItsMeterRecord)
         ASSERT_TRUE (xdotool ({ "mousedown", "1" }));
         ASSERT_TRUE (qs::test::pumpMessagesUntil ([&] { return window.panel.isDragAndDropActive(); }));
         EXPECT_EQ (window.panel.getCurrentDragDescription().getBinaryData()->getSize(), 12u);
+        ASSERT_NE (findDragImage(), nullptr);
+        EXPECT_EQ (findDragImage()->getBounds().getWidth(), juce::roundToInt (tile.getWidth() * c.editorScale));
+        EXPECT_EQ (findDragImage()->getBounds().getHeight(), juce::roundToInt (tile.getHeight() * c.editorScale));
 
         // Across the gap onto the screen, in steps as a hand moves.
         const auto from = tile.getScreenBounds().getCentre();

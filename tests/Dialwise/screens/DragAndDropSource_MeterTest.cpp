@@ -98,9 +98,12 @@ TEST (DragAndDropSource_Meter, CaptionRecordAndPictureFollowTheTilesType)
     }
 }
 
-TEST (DragAndDropSource_Meter, ATileElevenPixelsHighShowsNoPicture)
+TEST (DragAndDropSource_Meter, ATileElevenPixelsHighShowsNoPictureAndLeavesNoTinyOneBehind)
 {
     Dwis_ParamsManager params (nullptr);
+    juce::ImageCache::releaseUnusedImages(); // as in a process whose first clock tile is tiny
+
+    // The tiny tile comes first: the picture it leaves in the cache serves every later tile too.
 
     for (const auto& [height, expectPicture] : { std::pair { 11, false }, std::pair { 30, true } })
     {
@@ -116,6 +119,8 @@ TEST (DragAndDropSource_Meter, ATileElevenPixelsHighShowsNoPicture)
                 amberPixels += qs::test::coloursClose (image.getPixelAt (x, y), juce::Colour (0xFFE3A018), 60) ? 1 : 0;
 
         EXPECT_EQ (amberPixels > 0, expectPicture);
+        EXPECT_GE (tile.getPicture().getWidth(), MeterTypePictures::minimumWidth);
+        EXPECT_GE (tile.getPicture().getHeight(), MeterTypePictures::minimumHeight);
     }
 }
 
