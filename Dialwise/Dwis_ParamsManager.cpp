@@ -256,9 +256,19 @@ void Dwis_ParamsManager::timerCallback (int timerId)
         // The load ends only once every loaded value has arrived; until then 509-511 still take
         // them.
         if (anyBarrierPending())
+        {
+            restoreQuietOnce.store (false);
+            return;
+        }
+
+        // Listeners of the last values may have posted reactions of their own (a screen switch, a
+        // selection); those still belong to the load. They were queued before this check's next
+        // round is, so the load ends at the second check in a row that finds every value applied.
+        if (! restoreQuietOnce.exchange (true))
             return;
 
         stopTimer (restoreEndTimer);
+        restoreQuietOnce.store (false);
         restoringState.store (false, std::memory_order_release);
         return;
     }

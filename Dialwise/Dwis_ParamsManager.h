@@ -136,8 +136,9 @@ public:
     juce::ThreadBarierNonAutomatableParameter* getThreadBarrier (int id) const;
 
     /** True from the start of an accepted state load until all its values are applied (the values
-        a load hands to the thread barriers arrive after restoreState returns); listeners that the
-        load notifies see it set. Any thread. */
+        a load hands to the thread barriers arrive after restoreState returns) and the reactions
+        their listeners posted to the message thread have run; listeners that the load notifies see
+        it set, and it clears for good once the load is over. Any thread. */
     bool isRestoringState() const noexcept { return restoringState.load (std::memory_order_acquire); }
 
     /** The process's settings file; null when it could not be had. */
@@ -189,8 +190,8 @@ public:
         "redo". Those are consumed, also when they change nothing; every other command is not. */
     bool handleCommand (juce::QsCommand& command) override;
 
-    /** Timer 0: stops itself and tells the host that the state changed. Timer 1: once no barrier has
-        a value waiting, stops itself and ends the state load. */
+    /** Timer 0: stops itself and tells the host that the state changed. Timer 1: at the second check
+        in a row that finds no barrier with a value waiting, stops itself and ends the state load. */
     void timerCallback (int timerId) override;
 
     //==============================================================================
@@ -237,6 +238,10 @@ private:
 
     // Written by the thread that loads a state and by timer 1 (message thread); read on any thread.
     std::atomic<bool> restoringState { false };
+
+    // Set by timer 1 once it found every loaded value applied; a load starting (any thread) or a
+    // value still pending clears it. The load ends at the next check that finds it set.
+    std::atomic<bool> restoreQuietOnce { false };
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (Dwis_ParamsManager)
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Dwis_ParamsManager)

@@ -193,6 +193,7 @@ bool Dwis_ParamsManager::restoreState (const void* data, int sizeInBytes)
     if (! root.isValid() || root.getType().toString() != stateRootType)
         return false;
 
+    restoreQuietOnce.store (false);
     restoringState.store (true, std::memory_order_release);
 
     if (processor != nullptr)

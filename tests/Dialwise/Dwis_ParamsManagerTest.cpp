@@ -480,6 +480,62 @@ TEST (DwisParamsManager, ListenersSeeTheRestoreFlagWhileAStateIsApplied)
     manager.removeAutomatableListener (&probe, Dwis_ParamsManager::engageIndex);
 }
 
+TEST (DwisParamsManager, RestoreFlagCoversReactionsPostedByTheLoadAndClearsForEveryLaterChange)
+{
+    // A listener that, like the editor's views, reacts to a loaded value with a posted call and
+    // notes whether the manager still called it part of the load.
+    struct PostingListener final : juce::QsParamsManager::NonAutomatableParamListener
+    {
+        explicit PostingListener (Dwis_ParamsManager& m) : manager (m) {}
+
+        void paramChanged (int, juce::var) override
+        {
+            direct.push_back (manager.isRestoringState());
+            juce::MessageManager::callAsync ([this] { posted.push_back (manager.isRestoringState()); });
+        }
+
+        Dwis_ParamsManager& manager;
+        std::vector<bool> direct, posted;
+    };
+
+    constexpr int vuStyleId = 346;
+    ASSERT_TRUE (Dwis_ParamsManager::isPersistedNaId (vuStyleId));
+
+    Dwis_ParamsManager saved (nullptr);
+    saved.setNaParam (nullptr, vuStyleId, juce::var (2));
+    juce::MemoryOutputStream state;
+    saved.createState().writeToStream (state);
+
+    Dwis_ParamsManager manager (nullptr);
+    PostingListener listener (manager);
+    manager.addNaListener (&listener, vuStyleId, true);
+
+    for (int load = 0; load < 2; ++load)
+    {
+        manager.setNaParam (nullptr, vuStyleId, juce::var (0));
+        ASSERT_TRUE (manager.restoreState (state.getData(), static_cast<int> (state.getDataSize())));
+        ASSERT_TRUE (qs::test::pumpMessagesUntil ([&] { return ! manager.isRestoringState(); }));
+        qs::test::pumpPendingMessages();
+
+        // The first change of each round is the test's own, then the load's value and its reaction.
+        ASSERT_EQ (listener.direct.size(), static_cast<std::size_t> (2 * (load + 1)));
+        EXPECT_FALSE (listener.direct[static_cast<std::size_t> (2 * load)]);
+        EXPECT_TRUE (listener.direct[static_cast<std::size_t> (2 * load + 1)]);
+        EXPECT_TRUE (listener.posted[static_cast<std::size_t> (2 * load + 1)]);
+        EXPECT_EQ (static_cast<int> (manager.getNaValue (vuStyleId)), 2);
+
+        // After the load every change is the user's again.
+        manager.setNaParam (nullptr, vuStyleId, juce::var (1));
+        qs::test::pumpPendingMessages();
+        EXPECT_FALSE (listener.direct.back());
+        EXPECT_FALSE (listener.posted.back());
+        listener.direct.pop_back();
+        listener.posted.pop_back();
+    }
+
+    manager.removeNaListener (&listener, vuStyleId);
+}
+
 TEST (DwisParamsManager, PersistedChangesStartTheStateTimerOthersDoNot)
 {
     Dwis_ParamsManager manager (nullptr);

@@ -3,6 +3,7 @@
 #include "Dialwise/Dwis_PluginInstance.h"
 #include "Dialwise/link/Dwis_NodesManager.h"
 #include "shared/link/ShmPayloadCodec.h"
+#include "tests/support/ManualDelayedCalls.h"
 #include "tests/support/ShmTestSupport.h"
 
 #include <algorithm>
@@ -14,53 +15,6 @@
 
 namespace qs::test
 {
-
-/** Delayed calls that run only when the test moves their clock on. */
-class ManualDelayedCalls final : public Dwis_DelayedCalls
-{
-public:
-    void callAfter (int delayMs, std::function<void()> fn) override
-    {
-        pending.push_back ({ now + std::max (delayMs, 0), order++, std::move (fn) });
-    }
-
-    /** Runs, in time order, every call due within the next `ms`. */
-    void advance (int ms)
-    {
-        const auto target = now + ms;
-
-        for (;;)
-        {
-            const auto next = std::min_element (pending.begin(), pending.end(), [] (const Call& a, const Call& b) {
-                return a.due != b.due ? a.due < b.due : a.order < b.order;
-            });
-
-            if (next == pending.end() || next->due > target)
-                break;
-
-            now = next->due;
-            auto fn = std::move (next->fn);
-            pending.erase (next);
-            fn();
-        }
-
-        now = target;
-    }
-
-    int numPending() const noexcept { return static_cast<int> (pending.size()); }
-
-private:
-    struct Call
-    {
-        long long due;
-        long long order;
-        std::function<void()> fn;
-    };
-
-    std::vector<Call> pending;
-    long long now = 0;
-    long long order = 0;
-};
 
 /** One main plug-in with a nodes manager on manual clocks and delayed calls, and a node side: a
     plain segment handle on which the test plays nodes (claim, heartbeat, label, records). */

@@ -1,0 +1,164 @@
+#include "Dialwise/screens/DragAndDropTarget_Screen.h"
+
+#include "Dialwise/Dwis_ParamsManager.h"
+#include "Dialwise/screens/DragAndDropSource_Meter.h"
+#include "Dialwise/screens/Dwis_ScreenAnimator.h"
+
+namespace
+{
+constexpr int spanOwnerId = 509; // "SINGLE VU SPAN SCREEN OWNER": -1 while no VU meter spans both screens
+}
+
+DragAndDropTarget_Screen::DragAndDropTarget_Screen (Dwis_ParamsManager& params, int sideToUse, Dwis_ScreenAnimator& animator)
+    : side (juce::jlimit (0, 1, sideToUse)),
+      screenTypeId (16 + side),
+      savedTypeId (510 + side),
+      vuVariantId (485 + side),
+      correlationVariantId (487 + side),
+      paramsManager (params),
+      screenAnimator (animator)
+{
+    closeButton.setButtonText ({});
+    closeButton.onClick = [this]
+    {
+        onCloseClicked();
+        clearTileHover (true);
+    };
+    closeButton.addMouseListener (this, true);
+    setRepaintsOnMouseActivity (true);
+}
+
+DragAndDropTarget_Screen::~DragAndDropTarget_Screen()
+{
+    closeButton.removeMouseListener (this);
+}
+
+void DragAndDropTarget_Screen::setCloseButtonVisible (bool present)
+{
+    if (present == closeButtonPresent)
+        return;
+
+    closeButtonPresent = present;
+    closeButton.setEnabled (present);
+
+    if (present)
+        addChildComponent (closeButton);
+    else
+        removeChildComponent (&closeButton);
+
+    closeButton.setVisible (present && isMouseOver (true));
+
+    if (present)
+    {
+        closeButton.setAlwaysOnTop (false);
+        closeButton.setAlwaysOnTop (true);
+    }
+
+    repaint();
+}
+
+void DragAndDropTarget_Screen::mouseMove (const juce::MouseEvent& e)
+{
+    if (closeButtonPresent)
+        closeButton.setVisible (cornerArea.contains (e.getEventRelativeTo (this).getPosition()));
+}
+
+void DragAndDropTarget_Screen::mouseEnter (const juce::MouseEvent& e)
+{
+    if (closeButtonPresent && cornerArea.contains (e.getEventRelativeTo (this).getPosition()))
+        closeButton.setVisible (true);
+}
+
+void DragAndDropTarget_Screen::mouseExit (const juce::MouseEvent& e)
+{
+    if (! cornerArea.contains (e.getEventRelativeTo (this).getPosition()))
+        closeButton.setVisible (false);
+}
+
+void DragAndDropTarget_Screen::childrenChanged()
+{
+    if (closeButton.getParentComponent() == this)
+    {
+        closeButton.setAlwaysOnTop (false);
+        closeButton.setAlwaysOnTop (true);
+    }
+}
+
+void DragAndDropTarget_Screen::paint (juce::Graphics& g)
+{
+    g.fillAll (juce::Colour (0xFF0B0909));
+    g.setColour (juce::Colour (0xFF808080));
+    g.drawRect (getLocalBounds(), 1);
+}
+
+void DragAndDropTarget_Screen::paintOverChildren (juce::Graphics& g)
+{
+    if (tileHover)
+        g.fillAll (juce::Colour (0x55000000));
+}
+
+void DragAndDropTarget_Screen::resized()
+{
+    closeButton.setBounds (8, 8, 30, 30);
+    cornerArea = { 0, 0, 120, 120 };
+}
+
+bool DragAndDropTarget_Screen::isInterestedInDragSource (const SourceDetails& details)
+{
+    // Node channels go to the meters inside the screens.
+    return dynamic_cast<DragAndDropSource_Meter*> (details.sourceComponent.get()) != nullptr;
+}
+
+void DragAndDropTarget_Screen::itemDragEnter (const SourceDetails&)
+{
+    const auto owner = static_cast<int> (paramsManager.getNaValue (spanOwnerId));
+
+    if (owner == -1)
+    {
+        tileHover = true;
+    }
+    else
+    {
+        // A tile ends a VU span: the owner's screen shows its four meters again first.
+        screenAnimator.startBusyPeriod ([] {});
+        paramsManager.setNaParam (nullptr, owner != 0 ? 486 : 485, juce::var (4));
+        tileHover = false;
+    }
+
+    repaint();
+}
+
+void DragAndDropTarget_Screen::itemDragExit (const SourceDetails&)
+{
+    clearTileHover (true);
+}
+
+void DragAndDropTarget_Screen::itemDropped (const SourceDetails& details)
+{
+    if (screenAnimator.isBusy())
+        return;
+
+    if (const auto record = DragDropEntry_Meter::fromDescription (details.description))
+        onMeterTileDropped (*record);
+
+    clearTileHover (false);
+}
+
+void DragAndDropTarget_Screen::clearTileHover (bool repaintView)
+{
+    tileHover = false;
+
+    if (repaintView)
+        repaint();
+}
+
+void DragAndDropTarget_Screen::CloseButton::paintButton (juce::Graphics& g, bool highlighted, bool down)
+{
+    const auto area = getLocalBounds().toFloat().reduced (1.0f);
+    g.setColour (juce::Colour (down ? 0xCC000000 : (highlighted ? 0xAA222222 : 0x88222222)));
+    g.fillEllipse (area);
+    g.setColour (juce::Colour (0xFFE6DAC6));
+    const auto cross = area.reduced (area.getWidth() * 0.3f);
+    g.drawLine ({ cross.getTopLeft(), cross.getBottomRight() }, 2.0f);
+    g.drawLine ({ cross.getTopRight(), cross.getBottomLeft() }, 2.0f);
+}

@@ -1,0 +1,198 @@
+#pragma once
+
+#include "Dialwise/link/Dwis_DelayedCalls.h"
+#include "Dialwise/screens/DragAndDropTarget_Screen.h"
+#include "Dialwise/screens/Dwis_MetersDock.h"
+#include "Dialwise/screens/Dwis_ScreenInterface.h"
+#include "Dialwise/screens/Dwis_SideButton.h"
+#include "framework/params/QsParamsManager.h"
+
+#include <array>
+#include <memory>
+
+class Dwis_PluginInstance;
+class Dwis_ScreenAnimator;
+
+/** The editor's mirror of one 800 × 480 screen of the hardware unit (side 0 left, 1 right). It hosts
+    the current device screen, a settings tab that slides in from the left edge while the pointer is
+    near it, a dock that rises from the bottom edge, a close button in the top-left corner and a
+    dimming overlay that follows the unit's brightness, and it takes meter-type tiles dropped onto
+    it. The main view switches its screen type (`setScreenType`) and its VU layout
+    (`applyVuVariant`). Everything it changes in the system it changes through NA parameters.
+
+    Every delayed step (the end of a click's block, the deferred VU style rebuild, the posted type
+    selection, the deferred entry write of an enlarged VU meter) goes through delayed calls that the
+    view owns, so none runs once the view is gone.
+
+    Message thread only. */
+class Dwis_ScreenView final : public DragAndDropTarget_Screen,
+                              public juce::QsParamsManager::NonAutomatableParamListener,
+                              public juce::ActionListener,
+                              public juce::MultiTimer
+{
+public:
+    enum ScreenSlot
+    {
+        mainSlot = 0,
+        ownVuSlot = 1,
+        spannedSlot = 2
+    };
+
+    /** Dock states: idle, revealing, hiding, opening, closing, reveal pending, close pending, hide
+        pending. */
+    enum DockState
+    {
+        dockIdle = 0,
+        dockRevealing = 1,
+        dockHiding = 2,
+        dockOpening = 3,
+        dockClosing = 4,
+        dockRevealPending = 5,
+        dockClosePending = 6,
+        dockHidePending = 7
+    };
+
+    /** How long a click blocks dock tracking, in ms. */
+    static constexpr int clickBlockMs = 1000;
+
+    /** Delay of a VU style rebuild while an animation runs, in ms. */
+    static constexpr int deferredStyleRebuildMs = 1000;
+
+    /** Delay between returning a side to four VU meters and clearing a removed meter's entry, in ms. */
+    static constexpr int deferredEntryClearMs = 700;
+
+    Dwis_ScreenView (Dwis_PluginInstance& processor, int side, Dwis_ScreenAnimator& animator,
+                     std::unique_ptr<Dwis_DelayedCalls> delayedCalls = Dwis_DelayedCalls::makeMessageThreadCalls());
+    ~Dwis_ScreenView() override;
+
+    int getSide() const noexcept { return side; }
+
+    /** Shows the screen of a type: a type outside 1..17 empties the view, 13 changes nothing, 14 shows
+        the quad VU screen (or one enlarged meter, by NA 485 + side). */
+    void setScreenType (int type);
+
+    /** Switches the VU layout between four meters (4) and one enlarged meter (0..3); which 0 is this
+        side's own VU screen, 1 a meter of the other side spanned over this one. With animate the
+        meter flies to its place with the screen animator; further animated calls are ignored (and
+        not recorded) until it arrives. */
+    void applyVuVariant (int variant, bool animate, bool proxy, int which);
+
+    /** The tile-drop rule: the screen type a tile of this kind bit and screen type selects here. */
+    int screenTypeForTile (int kindBit, int tileScreenType) const;
+
+    /** Slides the settings tab out of sight at once (settings panels call it when they close). */
+    void hideSettingsTab();
+
+    //==============================================================================
+    // State the tests and the main view read.
+    int getCurrentScreenType() const noexcept { return currentScreenType; }
+    int getAppliedVuVariant (int which) const noexcept { return appliedVuVariant[which != 0 ? 1 : 0]; }
+    Dwis_ScreenInterface* getScreen (ScreenSlot slot) const noexcept { return screens[static_cast<size_t> (slot)].get(); }
+    bool isFlightPending() const noexcept { return pendingFlight != nullptr; }
+    bool isDimmed() const noexcept { return dimmed; }
+    juce::Colour getDimColour() const noexcept { return dimColour; }
+    bool isInputBlocked() const noexcept { return inputBlocked; }
+    bool isSettingsTabAvailable() const noexcept { return settingsTabAvailable; }
+    int getDockState() const noexcept { return dockState; }
+    bool isDockShown() const noexcept { return dockShown; }
+    Dwis_SideButton& getSettingsTab() noexcept { return settingsTab; }
+    Dwis_MetersDock& getMetersDock() noexcept { return dockHolder.dock; }
+    juce::Component& getDockHolder() noexcept { return dockHolder; }
+    juce::Component& getMeterHolder() noexcept { return meterHolder; }
+
+    /** Set by meter drop targets around their own hover handling; setting it ends a pending dock step. */
+    void setDockTrackingSuspended (bool suspended);
+
+    //==============================================================================
+    void mouseMove (const juce::MouseEvent&) override;
+    void mouseEnter (const juce::MouseEvent&) override;
+    void mouseExit (const juce::MouseEvent&) override;
+    void mouseDown (const juce::MouseEvent&) override;
+    void paintOverChildren (juce::Graphics&) override;
+    void resized() override;
+
+    void paramChanged (int id, juce::var value) override;
+    void actionListenerCallback (const juce::String& message) override;
+    void timerCallback (int timerId) override;
+
+private:
+    class DockHolder final : public juce::Component
+    {
+    public:
+        DockHolder (const juce::String& id, int side);
+        void resized() override;
+
+        Dwis_SideButton tab { "dock", 3 };
+        Dwis_MetersDock dock;
+    };
+
+    /** Holds the screens and their panels; squeezes its first child vertically to its own height. */
+    class MeterHolder final : public juce::Component
+    {
+    public:
+        explicit MeterHolder (const juce::String& id);
+        void resized() override { squeezeFirstChild(); }
+        void childrenChanged() override { squeezeFirstChild(); }
+
+    private:
+        void squeezeFirstChild();
+    };
+
+    void updateDimming();
+    void trackPointer (juce::Point<int> position);
+    void slideSettingsTab (bool show);
+    void slideDock (juce::Rectangle<int> from, juce::Rectangle<int> to);
+    void onDockTabClicked();
+    void onSettingsTabClicked();
+    void onTileDropped (const DragDropEntry_Meter& record);
+    void onCloseButtonClicked();
+    void setBottomBandFlags (bool inBand);
+
+    void installScreen (ScreenSlot slot, bool visible);
+    void attachSettingsPanel (Dwis_ScreenInterface& screen);
+    void removeScreen (ScreenSlot slot);
+    void updateSettingsTab (Dwis_ScreenInterface* topmost);
+    Dwis_ScreenInterface* topmostScreen() const;
+    void createVuScreen (ScreenSlot slot, int variant);
+    void rebuildVuScreensForStyle (int style);
+    void flyScreen (Dwis_ScreenInterface& screen, juce::Rectangle<int> to, float alpha, int kind, int cell);
+    void onFlyingCellAnimationEnd (const juce::String& message);
+    void setScreensInputBlocked (bool blocked);
+
+    Dwis_PluginInstance& processor;
+    std::unique_ptr<Dwis_DelayedCalls> delayed;
+
+    const juce::String letter;
+    const juce::String settingsTabId, dockHolderId, meterHolderId, flyingCellId;
+
+    int currentScreenType = 0;
+    std::array<int, 2> appliedVuVariant { 4, 4 };
+
+    DockHolder dockHolder;
+    Dwis_SideButton settingsTab { "settings", 0 };
+    MeterHolder meterHolder;
+    std::array<std::unique_ptr<Dwis_ScreenInterface>, 3> screens;
+
+    // The screen whose meter is in flight (none when idle) and the variant it flies to.
+    Dwis_ScreenInterface* pendingFlight = nullptr;
+    int pendingVariant = 4;
+
+    bool settingsTabAvailable = false;
+    bool settingsTabShown = false;
+    bool dockShown = false;
+    bool dimmed = false;
+    bool inputBlocked = false;
+    bool dockTrackingSuspended = false;
+    int clickBlockCount = 0; // identifies the latest click, whose unblock alone applies
+
+    juce::Rectangle<int> settingsStrip, bottomBand32, bottomBand16, dockOpen, dockHidden, dockPeek;
+    int dockState = dockIdle;
+    juce::Colour dimColour { juce::Colours::transparentBlack };
+    int dockDelayMs = 500;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Dwis_ScreenView)
+};
+
+/** The screen view that holds a component (searched from its parent upwards); none when it lies in
+    no screen view. */
+Dwis_ScreenView* findParentScreenView (juce::Component* component);
