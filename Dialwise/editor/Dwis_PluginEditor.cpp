@@ -35,6 +35,7 @@ Dwis_PluginEditor::Dwis_PluginEditor (Dwis_PluginInstance& p, Dwis_ParamsManager
       processor (p),
       params (manager),
       nodesManager (p.getNodesManager()),
+      screenAnimator (frames),
       lookAndFeel (juce::QsLookAndFeel::getMainEditorColourScheme()),
       chooserAnimator (frames)
 {

@@ -3,9 +3,11 @@
 #include "Dialwise/Dwis_PluginInstance.h"
 #include "Dialwise/editor/Dwis_EditorPlaceholder.h"
 #include "Dialwise/editor/Dwis_HintBar.h"
+#include "Dialwise/editor/Dwis_MainView.h"
 #include "Dialwise/editor/Dwis_MeterTypesPanel.h"
 #include "Dialwise/editor/Dwis_MenuBar.h"
 #include "Dialwise/editor/QsSnapshotsAnimated.h"
+#include "Dialwise/screens/Dwis_ScreenAnimator.h"
 #include "framework/plugin/QsPluginEditor.h"
 #include "shared/kit/DwisColourPicker.h"
 #include "shared/kit/QSDW_ResizableCorner.h"
@@ -123,7 +125,8 @@ public:
     Dwis_ParamsManager& getParamsManager() const noexcept { return params; }
     Dwis_MenuBar& getMenuBar() noexcept { return *menuBar; }
     juce::QsSnapshotsAnimated& getSnapshotBar() noexcept { return snapshotBar; }
-    juce::Component& getMainView() noexcept { return mainView; }
+    Dwis_MainView& getMainView() noexcept { return mainView; }
+    Dwis_ScreenAnimator& getScreenAnimator() noexcept { return screenAnimator; }
     DwisChooser& getChooser() noexcept { return *chooser; }
     juce::Component& getHintBar() noexcept { return hintBar; }
     QSDW_ResizableCorner& getCorner() noexcept { return *corner; }
@@ -167,10 +170,11 @@ private:
     Dwis_ParamsManager& params;
     Dwis_NodesManager& nodesManager;
 
+    Dwis_ScreenAnimator screenAnimator; // shared by the main view and both screen views
     juce::QsLookAndFeel lookAndFeel;
     std::unique_ptr<Dwis_MenuBar> menuBar;
     juce::QsSnapshotsAnimated snapshotBar;
-    Dwis_EditorPlaceholder mainView { "Main view" };
+    Dwis_MainView mainView { processor, screenAnimator };
     std::unique_ptr<DwisChooser> chooser;
     Dwis_HintBar hintBar { params };
     std::unique_ptr<juce::Component> pickerWindow;
