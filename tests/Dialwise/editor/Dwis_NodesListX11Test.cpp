@@ -5,6 +5,7 @@
 #include "Dialwise/editor/Dwis_NodesListViewPort.h"
 
 #include "tests/Dialwise/link/NodesManagerTestRig.h"
+#include "tests/support/EditorTestBench.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -61,7 +62,8 @@ struct Pointer
 {
     void send (juce::Component& over, juce::Point<int> position, juce::ModifierKeys mods)
     {
-        time += 30;
+        // Never before an event the display delivered, which carries the time it happened.
+        time = juce::jmax (time + 30, juce::Time::currentTimeMillis());
         juce::ModifierKeys::currentModifiers = mods;
         const auto inWindow = window.getLocalPoint (&over, position).toFloat();
         window.getPeer()->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, inWindow, mods,
@@ -104,12 +106,28 @@ protected:
         context = std::make_unique<Dwis_NodesListContext> (Dwis_NodesListContext { rig->manager(), rig->params() });
         window = std::make_unique<ListWindow> (*context);
         ASSERT_TRUE (qs::test::pumpMessagesUntil ([this] { return window->isShowing() && window->getPeer() != nullptr; }));
+
+        // A name is edited in a window that has the keyboard focus (losing it ends the edit): the
+        // display's pointer goes into the window, which the window manager then focuses.
+        const auto parked = window->localPointToGlobal (juce::Point<int> (4, 4));
+        juce::Desktop::setMousePosition (parked);
+        window->toFront (true);
+
+        // The display reports the move once: the synthetic events below must come after it.
+        ASSERT_TRUE (qs::test::pumpMessagesUntil ([parked] {
+            return juce::Desktop::getInstance().getMainMouseSource().getScreenPosition().roundToInt() == parked;
+        }));
+        ASSERT_TRUE (qs::test::pumpMessagesUntil ([this] { return window->getPeer()->isFocused(); }));
     }
 
     void TearDown() override
     {
         window.reset();
         juce::ModifierKeys::currentModifiers = {};
+
+        // A drag image that snaps back fades out in a window of its own: let it go before the next
+        // test (or the program's end, which must not find a window left).
+        EXPECT_TRUE (qs::test::pumpMessagesUntil ([] { return juce::Desktop::getInstance().getNumComponents() == 0; }));
     }
 
     void tick()
@@ -193,8 +211,8 @@ TEST_F (NodesListX11, ADoubleClickOnTheNameRenamesTheNodeAndAListArrivingMeanwhi
     pointer.press (label, onName);
     pointer.release (label, onName);
     EXPECT_FALSE (label.isBeingEdited());
-    pointer.press (label, onName);
-    pointer.release (label, onName);
+    // The second click as the label takes it (JUCE counts the clicks from the display's times).
+    static_cast<juce::Component&> (label).mouseDoubleClick (qs::test::makeMouseEvent (label, onName.toFloat(), {}, 2));
     ASSERT_TRUE (label.isBeingEdited());
 
     auto* editor = label.getCurrentTextEditor();
