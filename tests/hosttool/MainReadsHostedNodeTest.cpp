@@ -102,7 +102,7 @@ TEST (MainReadsHostedNode, TheListShowsTheNodeTheRoutedMeterFollowsItAndAKilledN
     manager.cancelDefaultRouting();
     main.prepareToPlay (48000.0, 512);
     auto& params = main.getDwisParamsManager();
-    params.setNaParam (nullptr, 510, 4); // the left screen shows levels
+    params.selectScreenMeterType (0, juce::qs::dsp_meter::ScreenType::levels); // the left screen shows levels
 
     ChildHost host;
     ASSERT_TRUE (host.start (stopFile));

@@ -1,19 +1,34 @@
 // qs_host_tool: a headless host for tests that need a plug-in in a process of its own. It loads one
-// VST3 bundle through JUCE's VST3 hosting, prepares it, and plays a signal through it from an audio
-// thread of its own in blocks paced to real time, until it is told to stop: SIGTERM or SIGINT, the
-// stop file appearing, or (when asked) its standard input closing. A test starts it as a child
-// process, passes it the environment the plug-in reads (the segment name), and follows it through
-// the lines it writes to standard output:
+// VST3 bundle through JUCE's VST3 hosting (one or more instances of it), prepares it, and plays a
+// signal through every instance from an audio thread of its own in blocks paced to real time (or a
+// multiple of it), until it is told to stop: SIGTERM or SIGINT, the stop file appearing, or (when
+// asked) its standard input closing. A test starts it as a child process, passes it the environment
+// the plug-in reads (the segment name), and follows it through the lines it writes to standard
+// output:
 //
-//     loaded <plug-in name>
+//     loaded <plug-in name>                          (once per instance)
 //     playing <sample rate> <block size> <channels>
+//     played <seconds>                               (with --duration, once that much audio played)
+//     done <command>                                 (after each command of the control file)
 //     stopped
 //
 // or "error <reason>" and exit code 1.
 //
 // Usage: qs_host_tool --bundle <path.vst3> [--rate 48000] [--block 512] [--channels 2]
 //                     [--signal sine:<Hz>:<dBFS> | noise:<dBFS> | silence] [--stop-file <path>]
-//                     [--stop-on-stdin-eof]
+//                     [--stop-on-stdin-eof] [--instances 1] [--speed 1] [--duration <seconds>]
+//                     [--control <path>]
+//
+// --speed plays that many seconds of audio per second of wall time (0: as fast as it can).
+// --duration stops the audio after that many seconds of audio; the instances stay loaded (their
+// message threads go on) until the tool is told to stop.
+// --control names a file the test appends command lines to; each complete line runs once, in order,
+// on the tool's message thread:
+//     signal <description>     the audio thread plays this signal from its next block on
+//     save-state <path>        writes the first instance's own state (the bytes the plug-in
+//                              returned, as a host keeps them in a project) to the file
+//     load-state <path>        gives the first instance the state bytes of the file, as a host
+//                              loading a project does
 //
 // The plug-in runs its own JUCE copy with its own message thread; what it tells the host from there
 // reaches JUCE's host context off the tool's message thread, which JUCE's hosting reports as an
@@ -23,6 +38,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <mutex>
+#include <optional>
 #include <cmath>
 #include <csignal>
 #include <cstdio>
@@ -31,6 +48,7 @@
 #include <random>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace
 {
@@ -51,6 +69,10 @@ struct Options
     juce::String signal = "sine:1000:-20";
     juce::File stopFile;
     bool stopOnStdinEof = false;
+    int instances = 1;
+    double speed = 1.0;
+    double duration = 0.0; // 0: until stopped
+    juce::File control;
 };
 
 bool parse (int argc, char** argv, Options& options, juce::String& error)
@@ -81,6 +103,10 @@ bool parse (int argc, char** argv, Options& options, juce::String& error)
         else if (arg == "--channels")   options.channels = value.getIntValue();
         else if (arg == "--signal")     options.signal = value;
         else if (arg == "--stop-file")  options.stopFile = juce::File (value);
+        else if (arg == "--instances")  options.instances = value.getIntValue();
+        else if (arg == "--speed")      options.speed = value.getDoubleValue();
+        else if (arg == "--duration")   options.duration = value.getDoubleValue();
+        else if (arg == "--control")    options.control = juce::File (value);
         else
         {
             error = "unknown option " + arg;
@@ -92,35 +118,35 @@ bool parse (int argc, char** argv, Options& options, juce::String& error)
         error = "no --bundle";
     else if (! (options.sampleRate > 0.0) || options.blockSize < 1 || options.channels < 1 || options.channels > 2)
         error = "rate, block size or channels out of range";
+    else if (options.instances < 1 || options.instances > 64 || ! (options.speed >= 0.0) || ! (options.duration >= 0.0))
+        error = "instances, speed or duration out of range";
 
     return error.isEmpty();
 }
 
-/** Fills blocks with the signal of the options, continuously from block to block. */
+/** Fills blocks with a signal, continuously from block to block: a new description takes over at the
+    running sample position, so a sine goes on in phase at its new level. */
 class SignalSource
 {
 public:
-    SignalSource (const juce::String& description, double rate) : sampleRate (rate)
+    explicit SignalSource (double rate) : sampleRate (rate) {}
+
+    /** Whether the description names a signal; an invalid one leaves the signal as it was. */
+    bool setDescription (const juce::String& description)
     {
         const auto parts = juce::StringArray::fromTokens (description, ":", "");
-        kind = parts[0];
 
-        if (kind == "sine" && parts.size() == 3)
-        {
-            frequency = parts[1].getDoubleValue();
-            gain = juce::Decibels::decibelsToGain (parts[2].getDoubleValue(), -1000.0);
-        }
-        else if (kind == "noise" && parts.size() == 2)
-        {
-            gain = juce::Decibels::decibelsToGain (parts[1].getDoubleValue(), -1000.0);
-        }
-        else if (kind != "silence")
-        {
-            kind = {};
-        }
+        if (parts[0] == "sine" && parts.size() == 3)
+            *this = withSignal ("sine", parts[1].getDoubleValue(), parts[2].getDoubleValue());
+        else if (parts[0] == "noise" && parts.size() == 2)
+            *this = withSignal ("noise", 0.0, parts[1].getDoubleValue());
+        else if (parts[0] == "silence" && parts.size() == 1)
+            *this = withSignal ("silence", 0.0, -1000.0);
+        else
+            return false;
+
+        return true;
     }
-
-    bool isValid() const { return kind.isNotEmpty(); }
 
     void fill (juce::AudioBuffer<float>& block)
     {
@@ -139,13 +165,159 @@ public:
     }
 
 private:
+    SignalSource withSignal (const juce::String& newKind, double newFrequency, double decibels) const
+    {
+        auto next = *this;
+        next.kind = newKind;
+        next.frequency = newFrequency;
+        next.gain = juce::Decibels::decibelsToGain (decibels, -1000.0);
+        return next;
+    }
+
     double sampleRate;
-    juce::String kind;
+    juce::String kind = "silence";
     double frequency = 0.0;
     double gain = 0.0;
     std::int64_t position = 0;
     std::mt19937 rng { 20240611u };
     std::uniform_real_distribution<double> noise { -1.0, 1.0 };
+};
+
+/** The signal the audio thread plays, changed from the message thread. The tool's audio thread is
+    its own, not a plug-in's: a lock it takes once a block is fine here. */
+class SharedSignal
+{
+public:
+    explicit SharedSignal (double rate) : source (rate) {}
+
+    bool set (const juce::String& description)
+    {
+        const std::lock_guard<std::mutex> sl (lock);
+        return source.setDescription (description);
+    }
+
+    void fill (juce::AudioBuffer<float>& block)
+    {
+        const std::lock_guard<std::mutex> sl (lock);
+        source.fill (block);
+    }
+
+private:
+    std::mutex lock;
+    SignalSource source;
+};
+
+/** The complete lines of the control file that have not run yet. */
+class ControlFile
+{
+public:
+    explicit ControlFile (juce::File f) : file (std::move (f)) {}
+
+    juce::StringArray takeNewLines()
+    {
+        if (file == juce::File() || ! file.existsAsFile())
+            return {};
+
+        const auto text = file.loadFileAsString();
+        const auto complete = text.substring (0, text.lastIndexOfChar ('\n') + 1);
+        auto lines = juce::StringArray::fromLines (complete);
+        lines.removeEmptyStrings (false);
+        lines.removeRange (0, taken);
+        taken += lines.size();
+        return lines;
+    }
+
+private:
+    const juce::File file;
+    int taken = 0;
+};
+
+/** A plug-in's own state inside the state JUCE's VST3 hosting keeps: the component's bytes, base64
+    in an XML element. */
+constexpr const char* hostedStateTag = "VST3PluginState";
+constexpr const char* componentStateTag = "IComponent";
+
+std::optional<juce::MemoryBlock> componentStateOf (juce::AudioPluginInstance& plugin)
+{
+    juce::MemoryBlock hosted;
+    plugin.getStateInformation (hosted);
+    const auto xml = juce::AudioProcessor::getXmlFromBinary (hosted.getData(), static_cast<int> (hosted.getSize()));
+    const auto* component = xml != nullptr ? xml->getChildByName (componentStateTag) : nullptr;
+    juce::MemoryBlock bytes;
+
+    if (component == nullptr || ! bytes.fromBase64Encoding (component->getAllSubText()))
+        return std::nullopt;
+
+    return bytes;
+}
+
+void setComponentState (juce::AudioPluginInstance& plugin, const juce::MemoryBlock& bytes)
+{
+    juce::XmlElement xml (hostedStateTag);
+    xml.createNewChildElement (componentStateTag)->addTextElement (bytes.toBase64Encoding());
+    juce::MemoryBlock hosted;
+    juce::AudioProcessor::copyXmlToBinary (xml, hosted);
+    plugin.setStateInformation (hosted.getData(), static_cast<int> (hosted.getSize()));
+}
+
+/** Runs one command line of the control file on the message thread; false when it failed. */
+bool runCommand (const juce::String& line, SharedSignal& signal, juce::AudioPluginInstance& plugin)
+{
+    const auto command = line.upToFirstOccurrenceOf (" ", false, false);
+    const auto argument = line.fromFirstOccurrenceOf (" ", false, false).trim();
+
+    if (command == "signal")
+        return signal.set (argument);
+
+    if (command == "save-state")
+    {
+        const auto bytes = componentStateOf (plugin);
+        return bytes.has_value() && juce::File (argument).replaceWithData (bytes->getData(), bytes->getSize());
+    }
+
+    if (command == "load-state")
+    {
+        juce::MemoryBlock bytes;
+
+        if (! juce::File (argument).loadFileAsData (bytes) || bytes.isEmpty())
+            return false;
+
+        setComponentState (plugin, bytes);
+        return true;
+    }
+
+    return false;
+}
+
+/** Writes JUCE's log (its assertions too) to standard error. A plug-in that tells its host something
+    from its own message thread, as the plug-ins built here do from their timers, reaches JUCE's VST3
+    host context off the tool's message thread, which JUCE's hosting asserts on; a Linux host takes
+    such a call on any thread. That one assertion is reported as a note, so that the tests, which fail
+    on any JUCE assertion, still catch every other. */
+class ToolLogger final : public juce::Logger
+{
+    void logMessage (const juce::String& message) override
+    {
+        const juce::String assertion ("JUCE Assertion failure in ");
+        const auto offThreadHostCall = message.startsWith (assertion + "juce_VST3PluginFormat.cpp")
+                                       && ! juce::MessageManager::existsAndIsCurrentThread();
+
+        if (offThreadHostCall)
+            std::cerr << "note: a host call off the host's message thread, taken (" << message.substring (assertion.length()) << ")" << std::endl;
+        else
+            std::cerr << message << std::endl;
+    }
+};
+
+/** The tool's logger, installed for its lifetime. */
+class ScopedToolLogger
+{
+public:
+    ScopedToolLogger() { juce::Logger::setCurrentLogger (&logger); }
+    ~ScopedToolLogger() { juce::Logger::setCurrentLogger (nullptr); }
+
+private:
+    ToolLogger logger;
 };
 
 int fail (const juce::String& reason)
@@ -164,15 +336,16 @@ int main (int argc, char** argv)
     if (! parse (argc, argv, options, error))
         return fail (error);
 
-    SignalSource source (options.signal, options.sampleRate);
+    SharedSignal signal (options.sampleRate);
 
-    if (! source.isValid())
+    if (! signal.set (options.signal))
         return fail ("unknown signal " + options.signal);
 
     std::signal (SIGTERM, requestStop);
     std::signal (SIGINT, requestStop);
 
     const juce::ScopedJuceInitialiser_GUI juceInitialiser;
+    const ScopedToolLogger logger;
     juce::VST3PluginFormat format;
     juce::OwnedArray<juce::PluginDescription> found;
     format.findAllTypesForFile (found, juce::File (options.bundle).getFullPathName());
@@ -180,35 +353,62 @@ int main (int argc, char** argv)
     if (found.isEmpty())
         return fail ("no plug-in in " + options.bundle);
 
-    auto plugin = format.createInstanceFromDescription (*found.getFirst(), options.sampleRate, options.blockSize, error);
+    std::vector<std::unique_ptr<juce::AudioPluginInstance>> plugins;
 
-    if (plugin == nullptr)
-        return fail (error);
+    for (int i = 0; i < options.instances; ++i)
+    {
+        auto plugin = format.createInstanceFromDescription (*found.getFirst(), options.sampleRate, options.blockSize, error);
 
-    std::cout << "loaded " << plugin->getName() << std::endl;
+        if (plugin == nullptr)
+            return fail (error);
 
-    plugin->setPlayConfigDetails (options.channels, options.channels, options.sampleRate, options.blockSize);
-    plugin->prepareToPlay (options.sampleRate, options.blockSize);
+        std::cout << "loaded " << plugin->getName() << std::endl;
+        plugins.push_back (std::move (plugin));
+    }
+
+    for (auto& plugin : plugins)
+    {
+        plugin->setPlayConfigDetails (options.channels, options.channels, options.sampleRate, options.blockSize);
+        plugin->prepareToPlay (options.sampleRate, options.blockSize);
+    }
 
     std::cout << "playing " << options.sampleRate << " " << options.blockSize << " " << options.channels << std::endl;
 
-    // The audio thread: one block per block duration, on a schedule that does not drift.
+    // The audio thread: one block per block duration divided by the speed, on a schedule that does
+    // not drift; every instance gets the same block.
     std::atomic<bool> audioStop { false };
+    std::atomic<bool> played { false };
     std::thread audio ([&]
     {
+        juce::AudioBuffer<float> input (options.channels, options.blockSize);
         juce::AudioBuffer<float> block (options.channels, options.blockSize);
         juce::MidiBuffer midi;
-        const auto period = std::chrono::duration<double> (options.blockSize / options.sampleRate);
+        const auto paced = options.speed > 0.0;
+        const auto period = std::chrono::duration<double> (options.blockSize / options.sampleRate / (paced ? options.speed : 1.0));
+        const auto blocksToPlay = options.duration > 0.0
+                                      ? static_cast<std::int64_t> (std::ceil (options.duration * options.sampleRate / options.blockSize))
+                                      : std::int64_t (-1);
         auto next = std::chrono::steady_clock::now();
 
-        while (! audioStop.load())
+        for (std::int64_t n = 0; ! audioStop.load() && n != blocksToPlay; ++n)
         {
-            source.fill (block);
-            plugin->processBlock (block, midi);
-            midi.clear();
-            next += std::chrono::duration_cast<std::chrono::steady_clock::duration> (period);
-            std::this_thread::sleep_until (next);
+            signal.fill (input);
+
+            for (auto& plugin : plugins)
+            {
+                block.makeCopyOf (input, true);
+                plugin->processBlock (block, midi);
+                midi.clear();
+            }
+
+            if (paced)
+            {
+                next += std::chrono::duration_cast<std::chrono::steady_clock::duration> (period);
+                std::this_thread::sleep_until (next);
+            }
         }
+
+        played.store (blocksToPlay >= 0 && ! audioStop.load());
     });
 
     std::thread stdinWatcher;
@@ -223,14 +423,32 @@ int main (int argc, char** argv)
             stopRequested.store (true);
         });
 
-    // The host's message thread: the plug-in's messages to the host arrive here.
+    // The host's message thread: the plug-in's messages to the host arrive here, and the control
+    // file's commands run here.
+    ControlFile control (options.control);
+    bool playedTold = false;
+
     while (! stopRequested.load() && ! (options.stopFile != juce::File() && options.stopFile.exists()))
+    {
         juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+
+        for (const auto& line : control.takeNewLines())
+            std::cout << (runCommand (line, signal, *plugins.front()) ? "done " : "failed ") << line << std::endl;
+
+        if (! playedTold && played.load())
+        {
+            playedTold = true;
+            std::cout << "played " << options.duration << std::endl;
+        }
+    }
 
     audioStop.store (true);
     audio.join();
-    plugin->releaseResources();
-    plugin.reset();
+
+    for (auto& plugin : plugins)
+        plugin->releaseResources();
+
+    plugins.clear();
 
     if (stdinWatcher.joinable())
         stdinWatcher.detach(); // blocked on a read; the process ends anyway

@@ -1,0 +1,147 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <future>
+#include <string>
+#include <thread>
+
+namespace qs::test
+{
+
+/** Polls `condition` every few ms until it holds (true) or the cap passes (false); the cap only
+    bounds a failing test. */
+inline bool waitForCondition (const std::function<bool()>& condition, std::chrono::seconds cap = std::chrono::seconds (60))
+{
+    const auto deadline = std::chrono::steady_clock::now() + cap;
+
+    while (! condition())
+    {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+
+        std::this_thread::sleep_for (std::chrono::milliseconds (5));
+    }
+
+    return true;
+}
+
+/** qs_host_tool as a child process that plays a built bundle, with its stop file and its control
+    file in the temporary folder under a name of the test's own. Its standard output and error are
+    read line by line, and every line is checked for JUCE's assertion and leak reports. The child
+    inherits the environment, so it maps the segment the test process named. Killed (SIGKILL) when
+    the object goes, so a failing test never leaves it behind. */
+class HostToolProcess
+{
+public:
+    /** `name` makes the file names; it must be unique among the processes a test runs at once. */
+    explicit HostToolProcess (const juce::String& name)
+        : stopFile (juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile (name + ".stop")),
+          controlFile (juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile (name + ".control"))
+    {
+        stopFile.deleteFile();
+        controlFile.deleteFile();
+    }
+
+    ~HostToolProcess()
+    {
+        if (process.isRunning())
+            process.kill();
+
+        stopFile.deleteFile();
+        controlFile.deleteFile();
+    }
+
+    /** Starts the tool on `bundle` with `arguments` (signal, instances, speed ...) and waits for its
+        "loaded" lines and its "playing" line. */
+    bool start (const juce::String& bundle, const juce::StringArray& arguments, int instances = 1)
+    {
+        juce::StringArray command { QS_HOST_TOOL, "--bundle", bundle, "--instances", juce::String (instances),
+                                    "--stop-file", stopFile.getFullPathName(), "--control", controlFile.getFullPathName() };
+        command.addArray (arguments);
+
+        if (! process.start (command, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr))
+            return false;
+
+        for (int i = 0; i < instances; ++i)
+            if (juce::String (readLine()).startsWith ("loaded ") == false)
+                return false;
+
+        return juce::String (readLine()).startsWith ("playing ");
+    }
+
+    /** The next line (empty at the end of the output). Blocks until the child writes one or ends. */
+    std::string readLine()
+    {
+        std::string line;
+
+        for (char c = 0; process.readProcessOutput (&c, 1) == 1 && c != '\n';)
+            line.push_back (c);
+
+        EXPECT_EQ (line.find ("JUCE Assertion failure"), std::string::npos) << line;
+        EXPECT_EQ (line.find ("Leaked objects detected"), std::string::npos) << line;
+        return line;
+    }
+
+    /** Reads lines until one is `wanted`; false when the output ends first. */
+    bool waitForLine (const std::string& wanted)
+    {
+        for (auto line = readLine(); ! line.empty(); line = readLine())
+            if (line == wanted)
+                return true;
+
+        return false;
+    }
+
+    /** Reads lines on a thread of its own until one is `wanted`; the future tells whether it came.
+        Nothing else may read the child's output until the future is ready. */
+    std::future<bool> watchForLine (const std::string& wanted)
+    {
+        return std::async (std::launch::async, [this, wanted] { return waitForLine (wanted); });
+    }
+
+    /** Runs one command line of the control file (see the tool) and waits until the tool did it. */
+    bool command (const juce::String& line)
+    {
+        if (! controlFile.appendText (line + "\n"))
+            return false;
+
+        for (auto reply = readLine(); ! reply.empty(); reply = readLine())
+        {
+            if (reply == "done " + line.toStdString())
+                return true;
+
+            if (reply == "failed " + line.toStdString())
+                return false;
+        }
+
+        return false;
+    }
+
+    /** Tells the tool to stop and waits for it to end; whether it stopped cleanly. */
+    bool stop()
+    {
+        if (! stopFile.create().wasOk())
+            return false;
+
+        const auto said = waitForLine ("stopped");
+        return process.waitForProcessToFinish (60000) && said && process.getExitCode() == 0;
+    }
+
+    /** SIGKILL, then waits until the child is gone. */
+    bool killAndWait()
+    {
+        process.kill();
+        return process.waitForProcessToFinish (60000);
+    }
+
+private:
+    const juce::File stopFile, controlFile;
+    juce::ChildProcess process;
+};
+
+} // namespace qs::test
