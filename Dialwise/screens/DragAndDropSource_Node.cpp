@@ -337,7 +337,7 @@ juce::var DragAndDropSource_Node::makeDragDescription (const juce::NodeEntry& so
     return juce::NodeEntry::toNaValue (dragged);
 }
 
-void DragAndDropSource_Node::startChipDrag (const DraggableChannel& chip, const juce::MouseEvent& e)
+void DragAndDropSource_Node::startChipDrag (DraggableChannel& chip, const juce::MouseEvent& e)
 {
     auto* container = juce::DragAndDropContainer::findParentDragContainerFor (this);
 
@@ -346,7 +346,7 @@ void DragAndDropSource_Node::startChipDrag (const DraggableChannel& chip, const 
 
     // No image of our own: the container takes a snapshot of the chip. Other windows of the host
     // (a detached editor) may take the drop too.
-    container->startDragging (makeDragDescription (entry, chip.getIndex()), const_cast<DraggableChannel*> (&chip),
+    container->startDragging (makeDragDescription (entry, chip.getIndex()), &chip,
                               juce::ScaledImage(), true, nullptr, &e.source);
 }
 

@@ -121,7 +121,7 @@ private:
     void renameFromLabel();
     void openColourPicker();
     void clearAssignments();
-    void startChipDrag (const DraggableChannel& chip, const juce::MouseEvent& e);
+    void startChipDrag (DraggableChannel& chip, const juce::MouseEvent& e);
     void setGripHovered (bool hovered);
 
     Dwis_NodesListContext& context;
