@@ -1,4 +1,5 @@
 #include "Dialwise/Dwis_PluginInstance.h"
+#include "Dialwise/editor/Dwis_PluginEditor.h"
 
 #include "Dialwise/hid/HidManagerHolder.h"
 #include "framework/plugin/BusLayoutRule.h"
@@ -258,7 +259,7 @@ void Dwis_PluginInstance::processBlock (juce::AudioBuffer<float>& buffer, juce::
 //==============================================================================
 juce::AudioProcessorEditor* Dwis_PluginInstance::createEditor()
 {
-    auto* editor = new juce::GenericAudioProcessorEditor (*this);
+    auto* editor = new Dwis_PluginEditor (*this, paramsManager);
 
     if (pendingCommand != nullptr)
         postCommand (pendingCommand);

@@ -1,6 +1,7 @@
 #include "DialwiseNode/DwisNodePluginInstance.h"
 
 #include "DialwiseNode/DwisNodeNa.h"
+#include "DialwiseNode/editor/DwisNodeAudioProcessorEditor.h"
 #include "framework/plugin/BusLayoutRule.h"
 
 #include <algorithm>
@@ -267,7 +268,7 @@ void DwisNodePluginInstance::takeOverPlayState()
 //==============================================================================
 juce::AudioProcessorEditor* DwisNodePluginInstance::createEditor()
 {
-    return new juce::GenericAudioProcessorEditor (*this);
+    return new DwisNodeAudioProcessorEditor (*this, paramsManager);
 }
 
 void DwisNodePluginInstance::perform (std::unique_ptr<juce::QsCommand>&)

@@ -1166,6 +1166,10 @@ void Dwis_NodesManager::runRemoval (int naId)
     removers.erase (it);
 
     auto* pipeline = getPipeline (naId);
+
+    if (pipeline == nullptr)
+        return;
+
     const auto side = sideOf (naId);
     const auto& rec = assignmentOf (naId);
     const auto nodeId = pipeline->getNodeId();

@@ -36,6 +36,16 @@ public:
     /** Owner: the display values drop to their floor before the next tick (the level and VU kinds;
         the others keep theirs). */
     virtual void resetDisplay() {}
+
+    /** Any thread: the calling thread becomes one of the two display readers with ballistics of
+        their own (the editor's message thread, the HID thread); false when both slots hold others. */
+    virtual bool registerDisplayReader() noexcept = 0;
+
+    /** Any thread: the calling thread gives its display-reader slot back, if it holds one. */
+    virtual void unregisterDisplayReader() noexcept = 0;
+
+    /** Any thread: who holds the two display-reader slots. */
+    virtual const juce::qs::dsp_meter::ReaderThreadSlots& getDisplayReaderSlots() const noexcept = 0;
 };
 
 /** The display side of one node pipeline: the same result ring, reader registry and ballistics as a
@@ -74,6 +84,10 @@ public:
     }
 
     void tick (double elapsedSeconds) override { this->publish (elapsedSeconds); }
+
+    bool registerDisplayReader() noexcept override { return this->registerReaderThread(); }
+    void unregisterDisplayReader() noexcept override { this->unregisterReaderThread(); }
+    const juce::qs::dsp_meter::ReaderThreadSlots& getDisplayReaderSlots() const noexcept override { return this->getReaderThreadSlots(); }
 
     void resetDisplay() override
     {

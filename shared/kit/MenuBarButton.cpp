@@ -207,7 +207,12 @@ void MenuBarUsbButton::setColours (const QsColourScheme& scheme)
 
 void MenuBarUsbButton::timerCallback()
 {
-    blinkPhase = ! blinkPhase;
+    setBlinkPhase (! blinkPhase);
+}
+
+void MenuBarUsbButton::setBlinkPhase (bool phase)
+{
+    blinkPhase = phase;
     normalColour = blinkPhase ? activeColour : offColour;
     repaint();
 }

@@ -144,6 +144,9 @@ public:
 
     bool getBlinkPhase() const noexcept { return blinkPhase; }
 
+    /** Sets the blink phase (true: the active colour) and takes the matching colour; repaints. */
+    void setBlinkPhase (bool phase);
+
     /** One blink step: inverts the phase, takes the matching colour and repaints. */
     void timerCallback() override;
 

@@ -144,9 +144,11 @@ TEST (DialwiseCommands, DeviceSelectorRequestWaitsForAnEditorAndOnlyTheLastOneIs
     EXPECT_EQ (deletions, 1);
 
     CommandTaker menuBar ("showDeviceSelector");
-    processor.addListener (&menuBar);
-
     std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditor());
+
+    // Listening after the editor's own menu bar, the stand-in is asked first and takes the command
+    // (the real bar would open a popup, which needs a display).
+    processor.addListener (&menuBar);
     ASSERT_TRUE (qs::test::pumpMessagesUntil ([&] { return ! menuBar.tags.empty(); }));
     qs::test::pumpPendingMessages();
 
