@@ -171,21 +171,6 @@ void DragAndDropSource_Node::DraggableChannel::resized()
 }
 
 //==============================================================================
-void DragAndDropSource_Node::Swatch::mouseUp (const juce::MouseEvent& e)
-{
-    if (getLocalBounds().contains (e.getPosition()))
-        onClick();
-}
-
-void DragAndDropSource_Node::Swatch::paint (juce::Graphics& g)
-{
-    const auto bounds = getLocalBounds().toFloat().reduced (1.0f);
-    g.setColour (juce::Colour (colour).withAlpha (1.0f));
-    g.fillRoundedRectangle (bounds, 3.0f);
-    g.setColour (juce::Colour (0xFF000000));
-    g.drawRoundedRectangle (bounds, 3.0f, 1.0f);
-}
-
 //==============================================================================
 DragAndDropSource_Node::DragAndDropSource_Node (Dwis_NodesListContext& c, const juce::NodeEntry& initialEntry)
     : context (c), entry (initialEntry)
@@ -243,6 +228,7 @@ void DragAndDropSource_Node::applyEntry()
     {
         lastColour = entry.colour;
         swatch.colour = lastColour | 0xFF000000u;
+        swatch.updateGradient();
         swatch.repaint();
 
         for (auto& chip : chips)
@@ -283,7 +269,7 @@ void DragAndDropSource_Node::renameFromLabel()
 
 void DragAndDropSource_Node::openColourPicker()
 {
-    context.openColourPicker (*this, lastColour);
+    context.openColourPicker (swatch, *this, lastColour);
 }
 
 void DragAndDropSource_Node::colourPicked (juce::Colour picked)
@@ -297,6 +283,7 @@ void DragAndDropSource_Node::colourPicked (juce::Colour picked)
     // Kept without alpha, so that the next node list applies the opaque colour again.
     lastColour = rgb;
     swatch.colour = rgb | 0xFF000000u;
+    swatch.updateGradient();
     swatch.repaint();
 
     for (auto& chip : chips)
@@ -304,6 +291,12 @@ void DragAndDropSource_Node::colourPicked (juce::Colour picked)
 
     repaint();
     context.nodesManager.setInstanceColour (entry.instanceId, rgb);
+}
+
+void DragAndDropSource_Node::changeListenerCallback (juce::ChangeBroadcaster* source)
+{
+    if (auto* picker = dynamic_cast<DwisColourPicker*> (source))
+        colourPicked (juce::Colour (picker->getCurrentColour()));
 }
 
 void DragAndDropSource_Node::clearAssignments()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Dialwise/editor/Dwis_NodesListContext.h"
+#include "Dialwise/screens/ColourSwatchWithListener.h"
 #include "shared/link/NodeEntry.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -15,7 +16,8 @@
 
     The nodes list creates the rows, updates them from each node list, lays them out and moves them;
     a row never outlives the list. Message thread only. */
-class DragAndDropSource_Node : public juce::Component
+class DragAndDropSource_Node : public juce::Component,
+                               public ColourSwatchWithListener
 {
 public:
     /** One channel chip: 0 left, 1 stereo, 2 right, 3 mono. A mono source shows only chip 3, a stereo
@@ -84,11 +86,15 @@ public:
     juce::Rectangle<int> getGripBounds() const noexcept { return gripRect; }
     juce::Label& getNameLabel() noexcept { return nameLabel; }
     DraggableChannel& getChip (int chipIndex) noexcept { return *chips[static_cast<size_t> (chipIndex & 3)]; }
-    juce::Component& getSwatch() noexcept { return swatch; }
+    DwisColourPicker::ColourSwatchButton& getSwatch() noexcept { return swatch; }
 
     /** Applies a colour the picker chose (its alpha is ignored): the swatch shows it and the nodes
         manager gives it to the source. The colour already shown changes nothing. */
     void colourPicked (juce::Colour picked);
+
+    /** The picker's change message: its current colour is applied as picked. A message from anything
+        else is ignored. */
+    void changeListenerCallback (juce::ChangeBroadcaster* source) override;
 
     /** The channel mode a chip's drag carries: chip 0 left (2), 1 stereo (1), 2 right (3), 3 mono (0). */
     static std::int32_t channelModeOfChip (int chipIndex) noexcept;
@@ -106,16 +112,6 @@ public:
     static constexpr std::uint32_t unconnectedColour = 0xFF440000;
 
 private:
-    /** The colour chip beside the name; a click opens the colour picker. */
-    struct Swatch final : public juce::Component
-    {
-        void mouseUp (const juce::MouseEvent& e) override;
-        void paint (juce::Graphics&) override;
-
-        std::function<void()> onClick = [] {};
-        std::uint32_t colour = juce::NodeEntry::defaultColour;
-    };
-
     void applyEntry();
     void layOutChips (bool shouldBeStereo);
     void renameFromLabel();
@@ -127,8 +123,6 @@ private:
     Dwis_NodesListContext& context;
     juce::NodeEntry entry;
     bool stereo = false;
-    std::uint32_t lastColour = juce::NodeEntry::defaultColour;
-    Swatch swatch;
     juce::Label nameLabel;
     bool reorderable = false, gripHovered = false, beingMoved = false;
     std::array<std::unique_ptr<DraggableChannel>, 4> chips;

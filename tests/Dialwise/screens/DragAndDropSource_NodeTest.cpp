@@ -2,6 +2,7 @@
 
 #include "tests/Dialwise/link/NodesManagerTestRig.h"
 #include "tests/support/EditorTestBench.h"
+#include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -136,37 +137,51 @@ TEST (DragAndDropSource_Node, RenamingReachesTheNodeThroughTheSegmentCutAtAWhole
     }
 }
 
-TEST (DragAndDropSource_Node, APickedColourReachesTheNodeAndComesBackOpaque)
+TEST (DragAndDropSource_Node, AColourPickedInThePickerReachesTheNodeAndComesBackOpaque)
 {
     RowFixture f ("RowColour");
     auto& row = *f.row;
+
+    // The editor's picker as the context opens it: from the row's colour, serving its chip.
+    DwisColourPicker picker (nullptr, false);
+    picker.setSize (769, 150);
     std::uint32_t opened = 0;
-    f.context.openColourPicker = [&] (DragAndDropSource_Node& r, std::uint32_t start) {
-        EXPECT_EQ (&r, &row);
+    f.context.openColourPicker = [&] (DwisColourPicker::ColourSwatchButton& chip, DwisColourPicker::Listener& listener,
+                                      std::uint32_t start) {
+        EXPECT_EQ (&chip, &row.getSwatch());
         opened = start;
+        picker.setPickerColour (start, false);
+        picker.registerSwatch (chip, listener);
     };
 
-    // The swatch opens the picker from the colour shown.
-    const auto& swatch = row.getSwatch();
-    row.getSwatch().mouseUp (qs::test::makeMouseEvent (row.getSwatch(), swatch.getLocalBounds().getCentre().toFloat()));
+    auto& swatch = row.getSwatch();
+    swatch.mouseDown (qs::test::makeMouseEvent (swatch, swatch.getLocalBounds().getCentre().toFloat(), juce::ModifierKeys::leftButtonModifier));
     EXPECT_EQ (opened, 0xFF112233u);
+    EXPECT_EQ (swatch.colour, 0xFF112233u);
 
-    // The colour already shown changes nothing, whatever the picker's alpha.
-    row.colourPicked (juce::Colour (0x80112233));
-    EXPECT_EQ (f.rig.nodeSide.access().colour (f.slot), 0xFF112233u);
-    EXPECT_EQ (row.getLastColour(), 0xFF112233u);
+    // A palette click goes to the node without alpha...
+    const auto index = 16;
+    const auto picked = DwisColourPicker::getPaletteColour (index);
+    picker.mouseDown (qs::test::makeMouseEvent (picker, picker.getSwatchHitBounds (index).getCentre().toFloat()));
+    ASSERT_TRUE (qs::test::pumpMessagesUntil ([&] { return row.getLastColour() == (picked & 0x00FFFFFFu); }));
+    EXPECT_EQ (f.rig.nodeSide.access().colour (f.slot) & 0x00FFFFFFu, picked & 0x00FFFFFFu);
+    EXPECT_EQ (swatch.colour, picked | 0xFF000000u);
 
-    // A new colour goes to the node without alpha...
-    row.colourPicked (juce::Colour (0xFF00AA55));
-    EXPECT_EQ (row.getLastColour(), 0x0000AA55u);
-    EXPECT_EQ (f.rig.nodeSide.access().colour (f.slot) & 0x00FFFFFFu, 0x0000AA55u);
-
-    // ...and the next node list brings it back to the swatch and the chips.
+    // ...and the next node list brings it back to the chips and the row's strip.
     f.rig.heartbeats();
     f.rig.manager().timerCallback();
     row.updateFromEntry (f.nodeEntry());
-    EXPECT_EQ (row.getChip (0).getGlyphColour() & 0x00FFFFFFu, 0x0000AA55u);
-    EXPECT_EQ (qs::test::renderComponent (row).getPixelAt (2, 40), juce::Colour (0xFF00AA55));
+    EXPECT_EQ (row.getChip (0).getGlyphColour() & 0x00FFFFFFu, picked & 0x00FFFFFFu);
+    EXPECT_EQ (qs::test::renderComponent (row).getPixelAt (2, 40), juce::Colour (picked | 0xFF000000u));
+
+    // The colour already shown changes nothing, whatever its alpha; a message from elsewhere neither.
+    f.rig.nodeSide.access().setColour (f.slot, 0xFF445566);
+    row.colourPicked (juce::Colour (picked | 0xFF000000u));
+    juce::ChangeBroadcaster stranger;
+    row.changeListenerCallback (&stranger);
+    EXPECT_EQ (f.rig.nodeSide.access().colour (f.slot), 0xFF445566u);
+
+    picker.clearPickerSwatches();
 }
 
 TEST (DragAndDropSource_Node, CtrlAltOnAChipClearsEveryMeterTheSourceFeedsAndARowWithoutSourceIgnoresIt)
