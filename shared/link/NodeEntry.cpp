@@ -1,5 +1,7 @@
 #include "shared/link/NodeEntry.h"
 
+#include "shared/link/ShmText.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -42,9 +44,10 @@ bool isUtf8ContinuationByte (char c) noexcept
 
 juce::String NodeEntry::getName() const
 {
-    // Bytes from outside (a drag, a saved state) may lack the terminator: never read past the field.
-    const auto length = static_cast<std::size_t> (std::find (name.begin(), name.end(), '\0') - name.begin());
-    return juce::String::fromUTF8 (name.data(), static_cast<int> (length));
+    // Bytes from outside (a drag, a saved state, the segment) may lack the terminator or end inside
+    // a character: never read past the field, and stop before the first byte that is not valid UTF-8.
+    const auto text = ShmText::fromField (reinterpret_cast<const std::uint8_t*> (name.data()), nameFieldSize);
+    return juce::String::fromUTF8 (text.data(), static_cast<int> (text.size()));
 }
 
 void NodeEntry::setName (const juce::String& text)

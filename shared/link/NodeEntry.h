@@ -55,7 +55,8 @@ struct NodeEntry
 
     bool isAssigned() const noexcept { return instanceId != 0; }
 
-    /** The name as text: the bytes up to the first NUL, at most the whole field when it has none. */
+    /** The name as text: the bytes up to the first NUL, at most the whole field when it has none, cut
+        before the first byte that is not valid UTF-8 (a field from outside may end inside a character). */
     juce::String getName() const;
 
     /** Copies at most 31 bytes of the text's UTF-8 form into the name field, never splitting a

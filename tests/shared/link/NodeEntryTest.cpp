@@ -129,6 +129,40 @@ TEST (NodeEntry, UnterminatedNameFromOutsideIsReadWithinTheField)
     EXPECT_EQ (juce::NodeEntry::fromNaValue (value).getName(), juce::String::repeatedString ("A", 32));
 }
 
+TEST (NodeEntry, NameFromOutsideStopsBeforeABrokenCharacter)
+{
+    // A field cut inside a character, or holding bytes that are no UTF-8: the name is the valid text
+    // before them (JUCE's decoder would report the broken bytes as an assertion).
+    const struct
+    {
+        const char* bytes;
+        int length;
+        const char* expected;
+    } cases[] = {
+        { "Vocals \xc3", 8, "Vocals " },                 // the field ends after a lead byte
+        { "Bass\x80tail", 9, "Bass" },                   // a lone continuation byte
+        { "Kick\xe2\x86", 6, "Kick" },                   // a three-byte character cut after two
+        { "\xc3\xa9t\xc3\xa9\xff", 6, "\xc3\xa9t\xc3\xa9" }, // valid text, then a byte never used
+    };
+
+    for (const auto& c : cases)
+    {
+        auto value = blockOfSize (48);
+        auto* bytes = static_cast<std::uint8_t*> (value.getBinaryData()->getData());
+        std::memset (bytes + 16, 0, 32);
+        std::memcpy (bytes + 16, c.bytes, static_cast<size_t> (c.length));
+
+        EXPECT_EQ (juce::NodeEntry::fromNaValue (value).getName(), juce::String::fromUTF8 (c.expected)) << c.expected;
+    }
+
+    // 32 bytes without a terminator whose last character is cut.
+    auto value = blockOfSize (48);
+    auto* bytes = static_cast<std::uint8_t*> (value.getBinaryData()->getData());
+    std::memset (bytes + 16, 'A', 31);
+    bytes[16 + 31] = 0xC3;
+    EXPECT_EQ (juce::NodeEntry::fromNaValue (value).getName(), juce::String::repeatedString ("A", 31));
+}
+
 TEST (NodeEntry, EqualityComparesEveryFieldAndTheRawNameBytes)
 {
     const auto a = makeEntry();
