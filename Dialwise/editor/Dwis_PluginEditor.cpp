@@ -439,7 +439,10 @@ bool Dwis_PluginEditor::handleCommand (juce::QsCommand& command)
 
 //==============================================================================
 Dwis_PluginEditor::DwisChooser::DwisChooser (Dwis_PluginEditor& editor)
-    : params (editor.getParamsManager())
+    : params (editor.getParamsManager()),
+      nodesListContext { editor.getProcessor().getNodesManager(), editor.getParamsManager(),
+                         [&editor] (DwisColourPicker::ColourSwatchButton& chip, DwisColourPicker::Listener& listener, std::uint32_t colour)
+                         { editor.openColourPicker (&chip, &listener, colour); } }
 {
     const auto p = static_cast<double> (params.getNaValue (barPositionId));
     layout.setItemLayout (0, -0.25, -0.75, -p);

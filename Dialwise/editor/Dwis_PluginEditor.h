@@ -1,10 +1,10 @@
 #pragma once
 
 #include "Dialwise/Dwis_PluginInstance.h"
-#include "Dialwise/editor/Dwis_EditorPlaceholder.h"
 #include "Dialwise/editor/Dwis_HintBar.h"
 #include "Dialwise/editor/Dwis_MainView.h"
 #include "Dialwise/editor/Dwis_MeterTypesPanel.h"
+#include "Dialwise/editor/Dwis_NodesListViewPort.h"
 #include "Dialwise/editor/Dwis_MenuBar.h"
 #include "Dialwise/editor/QsSnapshotsAnimated.h"
 #include "Dialwise/screens/Dwis_ScreenAnimator.h"
@@ -224,7 +224,8 @@ private:
     juce::StretchableLayoutManager layout;
     Dwis_MeterTypesPanel meterTypesPanel { params };
     juce::StretchableLayoutResizerBar resizerBar { &layout, 1, true };
-    Dwis_EditorPlaceholder nodesListView { "Nodes list" };
+    Dwis_NodesListContext nodesListContext;
+    Dwis_NodesListViewPort nodesListView { nodesListContext };
     std::array<juce::Component*, 3> components { &meterTypesPanel, &resizerBar, &nodesListView };
     int recordedBarPosition = -1;
     bool placedFromSetting = false;
