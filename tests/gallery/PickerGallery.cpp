@@ -5,9 +5,8 @@
 #include "DialwiseNode/DwisNodeNa.h"
 #include "DialwiseNode/DwisNodePluginInstance.h"
 #include "DialwiseNode/editor/DwisNodeAudioProcessorEditor.h"
-#include "framework/plugin/QsPluginInstance.h"
 #include "shared/kit/DwisColourPickerWindow.h"
-#include "tests/framework/params/TestParamsManager.h"
+#include "tests/shared/kit/ScaledEditorProcessor.h"
 
 namespace qs::gallery
 {
@@ -15,42 +14,7 @@ namespace qs::gallery
 namespace
 {
 
-/** An editor of a given scale, for the picker window to scale by. */
-struct ScaledEditor final : public juce::QsPluginEditor
-{
-    ScaledEditor (juce::AudioProcessor& p, double scale) : juce::QsPluginEditor (p)
-    {
-        setScaleParamId (addEditorParam (scale));
-        setSize (400, 300);
-    }
-};
-
-class EditorProcessor final : public juce::QsPluginInstance
-{
-public:
-    explicit EditorProcessor (double editorScale)
-        : juce::QsPluginInstance (BusesProperties().withOutput ("Output", juce::AudioChannelSet::stereo(), true),
-                                  std::make_unique<qs::test::TestParamsManager>()),
-          scale (editorScale)
-    {
-        createEditorIfNeeded();
-    }
-
-    ~EditorProcessor() override
-    {
-        auto* editor = getActiveEditor();
-        editorBeingDeleted (editor);
-        delete editor;
-    }
-
-    const juce::String getName() const override { return "Gallery"; }
-    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-    juce::AudioProcessorEditor* createEditor() override { return new ScaledEditor (*this, scale); }
-    bool hasEditor() const override { return true; }
-
-private:
-    const double scale;
-};
+using EditorProcessor = qs::test::ScaledEditorProcessor;
 
 juce::Image pickerWindow (double scale, juce::uint32 colour)
 {

@@ -1,7 +1,6 @@
 #include "shared/kit/DwisColourPickerWindow.h"
 
-#include "framework/plugin/QsPluginInstance.h"
-#include "tests/framework/params/TestParamsManager.h"
+#include "tests/shared/kit/ScaledEditorProcessor.h"
 #include "tests/support/EditorTestBench.h"
 #include "tests/support/TestSupport.h"
 
@@ -15,46 +14,7 @@ namespace
 
 using Window = DwisColourPickerWindow;
 
-/** An editor whose scale is editor-local parameter 0. */
-struct ScaledEditor final : public juce::QsPluginEditor
-{
-    ScaledEditor (juce::AudioProcessor& p, double scale) : juce::QsPluginEditor (p)
-    {
-        setScaleParamId (addEditorParam (scale));
-        setSize (400, 300);
-    }
-};
-
-/** A processor whose active editor is a plug-in editor of a given scale (or none). */
-class EditorProcessor final : public juce::QsPluginInstance
-{
-public:
-    explicit EditorProcessor (double editorScale)
-        : juce::QsPluginInstance (BusesProperties().withOutput ("Output", juce::AudioChannelSet::stereo(), true),
-                                  std::make_unique<qs::test::TestParamsManager>()),
-          scale (editorScale)
-    {
-        if (scale > 0.0)
-            createEditorIfNeeded();
-    }
-
-    ~EditorProcessor() override
-    {
-        if (auto* editor = getActiveEditor())
-        {
-            editorBeingDeleted (editor);
-            delete editor;
-        }
-    }
-
-    const juce::String getName() const override { return "Picker Test"; }
-    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-    juce::AudioProcessorEditor* createEditor() override { return new ScaledEditor (*this, scale); }
-    bool hasEditor() const override { return scale > 0.0; }
-
-private:
-    const double scale;
-};
+using EditorProcessor = qs::test::ScaledEditorProcessor;
 
 struct ChipOwner final : public DwisColourPicker::Listener
 {
