@@ -8,8 +8,8 @@ Dwis_MeterTypesPanel::Dwis_MeterTypesPanel (Dwis_ParamsManager& params)
 
     for (size_t i = 0; i < tiles.size(); ++i)
     {
-        const auto& spec = tiles[i];
-        tileComponents[i] = std::make_unique<DragAndDropSource_Meter> (params, spec.meterKind, spec.screenType, spec.caption);
+        const auto& tile = tiles[i];
+        tileComponents[i] = std::make_unique<DragAndDropSource_Meter> (params, tile.meterKind, tile.screenType, tile.caption);
         addAndMakeVisible (*tileComponents[i]);
     }
 }
