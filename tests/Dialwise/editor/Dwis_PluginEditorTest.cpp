@@ -464,3 +464,45 @@ TEST (MainEditorColourPicker, OneWindowAtATimeSizedToTheScaleServesItsSwatchUnti
     EXPECT_FALSE (first.isSelected());
     qs::test::pumpPendingMessages();
 }
+
+namespace
+{
+
+DwisColourPicker::ColourSwatchButton* findSwatch (juce::Component& c)
+{
+    if (auto* swatch = dynamic_cast<DwisColourPicker::ColourSwatchButton*> (&c))
+        return swatch;
+
+    for (auto* child : c.getChildren())
+        if (auto* found = findSwatch (*child))
+            return found;
+
+    return nullptr;
+}
+
+} // namespace
+
+TEST (MainEditorColourPicker, ARowOfTheNodesListOpensTheEditorsPickerForItsSwatch)
+{
+    Dwis_PluginInstance processor;
+    std::unique_ptr<juce::AudioProcessorEditor> created (processor.createEditorIfNeeded()); // the processor's active editor
+    auto* editor = dynamic_cast<Dwis_PluginEditor*> (created.get());
+    ASSERT_NE (editor, nullptr);
+    editor->setPickerWindowsOnDesktop (false);
+    qs::test::pumpPendingMessages();
+
+    // The main source's row is always listed.
+    auto* swatch = findSwatch (editor->getChooser().getNodesListView());
+    ASSERT_NE (swatch, nullptr);
+    swatch->onClick();
+
+    auto* window = dynamic_cast<DwisColourPickerWindow*> (editor->getPickerWindow());
+    ASSERT_NE (window, nullptr);
+    ASSERT_NE (window->getPicker(), nullptr);
+    EXPECT_EQ (window->getPicker()->getNumRegisteredSwatches(), 1);
+    EXPECT_TRUE (swatch->isSelected());
+
+    processor.editorBeingDeleted (editor);
+    created.reset();
+    qs::test::pumpPendingMessages();
+}
