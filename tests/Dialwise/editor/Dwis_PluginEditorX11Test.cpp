@@ -1,5 +1,7 @@
 #include "Dialwise/editor/Dwis_PluginEditor.h"
 
+#include "Dialwise/editor/Dwis_MeterTypesPanel.h"
+
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -108,6 +110,58 @@ TEST (MainEditorX11, OpensInARealWindowIsResizedFromItsCornerAndClosesCleanly)
 
     // Closed as a host closes it; the leak detector watches what it leaves behind. The pointer goes
     // out of the way of the next test's windows.
+    xdotool ({ "mousemove", "0", "0" });
+    window.reset();
+    processor.editorBeingDeleted (editor.get());
+    editor.reset();
+    qs::test::pumpPendingMessages();
+}
+
+TEST (MainEditorX11, ATileDraggedFromTheChooserOntoAScreenGivesThatSideItsType)
+{
+    if (! qs::test::hasTestDisplay())
+        GTEST_SKIP() << qs::test::noTestDisplayMessage();
+
+    Dwis_PluginInstance processor;
+    auto& params = processor.getDwisParamsManager();
+    params.setNaParam (nullptr, 7, 1.0);
+    params.setNaParam (nullptr, 8, false);
+    params.setNaParam (nullptr, 10, false);
+    params.setNaParam (nullptr, 468, true); // the chooser with the meter types is open
+    std::unique_ptr<Dwis_PluginEditor> editor (dynamic_cast<Dwis_PluginEditor*> (processor.createEditor()));
+    ASSERT_NE (editor, nullptr);
+
+    auto window = std::make_unique<HostWindow> (*editor);
+    ASSERT_TRUE (qs::test::pumpMessagesUntil ([&] { return editor->isShowing() && editor->getPeer() != nullptr; }, 20000));
+
+    auto* panel = dynamic_cast<Dwis_MeterTypesPanel*> (&editor->getChooser().getMeterTypesPanel());
+    ASSERT_NE (panel, nullptr);
+    auto& tile = panel->getTile (1); // "K-METER"
+    ASSERT_EQ (tile.getScreenType(), 3);
+    ASSERT_NE (static_cast<int> (params.getNaValue (510)), 3);
+
+    // Over the tile, press, and carry it in steps onto the left screen, through the frame over it.
+    const auto from = tile.getScreenBounds().getCentre();
+    xdotool ({ "mousemove", juce::String (from.x), juce::String (from.y) });
+    ASSERT_TRUE (qs::test::pumpMessagesUntil ([&] { return tile.isMouseOver(); }, 20000));
+    xdotool ({ "mousedown", "1" });
+    ASSERT_TRUE (qs::test::pumpMessagesUntil ([&] { return panel->isDragAndDropActive(); }, 20000));
+
+    const auto to = editor->getMainView().getScreenView (0).getScreenBounds().getCentre();
+
+    for (int step = 1; step <= 6; ++step)
+    {
+        const auto p = from + (to - from) * step / 6;
+        xdotool ({ "mousemove", juce::String (p.x), juce::String (p.y) });
+        qs::test::pumpPendingMessages();
+    }
+
+    xdotool ({ "mouseup", "1" });
+    ASSERT_TRUE (qs::test::pumpMessagesUntil ([&] { return static_cast<int> (params.getNaValue (510)) == 3; }, 20000))
+        << static_cast<int> (params.getNaValue (510));
+    EXPECT_NE (static_cast<int> (params.getNaValue (511)), 3); // the other side keeps its type
+
+    ASSERT_TRUE (qs::test::pumpMessagesUntil ([&] { return ! panel->isDragAndDropActive() && ! juce::Desktop::getInstance().getAnimator().isAnimating(); }, 20000));
     xdotool ({ "mousemove", "0", "0" });
     window.reset();
     processor.editorBeingDeleted (editor.get());
