@@ -119,8 +119,11 @@ start_test_display() {
         echo "Xvfb did not start; the X tests need it." >&2
         exit 1
     fi
-    # twm wants core fonts for the C locale; it is ready once it has made its windows.
-    DISPLAY="$display" LC_ALL=C twm >/dev/null 2>&1 &
+    # twm wants core fonts for the C locale; it is ready once it has made its windows. Its own
+    # settings: a window that comes without a position is placed at once (twm's default asks the
+    # user to place it and holds the whole display meanwhile), and twm never grabs the server.
+    local twm_settings="$here/tools/test-display.twmrc"
+    DISPLAY="$display" LC_ALL=C twm -f "$twm_settings" >/dev/null 2>&1 &
     twm_pid=$!
     for _ in $(seq 1 100); do
         DISPLAY="$display" xwininfo -root -children 2>/dev/null | grep -q '[1-9][0-9]* child' && break
