@@ -55,8 +55,15 @@ void MEngine_Correl_WMB::designBands()
 {
     const auto n = static_cast<size_t> (bandCount);
 
-    for (auto* v : { &centres, &lowerEdges, &upperEdges, &b0, &b2, &a1, &a2, &leftS1, &leftS2, &rightS1, &rightS2, &bandP, &bandA, &bandB })
+    for (auto* v : { &centres, &lowerEdges, &upperEdges })
         v->assign (n, 0.0f);
+
+    // The filters and smoothers run in whole groups of eight lanes; the lanes past the last band keep
+    // zero coefficients, so they pass nothing and stay zero.
+    const auto lanes = (n + 7) / 8 * 8;
+
+    for (auto* v : { &b0, &b2, &a1, &a2, &leftS1, &leftS2, &rightS1, &rightS2, &bandP, &bandA, &bandB })
+        v->assign (lanes, 0.0f);
 
     if (bandCount < 1)
         return;
@@ -265,27 +272,38 @@ void MEngine_Correl_WMB::processWideBand (const float* left, const float* right,
 namespace
 {
 
-/** One sample of every band: both channels through the band-pass (transposed direct form II), then the
-    smoothed products. The bands are independent, so the loop runs them side by side in vector lanes
-    (the restrict-qualified parameters tell the compiler that the arrays do not overlap). */
-void filterAndSmoothBands (int n, float xl, float xr, float s,
+/** `numSamples` samples of every band: both channels through the band-pass (transposed direct form II),
+    then the smoothed products. The bands are independent, so the inner loop runs them side by side in
+    vector lanes (the restrict-qualified parameters tell the compiler that the arrays do not overlap; `n`
+    is a whole number of lanes, so no band runs on the slow scalar tail). Built twice, for the x86-64
+    baseline and for AVX2 (eight lanes), and chosen once at load by the CPU; both do the same arithmetic
+    per lane, so they read alike to the last bit. */
+#if defined(__x86_64__) && defined(__GNUC__) && ! defined(__clang__)
+__attribute__ ((target_clones ("avx2", "default")))
+#endif
+void filterAndSmoothBands (int n, const float* __restrict left, const float* __restrict right, int numSamples, float s,
                            const float* __restrict c0, const float* __restrict c2, const float* __restrict d1, const float* __restrict d2,
                            float* __restrict l1, float* __restrict l2, float* __restrict r1, float* __restrict r2,
                            float* __restrict pp, float* __restrict aa, float* __restrict bb) noexcept
 {
-    for (int k = 0; k < n; ++k)
+    for (int i = 0; i < numSamples; ++i)
     {
-        const auto yl = c0[k] * xl + l1[k];
-        l1[k] = l2[k] - d1[k] * yl;
-        l2[k] = c2[k] * xl - d2[k] * yl;
+        const auto xl = left[i], xr = right[i];
 
-        const auto yr = c0[k] * xr + r1[k];
-        r1[k] = r2[k] - d1[k] * yr;
-        r2[k] = c2[k] * xr - d2[k] * yr;
+        for (int k = 0; k < n; ++k)
+        {
+            const auto yl = c0[k] * xl + l1[k];
+            l1[k] = l2[k] - d1[k] * yl;
+            l2[k] = c2[k] * xl - d2[k] * yl;
 
-        pp[k] += s * (yl * yr - pp[k]);
-        aa[k] += s * (yl * yl - aa[k]);
-        bb[k] += s * (yr * yr - bb[k]);
+            const auto yr = c0[k] * xr + r1[k];
+            r1[k] = r2[k] - d1[k] * yr;
+            r2[k] = c2[k] * xr - d2[k] * yr;
+
+            pp[k] += s * (yl * yr - pp[k]);
+            aa[k] += s * (yl * yl - aa[k]);
+            bb[k] += s * (yr * yr - bb[k]);
+        }
     }
 }
 
@@ -294,13 +312,18 @@ void filterAndSmoothBands (int n, float xl, float xr, float s,
 void MEngine_Correl_WMB::processBands (const float* left, const float* right, int numSamples) noexcept
 {
     const auto n = static_cast<int> (centres.size());
+    const auto lanes = static_cast<int> (b0.size());
 
-    for (int i = 0; i < numSamples; ++i)
+    // Runs of samples up to the next update point, then the values at that point.
+    for (int done = 0; done < numSamples;)
     {
-        filterAndSmoothBands (n, left[i], right[i], smoothing, b0.data(), b2.data(), a1.data(), a2.data(),
+        const auto run = std::min (numSamples - done, updatePeriod - bandCounter);
+        filterAndSmoothBands (lanes, left + done, right + done, run, smoothing, b0.data(), b2.data(), a1.data(), a2.data(),
                               leftS1.data(), leftS2.data(), rightS1.data(), rightS2.data(), bandP.data(), bandA.data(), bandB.data());
+        done += run;
+        bandCounter += run;
 
-        if (++bandCounter >= updatePeriod)
+        if (bandCounter >= updatePeriod)
         {
             bandCounter = 0;
 
