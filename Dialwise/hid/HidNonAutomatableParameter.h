@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <utility>
 
 /** The bindings of report payload fields to non-automatable (NA) parameters. A binding listens to one
     NA id, converts each accepted value into a compact stored form (`fromParameter`) and raises its
@@ -72,56 +73,75 @@ private:
 };
 
 //==============================================================================
-/** A 32-bit integer field (integers, colours, flags, levels). */
-class HidNonAutomatableParameter_INT final : public HidNonAutomatableParameterBase
+/** An integer field: INT (32-bit: integers, colours, flags, levels) takes every notification, also one
+    equal to the last; INT64 (the 40-bit correlation band groups) ignores one equal to the last it took. */
+template <typename Integer, bool takesRepeats>
+class HidNonAutomatableIntegerParameter final : public HidNonAutomatableParameterBase
 {
 public:
-    using FromParameter = std::function<std::int32_t (const juce::var&)>;
-    using ToPayload = std::function<void (std::int32_t)>;
+    using FromParameter = std::function<Integer (const juce::var&)>;
+    using ToPayload = std::function<void (Integer)>;
 
     /** Message thread: reads and converts the id's current value, raises the changed flag and listens. */
-    HidNonAutomatableParameter_INT (juce::QsParamsManager& manager, int id, FromParameter fromParameter, ToPayload toPayload);
-    ~HidNonAutomatableParameter_INT() override;
+    HidNonAutomatableIntegerParameter (juce::QsParamsManager& manager, int naId, FromParameter from, ToPayload to)
+        : HidNonAutomatableParameterBase (manager, naId), fromParameter (std::move (from)), toPayload (std::move (to))
+    {
+        if (fromParameter != nullptr)
+            value.store (fromParameter (readCurrentValue()));
+
+        raiseChanged();
+        startListening();
+    }
+
+    ~HidNonAutomatableIntegerParameter() override { stopListening(); }
 
     /** The id's writing thread: converts and stores the value, then raises the changed flag. */
-    void paramChanged (int id, juce::var value) override;
+    void paramChanged (int, juce::var newValue) override
+    {
+        if constexpr (! takesRepeats)
+        {
+            if (repeatsLastNotified (newValue))
+                return;
+        }
 
-    bool pullIfChanged() override;
-    void pull() override;
+        if (fromParameter != nullptr)
+            value.store (fromParameter (newValue));
+
+        raiseChanged();
+    }
+
+    bool pullIfChanged() override
+    {
+        if (! takeChanged())
+            return false;
+
+        write();
+        return true;
+    }
+
+    void pull() override
+    {
+        clearChanged();
+        write();
+    }
 
     /** Any thread: the stored value. */
-    std::int32_t getValue() const noexcept { return value.load(); }
+    Integer getValue() const noexcept { return value.load(); }
 
 private:
-    std::atomic<std::int32_t> value { -1 };
+    void write()
+    {
+        if (toPayload != nullptr)
+            toPayload (value.load());
+    }
+
+    std::atomic<Integer> value { -1 };
     const FromParameter fromParameter;
     const ToPayload toPayload;
 };
 
-//==============================================================================
-/** A 64-bit integer field (the 40-bit correlation band groups). */
-class HidNonAutomatableParameter_INT64 final : public HidNonAutomatableParameterBase
-{
-public:
-    using FromParameter = std::function<std::int64_t (const juce::var&)>;
-    using ToPayload = std::function<void (std::int64_t)>;
-
-    HidNonAutomatableParameter_INT64 (juce::QsParamsManager& manager, int id, FromParameter fromParameter, ToPayload toPayload);
-    ~HidNonAutomatableParameter_INT64() override;
-
-    /** The id's writing thread: ignores a value equal to the last one taken; else as INT. */
-    void paramChanged (int id, juce::var value) override;
-
-    bool pullIfChanged() override;
-    void pull() override;
-
-    std::int64_t getValue() const noexcept { return value.load(); }
-
-private:
-    std::atomic<std::int64_t> value { -1 };
-    const FromParameter fromParameter;
-    const ToPayload toPayload;
-};
+using HidNonAutomatableParameter_INT = HidNonAutomatableIntegerParameter<std::int32_t, true>;
+using HidNonAutomatableParameter_INT64 = HidNonAutomatableIntegerParameter<std::int64_t, false>;
 
 //==============================================================================
 /** An N-byte field (texts, the spectrum band cells), N = 9, 16, 26 or 45. The bytes are kept under a
