@@ -37,10 +37,21 @@ public:
 
     /** HID thread: when the changed flag was set, clears it, writes the stored value into the payload
         and returns true; otherwise returns false. */
-    virtual bool pullIfChanged() = 0;
+    bool pullIfChanged()
+    {
+        if (! takeChanged())
+            return false;
+
+        write();
+        return true;
+    }
 
     /** HID thread: clears the changed flag and writes the stored value into the payload. */
-    virtual void pull() = 0;
+    void pull()
+    {
+        clearChanged();
+        write();
+    }
 
 protected:
     HidNonAutomatableParameterBase (juce::QsParamsManager& manager, int id) noexcept;
@@ -54,6 +65,9 @@ protected:
 
     /** Start of destruction, before the conversions go. Idempotent. */
     void stopListening();
+
+    /** HID thread: writes the stored value into the payload. */
+    virtual void write() = 0;
 
     void raiseChanged() noexcept { changed.store (true); }
     bool takeChanged() noexcept { return changed.exchange (false); }
@@ -110,26 +124,11 @@ public:
         raiseChanged();
     }
 
-    bool pullIfChanged() override
-    {
-        if (! takeChanged())
-            return false;
-
-        write();
-        return true;
-    }
-
-    void pull() override
-    {
-        clearChanged();
-        write();
-    }
-
     /** Any thread: the stored value. */
     Integer getValue() const noexcept { return value.load(); }
 
 private:
-    void write()
+    void write() override
     {
         if (toPayload != nullptr)
             toPayload (value.load());
@@ -186,21 +185,6 @@ public:
         raiseChanged();
     }
 
-    bool pullIfChanged() override
-    {
-        if (! takeChanged())
-            return false;
-
-        write();
-        return true;
-    }
-
-    void pull() override
-    {
-        clearChanged();
-        write();
-    }
-
     /** Any thread: a consistent copy of the stored bytes. Spins while a write is under way (the
         writer holds it for a copy of at most 63 bytes). */
     Bytes getValue() const noexcept
@@ -245,7 +229,7 @@ private:
         sequence.store (count + 2, std::memory_order_release);
     }
 
-    void write()
+    void write() override
     {
         if (toPayload != nullptr)
             toPayload (getValue());
