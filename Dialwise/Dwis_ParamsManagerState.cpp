@@ -2,6 +2,8 @@
 
 #include "Dialwise/Dwis_ParamsManager.h"
 
+#include "framework/state/QsNaSettingsTree.h"
+
 #include "Dialwise/Dwis_PluginInstance.h"
 #include "framework/params/QsDawParameter.h"
 #include "framework/state/QsValueTreeReader.h"
@@ -21,11 +23,10 @@ const juce::Identifier instanceColourProperty { "THIS_INSTANCE_COLOUR" };
 const juce::Identifier snapshotType { "SNAPSHOT" };
 const juce::Identifier snapNoProperty { "SNAP_NO" };
 const juce::Identifier paramType { "PARAM" };
-const juce::Identifier settingsType { "SETTINGS" };
-const juce::Identifier naParamType { "NA_PARAM" };
-const juce::Identifier nameProperty { "NAME" };
-const juce::Identifier paramIdProperty { "PARAM_ID" };
-const juce::Identifier valueProperty { "VALUE" };
+const auto& settingsType = juce::QsNaSettingsTree::settingsType;
+const auto& nameProperty = juce::QsNaSettingsTree::nameProperty;
+const auto& paramIdProperty = juce::QsNaSettingsTree::paramIdProperty;
+const auto& valueProperty = juce::QsNaSettingsTree::valueProperty;
 
 constexpr std::uint32_t opaque = 0xff000000u;
 
@@ -162,21 +163,7 @@ juce::ValueTree Dwis_ParamsManager::createState() const
         root.appendChild (snapshot, nullptr);
     }
 
-    juce::ValueTree settings { settingsType };
-
-    for (int naId = 0; naId < numNaParams; ++naId)
-    {
-        if (! isPersistedNaId (naId))
-            continue;
-
-        juce::ValueTree param { naParamType };
-        param.setProperty (nameProperty, getNaName (naId), nullptr);
-        param.setProperty (paramIdProperty, naId, nullptr);
-        param.setProperty (valueProperty, getNaValue (naId), nullptr);
-        settings.appendChild (param, nullptr);
-    }
-
-    root.appendChild (settings, nullptr);
+    root.appendChild (juce::QsNaSettingsTree::make (*this, isPersistedNaId, getNaName), nullptr);
     return root;
 }
 

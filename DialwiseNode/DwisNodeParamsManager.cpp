@@ -1,19 +1,21 @@
 #include "DialwiseNode/DwisNodeParamsManager.h"
 
+#include "framework/state/QsNaSettingsTree.h"
+#include "framework/state/QsValueTreeReader.h"
+
 #include "DialwiseNode/DwisNodePluginInstance.h"
 #include "DialwiseNode/DwisNode_ShmWriter.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <initializer_list>
 
 namespace
 {
 
-const juce::Identifier settingsType { "SETTINGS" };
-const juce::Identifier naParamType { "NA_PARAM" };
-const juce::Identifier nameProperty { "NAME" };
-const juce::Identifier paramIdProperty { "PARAM_ID" };
-const juce::Identifier valueProperty { "VALUE" };
+const auto& settingsType = juce::QsNaSettingsTree::settingsType;
+const auto& nameProperty = juce::QsNaSettingsTree::nameProperty;
+const auto& valueProperty = juce::QsNaSettingsTree::valueProperty;
 const juce::Identifier instanceIdProperty { "SHM_NODE_INSTANCE_ID" };
 const juce::Identifier instanceLabelProperty { "SHM_NODE_INSTANCE_LABEL" };
 const juce::Identifier instanceColourProperty { "SHM_NODE_INSTANCE_COLOUR" };
@@ -221,21 +223,7 @@ juce::ValueTree DwisNodeParamsManager::saveNodeState() const
     root.setProperty (instanceColourProperty,
                       static_cast<int> (writer != nullptr ? writer->getColour() : DwisNode_ShmWriter::defaultColour), nullptr);
 
-    juce::ValueTree settings { settingsType };
-
-    for (int id = 0; id < numNaParams; ++id)
-    {
-        if (! isPersistedNodeNaId (id))
-            continue;
-
-        juce::ValueTree param { naParamType };
-        param.setProperty (nameProperty, getNodeNaName (id), nullptr);
-        param.setProperty (paramIdProperty, id, nullptr);
-        param.setProperty (valueProperty, getNaValue (id), nullptr);
-        settings.appendChild (param, nullptr);
-    }
-
-    root.appendChild (settings, nullptr);
+    root.appendChild (juce::QsNaSettingsTree::make (*this, isPersistedNodeNaId, getNodeNaName), nullptr);
     return root;
 }
 
@@ -244,7 +232,7 @@ bool DwisNodeParamsManager::loadNodeState (const void* data, int sizeInBytes)
     if (data == nullptr || sizeInBytes <= 0)
         return false;
 
-    const auto root = juce::ValueTree::readFromData (data, static_cast<size_t> (sizeInBytes));
+    const auto root = juce::QsValueTreeReader::read (data, static_cast<std::size_t> (sizeInBytes));
 
     if (! root.isValid() || root.getType().toString() != stateRootType)
         return false;

@@ -182,6 +182,21 @@ TEST (NodeParams, LoadingTakesOnlyWhatAStateMayCarry)
         juce::ValueTree ("QS_DIALWISE_1_0_0_BUILD").writeToStream (stream);
     }
     EXPECT_FALSE (node.getNodeParamsManager().loadNodeState (foreign.getData(), static_cast<int> (foreign.getSize())));
+
+    // A damaged block from the host: a node state whose child count asks for two billion children
+    // (a reader that trusts it reserves 16 GB), and the saved state cut short at every length.
+    juce::MemoryBlock hostile;
+    {
+        juce::MemoryOutputStream stream (hostile, false);
+        stream.writeString ("QS_DIALWISE_NODE_1_0_0_BUILD");
+        stream.writeCompressedInt (0);
+        stream.writeCompressedInt (0x7fffffff);
+    }
+    EXPECT_FALSE (node.getNodeParamsManager().loadNodeState (hostile.getData(), static_cast<int> (hostile.getSize())));
+
+    for (int length = 1; length < static_cast<int> (state.getSize()); ++length)
+        EXPECT_FALSE (node.getNodeParamsManager().loadNodeState (state.getData(), length)) << length;
+
     qs::test::pumpPendingMessages();
     EXPECT_EQ (stateOf (node), before);
 
