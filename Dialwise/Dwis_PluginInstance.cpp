@@ -148,23 +148,6 @@ bool Dwis_PluginInstance::isBusesLayoutSupported (const BusesLayout& layouts) co
     return juce::isMonoOrStereoLayoutSupported (layouts);
 }
 
-Dwis_PluginInstance::KindFlags Dwis_PluginInstance::decode (Mask mask) noexcept
-{
-    const auto has = [mask] (int bit) { return (mask & (1u << bit)) != 0; };
-
-    KindFlags flags;
-    flags.kMeter = has (1);
-    flags.levels = has (2);
-    flags.loudness = has (4);
-    flags.spectrum = has (5);
-    flags.correlation30 = has (6);
-    flags.correlation10 = has (7);
-    flags.correlation3 = has (8);
-    flags.vu = has (9);
-    flags.dorrough = has (10);
-    return flags;
-}
-
 void Dwis_PluginInstance::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
     // A view of the main input's channels, without copying them.
@@ -223,7 +206,7 @@ void Dwis_PluginInstance::processBlock (juce::AudioBuffer<float>& buffer, juce::
         if (mask != appliedMask[side])
         {
             appliedMask[side] = mask;
-            kindFlags[side] = decode (mask);
+            kindFlags[side] = juce::qs::dsp_meter::MeterKindFlags::of (mask);
         }
     }
 

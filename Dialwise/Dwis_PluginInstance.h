@@ -339,14 +339,8 @@ protected:
 
 private:
     /** The meter kinds the audio thread decoded from a side's mask. */
-    struct KindFlags
-    {
-        bool kMeter = false, levels = false, loudness = false, spectrum = false, correlation30 = false,
-             correlation10 = false, correlation3 = false, vu = false, dorrough = false;
-    };
 
     static constexpr std::size_t sideIndex (int side) noexcept { return side == 0 ? 0u : 1u; }
-    static KindFlags decode (Mask mask) noexcept;
 
     void resetPreset();
     void paste (bool toAllSnapshots);
@@ -418,7 +412,7 @@ private:
 
     // Audio thread only: the masks last decoded and what they decoded to.
     std::array<Mask, 2> appliedMask {};
-    std::array<KindFlags, 2> kindFlags {};
+    std::array<juce::qs::dsp_meter::MeterKindFlags, 2> kindFlags {};
 
     // Written by the NA listener (message thread), read by the audio thread.
     std::array<std::atomic<bool>, 2> lufsEntryFlag {};

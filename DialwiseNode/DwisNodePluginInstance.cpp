@@ -156,23 +156,6 @@ bool DwisNodePluginInstance::isBusesLayoutSupported (const BusesLayout& layouts)
     return juce::isMonoOrStereoLayoutSupported (layouts);
 }
 
-DwisNodePluginInstance::WantedKinds DwisNodePluginInstance::decode (Mask mask) noexcept
-{
-    const auto has = [mask] (Mask kind) { return (mask & kind) != 0; };
-
-    WantedKinds w;
-    w.kMeter = has (Kinds::kMeter);
-    w.levels = has (Kinds::levels);
-    w.loudness = has (Kinds::loudness);
-    w.spectrum = has (Kinds::spectrum);
-    w.correlation30 = has (Kinds::correlation30);
-    w.correlation10 = has (Kinds::correlation10);
-    w.correlation3 = has (Kinds::correlation3);
-    w.vu = has (Kinds::vuNeedles);
-    w.dorrough = has (Kinds::dorrough);
-    return w;
-}
-
 void DwisNodePluginInstance::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
     // A view of the main input's channels, without copying them.
@@ -184,7 +167,7 @@ void DwisNodePluginInstance::processBlock (juce::AudioBuffer<float>& buffer, juc
     if (const auto mask = requestedMask.load (std::memory_order_acquire); mask != appliedMask)
     {
         appliedMask = mask;
-        wanted = decode (mask);
+        wanted = juce::qs::dsp_meter::MeterKindFlags::of (mask);
     }
 
     // In real time a capture that the worker has not emptied in time drops the rest of the block. A

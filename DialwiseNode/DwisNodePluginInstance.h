@@ -151,13 +151,7 @@ protected:
 
 private:
     /** The meter kinds the audio thread feeds. */
-    struct WantedKinds
-    {
-        bool kMeter = false, levels = false, loudness = false, spectrum = false, correlation30 = false,
-             correlation10 = false, correlation3 = false, vu = false, dorrough = false;
-    };
 
-    static WantedKinds decode (Mask mask) noexcept;
 
     void timerCallback() override { takeOverPlayState(); }
 
@@ -197,7 +191,7 @@ private:
 
     // Audio thread only: the mask last decoded and what it decoded to.
     Mask appliedMask = 0;
-    WantedKinds wanted;
+    juce::qs::dsp_meter::MeterKindFlags wanted;
 
     // Written by the NA 38 listener, read by the audio thread.
     std::atomic<bool> autoPlay { false };

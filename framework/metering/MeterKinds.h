@@ -28,6 +28,31 @@ struct MeterKindBits
                               | correlation10 | correlation3 | vuNeedles | dorrough;
 };
 
+/** The measured kinds of a mask as flags, so that the audio thread tests a flag per block instead of
+    bits. */
+struct MeterKindFlags
+{
+    bool kMeter = false, levels = false, loudness = false, spectrum = false, correlation30 = false,
+         correlation10 = false, correlation3 = false, vu = false, dorrough = false;
+
+    static constexpr MeterKindFlags of (MeterKindBits::Mask mask) noexcept
+    {
+        const auto has = [mask] (MeterKindBits::Mask kind) { return (mask & kind) != 0; };
+
+        MeterKindFlags flags;
+        flags.kMeter = has (MeterKindBits::kMeter);
+        flags.levels = has (MeterKindBits::levels);
+        flags.loudness = has (MeterKindBits::loudness);
+        flags.spectrum = has (MeterKindBits::spectrum);
+        flags.correlation30 = has (MeterKindBits::correlation30);
+        flags.correlation10 = has (MeterKindBits::correlation10);
+        flags.correlation3 = has (MeterKindBits::correlation3);
+        flags.vu = has (MeterKindBits::vuNeedles);
+        flags.dorrough = has (MeterKindBits::dorrough);
+        return flags;
+    }
+};
+
 /** What one of the two hardware screens shows: a signed 32-bit id, 0 to 17. Side 0 is the left
     screen, side 1 the right one. */
 struct ScreenType
