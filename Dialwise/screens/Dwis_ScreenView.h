@@ -84,8 +84,9 @@ public:
 
     /** Switches the VU layout between four meters (4) and one enlarged meter (0..3); which 0 is this
         side's own VU screen, 1 a meter of the other side spanned over this one. With animate the
-        meter flies to its place with the screen animator; further animated calls are ignored (and
-        not recorded) until it arrives. */
+        meter flies on the main view between its quad slot on its owner's screen and the full-size
+        place on this one; further animated calls are ignored (and not recorded) until it lands. A
+        view outside a main view records an animated change but shows nothing new. */
     void applyVuVariant (int variant, bool animate, bool proxy, int which);
 
     /** The description of an enlarged VU meter on a side: "mono" for an unassigned or mono entry,
