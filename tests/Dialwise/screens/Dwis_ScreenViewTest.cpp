@@ -312,6 +312,26 @@ TEST_F (ScreenViewTest, UnanimatedVuSwitchAndSpanDescription)
     EXPECT_EQ (view->getMetersDock().getDockDescription()->actionText, "unlink");
     EXPECT_EQ (view->getMetersDock().getDockDescription()->ownerSide, 1);
 
+    // It shows the right side's cell 1, stereo: the left channel here; a new style keeps it so.
+    setNa (432 + 1, vuEntry (55, 1));
+    for (const int style : { -1, 1 })
+    {
+        if (style >= 0)
+            setNa (346, style);
+
+        auto* spanned = dynamic_cast<Dwis_InterimVuScreen*> (view->getScreen (Dwis_ScreenView::spannedSlot));
+        ASSERT_NE (spanned, nullptr);
+        EXPECT_EQ (spanned->getScreenSide(), 1);
+        EXPECT_EQ (spanned->getCell (1).getEntryId(), 433);
+        EXPECT_TRUE (spanned->getCell (1).isVisible());
+
+        if (style >= 0)
+        {
+            EXPECT_EQ (spanned->getStyle(), style);
+            EXPECT_EQ (spanned->getCell (1).getDescription(), "L");
+        }
+    }
+
     view->applyVuVariant (4, false, true, 1);
     EXPECT_EQ (view->getScreen (Dwis_ScreenView::spannedSlot), nullptr);
     EXPECT_FALSE (view->getMetersDock().getDockDescription().has_value());
