@@ -2,13 +2,15 @@
 
 #include "Dialwise/Dwis_PluginInstance.h"
 #include "Dialwise/screens/Dwis_InterimScreen.h"
+#include "Dialwise/screens/Dwis_InterimVuScreen.h"
+#include "Dialwise/screens/Dwis_ScreenAnimator.h"
 
 namespace
 {
 constexpr int vuStyleId = 346; // "VU CFG STYLE SCR LEFT": the one style both sides show
 }
 
-std::unique_ptr<Dwis_ScreenInterface> createScreen (int type, int side, Dwis_PluginInstance& processor)
+std::unique_ptr<Dwis_ScreenInterface> createScreen (int type, int side, Dwis_PluginInstance& processor, Dwis_ScreenAnimator& animator)
 {
     juce::ignoreUnused (side);
 
@@ -16,12 +18,10 @@ std::unique_ptr<Dwis_ScreenInterface> createScreen (int type, int side, Dwis_Plu
         return {};
 
     if (type == 14)
-        return createVuScreenOfStyle (static_cast<int> (processor.getDwisParamsManager().getNaValue (vuStyleId)), 4);
+    {
+        auto& params = processor.getDwisParamsManager();
+        return std::make_unique<Dwis_InterimVuScreen> (params, animator, 0, static_cast<int> (params.getNaValue (vuStyleId)), 4, 0);
+    }
 
     return std::make_unique<Dwis_InterimScreen> (type);
-}
-
-std::unique_ptr<Dwis_ScreenInterface> createVuScreenOfStyle (int style, int variant)
-{
-    return std::make_unique<Dwis_InterimScreen> (14, style, variant);
 }

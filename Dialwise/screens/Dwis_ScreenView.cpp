@@ -20,6 +20,17 @@ constexpr int spanOwnerId = 509;
 int intOf (const juce::var& v) { return static_cast<int> (v); }
 
 int roundHalfEven (double value) { return static_cast<int> (std::nearbyint (value)); }
+
+/** Calls on the message loop that belong to no one: each runs whether or not the object that asked
+    for it still exists, so it must check what it touches. */
+class UnownedMessageLoopCalls final : public Dwis_DelayedCalls
+{
+public:
+    void callAfter (int delayMs, std::function<void()> fn) override
+    {
+        juce::Timer::callAfterDelay (juce::jmax (1, delayMs), std::move (fn));
+    }
+};
 } // namespace
 
 //==============================================================================
@@ -51,10 +62,13 @@ void Dwis_ScreenView::MeterHolder::squeezeFirstChild()
 
 //==============================================================================
 Dwis_ScreenView::Dwis_ScreenView (Dwis_PluginInstance& processorToUse, int sideToUse, Dwis_ScreenAnimator& animator,
-                                  std::unique_ptr<Dwis_DelayedCalls> delayedCalls)
+                                  std::unique_ptr<Dwis_DelayedCalls> delayedCalls,
+                                  std::shared_ptr<Dwis_DelayedCalls> callsOutlivingTheView)
     : DragAndDropTarget_Screen (processorToUse.getDwisParamsManager(), sideToUse, animator),
       processor (processorToUse),
       delayed (delayedCalls != nullptr ? std::move (delayedCalls) : Dwis_DelayedCalls::makeMessageThreadCalls()),
+      outlivingCalls (callsOutlivingTheView != nullptr ? std::move (callsOutlivingTheView)
+                                                       : std::make_shared<UnownedMessageLoopCalls>()),
       letter (side == 0 ? "L" : "R"),
       settingsTabId ("SetBut-" + letter),
       dockHolderId ("M-DOCK-" + letter),
@@ -97,7 +111,9 @@ Dwis_ScreenView::~Dwis_ScreenView()
     stopTimer (0);
     delayed.reset();
 
-    // A flying screen lives in the meter holder; the animator's task ends with the component.
+    // A flying cell may live on the main view; it goes with its screen, and its animation with it.
+    pendingFlight = nullptr;
+
     for (auto slot : { spannedSlot, ownVuSlot, mainSlot })
         screens[static_cast<size_t> (slot)].reset();
 

@@ -6,10 +6,13 @@
 #include "Dialwise/screens/Dwis_ScreenInterface.h"
 #include "Dialwise/screens/Dwis_SideButton.h"
 #include "framework/params/QsParamsManager.h"
+#include "shared/link/NodeEntry.h"
 
 #include <array>
 #include <memory>
 
+class Dwis_InterimVuScreen;
+class Dwis_MainView;
 class Dwis_PluginInstance;
 class Dwis_ScreenAnimator;
 
@@ -20,9 +23,14 @@ class Dwis_ScreenAnimator;
     it. The main view switches its screen type (`setScreenType`) and its VU layout
     (`applyVuVariant`). Everything it changes in the system it changes through NA parameters.
 
-    Every delayed step (the end of a click's block, the deferred VU style rebuild, the posted type
-    selection, the deferred entry write of an enlarged VU meter) goes through delayed calls that the
-    view owns, so none runs once the view is gone.
+    Every delayed step of its own (the end of a click's block, the deferred VU style rebuild, the
+    posted type selection) goes through delayed calls that the view owns, so none runs once the view
+    is gone. The two steps of removing the channel of an enlarged VU meter (back to four meters, then
+    the entry cleared) belong to the user's click rather than to the view: they go through calls that
+    may outlive it and only need the params manager, which they check for first.
+
+    While the VU layout changes with an animation, the meter that changes size flies on the main
+    view that holds both screen views, so that a meter of one side can fly across to the other.
 
     Message thread only. */
 class Dwis_ScreenView final : public DragAndDropTarget_Screen,
@@ -61,8 +69,11 @@ public:
     /** Delay between returning a side to four VU meters and clearing a removed meter's entry, in ms. */
     static constexpr int deferredEntryClearMs = 700;
 
+    /** delayedCalls: the view's own delayed steps; callsOutlivingTheView: the removal steps of an
+        enlarged VU meter (by default the message loop's, which run whether or not the view exists). */
     Dwis_ScreenView (Dwis_PluginInstance& processor, int side, Dwis_ScreenAnimator& animator,
-                     std::unique_ptr<Dwis_DelayedCalls> delayedCalls = Dwis_DelayedCalls::makeMessageThreadCalls());
+                     std::unique_ptr<Dwis_DelayedCalls> delayedCalls = Dwis_DelayedCalls::makeMessageThreadCalls(),
+                     std::shared_ptr<Dwis_DelayedCalls> callsOutlivingTheView = nullptr);
     ~Dwis_ScreenView() override;
 
     int getSide() const noexcept { return side; }
@@ -73,9 +84,14 @@ public:
 
     /** Switches the VU layout between four meters (4) and one enlarged meter (0..3); which 0 is this
         side's own VU screen, 1 a meter of the other side spanned over this one. With animate the
-        meter flies to its place with the screen animator; further animated calls are ignored (and
-        not recorded) until it arrives. */
+        meter flies on the main view between its quad slot on its owner's screen and the full-size
+        place on this one; further animated calls are ignored (and not recorded) until it lands. A
+        view outside a main view records an animated change but shows nothing new. */
     void applyVuVariant (int variant, bool animate, bool proxy, int which);
+
+    /** The description of an enlarged VU meter on a side: "mono" for an unassigned or mono entry,
+        the side's channel ("L" left, "R" right) for a stereo one, "L" or "R" for one channel. */
+    static juce::String describeVuCell (int side, const juce::NodeEntry& entry);
 
     /** The tile-drop rule: the screen type a tile of this kind bit and screen type selects here. */
     int screenTypeForTile (int kindBit, int tileScreenType) const;
@@ -153,14 +169,22 @@ private:
     void removeScreen (ScreenSlot slot);
     void updateSettingsTab (Dwis_ScreenInterface* topmost);
     Dwis_ScreenInterface* topmostScreen() const;
-    void createVuScreen (ScreenSlot slot, int variant);
+    Dwis_InterimVuScreen* vuScreenIn (ScreenSlot slot) const;
+    Dwis_InterimVuScreen& createVuScreen (ScreenSlot slot, int screenSide, int variant);
+    void installRemovalHook (Dwis_InterimVuScreen& screen, int variant);
     void rebuildVuScreensForStyle (int style);
-    void flyScreen (Dwis_ScreenInterface& screen, juce::Rectangle<int> to, float alpha, int kind, int cell);
+    void applyVuVariantAnimated (int variant, int which, bool proxy);
+    void applyVuVariantAtOnce (int variant, int which);
+    Dwis_MainView* findMainView() const;
+    juce::Point<int> screenPositionOnMainView (Dwis_MainView& mainView, int screenSide) const;
+    void flyCell (juce::Component& cell, int slotIndex, float alpha, juce::Rectangle<int> from, juce::Rectangle<int> to,
+                  int kind, bool proxy);
     void onFlyingCellAnimationEnd (const juce::String& message);
     void setScreensInputBlocked (bool blocked);
 
     Dwis_PluginInstance& processor;
     std::unique_ptr<Dwis_DelayedCalls> delayed;
+    std::shared_ptr<Dwis_DelayedCalls> outlivingCalls;
 
     const juce::String letter;
     const juce::String settingsTabId, dockHolderId, meterHolderId, flyingCellId;
@@ -173,8 +197,8 @@ private:
     MeterHolder meterHolder;
     std::array<std::unique_ptr<Dwis_ScreenInterface>, 3> screens;
 
-    // The screen whose meter is in flight (none when idle) and the variant it flies to.
-    Dwis_ScreenInterface* pendingFlight = nullptr;
+    // The VU screen whose meter is in flight (none when idle) and the variant it flies to.
+    Dwis_InterimVuScreen* pendingFlight = nullptr;
     int pendingVariant = 4;
 
     bool settingsTabAvailable = false;

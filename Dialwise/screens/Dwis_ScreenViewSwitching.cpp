@@ -5,23 +5,49 @@
 
 #include "Dialwise/Dwis_ParamsManager.h"
 #include "Dialwise/Dwis_PluginInstance.h"
-#include "Dialwise/screens/Dwis_InterimScreen.h"
+#include "Dialwise/editor/Dwis_MainView.h"
+#include "Dialwise/link/Dwis_NodesManager.h"
+#include "Dialwise/screens/Dwis_InterimVuScreen.h"
 #include "Dialwise/screens/Dwis_ScreenAnimator.h"
 #include "Dialwise/screens/Dwis_ScreenFactory.h"
 
 namespace
 {
 constexpr int vuStyleId = 346;
+constexpr int vuVariantLeftId = 485;
 constexpr int spanOwnerId = 509;
+
+// A meter flies between its quad slot and the full-size place in half a second; a screen hidden for
+// a span's return fades back in as long.
+constexpr int flightMs = 500;
+constexpr int fadeInMs = 500;
+
+// The meter's path bends by this share of the distance it travels.
+constexpr float flightCurvature = 1.25f;
 
 int intOf (const juce::var& v) { return static_cast<int> (v); }
 
-const Dwis_InterimScreen* asVuScreen (const Dwis_ScreenInterface* screen)
-{
-    const auto* vu = dynamic_cast<const Dwis_InterimScreen*> (screen);
-    return vu != nullptr && vu->getScreenType() == 14 ? vu : nullptr;
-}
+bool isSingle (int variant) noexcept { return variant >= 0 && variant <= 3; }
+
+juce::String sideLetter (int side) { return side == 0 ? "L" : "R"; }
 } // namespace
+
+//==============================================================================
+juce::String Dwis_ScreenView::describeVuCell (int side, const juce::NodeEntry& entry)
+{
+    if (entry.instanceId == 0 || entry.channelMode == juce::NodeEntry::mono)
+        return "mono";
+
+    if (entry.channelMode == juce::NodeEntry::stereo)
+        return side == 0 ? "L" : "R";
+
+    return entry.channelMode == juce::NodeEntry::leftChannel ? "L" : "R";
+}
+
+Dwis_InterimVuScreen* Dwis_ScreenView::vuScreenIn (ScreenSlot slot) const
+{
+    return dynamic_cast<Dwis_InterimVuScreen*> (screens[static_cast<size_t> (slot)].get());
+}
 
 //==============================================================================
 void Dwis_ScreenView::installScreen (ScreenSlot slot, bool visible)
@@ -41,6 +67,10 @@ void Dwis_ScreenView::installScreen (ScreenSlot slot, bool visible)
     c.setAlwaysOnTop (true);
     dockHolder.setAlwaysOnTop (false);
     dockHolder.setAlwaysOnTop (true);
+
+    if (slot != mainSlot)
+        if (auto* vu = vuScreenIn (slot))
+            vu->getCell (vu->getVariant()).setBounds (Dwis_InterimVuScreen::getFullCellBounds());
 }
 
 void Dwis_ScreenView::attachSettingsPanel (Dwis_ScreenInterface& screen)
@@ -59,8 +89,12 @@ void Dwis_ScreenView::removeScreen (ScreenSlot slot)
     if (owned == nullptr)
         return;
 
-    if (pendingFlight == owned.get())
+    // The flight of its meter ends with it (the meter goes with its screen, wherever it flies).
+    if (pendingFlight != nullptr && static_cast<Dwis_ScreenInterface*> (pendingFlight) == owned.get())
+    {
         pendingFlight = nullptr;
+        setScreensInputBlocked (false);
+    }
 
     auto& c = owned->getScreenComponent();
     c.setVisible (false);
@@ -134,7 +168,7 @@ void Dwis_ScreenView::setScreenType (int type)
         if (mainType() != type)
         {
             removeScreen (mainSlot);
-            screens[mainSlot] = createScreen (type, side, processor);
+            screens[mainSlot] = createScreen (type, side, processor, screenAnimator);
             installScreen (mainSlot, true);
 
             if (screens[mainSlot] != nullptr)
@@ -144,12 +178,12 @@ void Dwis_ScreenView::setScreenType (int type)
     else
     {
         const auto style = intOf (paramsManager.getNaValue (vuStyleId));
-        const auto* quad = asVuScreen (screens[mainSlot].get());
+        const auto* quad = vuScreenIn (mainSlot);
 
-        if (quad == nullptr || quad->getVuStyle() != style || quad->getVuVariant() != 4)
+        if (quad == nullptr || quad->getStyle() != style || quad->getVariant() != 4)
         {
             removeScreen (mainSlot);
-            createVuScreen (mainSlot, 4);
+            createVuScreen (mainSlot, side, 4);
             installScreen (mainSlot, false);
             attachSettingsPanel (*screens[mainSlot]);
         }
@@ -158,17 +192,17 @@ void Dwis_ScreenView::setScreenType (int type)
         const auto visibleHere = owner == -1 || owner == side;
         const auto variant = intOf (paramsManager.getNaValue (vuVariantId));
 
-        if (variant < 0 || variant > 3)
+        if (! isSingle (variant))
         {
             removeScreen (ownVuSlot);
             screens[mainSlot]->getScreenComponent().setVisible (visibleHere);
         }
         else
         {
-            const auto* single = asVuScreen (screens[ownVuSlot].get());
+            const auto* single = vuScreenIn (ownVuSlot);
 
-            if (single == nullptr || single->getVuStyle() != style || single->getVuVariant() != variant)
-                createVuScreen (ownVuSlot, variant);
+            if (single == nullptr || single->getStyle() != style || single->getVariant() != variant)
+                createVuScreen (ownVuSlot, side, variant);
 
             screens[mainSlot]->getScreenComponent().setVisible (false);
             installScreen (ownVuSlot, visibleHere);
@@ -178,7 +212,7 @@ void Dwis_ScreenView::setScreenType (int type)
                 paramsManager.setNaParam (nullptr, screenTypeId, juce::var (13));
         }
 
-        appliedVuVariant[0] = variant >= 0 && variant <= 3 ? variant : 4;
+        appliedVuVariant[0] = isSingle (variant) ? variant : 4;
     }
 
     updateSettingsTab (screens[ownVuSlot] != nullptr ? screens[ownVuSlot].get() : screens[mainSlot].get());
@@ -187,35 +221,91 @@ void Dwis_ScreenView::setScreenType (int type)
     setCloseButtonVisible (type != 0);
 }
 
-void Dwis_ScreenView::createVuScreen (ScreenSlot slot, int variant)
+Dwis_InterimVuScreen& Dwis_ScreenView::createVuScreen (ScreenSlot slot, int screenSide, int variant)
 {
     auto& owned = screens[static_cast<size_t> (slot)];
 
     if (owned != nullptr)
         removeScreen (slot);
 
-    owned = createVuScreenOfStyle (intOf (paramsManager.getNaValue (vuStyleId)), variant);
-    owned->getScreenComponent().setOpaque (true);
+    auto screen = std::make_unique<Dwis_InterimVuScreen> (paramsManager, screenAnimator, screenSide,
+                                                          intOf (paramsManager.getNaValue (vuStyleId)), variant, side);
+    auto& vu = *screen;
+    owned = std::move (screen);
+    vu.setOpaque (true);
+
+    if (isSingle (variant))
+    {
+        auto& cell = vu.getCell (variant);
+        cell.setDescription (describeVuCell (side, juce::NodeEntry::fromNaValue (paramsManager.getNaValue (cell.getEntryId()))), side);
+        installRemovalHook (vu, variant);
+    }
+
+    return vu;
+}
+
+void Dwis_ScreenView::installRemovalHook (Dwis_InterimVuScreen& screen, int variant)
+{
+    auto& cell = screen.getCell (variant);
+    const auto entryId = cell.getEntryId();
+    const auto sideOfEntry = Dwis_NodesManager::isRightScreenEntryParam (entryId) ? 1 : 0;
+    const auto heldName = cell.getNameText();
+
+    // The hook lives in a cell of a screen of this view, so the view is there whenever it runs; its
+    // two later steps are the user's and may run after the view has gone.
+    cell.removalHook = [this, entryId, sideOfEntry, heldName]
+    {
+        if (screenAnimator.isBusy())
+            return false;
+
+        if (intOf (paramsManager.getNaValue (vuVariantLeftId + sideOfEntry)) == 4)
+            return true;
+
+        // Enlarged: the side goes back to four meters first, and the entry is cleared once it has.
+        screenAnimator.startBusyPeriod ([] {});
+        const juce::WeakReference<Dwis_ParamsManager> manager (&paramsManager);
+
+        outlivingCalls->callAfter (0, [manager, sideOfEntry]
+        {
+            if (auto* params = manager.get())
+                params->setNaParam (nullptr, vuVariantLeftId + sideOfEntry, juce::var (4));
+        });
+
+        outlivingCalls->callAfter (deferredEntryClearMs, [manager, entryId, heldName]
+        {
+            if (auto* params = manager.get())
+            {
+                juce::NodeEntry unassigned;
+                unassigned.setName (heldName);
+                params->setNaParam (nullptr, entryId, juce::NodeEntry::toNaValue (unassigned));
+            }
+        });
+
+        return false;
+    };
 }
 
 void Dwis_ScreenView::rebuildVuScreensForStyle (int style)
 {
     for (auto slot : { mainSlot, ownVuSlot, spannedSlot })
     {
-        const auto* vu = asVuScreen (screens[static_cast<size_t> (slot)].get());
+        const auto* vu = vuScreenIn (slot);
 
-        if (vu == nullptr || vu->getVuStyle() == style)
+        if (vu == nullptr || vu->getStyle() == style)
             continue;
 
-        const auto variant = vu->getVuVariant();
-        const auto wasVisible = screens[static_cast<size_t> (slot)]->getScreenComponent().isVisible();
+        // A spanned screen keeps showing the other side's meter.
+        const auto variant = vu->getVariant();
+        const auto screenSide = vu->getScreenSide();
+        const auto wasVisible = vu->isVisible();
         removeScreen (slot);
-        createVuScreen (slot, variant);
+        auto& fresh = createVuScreen (slot, screenSide, variant);
         installScreen (slot, wasVisible);
-        attachSettingsPanel (*screens[static_cast<size_t> (slot)]);
+        attachSettingsPanel (fresh);
+        fresh.selectVisibleMeter (variant);
 
         if (wasVisible)
-            updateSettingsTab (screens[static_cast<size_t> (slot)].get());
+            updateSettingsTab (&fresh);
     }
 }
 
@@ -227,42 +317,44 @@ void Dwis_ScreenView::setScreensInputBlocked (bool blocked)
             screen->setInputBlocked (blocked);
 }
 
-void Dwis_ScreenView::flyScreen (Dwis_ScreenInterface& screen, juce::Rectangle<int> to, float alpha, int kind, int cell)
+Dwis_MainView* Dwis_ScreenView::findMainView() const
 {
-    auto& c = screen.getScreenComponent();
-    const auto from = c.getBounds();
-    c.setComponentID (flyingCellId);
+    return findParentComponentOfClass<Dwis_MainView>();
+}
 
+juce::Point<int> Dwis_ScreenView::screenPositionOnMainView (Dwis_MainView& mainView, int screenSide) const
+{
+    return mainView.getScreenView (screenSide).getPosition();
+}
+
+void Dwis_ScreenView::flyCell (juce::Component& cell, int slotIndex, float alpha, juce::Rectangle<int> from,
+                               juce::Rectangle<int> to, int kind, bool proxy)
+{
+    // Which way the path bends, so that the meters of a layout change never cross each other's way.
     auto direction = 1.0f;
 
-    if (cell >= 0 && cell <= 3)
+    switch (kind)
     {
-        switch (kind)
-        {
-            case 0: direction = side == 1 ? -1.0f : 1.0f; break;
-            case 1: direction = side == 0 && cell == 2 ? -1.0f : 1.0f; break;
-            case 2: direction = side == 0 ? -1.0f : 1.0f; break;
-            case 3: direction = cell != 2 ? -1.0f : (side == 1 ? -1.0f : 1.0f); break;
-            default: return;
-        }
-    }
-    else if (kind < 0 || kind > 3)
-    {
-        return;
+        case 0: direction = side == 1 ? -1.0f : 1.0f; break;                      // back to four, spanned
+        case 1: direction = side == 0 && slotIndex == 2 ? -1.0f : 1.0f; break;    // back to four, own
+        case 2: direction = side == 0 ? -1.0f : 1.0f; break;                      // to one, spanned
+        case 3: direction = slotIndex != 2 || side == 1 ? -1.0f : 1.0f; break;    // to one, own
+        default: return;
     }
 
-    const auto distance = from.getTopLeft().getDistanceFrom (to.getTopLeft());
+    if (slotIndex < 0 || slotIndex > 3)
+        direction = 1.0f;
+
+    cell.setComponentID (flyingCellId);
+    const auto distance = static_cast<float> (from.getTopLeft().getDistanceFrom (to.getTopLeft()));
     setScreensInputBlocked (true);
-    screenAnimator.animateComponent (&c, to, alpha, 500, false, 0.0, 0.0, 1.25f * static_cast<float> (distance) * direction, true);
+    screenAnimator.animateComponent (&cell, to, alpha, flightMs, proxy, 0.0, 0.0, flightCurvature * distance * direction, false);
 }
 
 void Dwis_ScreenView::applyVuVariant (int variant, bool animate, bool proxy, int which)
 {
-    juce::ignoreUnused (proxy);
     const auto index = which != 0 ? 1 : 0;
-    const auto applied = appliedVuVariant[static_cast<size_t> (index)];
-    const auto toFour = variant < 0 || variant > 3;
-    const auto slot = index == 0 ? ownVuSlot : spannedSlot;
+    const auto target = isSingle (variant) ? variant : 4;
 
     if (animate)
     {
@@ -270,117 +362,172 @@ void Dwis_ScreenView::applyVuVariant (int variant, bool animate, bool proxy, int
         if (pendingFlight != nullptr)
             return;
 
-        if (toFour && applied != 4)
-        {
-            auto* vu = screens[static_cast<size_t> (slot)].get();
-
-            if (vu == nullptr)
-                return;
-
-            if (index == 1)
-            {
-                if (auto* main = screens[mainSlot].get())
-                {
-                    main->getScreenComponent().setAlpha (0.0f);
-                    main->getScreenComponent().setVisible (true);
-                }
-
-                if (auto* own = screens[ownVuSlot].get())
-                {
-                    own->getScreenComponent().setAlpha (0.0f);
-                    own->getScreenComponent().setVisible (true);
-                    own->getScreenComponent().toFront (false);
-                }
-
-                vu->getScreenComponent().toFront (false);
-            }
-            else if (auto* main = screens[mainSlot].get())
-            {
-                main->getScreenComponent().setVisible (true);
-            }
-
-            const auto cell = juce::jlimit (0, 3, applied);
-            pendingFlight = vu;
-            pendingVariant = 4;
-            flyScreen (*vu, Dwis_InterimScreen::getQuadSlotBounds (cell), index == 0 ? 1.0f : 0.4f, index == 0 ? 1 : 0, cell);
-        }
-        else if (! toFour && applied == 4)
-        {
-            createVuScreen (slot, variant);
-            auto* vu = screens[static_cast<size_t> (slot)].get();
-            auto& c = vu->getScreenComponent();
-            const auto cell = juce::jlimit (0, 3, variant);
-
-            meterHolder.addAndMakeVisible (c);
-            attachSettingsPanel (*vu);
-            c.addMouseListener (this, true);
-            c.setAlwaysOnTop (true);
-            dockHolder.toFront (false);
-
-            // The meter starts as its quarter of the four and grows to the whole screen.
-            c.setBounds (Dwis_InterimScreen::getQuadSlotBounds (cell));
-            c.setAlpha (0.4f);
-            pendingFlight = vu;
-            pendingVariant = variant;
-            flyScreen (*vu, Dwis_InterimScreen::getFullCellBounds(), 1.0f, index == 0 ? 3 : 2, cell);
-        }
+        applyVuVariantAnimated (target, index, proxy);
     }
     else
     {
-        if (toFour && applied != 4)
-        {
-            if (auto* main = screens[mainSlot].get())
-            {
-                main->getScreenComponent().setAlpha (1.0f);
-                main->getScreenComponent().setVisible (true);
-            }
-
-            if (index == 1)
-            {
-                if (auto* own = screens[ownVuSlot].get())
-                {
-                    own->getScreenComponent().setAlpha (1.0f);
-                    own->getScreenComponent().setVisible (true);
-                    own->getScreenComponent().toFront (false);
-                }
-
-                removeScreen (spannedSlot);
-                dockHolder.dock.setDockDescription (std::nullopt);
-            }
-            else
-            {
-                removeScreen (ownVuSlot);
-            }
-        }
-        else if (! toFour && applied == 4)
-        {
-            if (auto* main = screens[mainSlot].get())
-                main->getScreenComponent().setVisible (false);
-
-            auto visible = true;
-
-            if (index == 1)
-            {
-                if (auto* own = screens[ownVuSlot].get())
-                    own->getScreenComponent().setVisible (false);
-
-                dockHolder.dock.setDockDescription (DockDescription { side == 0 ? "R" : "L", "VU span", "unlink", 1 - side });
-            }
-            else if (auto* spanned = screens[spannedSlot].get())
-            {
-                visible = ! spanned->getScreenComponent().isVisible();
-            }
-
-            createVuScreen (slot, variant);
-            installScreen (slot, visible);
-            attachSettingsPanel (*screens[static_cast<size_t> (slot)]);
-        }
-
-        dockHolder.toFront (false);
-        updateSettingsTab (topmostScreen());
+        applyVuVariantAtOnce (target, index);
     }
 
-    appliedVuVariant[static_cast<size_t> (index)] = toFour ? 4 : variant;
+    appliedVuVariant[static_cast<size_t> (index)] = target;
+}
+
+void Dwis_ScreenView::applyVuVariantAnimated (int variant, int which, bool proxy)
+{
+    const auto applied = appliedVuVariant[static_cast<size_t> (which)];
+    auto* mainView = findMainView();
+
+    if (mainView == nullptr)
+        return;
+
+    // Rectangles of a screen move onto the main view by that screen's place there: "here" is this
+    // view's screen, "owner" the screen of the side whose meter it is.
+    const auto ownerSide = which == 0 ? side : 1 - side;
+    const auto here = screenPositionOnMainView (*mainView, side);
+    const auto owner = screenPositionOnMainView (*mainView, ownerSide);
+    const auto full = Dwis_InterimVuScreen::getFullCellBounds();
+
+    if (variant == 4 && applied != 4)
+    {
+        auto* vu = vuScreenIn (which == 0 ? ownVuSlot : spannedSlot);
+
+        if (vu == nullptr)
+            return;
+
+        auto* main = screens[mainSlot].get();
+
+        // The other side's meter leaves: what this side showed under it fades back in at the end.
+        if (which == 1)
+        {
+            if (auto* own = screens[ownVuSlot].get())
+            {
+                if (main != nullptr)
+                    main->getScreenComponent().setAlpha (0.0f);
+
+                own->getScreenComponent().setAlpha (0.0f);
+                own->getScreenComponent().setVisible (true);
+                own->getScreenComponent().toFront (false);
+            }
+        }
+
+        if (main != nullptr)
+            main->getScreenComponent().setVisible (true);
+
+        const auto i = juce::jlimit (0, 3, applied);
+        const auto from = full + here;
+        const auto to = Dwis_InterimVuScreen::getQuadSlotBounds (i) + owner;
+
+        auto& cell = vu->getCell (i);
+        cell.setVisible (false);
+        vu->setVisible (false);
+        cell.setBounds (from);
+        cell.setTransform (getTransform());
+        cell.setAlpha (1.0f);
+        mainView->addAndMakeVisible (cell);
+        vu->getOverlay (0).toFront (false);
+        vu->getOverlay (1).toFront (false);
+
+        pendingFlight = vu;
+        pendingVariant = 4;
+        flyCell (cell, i, which == 0 ? 1.0f : 0.4f, from, to, which == 0 ? 1 : 0, proxy);
+        return;
+    }
+
+    if (isSingle (variant) && applied == 4)
+    {
+        auto& vu = which == 1 ? createVuScreen (spannedSlot, 1 - side, variant) : createVuScreen (ownVuSlot, side, variant);
+
+        // The new screen shows once its meter has landed; the screen below stays until then.
+        vu.setBounds (0, 0, 800, 480);
+        meterHolder.addChildComponent (vu);
+        attachSettingsPanel (vu);
+        vu.addMouseListener (this, true);
+        vu.setAlwaysOnTop (true);
+        dockHolder.toFront (false);
+
+        const auto from = Dwis_InterimVuScreen::getQuadSlotBounds (variant) + owner;
+        auto& cell = vu.getCell (variant);
+        cell.setTransform (getTransform());
+        cell.setBounds (from);
+        cell.setAlpha (0.4f);
+        mainView->addChildComponent (cell);
+        vu.refreshMeters (variant);
+
+        pendingFlight = &vu;
+        pendingVariant = variant;
+        flyCell (cell, variant, 1.0f, from, full + here, which == 0 ? 3 : 2, proxy);
+    }
+}
+
+void Dwis_ScreenView::applyVuVariantAtOnce (int variant, int which)
+{
+    const auto applied = appliedVuVariant[static_cast<size_t> (which)];
+
+    if (variant == 4 && applied != 4)
+    {
+        if (auto* main = screens[mainSlot].get())
+        {
+            main->getScreenComponent().setAlpha (1.0f);
+            main->getScreenComponent().setVisible (true);
+        }
+
+        if (which == 1)
+        {
+            if (auto* own = screens[ownVuSlot].get())
+            {
+                own->getScreenComponent().setAlpha (1.0f);
+                own->getScreenComponent().setVisible (true);
+                own->getScreenComponent().toFront (false);
+            }
+
+            removeScreen (spannedSlot);
+            dockHolder.dock.setDockDescription (std::nullopt);
+        }
+        else
+        {
+            removeScreen (ownVuSlot);
+        }
+    }
+    else if (isSingle (variant) && applied == 4)
+    {
+        if (auto* main = screens[mainSlot].get())
+            main->getScreenComponent().setVisible (false);
+
+        const auto ownerSide = which == 1 ? 1 - side : side;
+        auto visible = true;
+
+        if (which == 1)
+        {
+            if (auto* own = screens[ownVuSlot].get())
+                own->getScreenComponent().setVisible (false);
+
+            dockHolder.dock.setDockDescription (DockDescription { sideLetter (ownerSide), "VU span", "unlink", ownerSide });
+        }
+        else if (auto* spanned = screens[spannedSlot].get())
+        {
+            visible = ! spanned->getScreenComponent().isVisible();
+        }
+
+        auto& vu = createVuScreen (which == 1 ? spannedSlot : ownVuSlot, ownerSide, variant);
+        const auto entry = juce::NodeEntry::fromNaValue (paramsManager.getNaValue (Dwis_NodesManager::quadVuEntryParamId (ownerSide, variant)));
+
+        vu.setBounds (0, 0, 800, 480);
+        vu.repaintMeter (variant);
+        meterHolder.addChildComponent (vu);
+        vu.setVisible (visible);
+        attachSettingsPanel (vu);
+        vu.addMouseListener (this, true);
+        vu.setAlwaysOnTop (true);
+
+        auto& cell = vu.getCell (variant);
+        cell.setBounds (Dwis_InterimVuScreen::getFullCellBounds());
+        cell.setTransform ({});
+        cell.setDescription (describeVuCell (side, entry), side);
+        vu.addAndMakeVisible (cell);
+    }
+
+    dockHolder.toFront (false);
+    updateSettingsTab (topmostScreen());
 }
 
 void Dwis_ScreenView::onFlyingCellAnimationEnd (const juce::String& message)
@@ -389,31 +536,44 @@ void Dwis_ScreenView::onFlyingCellAnimationEnd (const juce::String& message)
         || ! message.endsWith (": " + flyingCellId) || pendingFlight == nullptr)
         return;
 
-    auto* flown = pendingFlight;
+    auto* vu = pendingFlight;
     pendingFlight = nullptr;
     setScreensInputBlocked (false);
 
-    if (pendingVariant >= 0 && pendingVariant <= 3)
+    if (isSingle (pendingVariant))
     {
+        const auto variant = pendingVariant;
+
         if (auto* main = screens[mainSlot].get())
             main->getScreenComponent().setVisible (false);
 
-        const auto spanned = flown == screens[spannedSlot].get();
-        flown->getScreenComponent().setBounds (Dwis_InterimScreen::getFullCellBounds());
-        flown->getScreenComponent().setVisible (true);
+        const auto spanned = vu == vuScreenIn (spannedSlot);
+        const auto ownerSide = spanned ? 1 - side : side;
+        const auto entry = juce::NodeEntry::fromNaValue (paramsManager.getNaValue (Dwis_NodesManager::quadVuEntryParamId (ownerSide, variant)));
+
+        // The meter lands: back into its screen, unscaled, in the full-size place.
+        auto& cell = vu->getCell (variant);
+        cell.setDescription (describeVuCell (side, entry), side);
+        vu->repaintMeter (variant);
+        cell.setVisible (false);
+        cell.setTransform ({});
+        cell.setTopLeftPosition (Dwis_InterimVuScreen::getFullCellBounds().getPosition());
+        cell.setComponentID ("VU-CELL-" + juce::String (variant));
+        vu->addAndMakeVisible (cell);
+        vu->setVisible (true);
 
         if (spanned)
-            dockHolder.dock.setDockDescription (DockDescription { side == 0 ? "R" : "L", "VU span", "unlink", 1 - side });
+            dockHolder.dock.setDockDescription (DockDescription { sideLetter (ownerSide), "VU span", "unlink", ownerSide });
 
         paramsManager.setNaParam (nullptr, screenTypeId, juce::var (13));
     }
     else
     {
-        if (flown == screens[ownVuSlot].get())
+        if (vu == vuScreenIn (ownVuSlot))
         {
             removeScreen (ownVuSlot);
         }
-        else if (flown == screens[spannedSlot].get())
+        else if (vu == vuScreenIn (spannedSlot))
         {
             removeScreen (spannedSlot);
             dockHolder.dock.setDockDescription (std::nullopt);
@@ -421,7 +581,7 @@ void Dwis_ScreenView::onFlyingCellAnimationEnd (const juce::String& message)
             for (auto slot : { mainSlot, ownVuSlot })
                 if (auto* screen = screens[static_cast<size_t> (slot)].get(); screen != nullptr && screen->getScreenComponent().getAlpha() == 0.0f)
                     screenAnimator.animateComponent (&screen->getScreenComponent(), screen->getScreenComponent().getBounds(),
-                                                     1.0f, 500, false, 0.0, 0.0, 0.0f, true);
+                                                     1.0f, fadeInMs, false, 0.0, 0.0, 0.0f, true);
         }
 
         auto t = paramsManager.getSavedMeterType (side);

@@ -6,6 +6,7 @@
 #include "Dialwise/screens/Dwis_ScreenAnimator.h"
 #include "shared/link/NodeEntry.h"
 #include "tests/gallery/Gallery.h"
+#include "tests/shared/kit/ManualFrameSource.h"
 
 namespace
 {
@@ -85,6 +86,39 @@ const qs::gallery::Picture mainViewSpan ("main-view-vu-span", []
     dock.setVisible (true);
     dock.setBounds (0, 348, 800, 132);
     return qs::gallery::snapshot (view);
+});
+
+// Halfway through a span: a stereo source enlarged on the right; its meter grows on the right screen
+// while its twin flies from the right screen's quad slot 2 across the frame to the left screen.
+const qs::gallery::Picture mainViewSpanFlight ("main-view-vu-span-mid-flight", []
+{
+    Dwis_PluginInstance processor;
+    qs::test::ManualFrameSource frames;
+    Dwis_ScreenAnimator animator (frames);
+    auto& params = processor.getDwisParamsManager();
+    Dwis_MainView view (processor, animator);
+    view.setBounds (0, 0, 1224, 398);
+
+    for (int cell = 0; cell < 4; ++cell)
+    {
+        juce::NodeEntry entry;
+        entry.instanceId = static_cast<std::uint32_t> (70 + cell);
+        entry.channelMode = cell == 2 ? juce::NodeEntry::stereo : juce::NodeEntry::mono;
+        entry.setName (juce::StringArray { "Kick", "Snare", "Mix", "Vocal" }[cell]);
+        params.setNaParam (nullptr, 432 + cell, juce::NodeEntry::toNaValue (entry));
+        params.setNaParam (nullptr, 428 + cell, juce::NodeEntry::toNaValue (entry));
+    }
+
+    params.selectScreenMeterType (0, 14);
+    params.selectScreenMeterType (1, 14);
+    animator.startBusyPeriod ({});
+    params.setNaParam (nullptr, 486, 2);
+
+    frames.frame (0);
+    frames.frame (250);
+    auto image = qs::gallery::snapshot (view);
+    animator.cancelAllAnimations();
+    return image;
 });
 
 } // namespace

@@ -1,7 +1,7 @@
 #include "Dialwise/screens/Dwis_ScreenView.h"
 
 #include "Dialwise/screens/DragAndDropSource_Meter.h"
-#include "Dialwise/screens/Dwis_InterimScreen.h"
+#include "Dialwise/screens/Dwis_InterimVuScreen.h"
 #include "tests/Dialwise/screens/ScreenViewTestRig.h"
 #include "tests/support/EditorTestBench.h"
 
@@ -124,9 +124,9 @@ TEST_F (ScreenViewTest, QuadVuTypeShowsTheSingleMeterOfTheVariant)
     setNa (485, 2);
     view->setScreenType (14);
 
-    auto* single = dynamic_cast<Dwis_InterimScreen*> (view->getScreen (Dwis_ScreenView::ownVuSlot));
+    auto* single = dynamic_cast<Dwis_InterimVuScreen*> (view->getScreen (Dwis_ScreenView::ownVuSlot));
     ASSERT_NE (single, nullptr);
-    EXPECT_EQ (single->getVuVariant(), 2);
+    EXPECT_EQ (single->getVariant(), 2);
     EXPECT_TRUE (single->isVisible());
     EXPECT_FALSE (view->getScreen (Dwis_ScreenView::mainSlot)->getScreenComponent().isVisible());
     EXPECT_EQ (static_cast<int> (na (16)), 13);
@@ -295,49 +295,6 @@ TEST_F (ScreenViewTest, TheDockRisesToPeekAfterItsDelayAndSinksAgain)
     EXPECT_EQ (view->getDockHolder().getY(), 480);
 }
 
-TEST_F (ScreenViewTest, AnimatedVuSwitchFliesTheMeterAndIgnoresCallsUntilItArrives)
-{
-    setNa (428 + 2, vuEntry (55, 0));
-    params().selectScreenMeterType (0, 14);
-    view->setScreenType (14);
-    ASSERT_EQ (view->getAppliedVuVariant (0), 4);
-
-    view->applyVuVariant (2, true, false, 0);
-    ASSERT_TRUE (view->isFlightPending());
-    auto* single = view->getScreen (Dwis_ScreenView::ownVuSlot);
-    ASSERT_NE (single, nullptr);
-    EXPECT_EQ (single->getScreenComponent().getBounds(), Dwis_InterimScreen::getQuadSlotBounds (2));
-    EXPECT_TRUE (single->isInputBlocked());
-
-    // A second animated call during the flight is dropped and not recorded.
-    view->applyVuVariant (1, true, false, 0);
-    EXPECT_EQ (view->getAppliedVuVariant (0), 2);
-
-    frames.frame (16);
-    frames.frame (100);
-    const auto midway = single->getScreenComponent().getBounds();
-    EXPECT_NE (midway, Dwis_InterimScreen::getQuadSlotBounds (2));
-    EXPECT_NE (midway, Dwis_InterimScreen::getFullCellBounds());
-
-    ASSERT_TRUE (finishAnimations());
-    EXPECT_FALSE (view->isFlightPending());
-    EXPECT_EQ (single->getScreenComponent().getBounds(), Dwis_InterimScreen::getFullCellBounds());
-    EXPECT_FALSE (single->isInputBlocked());
-    EXPECT_EQ (static_cast<int> (na (16)), 13);
-
-    // Back to four: the meter flies to its quarter, the single screen goes and the type is 14.
-    int busyCallbacks = 0;
-    animator->startBusyPeriod ([&busyCallbacks] { ++busyCallbacks; });
-    setNa (485, 4);
-    view->applyVuVariant (4, true, false, 0);
-    ASSERT_TRUE (view->isFlightPending());
-    ASSERT_TRUE (finishAnimations());
-    EXPECT_EQ (view->getScreen (Dwis_ScreenView::ownVuSlot), nullptr);
-    EXPECT_EQ (view->getAppliedVuVariant (0), 4);
-    EXPECT_EQ (static_cast<int> (na (16)), 14);
-    EXPECT_EQ (busyCallbacks, 1);
-}
-
 TEST_F (ScreenViewTest, UnanimatedVuSwitchAndSpanDescription)
 {
     view->setScreenType (14);
@@ -354,6 +311,26 @@ TEST_F (ScreenViewTest, UnanimatedVuSwitchAndSpanDescription)
     EXPECT_EQ (view->getMetersDock().getDockDescription()->title, "VU span");
     EXPECT_EQ (view->getMetersDock().getDockDescription()->actionText, "unlink");
     EXPECT_EQ (view->getMetersDock().getDockDescription()->ownerSide, 1);
+
+    // It shows the right side's cell 1, stereo: the left channel here; a new style keeps it so.
+    setNa (432 + 1, vuEntry (55, 1));
+    for (const int style : { -1, 1 })
+    {
+        if (style >= 0)
+            setNa (346, style);
+
+        auto* spanned = dynamic_cast<Dwis_InterimVuScreen*> (view->getScreen (Dwis_ScreenView::spannedSlot));
+        ASSERT_NE (spanned, nullptr);
+        EXPECT_EQ (spanned->getScreenSide(), 1);
+        EXPECT_EQ (spanned->getCell (1).getEntryId(), 433);
+        EXPECT_TRUE (spanned->getCell (1).isVisible());
+
+        if (style >= 0)
+        {
+            EXPECT_EQ (spanned->getStyle(), style);
+            EXPECT_EQ (spanned->getCell (1).getDescription(), "L");
+        }
+    }
 
     view->applyVuVariant (4, false, true, 1);
     EXPECT_EQ (view->getScreen (Dwis_ScreenView::spannedSlot), nullptr);
@@ -373,8 +350,8 @@ TEST_F (ScreenViewTest, AVuStyleChangeRebuildsTheVuScreensLaterWhileAnAnimationR
 
     const auto styleOf = [this] (Dwis_ScreenView::ScreenSlot slot)
     {
-        auto* vu = dynamic_cast<Dwis_InterimScreen*> (view->getScreen (slot));
-        return vu != nullptr ? vu->getVuStyle() : -1;
+        auto* vu = dynamic_cast<Dwis_InterimVuScreen*> (view->getScreen (slot));
+        return vu != nullptr ? vu->getStyle() : -1;
     };
 
     setNa (346, 2);
@@ -390,7 +367,7 @@ TEST_F (ScreenViewTest, AVuStyleChangeRebuildsTheVuScreensLaterWhileAnAnimationR
     EXPECT_EQ (styleOf (Dwis_ScreenView::ownVuSlot), 2);
     viewCalls->advance (Dwis_ScreenView::deferredStyleRebuildMs);
     EXPECT_EQ (styleOf (Dwis_ScreenView::ownVuSlot), 1);
-    EXPECT_EQ (dynamic_cast<Dwis_InterimScreen*> (view->getScreen (Dwis_ScreenView::ownVuSlot))->getVuVariant(), 1);
+    EXPECT_EQ (dynamic_cast<Dwis_InterimVuScreen*> (view->getScreen (Dwis_ScreenView::ownVuSlot))->getVariant(), 1);
     animator->cancelAllAnimations();
 }
 
@@ -427,28 +404,6 @@ TEST (ScreenViewLifetime, DelayedStepsOfADeletedViewNeverRun)
     ASSERT_TRUE (other.isInputBlocked());
     EXPECT_TRUE (qs::test::pumpMessagesUntil ([&other] { return ! other.isInputBlocked(); }));
     EXPECT_EQ (rig.params().getSavedMeterType (0), 10);
-}
-
-TEST (ScreenViewLifetime, DeletingAViewDuringAVuFlightEndsCleanly)
-{
-    qs::test::ScreenRig rig;
-    auto view = std::make_unique<Dwis_ScreenView> (rig.processor, 0, *rig.animator);
-    view->setBounds (0, 0, 800, 480);
-    rig.animator->addActionListener (view.get());
-    rig.setNa (428, vuEntry (55, 0));
-    view->setScreenType (14);
-    view->applyVuVariant (0, true, false, 0);
-    ASSERT_TRUE (view->isFlightPending());
-
-    rig.frames.frame (16);
-    rig.animator->removeActionListener (view.get());
-    view.reset();
-
-    // The task of the deleted screen stops; the animator's check and messages find nothing to touch.
-    rig.frames.frame (600);
-    rig.animator->cancelAllAnimations();
-    qs::test::pumpPendingMessages();
-    EXPECT_FALSE (rig.animator->hasRunningAnimations());
 }
 
 TEST (FindParentScreenView, FindsTheViewFromANestedChildOnly)
