@@ -3,6 +3,7 @@
 
 #include "Dialwise/screens/Dwis_ScreenView.h"
 
+#include "Dialwise/DwisNa.h"
 #include "Dialwise/Dwis_ParamsManager.h"
 #include "Dialwise/Dwis_PluginInstance.h"
 #include "Dialwise/screens/Dwis_InterimScreen.h"
@@ -11,10 +12,8 @@
 
 namespace
 {
-constexpr int vuStyleId = 346;
-constexpr int spanOwnerId = 509;
 
-int intOf (const juce::var& v) { return static_cast<int> (v); }
+int naValueToInt (const juce::var& v) { return static_cast<int> (v); }
 
 const Dwis_InterimScreen* asVuScreen (const Dwis_ScreenInterface* screen)
 {
@@ -143,7 +142,7 @@ void Dwis_ScreenView::setScreenType (int type)
     }
     else
     {
-        const auto style = intOf (paramsManager.getNaValue (vuStyleId));
+        const auto style = naValueToInt (paramsManager.getNaValue (DwisNa::vuStyle));
         const auto* quad = asVuScreen (screens[mainSlot].get());
 
         if (quad == nullptr || quad->getVuStyle() != style || quad->getVuVariant() != 4)
@@ -154,9 +153,9 @@ void Dwis_ScreenView::setScreenType (int type)
             attachSettingsPanel (*screens[mainSlot]);
         }
 
-        const auto owner = intOf (paramsManager.getNaValue (spanOwnerId));
+        const auto owner = naValueToInt (paramsManager.getNaValue (DwisNa::spanOwner));
         const auto visibleHere = owner == -1 || owner == side;
-        const auto variant = intOf (paramsManager.getNaValue (vuVariantId));
+        const auto variant = naValueToInt (paramsManager.getNaValue (vuVariantId));
 
         if (variant < 0 || variant > 3)
         {
@@ -174,7 +173,7 @@ void Dwis_ScreenView::setScreenType (int type)
             installScreen (ownVuSlot, visibleHere);
             attachSettingsPanel (*screens[ownVuSlot]);
 
-            if (intOf (paramsManager.getNaValue (screenTypeId)) != 13)
+            if (naValueToInt (paramsManager.getNaValue (screenTypeId)) != 13)
                 paramsManager.setNaParam (nullptr, screenTypeId, juce::var (13));
         }
 
@@ -194,7 +193,7 @@ void Dwis_ScreenView::createVuScreen (ScreenSlot slot, int variant)
     if (owned != nullptr)
         removeScreen (slot);
 
-    owned = createVuScreenOfStyle (intOf (paramsManager.getNaValue (vuStyleId)), variant);
+    owned = createVuScreenOfStyle (naValueToInt (paramsManager.getNaValue (DwisNa::vuStyle)), variant);
     owned->getScreenComponent().setOpaque (true);
 }
 
@@ -427,7 +426,7 @@ void Dwis_ScreenView::onFlyingCellAnimationEnd (const juce::String& message)
         auto t = paramsManager.getSavedMeterType (side);
 
         if (t == 13 || t == 14)
-            t = intOf (paramsManager.getNaValue (vuVariantId)) == 4 ? 14 : 13;
+            t = naValueToInt (paramsManager.getNaValue (vuVariantId)) == 4 ? 14 : 13;
 
         paramsManager.setNaParam (nullptr, screenTypeId, juce::var (t));
         screenAnimator.runBusyCallbackNow();
