@@ -106,7 +106,13 @@ endif()
 # header (tests/support); a source that truly cannot share a batch gets the source property
 # SKIP_UNITY_BUILD_INCLUSION with a one-line comment saying why. Build with -DQS_UNITY_BUILD=OFF to
 # see a fault in one source on its own.
-option(QS_UNITY_BUILD "Compile the sources of our own targets in unity batches" ON)
+# The sanitizer builds compile other subsets of the tests, so their batches are other ones; they build
+# source by source until their clashes are mended too.
+set(_qs_unity_default ON)
+if(NOT QS_SANITIZE STREQUAL "")
+    set(_qs_unity_default OFF)
+endif()
+option(QS_UNITY_BUILD "Compile the sources of our own targets in unity batches" ${_qs_unity_default})
 set(QS_UNITY_BATCH_SIZE 12 CACHE STRING "Sources in one unity batch")
 
 # Our own targets: C++20, warnings as errors, hidden symbols, unity batches.
