@@ -16,6 +16,7 @@ inline constexpr int clockData = 19;
 inline constexpr int clockCounter = 20;
 inline constexpr int clockAlarm = 23;
 inline constexpr int lufsMessageLeft = 268;       // + side
+inline constexpr int vuStyle = 346;
 inline constexpr int lufsPlayLeft = 369;          // + 7 × side, as the three below
 inline constexpr int lufsAutoPlayLeft = 370;
 inline constexpr int lufsPropertyButtonLeft = 371;
@@ -41,6 +42,7 @@ inline constexpr int vuScreenVariantLeft = 485;  // + side
 inline constexpr int singleVuEntryLeft = 494;    // + side
 inline constexpr int preparedToPlay = 503;
 inline constexpr int poweredByDc = 508;
+inline constexpr int spanOwner = 509;
 inline constexpr int savedMeterTypeLeft = 510;
 inline constexpr int savedMeterTypeRight = 511;
 } // namespace DwisNa

@@ -16,7 +16,7 @@ const juce::Identifier pasteCommand { "paste" };
 const juce::Identifier pasteToAllCommand { "pasteToAll" };
 const juce::Identifier showDeviceSelectorCommand { "showDeviceSelector" };
 
-constexpr std::uint32_t opaque = 0xff000000u;
+constexpr std::uint32_t opaqueAlpha = 0xff000000u;
 
 
 // The correlation screens' fixed band counts and smoothing.
@@ -377,7 +377,7 @@ void Dwis_PluginInstance::restoreInstanceIdentity (std::optional<std::uint32_t> 
 
     if (colour.has_value())
     {
-        instanceColour = *colour | opaque;
+        instanceColour = *colour | opaqueAlpha;
         hostLabelFlag = false;
     }
 

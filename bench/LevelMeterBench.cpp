@@ -13,13 +13,13 @@ namespace
 
 using namespace juce::qs::dsp_meter;
 
-constexpr double sampleRate = 48000.0;
-constexpr int blockSize = 960; // 20 ms: one worker pass per block
-constexpr int hop = 800;
+constexpr double levelMeterSampleRate = 48000.0;
+constexpr int levelMeterBlockSize = 960; // 20 ms: one worker pass per block
+constexpr int levelMeterHop = 800;
 
 juce::AudioBuffer<float> oneSecondOfNoise()
 {
-    juce::AudioBuffer<float> audio (2, static_cast<int> (sampleRate));
+    juce::AudioBuffer<float> audio (2, static_cast<int> (levelMeterSampleRate));
     std::mt19937 rng (9);
     std::uniform_real_distribution<float> dist (-0.5f, 0.5f);
 
@@ -41,8 +41,8 @@ void BM_LevelPeaksReference (benchmark::State& state)
         peaks.clear();
 
         for (int c = 0; c < 2; ++c)
-            for (int start = 0; start + hop <= audio.getNumSamples(); start += hop)
-                peaks.push_back (audio.getMagnitude (c, start, hop));
+            for (int start = 0; start + levelMeterHop <= audio.getNumSamples(); start += levelMeterHop)
+                peaks.push_back (audio.getMagnitude (c, start, levelMeterHop));
 
         benchmark::DoNotOptimize (peaks.data());
     }
@@ -55,21 +55,21 @@ void BM_LevelMeterWorker (benchmark::State& state)
     const auto audio = oneSecondOfNoise();
     MPipeline_LEVEL<2> pipeline;
     pipeline.engine().setMode (static_cast<int> (state.range (0)));
-    pipeline.prepare (sampleRate, blockSize, 2);
+    pipeline.prepare (levelMeterSampleRate, levelMeterBlockSize, 2);
 
     for (auto _ : state)
     {
-        for (int start = 0; start < audio.getNumSamples(); start += blockSize)
+        for (int start = 0; start < audio.getNumSamples(); start += levelMeterBlockSize)
         {
             state.PauseTiming(); // the audio thread's push is measured in CaptureBench
-            const juce::AudioBuffer<float> block (const_cast<float* const*> (audio.getArrayOfReadPointers()), 2, start, blockSize);
+            const juce::AudioBuffer<float> block (const_cast<float* const*> (audio.getArrayOfReadPointers()), 2, start, levelMeterBlockSize);
             pipeline.capture().push (block);
             state.ResumeTiming();
 
             for (auto waiting = pipeline.hopsWaiting(); waiting > 0 && pipeline.frameReady(); --waiting)
                 pipeline.processFrame();
 
-            pipeline.publish (blockSize / sampleRate);
+            pipeline.publish (levelMeterBlockSize / levelMeterSampleRate);
         }
     }
 

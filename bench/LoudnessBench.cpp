@@ -25,7 +25,7 @@ using qs::bench::benchRate;
 using qs::bench::benchSamples;
 using qs::bench::hostBlock;
 
-constexpr int hop = 4800; // 100 ms
+constexpr int loudnessHop = 4800; // 100 ms
 
 void BM_LoudnessPath (benchmark::State& state)
 {
@@ -153,7 +153,7 @@ void runLibebur128 (benchmark::State& state, bool withQueries)
         std::unique_ptr<ebur128_state, Ebur128Deleter> st (ebur128_init (2, static_cast<unsigned long> (benchRate), mode));
         state.ResumeTiming();
 
-        for (int start = 0, nextQuery = hop; start < benchSamples; start += hostBlock)
+        for (int start = 0, nextQuery = loudnessHop; start < benchSamples; start += hostBlock)
         {
             const auto n = std::min (hostBlock, benchSamples - start);
             ebur128_add_frames_float (st.get(), interleaved.data() + 2 * start, static_cast<size_t> (n));
@@ -164,7 +164,7 @@ void runLibebur128 (benchmark::State& state, bool withQueries)
                 ebur128_loudness_momentary (st.get(), &m);
                 ebur128_loudness_shortterm (st.get(), &s);
                 sink += m + s;
-                nextQuery += hop;
+                nextQuery += loudnessHop;
             }
         }
 

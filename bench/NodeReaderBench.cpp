@@ -19,9 +19,9 @@
 namespace
 {
 
-constexpr int numNodes = 64;
-constexpr double passesPerSecond = 100.0;
-constexpr std::uint16_t everyKind[] { 0x0002, 0x0004, 0x0010, 0x0020, 0x0040, 0x0080, 0x0100, 0x0200, 0x0400 };
+constexpr int nodeReaderNumNodes = 64;
+constexpr double nodeReaderPassesPerSecond = 100.0;
+constexpr std::uint16_t nodeReaderEveryKind[] { 0x0002, 0x0004, 0x0010, 0x0020, 0x0040, 0x0080, 0x0100, 0x0200, 0x0400 };
 
 /** Delayed calls the bench never runs. */
 class NoDelayedCalls final : public Dwis_DelayedCalls
@@ -40,7 +40,7 @@ public:
         ::setenv (juce::QsSharedMemorySegment::nameOverrideVariable, segmentName.c_str(), 1);
         nodes.createOrOpen (segmentName);
 
-        for (int n = 0; n < numNodes; ++n)
+        for (int n = 0; n < nodeReaderNumNodes; ++n)
         {
             slots[n] = nodes.access().claimSlot (0x10000u + static_cast<std::uint32_t> (n), 0);
             nodes.access().storeHeartbeat (slots[n]);
@@ -81,8 +81,8 @@ public:
         levels.level = levels.peak = levels.max = { -20.0f, -21.0f };
         juce::ShmPayloadCodec::encode (levels, time, payload);
 
-        for (int n = 0; n < numNodes; ++n)
-            for (const auto kind : everyKind)
+        for (int n = 0; n < nodeReaderNumNodes; ++n)
+            for (const auto kind : nodeReaderEveryKind)
                 nodes.access().publishRecord (slots[n], kind, payload);
     }
 
@@ -91,7 +91,7 @@ public:
     const juce::ScopedJuceInitialiser_GUI juceInitialiser;
     const std::string segmentName;
     juce::QsSharedMemorySegment nodes;
-    std::array<int, numNodes> slots {};
+    std::array<int, nodeReaderNumNodes> slots {};
     NoDelayedCalls calls;
     std::unique_ptr<Dwis_PluginInstance> main;
 };
@@ -112,7 +112,7 @@ void BM_NodeReaderPass (benchmark::State& state)
             rig.publishAll (time += 0.01);
 
         const auto start = std::chrono::steady_clock::now();
-        const auto fed = worker.runPass (1.0 / passesPerSecond);
+        const auto fed = worker.runPass (1.0 / nodeReaderPassesPerSecond);
         const auto seconds = std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
         state.SetIterationTime (seconds);
         passSeconds += seconds;
@@ -120,7 +120,7 @@ void BM_NodeReaderPass (benchmark::State& state)
     }
 
     state.counters["pipelines"] = worker.getNumListed();
-    state.counters["core_percent"] = 100.0 * passSeconds * passesPerSecond / static_cast<double> (state.iterations());
+    state.counters["core_percent"] = 100.0 * passSeconds * nodeReaderPassesPerSecond / static_cast<double> (state.iterations());
     state.SetLabel (fresh ? "one pass, 38 pipelines, new records" : "one pass, 38 pipelines, nothing new");
 }
 

@@ -96,14 +96,40 @@ if(QS_BUILD_TESTS AND QS_BUILD_PLUGINS AND QS_SANITIZE STREQUAL "")
     qs_add_juce_library(qs_juce_host DEFINITIONS JUCE_PLUGINHOST_VST3=1)
 endif()
 
-# Our own targets: C++20, warnings as errors, hidden symbols.
+# Unity batches: each of our targets compiles its sources in batches, one translation unit per batch,
+# so that JUCE's headers (about two thirds of a source's compile time) are parsed once per batch instead
+# of once per source. A batch takes the target's sources in order, so adding a file moves the files
+# after it into other batches. A clash between two files of one batch looks like "redefinition of
+# 'x'", "conflicting declaration" or "reference to 'x' is ambiguous", from file-local helpers of the
+# same name (anonymous namespaces, statics, `using` declarations, macros). Mend it by giving the
+# helpers names of their own file, or by moving a helper that is the same everywhere into a shared
+# header (tests/support); a source that truly cannot share a batch gets the source property
+# SKIP_UNITY_BUILD_INCLUSION with a one-line comment saying why. Build with -DQS_UNITY_BUILD=OFF to
+# see a fault in one source on its own.
+# The sanitizer builds compile other subsets of the tests, so their batches are other ones; they build
+# source by source until their clashes are mended too.
+set(_qs_unity_default ON)
+if(NOT QS_SANITIZE STREQUAL "")
+    set(_qs_unity_default OFF)
+endif()
+option(QS_UNITY_BUILD "Compile the sources of our own targets in unity batches" ${_qs_unity_default})
+set(QS_UNITY_BATCH_SIZE 12 CACHE STRING "Sources in one unity batch")
+
+# Our own targets: C++20, warnings as errors, hidden symbols, unity batches.
 function(qs_configure_target name)
     target_link_libraries(${name} PRIVATE qs_warnings)
     target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
     set_target_properties(${name} PROPERTIES
         VISIBILITY_INLINES_HIDDEN TRUE
         C_VISIBILITY_PRESET hidden
-        CXX_VISIBILITY_PRESET hidden)
+        CXX_VISIBILITY_PRESET hidden
+        UNITY_BUILD ${QS_UNITY_BUILD}
+        UNITY_BUILD_BATCH_SIZE ${QS_UNITY_BATCH_SIZE})
+    # g++ takes every source of a batch for a header, and a test fixture in an anonymous namespace for
+    # a header's type that its tests' classes derive from.
+    if(QS_UNITY_BUILD)
+        target_compile_options(${name} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
+    endif()
 endfunction()
 
 # One deliverable: its code in a plain library `core` (so that tests can create the processor
@@ -140,5 +166,7 @@ function(qs_add_product target)
 
     target_sources(${target} PRIVATE ${ARG_ENTRY})
     qs_configure_target(${target})
+    # JUCE's plug-in wrappers are JUCE's sources, each compiled on its own.
+    set_target_properties(${target} PROPERTIES UNITY_BUILD OFF)
     target_link_libraries(${target} PUBLIC ${ARG_CORE})
 endfunction()

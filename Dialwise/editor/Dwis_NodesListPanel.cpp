@@ -8,8 +8,6 @@
 namespace
 {
 
-constexpr int sortNodesByNameParam = 492;
-
 constexpr std::uint32_t panelColour = 0xFF010305;
 constexpr std::uint32_t titleColour = 0xFF5A6675;
 constexpr std::uint32_t groupTopColour = 0xFF101215, groupBottomColour = 0xFF090A0C, groupOutlineColour = 0xFF22272C;

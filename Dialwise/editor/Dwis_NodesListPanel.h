@@ -21,6 +21,9 @@ class Dwis_NodesListPanel final : public juce::Component,
                                   public juce::DragAndDropContainer
 {
 public:
+    /** The main plug-in's NA parameter that holds the list's sort mode (0 none, 1 ascending, 2 descending). */
+    static constexpr int sortNodesByNameParam = 492;
+
     /** One titled group of rows laid out on a grid of 80-pixel-high cells. A row is moved to another
         cell by dragging its grip; the others glide to their new cells in 200 ms. */
     class Dwis_GroupComponent final : public juce::Component

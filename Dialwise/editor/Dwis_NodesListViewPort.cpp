@@ -5,7 +5,6 @@
 namespace
 {
 
-constexpr int sortNodesByNameParam = 492;
 constexpr float barFontHeight = 12.0f;
 
 const juce::String sortCaption = "Sort by name: ";
@@ -64,17 +63,17 @@ Dwis_NodesListViewPort::ButtonsBar::ButtonsBar (Dwis_NodesListViewPort& owner)
     resetLabel.setInterceptsMouseClicks (false, false);
     addChildComponent (resetLabel);
 
-    paramsManager.addNaListener (this, sortNodesByNameParam, false);
+    paramsManager.addNaListener (this, Dwis_NodesListPanel::sortNodesByNameParam, false);
 }
 
 Dwis_NodesListViewPort::ButtonsBar::~ButtonsBar()
 {
-    paramsManager.removeNaListener (this, sortNodesByNameParam);
+    paramsManager.removeNaListener (this, Dwis_NodesListPanel::sortNodesByNameParam);
 }
 
 void Dwis_NodesListViewPort::ButtonsBar::paramChanged (int id, juce::var value)
 {
-    if (id != sortNodesByNameParam)
+    if (id != Dwis_NodesListPanel::sortNodesByNameParam)
         return;
 
     const auto mode = juce::QsParamsManager::naValueAsInt (value);
@@ -101,7 +100,7 @@ void Dwis_NodesListViewPort::ButtonsBar::sortClicked (SortingButton& clicked, So
     }
 
     // The choice is the instance's: it is saved with it, and the buttons already show it.
-    paramsManager.setNaParam (this, sortNodesByNameParam, panel.getSortMode());
+    paramsManager.setNaParam (this, Dwis_NodesListPanel::sortNodesByNameParam, panel.getSortMode());
 }
 
 bool Dwis_NodesListViewPort::ButtonsBar::isPointerOver() const

@@ -9,7 +9,7 @@
 namespace
 {
 
-HidCorrelationSource* nodeSourceOf (HidNodeSources* sources, int variant, int side)
+HidCorrelationSource* correlationSourceOf (HidNodeSources* sources, int variant, int side)
 {
     return sources != nullptr ? sources->correlation (variant, side) : nullptr;
 }
@@ -48,13 +48,13 @@ int HidBridge_Corr<Variant>::bandPosition (float s) noexcept
 template <int Variant>
 HidBridge_Corr<Variant>::HidBridge_Corr (Dwis_PluginInstance& owner, int sideIndex, HidNodeSources* nodeSources)
     : HidBridge_iMeter (owner,
-                        [s = nodeSourceOf (nodeSources, Variant, sideIndex == 0 ? 0 : 1)] (std::uint32_t id) { if (s != nullptr) s->registerReaderThread (id); },
-                        [s = nodeSourceOf (nodeSources, Variant, sideIndex == 0 ? 0 : 1)] (std::uint32_t id) { if (s != nullptr) s->releaseReaderThread (id); }),
+                        [s = correlationSourceOf (nodeSources, Variant, sideIndex == 0 ? 0 : 1)] (std::uint32_t id) { if (s != nullptr) s->registerReaderThread (id); },
+                        [s = correlationSourceOf (nodeSources, Variant, sideIndex == 0 ? 0 : 1)] (std::uint32_t id) { if (s != nullptr) s->releaseReaderThread (id); }),
       side (sideIndex == 0 ? 0 : 1),
       nodeEntryId (DwisNa::correlation30EntryLeft + 2 * Variant + side),
       firstRecordId (304 + 13 * side),
       phaseId (314 + 13 * side),
-      nodeSource (nodeSourceOf (nodeSources, Variant, side)),
+      nodeSource (correlationSourceOf (nodeSources, Variant, side)),
       localSource (localPipelineOf (owner, Variant))
 {
     buffer.bands.assign (static_cast<std::size_t> (numBands), 0.0f);

@@ -10,12 +10,12 @@
 namespace
 {
 
-HidDorroughSource* nodeSourceOf (HidNodeSources* sources, int side)
+HidDorroughSource* dorroughSourceOf (HidNodeSources* sources, int side)
 {
     return sources != nullptr ? sources->dorrough (side) : nullptr;
 }
 
-constexpr float floorDb = juce::qs::dsp_meter::MData_Dorr<2>::floorDb;
+constexpr float dorroughFloorDb = juce::qs::dsp_meter::MData_Dorr<2>::floorDb;
 
 /** A marker inside a lower zone: positions 1..20 light one LED. */
 std::uint32_t lowerMarker (int position) noexcept
@@ -97,13 +97,13 @@ std::uint32_t HidBridge_DORR::higherZoneMask (float bar, float marker1, float ma
 //==============================================================================
 HidBridge_DORR::HidBridge_DORR (Dwis_PluginInstance& owner, int sideIndex, HidNodeSources* nodeSources)
     : HidBridge_iMeter (owner,
-                        [s = nodeSourceOf (nodeSources, sideIndex == 0 ? 0 : 1)] (std::uint32_t id) { if (s != nullptr) s->registerReaderThread (id); },
-                        [s = nodeSourceOf (nodeSources, sideIndex == 0 ? 0 : 1)] (std::uint32_t id) { if (s != nullptr) s->releaseReaderThread (id); }),
+                        [s = dorroughSourceOf (nodeSources, sideIndex == 0 ? 0 : 1)] (std::uint32_t id) { if (s != nullptr) s->registerReaderThread (id); },
+                        [s = dorroughSourceOf (nodeSources, sideIndex == 0 ? 0 : 1)] (std::uint32_t id) { if (s != nullptr) s->releaseReaderThread (id); }),
       side (sideIndex == 0 ? 0 : 1),
       nodeEntryId (DwisNa::dorroughEntryLeft + side),
       scaleTypeId (359 + side),
       firstMaskId (361 + 4 * side),
-      nodeSource (nodeSourceOf (nodeSources, side)),
+      nodeSource (dorroughSourceOf (nodeSources, side)),
       localSource (owner.getDorrPipeline())
 {
     fallResponse.resetHolds();
@@ -176,7 +176,7 @@ void HidBridge_DORR::tick (double elapsedSeconds)
 
     for (auto* values : { &data.rms, &data.peak, &data.heldPeak })
         for (auto& v : *values)
-            v = HidFieldConversion::finiteDecibels (v, floorDb);
+            v = HidFieldConversion::finiteDecibels (v, dorroughFloorDb);
 
     const auto dual = appliedType == 3 || appliedType == 4;
     const auto mode = channelMode.load();

@@ -8,7 +8,7 @@
 namespace
 {
 
-HidKmtrSource* nodeSourceOf (HidNodeSources* sources, int side)
+HidKmtrSource* kmtrSourceOf (HidNodeSources* sources, int side)
 {
     return sources != nullptr ? sources->kmtr (side) : nullptr;
 }
@@ -19,20 +19,20 @@ constexpr std::array<std::array<int, 5>, 2> channelIds { { { 40, 42, 44, 46, 36 
 constexpr int kScaleRmsId = 38;
 constexpr int crestId = 39;
 
-constexpr float floorDb = juce::qs::dsp_meter::MData_KMTR<2>::floorDb;
+constexpr float kmtrFloorDb = juce::qs::dsp_meter::MData_KMTR<2>::floorDb;
 
 } // namespace
 
 HidBridge_Kmtr::HidBridge_Kmtr (Dwis_PluginInstance& owner, int sideIndex, HidNodeSources* nodeSources)
     : HidBridge_iMeter (owner,
-                        [s = nodeSourceOf (nodeSources, sideIndex == 0 ? 0 : 1)] (std::uint32_t id) { if (s != nullptr) s->registerReaderThread (id); },
-                        [s = nodeSourceOf (nodeSources, sideIndex == 0 ? 0 : 1)] (std::uint32_t id) { if (s != nullptr) s->releaseReaderThread (id); }),
+                        [s = kmtrSourceOf (nodeSources, sideIndex == 0 ? 0 : 1)] (std::uint32_t id) { if (s != nullptr) s->registerReaderThread (id); },
+                        [s = kmtrSourceOf (nodeSources, sideIndex == 0 ? 0 : 1)] (std::uint32_t id) { if (s != nullptr) s->releaseReaderThread (id); }),
       side (sideIndex == 0 ? 0 : 1),
       nodeEntryId (DwisNa::kMeterEntryLeft + side),
       modeId (24 + 6 * side),
       showPeaksId (27 + 6 * side),
       showOversId (26 + 6 * side),
-      nodeSource (nodeSourceOf (nodeSources, side)),
+      nodeSource (kmtrSourceOf (nodeSources, side)),
       localSource (owner.getKmtrPipeline())
 {
     for (const auto& ids : channelIds)
@@ -87,7 +87,7 @@ void HidBridge_Kmtr::tick (double elapsedSeconds)
 
     for (auto* values : { &record.peak, &record.peakMax, &record.rms, &record.rmsMax })
         for (auto& v : *values)
-            v = HidFieldConversion::finiteDecibels (v, floorDb);
+            v = HidFieldConversion::finiteDecibels (v, kmtrFloorDb);
 
     const auto peaks = showPeaks.load();
     const auto overs = showOvers.load();
@@ -109,8 +109,8 @@ void HidBridge_Kmtr::tick (double elapsedSeconds)
             setDataParameter (ids[4] + offset, static_cast<int> (static_cast<std::int16_t> (record.overCount[c] & 0xFFFF)));
     }
 
-    const auto loudestPeakHold = std::max ({ floorDb, record.peakMax[0], record.peakMax[1] });
-    const auto loudestRmsHold = std::max ({ floorDb, record.rmsMax[0], record.rmsMax[1] });
+    const auto loudestPeakHold = std::max ({ kmtrFloorDb, record.peakMax[0], record.peakMax[1] });
+    const auto loudestRmsHold = std::max ({ kmtrFloorDb, record.rmsMax[0], record.rmsMax[1] });
 
     setDataParameter (kScaleRmsId + offset, static_cast<double> (std::clamp (loudestRmsHold - kReference.load(), -70.0f, 0.0f)));
     setDataParameter (crestId + offset, static_cast<double> (std::max (0.0f, loudestPeakHold - loudestRmsHold)));

@@ -8,7 +8,7 @@ namespace
 
 bool isMeter (int meter) noexcept { return meter >= 0 && meter < 8; }
 
-HidLevelSource* nodeSourceOf (HidNodeSources* sources, int side, int meter)
+HidLevelSource* levelSourceOf (HidNodeSources* sources, int side, int meter)
 {
     return sources != nullptr && isMeter (meter) ? sources->levels (side, meter) : nullptr;
 }
@@ -17,11 +17,11 @@ HidLevelSource* nodeSourceOf (HidNodeSources* sources, int side, int meter)
 
 HidBridge_LVL::HidBridge_LVL (Dwis_PluginInstance& owner, int sideIndex, int meter, HidNodeSources* nodeSources)
     : HidBridge_iMeter (owner,
-                        [s = nodeSourceOf (nodeSources, sideIndex == 0 ? 0 : 1, meter)] (std::uint32_t id) { if (s != nullptr) s->registerReaderThread (id); },
-                        [s = nodeSourceOf (nodeSources, sideIndex == 0 ? 0 : 1, meter)] (std::uint32_t id) { if (s != nullptr) s->releaseReaderThread (id); }),
+                        [s = levelSourceOf (nodeSources, sideIndex == 0 ? 0 : 1, meter)] (std::uint32_t id) { if (s != nullptr) s->registerReaderThread (id); },
+                        [s = levelSourceOf (nodeSources, sideIndex == 0 ? 0 : 1, meter)] (std::uint32_t id) { if (s != nullptr) s->releaseReaderThread (id); }),
       side (sideIndex == 0 ? 0 : 1),
       nodeEntryId (isMeter (meter) ? DwisNa::levelsEntryLeft + 8 * side + meter : -1),
-      nodeSource (nodeSourceOf (nodeSources, side, meter)),
+      nodeSource (levelSourceOf (nodeSources, side, meter)),
       localSource (owner.getLevelPipeline())
 {
     dataIds.fill (-1);

@@ -26,7 +26,7 @@ enum Field
     dbtpPeakField = 10, messageAField = 11, warningColourField = 14, integralWarningField = 15, showLraField = 20
 };
 
-HidLoudnessSource* nodeSourceOf (HidNodeSources* sources, int side)
+HidLoudnessSource* loudnessSourceOf (HidNodeSources* sources, int side)
 {
     return sources != nullptr ? sources->loudness (side) : nullptr;
 }
@@ -64,8 +64,8 @@ void makeFinite (juce::qs::dsp_meter::MData_LUFS& r) noexcept
 
 HidBridge_Lufs::HidBridge_Lufs (Dwis_PluginInstance& owner, int sideIndex, HidNodeSources* nodeSources)
     : HidBridge_iMeter (owner,
-                        [s = nodeSourceOf (nodeSources, sideIndex == 0 ? 0 : 1)] (std::uint32_t id) { if (s != nullptr) s->registerReaderThread (id); },
-                        [s = nodeSourceOf (nodeSources, sideIndex == 0 ? 0 : 1)] (std::uint32_t id) { if (s != nullptr) s->releaseReaderThread (id); }),
+                        [s = loudnessSourceOf (nodeSources, sideIndex == 0 ? 0 : 1)] (std::uint32_t id) { if (s != nullptr) s->registerReaderThread (id); },
+                        [s = loudnessSourceOf (nodeSources, sideIndex == 0 ? 0 : 1)] (std::uint32_t id) { if (s != nullptr) s->releaseReaderThread (id); }),
       side (sideIndex == 0 ? 0 : 1),
       nodeEntryId (DwisNa::lufsEntryALeft + 2 * side),
       playId (DwisNa::lufsPlayLeft + 7 * side),
@@ -76,7 +76,7 @@ HidBridge_Lufs::HidBridge_Lufs (Dwis_PluginInstance& owner, int sideIndex, HidNo
       truePeakResetId (448 + side),
       momentaryResetId (450 + side),
       propertyValueIds { 372 + 7 * side, 373 + 7 * side, 374 + 7 * side, 375 + 7 * side },
-      nodeSource (nodeSourceOf (nodeSources, side)),
+      nodeSource (loudnessSourceOf (nodeSources, side)),
       localSource (owner.getLufsPipeline())
 {
     for (int field = 0; field < 22; ++field)

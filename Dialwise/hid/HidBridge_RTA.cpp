@@ -10,7 +10,7 @@
 namespace
 {
 
-HidSpectrumSource* nodeSourceOf (HidNodeSources* sources, int side)
+HidSpectrumSource* spectrumSourceOf (HidNodeSources* sources, int side)
 {
     return sources != nullptr ? sources->spectrum (side) : nullptr;
 }
@@ -35,13 +35,13 @@ int HidBridge_RTA::spectrumCode (float decibels) noexcept
 HidBridge_RTA::HidBridge_RTA (Dwis_PluginInstance& owner, int sideIndex, HidNodeSources* nodeSources,
                               const qs::platform::EngineClock& engineClock)
     : HidBridge_iMeter (owner,
-                        [s = nodeSourceOf (nodeSources, sideIndex == 0 ? 0 : 1)] (std::uint32_t id) { if (s != nullptr) s->registerReaderThread (id); },
-                        [s = nodeSourceOf (nodeSources, sideIndex == 0 ? 0 : 1)] (std::uint32_t id) { if (s != nullptr) s->releaseReaderThread (id); }),
+                        [s = spectrumSourceOf (nodeSources, sideIndex == 0 ? 0 : 1)] (std::uint32_t id) { if (s != nullptr) s->registerReaderThread (id); },
+                        [s = spectrumSourceOf (nodeSources, sideIndex == 0 ? 0 : 1)] (std::uint32_t id) { if (s != nullptr) s->releaseReaderThread (id); }),
       side (sideIndex == 0 ? 0 : 1),
       nodeEntryId (DwisNa::spectrumEntryLeft + side),
       firstHalfId (300 + 2 * side),
       clock (engineClock),
-      nodeSource (nodeSourceOf (nodeSources, side)),
+      nodeSource (spectrumSourceOf (nodeSources, side)),
       localSource (owner.getFftPipeline()),
       record { std::vector<float> (numBands, startDb) }
 {

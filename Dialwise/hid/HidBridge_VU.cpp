@@ -13,7 +13,7 @@ constexpr int styleId = 346;
 
 bool isQuadIndex (int index) noexcept { return index >= 0 && index < 4; }
 
-HidVuSource* nodeSourceOf (HidNodeSources* sources, int side, int index)
+HidVuSource* vuSourceOf (HidNodeSources* sources, int side, int index)
 {
     return sources != nullptr && isQuadIndex (index) ? sources->vu (side, index) : nullptr;
 }
@@ -37,14 +37,14 @@ int clampSide (int side) noexcept { return side == 0 ? 0 : 1; }
 HidBridge_VU::HidBridge_VU (Dwis_PluginInstance& owner, int sourceSide, int displayChannel, int index, HidBridge_VU* master,
                             HidNodeSources* nodeSources)
     : HidVuBridge (owner,
-                   [s = nodeSourceOf (nodeSources, clampSide (sourceSide), index)] (std::uint32_t id) { if (s != nullptr) s->registerReaderThread (id); },
-                   [s = nodeSourceOf (nodeSources, clampSide (sourceSide), index)] (std::uint32_t id) { if (s != nullptr) s->releaseReaderThread (id); }),
+                   [s = vuSourceOf (nodeSources, clampSide (sourceSide), index)] (std::uint32_t id) { if (s != nullptr) s->registerReaderThread (id); },
+                   [s = vuSourceOf (nodeSources, clampSide (sourceSide), index)] (std::uint32_t id) { if (s != nullptr) s->releaseReaderThread (id); }),
       side (clampSide (sourceSide)),
       channel (clampSide (displayChannel)),
       nodeEntryId (isQuadIndex (index) ? DwisNa::quadVuEntryLeft + index + 4 * side : -1),
       quadDataId (isQuadIndex (index) ? 347 + index + 4 * channel : -1),
       singleDataId (347 + 4 * channel),
-      nodeSource (nodeSourceOf (nodeSources, side, index)),
+      nodeSource (vuSourceOf (nodeSources, side, index)),
       localSource (owner.getVuPipeline()),
       record (master != nullptr ? master->record : std::make_shared<Record>()),
       sharesRecord (master != nullptr)

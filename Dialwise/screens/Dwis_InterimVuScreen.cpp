@@ -7,7 +7,7 @@
 
 namespace
 {
-bool isSingle (int variant) noexcept { return variant >= 0 && variant <= 3; }
+bool isSingleCellVariant (int variant) noexcept { return variant >= 0 && variant <= 3; }
 } // namespace
 
 //==============================================================================
@@ -114,7 +114,7 @@ Dwis_InterimVuScreen::Caption::Caption (Dwis_InterimVuScreen& ownerToUse) : owne
 void Dwis_InterimVuScreen::Caption::paint (juce::Graphics& g)
 {
     // One enlarged VU meter is what the unit calls its single VU screen.
-    const auto single = isSingle (owner.variant);
+    const auto single = isSingleCellVariant (owner.variant);
     auto text = juce::String (single ? "sv_vuS " : "sv_vuQ") + (single ? juce::String (owner.variant + 1) : juce::String());
     text << "  style " << owner.style;
 
@@ -141,7 +141,7 @@ Dwis_InterimVuScreen::Dwis_InterimVuScreen (Dwis_ParamsManager& params, juce::Qs
       screenSide (juce::jlimit (0, 1, screenSideToUse)),
       style (styleToUse),
       hostSide (juce::jlimit (0, 1, hostSideToUse)),
-      variant (isSingle (variantToUse) ? variantToUse : 4),
+      variant (isSingleCellVariant (variantToUse) ? variantToUse : 4),
       settingsPanel ("VU Settings", *this, animator)
 {
     setOpaque (true);
@@ -186,13 +186,13 @@ juce::Rectangle<int> Dwis_InterimVuScreen::getQuadSlotBounds (int i) noexcept
 
 void Dwis_InterimVuScreen::selectVisibleMeter (int newVariant)
 {
-    variant = isSingle (newVariant) ? newVariant : 4;
+    variant = isSingleCellVariant (newVariant) ? newVariant : 4;
 
     for (int i = 0; i < 4; ++i)
     {
         auto& cell = getCell (i);
-        cell.setBounds (isSingle (variant) ? getFullCellBounds() : getQuadSlotBounds (i));
-        cell.setVisible (! isSingle (variant) || i == variant);
+        cell.setBounds (isSingleCellVariant (variant) ? getFullCellBounds() : getQuadSlotBounds (i));
+        cell.setVisible (! isSingleCellVariant (variant) || i == variant);
     }
 
     caption.repaint();
@@ -202,7 +202,7 @@ void Dwis_InterimVuScreen::refreshMeters (int v)
 {
     const auto i = juce::jlimit (0, 3, v);
 
-    if (! isSingle (variant) || variant == i)
+    if (! isSingleCellVariant (variant) || variant == i)
     {
         getCell (i).setVisible (false);
         getCell (i).setVisible (true);

@@ -1,5 +1,6 @@
 #include "Dialwise/screens/Dwis_ScreenView.h"
 
+#include "Dialwise/DwisNa.h"
 #include "Dialwise/Dwis_ParamsManager.h"
 #include "Dialwise/Dwis_PluginInstance.h"
 #include "Dialwise/screens/Dwis_InterimScreen.h"
@@ -12,10 +13,8 @@ namespace
 {
 constexpr int isConnectedId = 0;
 constexpr int brightnessId = 18;
-constexpr int vuStyleId = 346;
 constexpr int lufsVariantLeftId = 489;
 constexpr int poweredByDcId = 508;
-constexpr int spanOwnerId = 509;
 
 int intOf (const juce::var& v) { return static_cast<int> (v); }
 
@@ -92,7 +91,7 @@ Dwis_ScreenView::Dwis_ScreenView (Dwis_PluginInstance& processorToUse, int sideT
     onCloseClicked = [this] { onCloseButtonClicked(); };
 
     paramsManager.addNaListener (this, correlationVariantId, false);
-    paramsManager.addNaListener (this, vuStyleId, false);
+    paramsManager.addNaListener (this, DwisNa::vuStyle, false);
     paramsManager.addNaListener (this, brightnessId, false);
     paramsManager.addNaListener (this, isConnectedId, true);
     paramsManager.addNaListener (this, poweredByDcId, true);
@@ -103,7 +102,7 @@ Dwis_ScreenView::Dwis_ScreenView (Dwis_PluginInstance& processorToUse, int sideT
 Dwis_ScreenView::~Dwis_ScreenView()
 {
     paramsManager.removeNaListener (this, correlationVariantId);
-    paramsManager.removeNaListener (this, vuStyleId);
+    paramsManager.removeNaListener (this, DwisNa::vuStyle);
     paramsManager.removeNaListener (this, brightnessId);
     paramsManager.removeNaListener (this, isConnectedId);
     paramsManager.removeNaListener (this, poweredByDcId);
@@ -472,7 +471,7 @@ void Dwis_ScreenView::onCloseButtonClicked()
     if (screenAnimator.isBusy())
         return;
 
-    const auto owner = intOf (paramsManager.getNaValue (spanOwnerId));
+    const auto owner = intOf (paramsManager.getNaValue (DwisNa::spanOwner));
 
     if (owner == -1)
     {
@@ -506,7 +505,7 @@ void Dwis_ScreenView::paramChanged (int id, juce::var value)
         return;
     }
 
-    if (id == vuStyleId)
+    if (id == DwisNa::vuStyle)
     {
         const auto style = intOf (value);
 

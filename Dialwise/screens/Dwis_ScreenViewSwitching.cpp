@@ -3,6 +3,7 @@
 
 #include "Dialwise/screens/Dwis_ScreenView.h"
 
+#include "Dialwise/DwisNa.h"
 #include "Dialwise/Dwis_ParamsManager.h"
 #include "Dialwise/Dwis_PluginInstance.h"
 #include "Dialwise/editor/Dwis_MainView.h"
@@ -13,9 +14,7 @@
 
 namespace
 {
-constexpr int vuStyleId = 346;
 constexpr int vuVariantLeftId = 485;
-constexpr int spanOwnerId = 509;
 
 // A meter flies between its quad slot and the full-size place in half a second; a screen hidden for
 // a span's return fades back in as long.
@@ -25,7 +24,7 @@ constexpr int fadeInMs = 500;
 // The meter's path bends by this share of the distance it travels.
 constexpr float flightCurvature = 1.25f;
 
-int intOf (const juce::var& v) { return static_cast<int> (v); }
+int naValueToInt (const juce::var& v) { return static_cast<int> (v); }
 
 bool isSingle (int variant) noexcept { return variant >= 0 && variant <= 3; }
 
@@ -177,7 +176,7 @@ void Dwis_ScreenView::setScreenType (int type)
     }
     else
     {
-        const auto style = intOf (paramsManager.getNaValue (vuStyleId));
+        const auto style = naValueToInt (paramsManager.getNaValue (DwisNa::vuStyle));
         const auto* quad = vuScreenIn (mainSlot);
 
         if (quad == nullptr || quad->getStyle() != style || quad->getVariant() != 4)
@@ -188,9 +187,9 @@ void Dwis_ScreenView::setScreenType (int type)
             attachSettingsPanel (*screens[mainSlot]);
         }
 
-        const auto owner = intOf (paramsManager.getNaValue (spanOwnerId));
+        const auto owner = naValueToInt (paramsManager.getNaValue (DwisNa::spanOwner));
         const auto visibleHere = owner == -1 || owner == side;
-        const auto variant = intOf (paramsManager.getNaValue (vuVariantId));
+        const auto variant = naValueToInt (paramsManager.getNaValue (vuVariantId));
 
         if (! isSingle (variant))
         {
@@ -208,7 +207,7 @@ void Dwis_ScreenView::setScreenType (int type)
             installScreen (ownVuSlot, visibleHere);
             attachSettingsPanel (*screens[ownVuSlot]);
 
-            if (intOf (paramsManager.getNaValue (screenTypeId)) != 13)
+            if (naValueToInt (paramsManager.getNaValue (screenTypeId)) != 13)
                 paramsManager.setNaParam (nullptr, screenTypeId, juce::var (13));
         }
 
@@ -229,7 +228,7 @@ Dwis_InterimVuScreen& Dwis_ScreenView::createVuScreen (ScreenSlot slot, int scre
         removeScreen (slot);
 
     auto screen = std::make_unique<Dwis_InterimVuScreen> (paramsManager, screenAnimator, screenSide,
-                                                          intOf (paramsManager.getNaValue (vuStyleId)), variant, side);
+                                                          naValueToInt (paramsManager.getNaValue (DwisNa::vuStyle)), variant, side);
     auto& vu = *screen;
     owned = std::move (screen);
     vu.setOpaque (true);
@@ -258,7 +257,7 @@ void Dwis_ScreenView::installRemovalHook (Dwis_InterimVuScreen& screen, int vari
         if (screenAnimator.isBusy())
             return false;
 
-        if (intOf (paramsManager.getNaValue (vuVariantLeftId + sideOfEntry)) == 4)
+        if (naValueToInt (paramsManager.getNaValue (vuVariantLeftId + sideOfEntry)) == 4)
             return true;
 
         // Enlarged: the side goes back to four meters first, and the entry is cleared once it has.
@@ -587,7 +586,7 @@ void Dwis_ScreenView::onFlyingCellAnimationEnd (const juce::String& message)
         auto t = paramsManager.getSavedMeterType (side);
 
         if (t == 13 || t == 14)
-            t = intOf (paramsManager.getNaValue (vuVariantId)) == 4 ? 14 : 13;
+            t = naValueToInt (paramsManager.getNaValue (vuVariantId)) == 4 ? 14 : 13;
 
         paramsManager.setNaParam (nullptr, screenTypeId, juce::var (t));
         screenAnimator.runBusyCallbackNow();

@@ -3,6 +3,7 @@
 #include "Dialwise/Dwis_ParamsManager.h"
 #include "framework/metering/MeterKinds.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -138,7 +139,7 @@ void QSDW_ClockProcessor::updateLimit()
 
     // In 64 bits: values from a saved state may lie anywhere in the int range.
     const auto limit = static_cast<juce::int64> (durationMin) - thresholdMin;
-    limitMin = limit >= 1 ? static_cast<int> (juce::jmin<juce::int64> (limit, std::numeric_limits<int>::max())) : 0;
+    limitMin = limit >= 1 ? static_cast<int> (std::min<juce::int64> (limit, std::numeric_limits<int>::max())) : 0;
 }
 
 void QSDW_ClockProcessor::writeAlarm (int elapsedSeconds)

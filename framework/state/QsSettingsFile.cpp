@@ -32,7 +32,7 @@ juce::Identifier QsSettingsFile::keyFor (const juce::String& settingName)
 
 juce::File QsSettingsFile::defaultFolder()
 {
-    return qs::platform::settingsFolder();
+    return ::qs::platform::settingsFolder();
 }
 
 void QsSettingsFile::open (const juce::String& name)

@@ -23,7 +23,7 @@ using qs::test::NodeRig;
 using Kinds = juce::qs::dsp_meter::MeterKindBits;
 namespace Na = DwisNodeNa;
 
-constexpr Kinds::Mask measuredKinds[] { Kinds::kMeter, Kinds::levels, Kinds::loudness, Kinds::spectrum, Kinds::correlation30,
+constexpr Kinds::Mask meterWritersMeasuredKinds[] { Kinds::kMeter, Kinds::levels, Kinds::loudness, Kinds::spectrum, Kinds::correlation30,
                                         Kinds::correlation10, Kinds::correlation3, Kinds::vuNeedles, Kinds::dorrough };
 
 bool isCorrelation (Kinds::Mask kind)
@@ -35,7 +35,7 @@ bool isCorrelation (Kinds::Mask kind)
 
 TEST (NodeMeterWriters, EachPublishesIntoTheRecordOfItsKindUnderItsKindWord)
 {
-    for (const auto kind : measuredKinds)
+    for (const auto kind : meterWritersMeasuredKinds)
     {
         SCOPED_TRACE (kind);
         NodeRig rig ("meterWritersPublish");
@@ -200,7 +200,7 @@ TEST (NodeMeterWriters, HostileRequestsAreClampedOrIgnored)
     auto& dorr = node.getDorrPipeline().engine();
     auto& levels = node.getLevelPipeline().engine();
 
-    for (const auto kind : measuredKinds)
+    for (const auto kind : meterWritersMeasuredKinds)
         node.getPipeline (kind)->publish (0.01);
 
     EXPECT_EQ (kmtr.getOffset(), 12.0f);
@@ -218,7 +218,7 @@ TEST (NodeMeterWriters, HostileRequestsAreClampedOrIgnored)
     // The worker's passes, run here so that the test decides when.
     const auto runPass = [&node]
     {
-        for (const auto kind : measuredKinds)
+        for (const auto kind : meterWritersMeasuredKinds)
         {
             auto* pipeline = node.getPipeline (kind);
 

@@ -21,8 +21,8 @@ struct LayoutCase
     bool sidechain;
 };
 
-constexpr double sampleRate = 48000.0;
-constexpr int blockSize = 256;
+constexpr double hostedLayoutsSampleRate = 48000.0;
+constexpr int hostedLayoutsBlockSize = 256;
 
 class HostedLayouts : public ::testing::TestWithParam<std::tuple<HostedBundle, LayoutCase>>
 {
@@ -38,7 +38,7 @@ TEST_P (HostedLayouts, TheMainOutputCarriesTheMainInputOnly)
 {
     const auto& [bundle, layoutCase] = GetParam();
     juce::VST3PluginFormat format;
-    const auto plugin = qs::test::loadHostedBundle (format, bundle, sampleRate, blockSize);
+    const auto plugin = qs::test::loadHostedBundle (format, bundle, hostedLayoutsSampleRate, hostedLayoutsBlockSize);
     ASSERT_NE (plugin, nullptr);
 
     const auto setOf = [] (int channels) { return channels == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo(); };
@@ -49,18 +49,18 @@ TEST_P (HostedLayouts, TheMainOutputCarriesTheMainInputOnly)
     ASSERT_TRUE (plugin->setBusesLayout (layout));
     ASSERT_EQ (plugin->getTotalNumInputChannels(), layoutCase.ins + (layoutCase.sidechain ? 2 : 0));
 
-    plugin->prepareToPlay (sampleRate, blockSize);
+    plugin->prepareToPlay (hostedLayoutsSampleRate, hostedLayoutsBlockSize);
 
     // Main input channels first, then the side-chain's.
     const auto channels = std::max (plugin->getTotalNumInputChannels(), plugin->getTotalNumOutputChannels());
-    juce::AudioBuffer<float> buffer (channels, blockSize);
+    juce::AudioBuffer<float> buffer (channels, hostedLayoutsBlockSize);
     juce::MidiBuffer midi;
 
     for (int block = 0; block < 4; ++block)
     {
         for (int c = 0; c < channels; ++c)
-            for (int i = 0; i < blockSize; ++i)
-                buffer.setSample (c, i, channelSignal (c, block * blockSize + i));
+            for (int i = 0; i < hostedLayoutsBlockSize; ++i)
+                buffer.setSample (c, i, channelSignal (c, block * hostedLayoutsBlockSize + i));
 
         plugin->processBlock (buffer, midi);
 
@@ -69,8 +69,8 @@ TEST_P (HostedLayouts, TheMainOutputCarriesTheMainInputOnly)
         {
             const auto source = layoutCase.ins == 1 ? 0 : c;
 
-            for (int i = 0; i < blockSize; ++i)
-                ASSERT_EQ (buffer.getSample (c, i), channelSignal (source, block * blockSize + i))
+            for (int i = 0; i < hostedLayoutsBlockSize; ++i)
+                ASSERT_EQ (buffer.getSample (c, i), channelSignal (source, block * hostedLayoutsBlockSize + i))
                     << "output " << c << ", block " << block << ", sample " << i;
         }
     }

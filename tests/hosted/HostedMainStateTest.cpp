@@ -20,10 +20,10 @@ namespace
 using qs::test::HostHandlerCall;
 using qs::test::Vst3TestHost;
 
-constexpr double sampleRate = 48000.0;
-constexpr int blockSize = 512;
+constexpr double hostedMainStateSampleRate = 48000.0;
+constexpr int hostedMainStateBlockSize = 512;
 
-const juce::Identifier valueProperty { "VALUE" };
+const juce::Identifier hostedMainStateValueProperty { "VALUE" };
 
 /** How often the host has been told that the plug-in's state changed (a project to be saved). */
 std::size_t stateChangesTold (const Vst3TestHost& host)
@@ -97,8 +97,8 @@ TEST (HostedMainState, SnapshotsAndParametersComeBackInASecondInstance)
     Vst3TestHost second (juce::File (qs::test::mainBundle.bundlePath));
     ASSERT_TRUE (first.isLoaded()) << first.error();
     ASSERT_TRUE (second.isLoaded()) << second.error();
-    ASSERT_TRUE (first.prepare (sampleRate, blockSize));
-    ASSERT_TRUE (second.prepare (sampleRate, blockSize));
+    ASSERT_TRUE (first.prepare (hostedMainStateSampleRate, hostedMainStateBlockSize));
+    ASSERT_TRUE (second.prepare (hostedMainStateSampleRate, hostedMainStateBlockSize));
 
     // The first instance takes a state with varied snapshots, screens, texts and an identity.
     const HostedState initial (first.getState());
@@ -106,15 +106,15 @@ TEST (HostedMainState, SnapshotsAndParametersComeBackInASecondInstance)
     ASSERT_EQ (edited.getType().toString(), "QS_DIALWISE_1_0_0_BUILD");
 
     for (int slot = 0; slot < 32; ++slot)
-        edited.getChild (slot).getChild (0).setProperty (valueProperty, slot % 4 == 0 ? 0.0 : 1.0, nullptr);
+        edited.getChild (slot).getChild (0).setProperty (hostedMainStateValueProperty, slot % 4 == 0 ? 0.0 : 1.0, nullptr);
 
-    settingOf (edited, 9).setProperty (valueProperty, "Hosted", nullptr);
-    settingOf (edited, 18).setProperty (valueProperty, 75, nullptr);
-    settingOf (edited, 330).setProperty (valueProperty, "Vocals", nullptr);
-    settingOf (edited, 372).setProperty (valueProperty, -16.0, nullptr);
-    settingOf (edited, 496).setProperty (valueProperty, juce::Array<juce::var> { 4, 9 }, nullptr);
-    settingOf (edited, 510).setProperty (valueProperty, 9, nullptr);
-    settingOf (edited, 16).setProperty (valueProperty, 9, nullptr);
+    settingOf (edited, 9).setProperty (hostedMainStateValueProperty, "Hosted", nullptr);
+    settingOf (edited, 18).setProperty (hostedMainStateValueProperty, 75, nullptr);
+    settingOf (edited, 330).setProperty (hostedMainStateValueProperty, "Vocals", nullptr);
+    settingOf (edited, 372).setProperty (hostedMainStateValueProperty, -16.0, nullptr);
+    settingOf (edited, 496).setProperty (hostedMainStateValueProperty, juce::Array<juce::var> { 4, 9 }, nullptr);
+    settingOf (edited, 510).setProperty (hostedMainStateValueProperty, 9, nullptr);
+    settingOf (edited, 16).setProperty (hostedMainStateValueProperty, 9, nullptr);
     edited.setProperty ("THIS_INSTANCE_LABEL", "Hosted Bus", nullptr);
     edited.setProperty ("THIS_INSTANCE_COLOUR", static_cast<int> (0xff2080c0u), nullptr);
 

@@ -16,8 +16,8 @@ namespace
 using qs::test::HostHandlerCall;
 using qs::test::Vst3TestHost;
 
-constexpr double sampleRate = 48000.0;
-constexpr int blockSize = 512;
+constexpr double hostedStateNotificationSampleRate = 48000.0;
+constexpr int hostedStateNotificationBlockSize = 512;
 
 /** The id of the plug-in's first parameter as the controller lists it. */
 Steinberg::Vst::ParamID firstParameterId (Steinberg::Vst::IEditController& controller)
@@ -58,7 +58,7 @@ TEST_P (HostedStateNotification, ASessionTellsTheHostOnlyOfTheValuesItLoads)
 {
     Vst3TestHost host (juce::File (GetParam().bundlePath));
     ASSERT_TRUE (host.isLoaded()) << host.error();
-    ASSERT_TRUE (host.prepare (sampleRate, blockSize));
+    ASSERT_TRUE (host.prepare (hostedStateNotificationSampleRate, hostedStateNotificationBlockSize));
 
     const auto parameter = firstParameterId (host.getController());
 
@@ -67,7 +67,7 @@ TEST_P (HostedStateNotification, ASessionTellsTheHostOnlyOfTheValuesItLoads)
         const auto playing = block >= 50 && block < 250;
         const auto automated = playing && block % 25 == 0 ? std::optional (std::make_pair (parameter, block % 50 == 0 ? 0.0 : 1.0))
                                                           : std::nullopt;
-        ASSERT_TRUE (host.process (blockSize, playing, nullptr, automated));
+        ASSERT_TRUE (host.process (hostedStateNotificationBlockSize, playing, nullptr, automated));
 
         // The plug-in's own threads get the chance to hand anything over, as a host's idle time does.
         if (block % 50 == 0)
@@ -103,18 +103,18 @@ TEST (HostedStateNotificationMain, EngageAutomatedByTheHostIsSavedWithoutAnEcho)
 {
     Vst3TestHost host (juce::File (qs::test::mainBundle.bundlePath));
     ASSERT_TRUE (host.isLoaded()) << host.error();
-    ASSERT_TRUE (host.prepare (sampleRate, blockSize));
+    ASSERT_TRUE (host.prepare (hostedStateNotificationSampleRate, hostedStateNotificationBlockSize));
 
     const auto engage = firstParameterId (host.getController());
     EXPECT_EQ (savedEngage (host.getState()), 1.0);
 
     host.getController().setParamNormalized (engage, 0.0);
-    ASSERT_TRUE (host.process (blockSize, true, nullptr, std::make_pair (engage, 0.0)));
+    ASSERT_TRUE (host.process (hostedStateNotificationBlockSize, true, nullptr, std::make_pair (engage, 0.0)));
 
     // The plug-in takes the host's value over on its message thread; the save has it at once.
     EXPECT_EQ (savedEngage (host.getState()), 0.0);
 
-    ASSERT_TRUE (host.process (blockSize, true, nullptr, std::make_pair (engage, 1.0)));
+    ASSERT_TRUE (host.process (hostedStateNotificationBlockSize, true, nullptr, std::make_pair (engage, 1.0)));
     host.getController().setParamNormalized (engage, 1.0);
     EXPECT_EQ (savedEngage (host.getState()), 1.0);
 

@@ -14,7 +14,7 @@
 namespace
 {
 
-class NoDelayedCalls final : public Dwis_DelayedCalls
+class NodesListNoDelayedCalls final : public Dwis_DelayedCalls
 {
 public:
     void callAfter (int, std::function<void()>) override {}
@@ -29,7 +29,7 @@ TEST (NodesListAcrossProcesses, TwoNodesOfAChildHostAppearWithTheirNamesAndColou
     // The dead-node rule runs on this clock, which follows the machine's only when told.
     qs::platform::ManualSegmentClock clock { qs::platform::systemSegmentClock().milliseconds() };
     const auto catchUp = [&clock] { clock.setMilliseconds (qs::platform::systemSegmentClock().milliseconds()); };
-    NoDelayedCalls calls;
+    NodesListNoDelayedCalls calls;
     Dwis_NodesServices services;
     services.segmentClock = &clock;
     services.delayedCalls = &calls;

@@ -8,13 +8,13 @@
 namespace
 {
 
-using Bytes = std::vector<std::uint8_t>;
+using DescriptorBytes = std::vector<std::uint8_t>;
 using qs::platform::HidReportLengths;
 using qs::platform::parseHidReportLengths;
 
 // A vendor-defined device with one 64-byte input and one 64-byte output report, no report ids: the
 // shape of the unit.
-const Bytes unitDescriptor {
+const DescriptorBytes hidReportDescriptorUnitDescriptor {
     0x06, 0x00, 0xFF,       // usage page (vendor 0xFF00)
     0x09, 0x01,             // usage 1
     0xA1, 0x01,             // collection (application)
@@ -35,12 +35,12 @@ TEST (HidReportDescriptor, ReadsTheFramedReportLengths)
     struct Case
     {
         const char* what;
-        Bytes descriptor;
+        DescriptorBytes descriptor;
         HidReportLengths expected;
     };
 
     const std::vector<Case> cases {
-        { "the unit", unitDescriptor, { 65, 65, false } },
+        { "the unit", hidReportDescriptorUnitDescriptor, { 65, 65, false } },
         { "numbered reports: the longest counts, the id byte is the frame's",
           { 0x85, 0x01, 0x75, 0x08, 0x95, 0x10, 0x81, 0x02,    // id 1: 16 input bytes
             0x85, 0x02, 0x95, 0x20, 0x81, 0x02,                // id 2: 32 input bytes
@@ -66,12 +66,12 @@ TEST (HidReportDescriptor, ReadsTheFramedReportLengths)
 
 TEST (HidReportDescriptor, RefusesDescriptorsItCannotReadSafely)
 {
-    Bytes deepPush;
+    DescriptorBytes deepPush;
 
     for (int i = 0; i < 9; ++i)
         deepPush.push_back (0xA4);
 
-    const std::vector<std::pair<const char*, Bytes>> cases {
+    const std::vector<std::pair<const char*, DescriptorBytes>> cases {
         { "item data past the end", { 0x75, 0x08, 0x96, 0x40 } },
         { "four-byte data cut short", { 0x97, 0x01, 0x00 } },
         { "long item past the end", { 0xFE, 0x10, 0x01, 0x00 } },
@@ -93,6 +93,6 @@ TEST (HidReportDescriptor, RefusesDescriptorsItCannotReadSafely)
     }
 
     // Every prefix of a valid descriptor is read without going out of bounds (ASan watches).
-    for (std::size_t n = 0; n <= unitDescriptor.size(); ++n)
-        parseHidReportLengths (std::span<const std::uint8_t> (unitDescriptor.data(), n));
+    for (std::size_t n = 0; n <= hidReportDescriptorUnitDescriptor.size(); ++n)
+        parseHidReportLengths (std::span<const std::uint8_t> (hidReportDescriptorUnitDescriptor.data(), n));
 }

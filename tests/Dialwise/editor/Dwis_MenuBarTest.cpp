@@ -9,12 +9,12 @@ namespace
 
 using qs::test::makeMouseEvent;
 
-constexpr int isConnectedId = 0;
-constexpr int hintDescriptionId = 11;
-constexpr int nonAutomatableHintId = 13;
-constexpr int brightnessId = 18;
-constexpr int chooserId = 468;
-constexpr int poweredByDcId = 508;
+constexpr int menuBarIsConnectedId = 0;
+constexpr int menuBarHintDescriptionId = 11;
+constexpr int menuBarNonAutomatableHintId = 13;
+constexpr int menuBarBrightnessId = 18;
+constexpr int menuBarChooserId = 468;
+constexpr int menuBarPoweredByDcId = 508;
 
 class MainMenuBar : public qs::test::EditorFixture
 {
@@ -80,20 +80,20 @@ TEST_F (MainMenuBar, TheBrightnessSliderWritesItsParameterUpToItsCap)
     for (const auto& c : { Case { false, false, 90.0, 90.0, 90.0 }, Case { true, false, 70.0, 40.0, 40.0 },
                            Case { true, false, 25.0, 25.0, 25.0 }, Case { true, true, 70.0, 70.0, 70.0 } })
     {
-        setNa (poweredByDcId, c.onDc);
-        setNa (isConnectedId, c.connected);
+        setNa (menuBarPoweredByDcId, c.onDc);
+        setNa (menuBarIsConnectedId, c.connected);
         slider.setValue (c.moved, juce::sendNotificationSync);
         EXPECT_DOUBLE_EQ (slider.getValue(), c.shown) << c.connected << c.onDc << c.moved;
-        EXPECT_DOUBLE_EQ (static_cast<double> (getNa (brightnessId)), c.stored) << c.connected << c.onDc << c.moved;
+        EXPECT_DOUBLE_EQ (static_cast<double> (getNa (menuBarBrightnessId)), c.stored) << c.connected << c.onDc << c.moved;
     }
 
     // A stored value above the cap stays stored; only the slider shows the cap.
-    setNa (poweredByDcId, false);
-    setNa (brightnessId, 80.0);
+    setNa (menuBarPoweredByDcId, false);
+    setNa (menuBarBrightnessId, 80.0);
     EXPECT_DOUBLE_EQ (slider.getValue(), 40.0);
-    EXPECT_DOUBLE_EQ (static_cast<double> (getNa (brightnessId)), 80.0);
+    EXPECT_DOUBLE_EQ (static_cast<double> (getNa (menuBarBrightnessId)), 80.0);
     EXPECT_FLOAT_EQ (bar().getMaxBrightness(), 40.0f);
-    setNa (poweredByDcId, true);
+    setNa (menuBarPoweredByDcId, true);
     EXPECT_DOUBLE_EQ (slider.getValue(), 80.0);
 
     // Its text: the rounded value with " %"; a typed text that does not evaluate changes nothing.
@@ -107,25 +107,25 @@ TEST_F (MainMenuBar, TheBrightnessSliderWritesItsParameterUpToItsCap)
 TEST_F (MainMenuBar, TheChooserButtonMirrorsItsParameterAndNamesItForTheHint)
 {
     auto& button = bar().getChooserButton();
-    setNa (chooserId, true);
+    setNa (menuBarChooserId, true);
     EXPECT_TRUE (button.getToggleState());
-    setNa (chooserId, false);
+    setNa (menuBarChooserId, false);
     EXPECT_FALSE (button.getToggleState());
 
     button.mouseEnter (makeMouseEvent (button, { 2.0f, 2.0f }));
-    EXPECT_EQ (static_cast<int> (getNa (nonAutomatableHintId)), chooserId);
+    EXPECT_EQ (static_cast<int> (getNa (menuBarNonAutomatableHintId)), menuBarChooserId);
     button.mouseExit (makeMouseEvent (button, { 2.0f, 2.0f }));
-    EXPECT_EQ (static_cast<int> (getNa (nonAutomatableHintId)), -1);
+    EXPECT_EQ (static_cast<int> (getNa (menuBarNonAutomatableHintId)), -1);
 
     click (button);
-    EXPECT_TRUE (static_cast<bool> (getNa (chooserId)));
+    EXPECT_TRUE (static_cast<bool> (getNa (menuBarChooserId)));
     EXPECT_TRUE (button.getToggleState());
 
     auto& usb = bar().getUsbButton();
     usb.mouseEnter (makeMouseEvent (usb, { 2.0f, 2.0f }));
-    EXPECT_EQ (getNa (hintDescriptionId).toString(), Dwis_MenuBar::usbHintText);
+    EXPECT_EQ (getNa (menuBarHintDescriptionId).toString(), Dwis_MenuBar::usbHintText);
     usb.mouseExit (makeMouseEvent (usb, { 2.0f, 2.0f }));
-    EXPECT_EQ (getNa (hintDescriptionId).toString(), "");
+    EXPECT_EQ (getNa (menuBarHintDescriptionId).toString(), "");
 }
 
 TEST_F (MainMenuBar, ShowsLogoSliderChooserAndUsbOnlyAndLaysThemOutFromItsHeight)

@@ -13,7 +13,7 @@ namespace
 
 /** Runs xdotool on the test display: the pointer moves and buttons it sends reach the windows as a
     user's would, through the X server. Returns its output. */
-juce::String xdotool (const juce::StringArray& arguments)
+juce::String runXdotool (const juce::StringArray& arguments)
 {
     juce::StringArray command { "xdotool" };
     command.addArray (arguments);
@@ -30,23 +30,23 @@ juce::String xdotool (const juce::StringArray& arguments)
 /** Presses at `from`, moves to `to` in a few steps and releases, after moving over `hoverFirst`. */
 void dragOnScreen (juce::Point<int> hoverFirst, juce::Point<int> from, juce::Point<int> to)
 {
-    const auto move = [] (juce::Point<int> p) { xdotool ({ "mousemove", juce::String (p.x), juce::String (p.y) }); };
+    const auto move = [] (juce::Point<int> p) { runXdotool ({ "mousemove", juce::String (p.x), juce::String (p.y) }); };
     move (hoverFirst);
     move (from);
-    xdotool ({ "mousedown", "1" });
+    runXdotool ({ "mousedown", "1" });
 
     for (int step = 1; step <= 4; ++step)
         move (from + (to - from) * step / 4);
 
-    xdotool ({ "mouseup", "1" });
+    runXdotool ({ "mouseup", "1" });
 }
 
 /** A host's window around a plug-in editor: it takes the editor's size whenever the editor changes
     it, as hosts do when an editor resizes itself. */
-struct HostWindow final : public juce::Component,
+struct EditorHostWindow final : public juce::Component,
                           private juce::ComponentListener
 {
-    explicit HostWindow (juce::Component& editorToHold) : editor (editorToHold)
+    explicit EditorHostWindow (juce::Component& editorToHold) : editor (editorToHold)
     {
         addAndMakeVisible (editor);
         editor.addComponentListener (this);
@@ -56,7 +56,7 @@ struct HostWindow final : public juce::Component,
         setVisible (true);
     }
 
-    ~HostWindow() override
+    ~EditorHostWindow() override
     {
         editor.removeComponentListener (this);
         removeChildComponent (&editor);
@@ -85,7 +85,7 @@ TEST (MainEditorX11, OpensInARealWindowIsResizedFromItsCornerAndClosesCleanly)
     std::unique_ptr<Dwis_PluginEditor> editor (dynamic_cast<Dwis_PluginEditor*> (processor.createEditor()));
     ASSERT_NE (editor, nullptr);
 
-    auto window = std::make_unique<HostWindow> (*editor);
+    auto window = std::make_unique<EditorHostWindow> (*editor);
     ASSERT_TRUE (qs::test::pumpMessagesUntil ([&] { return editor->isShowing() && editor->getPeer() != nullptr; }, 20000));
 
     const auto startWidth = editor->getWidth();
@@ -93,7 +93,7 @@ TEST (MainEditorX11, OpensInARealWindowIsResizedFromItsCornerAndClosesCleanly)
 
     // The corner shows once the pointer is over the editor; drag it right and down by a quarter.
     const auto centre = editor->getScreenBounds().getCentre();
-    xdotool ({ "mousemove", juce::String (centre.x), juce::String (centre.y) });
+    runXdotool ({ "mousemove", juce::String (centre.x), juce::String (centre.y) });
     ASSERT_TRUE (qs::test::pumpMessagesUntil ([&] { return editor->getCorner().isVisible(); }, 20000))
         << centre.toString() << " " << editor->getScreenBounds().toString();
 
@@ -110,7 +110,7 @@ TEST (MainEditorX11, OpensInARealWindowIsResizedFromItsCornerAndClosesCleanly)
 
     // Closed as a host closes it; the leak detector watches what it leaves behind. The pointer goes
     // out of the way of the next test's windows.
-    xdotool ({ "mousemove", "0", "0" });
+    runXdotool ({ "mousemove", "0", "0" });
     window.reset();
     processor.editorBeingDeleted (editor.get());
     editor.reset();
@@ -131,7 +131,7 @@ TEST (MainEditorX11, ATileDraggedFromTheChooserOntoAScreenGivesThatSideItsType)
     std::unique_ptr<Dwis_PluginEditor> editor (dynamic_cast<Dwis_PluginEditor*> (processor.createEditor()));
     ASSERT_NE (editor, nullptr);
 
-    auto window = std::make_unique<HostWindow> (*editor);
+    auto window = std::make_unique<EditorHostWindow> (*editor);
     ASSERT_TRUE (qs::test::pumpMessagesUntil ([&] { return editor->isShowing() && editor->getPeer() != nullptr; }, 20000));
 
     auto* panel = dynamic_cast<Dwis_MeterTypesPanel*> (&editor->getChooser().getMeterTypesPanel());
@@ -142,9 +142,9 @@ TEST (MainEditorX11, ATileDraggedFromTheChooserOntoAScreenGivesThatSideItsType)
 
     // Over the tile, press, and carry it in steps onto the left screen, through the frame over it.
     const auto from = tile.getScreenBounds().getCentre();
-    xdotool ({ "mousemove", juce::String (from.x), juce::String (from.y) });
+    runXdotool ({ "mousemove", juce::String (from.x), juce::String (from.y) });
     ASSERT_TRUE (qs::test::pumpMessagesUntil ([&] { return tile.isMouseOver(); }, 20000));
-    xdotool ({ "mousedown", "1" });
+    runXdotool ({ "mousedown", "1" });
     ASSERT_TRUE (qs::test::pumpMessagesUntil ([&] { return panel->isDragAndDropActive(); }, 20000));
 
     const auto to = editor->getMainView().getScreenView (0).getScreenBounds().getCentre();
@@ -152,17 +152,17 @@ TEST (MainEditorX11, ATileDraggedFromTheChooserOntoAScreenGivesThatSideItsType)
     for (int step = 1; step <= 6; ++step)
     {
         const auto p = from + (to - from) * step / 6;
-        xdotool ({ "mousemove", juce::String (p.x), juce::String (p.y) });
+        runXdotool ({ "mousemove", juce::String (p.x), juce::String (p.y) });
         qs::test::pumpPendingMessages();
     }
 
-    xdotool ({ "mouseup", "1" });
+    runXdotool ({ "mouseup", "1" });
     ASSERT_TRUE (qs::test::pumpMessagesUntil ([&] { return static_cast<int> (params.getNaValue (510)) == 3; }, 20000))
         << static_cast<int> (params.getNaValue (510));
     EXPECT_NE (static_cast<int> (params.getNaValue (511)), 3); // the other side keeps its type
 
     ASSERT_TRUE (qs::test::pumpMessagesUntil ([&] { return ! panel->isDragAndDropActive() && ! juce::Desktop::getInstance().getAnimator().isAnimating(); }, 20000));
-    xdotool ({ "mousemove", "0", "0" });
+    runXdotool ({ "mousemove", "0", "0" });
     window.reset();
     processor.editorBeingDeleted (editor.get());
     editor.reset();

@@ -6,8 +6,8 @@ namespace
 
 using KmtrBridge = qs::test::BridgeFixture;
 
-constexpr int entryLeft = 398;
-constexpr int kScaleRms = 38, crest = 39;
+constexpr int hidBridgeKmtrEntryLeft = 398;
+constexpr int hidBridgeKmtrKScaleRms = 38, crest = 39;
 
 } // namespace
 
@@ -21,7 +21,7 @@ TEST_F (KmtrBridge, TheValuesGoToTheirIdsAsTheSourceShowsThem)
     node.record.overCount = { 70000, 65535 };
 
     HidBridge_Kmtr bridge (processor, 0, &nodes);
-    setNa (entryLeft, nodeEntry());
+    setNa (hidBridgeKmtrEntryLeft, nodeEntry());
     tickAndPump (bridge);
 
     struct Expected
@@ -34,7 +34,7 @@ TEST_F (KmtrBridge, TheValuesGoToTheirIdsAsTheSourceShowsThem)
     const std::vector<Expected> expected {
         { 40, -3.0 }, { 42, -15.0 }, { 44, -2.0 }, { 46, -14.0 }, { 36, 4464 },  // channel 1, overs: low 16 bits
         { 43, -6.0 }, { 41, -18.0 }, { 47, -5.0 }, { 45, -17.0 }, { 37, -1 },    // channel 2: 65535 as -1
-        { kScaleRms, -14.0 - 12.0 }, { crest, 12.0 },
+        { hidBridgeKmtrKScaleRms, -14.0 - 12.0 }, { crest, 12.0 },
     };
 
     for (const auto& e : expected)
@@ -43,7 +43,7 @@ TEST_F (KmtrBridge, TheValuesGoToTheirIdsAsTheSourceShowsThem)
     // The right side writes 16 ids further on.
     HidBridge_Kmtr right (processor, 1, &nodes);
     nodes.kmtrSources[1].record = node.record;
-    setNa (entryLeft + 1, nodeEntry());
+    setNa (hidBridgeKmtrEntryLeft + 1, nodeEntry());
     tickAndPump (right);
     EXPECT_DOUBLE_EQ (getDouble (40 + 16), -3.0);
     EXPECT_DOUBLE_EQ (getDouble (crest + 16), 12.0);
@@ -53,7 +53,7 @@ TEST_F (KmtrBridge, TheKScaleReadoutFollowsTheModeWithinItsLimits)
 {
     auto& node = nodes.kmtrSources[0];
     HidBridge_Kmtr bridge (processor, 0, &nodes);
-    setNa (entryLeft, nodeEntry());
+    setNa (hidBridgeKmtrEntryLeft, nodeEntry());
 
     struct Case
     {
@@ -77,7 +77,7 @@ TEST_F (KmtrBridge, TheKScaleReadoutFollowsTheModeWithinItsLimits)
         setNa (24, c.mode);
         node.record.rmsMax = { c.rmsHold, -140.0f };
         tickAndPump (bridge);
-        EXPECT_DOUBLE_EQ (getDouble (kScaleRms), c.readout);
+        EXPECT_DOUBLE_EQ (getDouble (hidBridgeKmtrKScaleRms), c.readout);
     }
 }
 
@@ -85,7 +85,7 @@ TEST_F (KmtrBridge, HoldsAndOversAreWrittenOnlyWhileShown)
 {
     auto& node = nodes.kmtrSources[0];
     HidBridge_Kmtr bridge (processor, 0, &nodes);
-    setNa (entryLeft, nodeEntry());
+    setNa (hidBridgeKmtrEntryLeft, nodeEntry());
 
     node.record.peakMax = { -4.0f, -4.0f };
     node.record.overCount = { 3, 3 };
@@ -115,10 +115,10 @@ TEST_F (KmtrBridge, WithoutANodeBarsFallAt20DbPerSecondAndHoldsStayThenFall)
     node.record.peakMax = { -10.0f, -10.0f };
 
     HidBridge_Kmtr bridge (processor, 0, &nodes);
-    setNa (entryLeft, nodeEntry());
+    setNa (hidBridgeKmtrEntryLeft, nodeEntry());
     tickAndPump (bridge);
 
-    setNa (entryLeft, noEntry());
+    setNa (hidBridgeKmtrEntryLeft, noEntry());
     tickAndPump (bridge, 0.5);
     EXPECT_DOUBLE_EQ (getDouble (40), -20.0);
     EXPECT_DOUBLE_EQ (getDouble (44), -15.0); // the bridge's own holds start expired: 10 dB/s

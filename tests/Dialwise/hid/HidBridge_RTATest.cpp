@@ -6,7 +6,7 @@
 namespace
 {
 
-constexpr int entryLeft = 420;
+constexpr int hidBridgeRTAEntryLeft = 420;
 
 struct Cell
 {
@@ -69,7 +69,7 @@ TEST_F (SpectrumBridge, AFreshBridgeShowsTheFloor)
 TEST_F (SpectrumBridge, LevelsSmoothAndHoldsFollowWithTheirWarning)
 {
     HidBridge_RTA bridge (processor, 0, &nodes, clock);
-    setNa (entryLeft, nodeEntry());
+    setNa (hidBridgeRTAEntryLeft, nodeEntry());
 
     // A band at -30 dB settles at code 200 (199.5 to even), its hold too, without a warning.
     setBand (3, -30.0f);
@@ -103,7 +103,7 @@ TEST_F (SpectrumBridge, LevelsSmoothAndHoldsFollowWithTheirWarning)
 TEST_F (SpectrumBridge, AHoldStaysTwoSecondsThenFallsByAThirtySecondPerFrame)
 {
     HidBridge_RTA bridge (processor, 0, &nodes, clock);
-    setNa (entryLeft, nodeEntry());
+    setNa (hidBridgeRTAEntryLeft, nodeEntry());
 
     setBand (0, -10.0f);
 
@@ -144,7 +144,7 @@ TEST_F (SpectrumBridge, CodesAtTheEndsOfTheScale)
 
     // A smoothed level above 0 dB shows code 0 and holds at 0 dB.
     HidBridge_RTA bridge (processor, 0, &nodes, clock);
-    setNa (entryLeft, nodeEntry());
+    setNa (hidBridgeRTAEntryLeft, nodeEntry());
     setBand (5, 12.0f);
 
     for (int i = 0; i < 20; ++i)
@@ -156,7 +156,7 @@ TEST_F (SpectrumBridge, CodesAtTheEndsOfTheScale)
 
     // Without a node the bands fall at the node reader's rate.
     nodes.spectrumSources[0].fallRate = 60.0f;
-    setNa (entryLeft, noEntry());
+    setNa (hidBridgeRTAEntryLeft, noEntry());
     frame (bridge, 0.5);  // the band falls from 12 to -18 dB, the display halfway there
     EXPECT_EQ (cellOf (0, 5).level, HidBridge_RTA::spectrumCode (-3.0f));
 }

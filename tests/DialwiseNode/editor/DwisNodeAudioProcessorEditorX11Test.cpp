@@ -10,9 +10,9 @@ namespace
 {
 
 /** A host's window: a top-level window with a title bar holding the node editor. */
-struct HostWindow final : public juce::Component
+struct NodeEditorHostWindow final : public juce::Component
 {
-    explicit HostWindow (juce::AudioProcessorEditor& e) : editor (e)
+    explicit NodeEditorHostWindow (juce::AudioProcessorEditor& e) : editor (e)
     {
         // Away from the display's centre, where the real pointer rests, so that only the events
         // the test sends move the mouse over it.
@@ -22,7 +22,7 @@ struct HostWindow final : public juce::Component
         setVisible (true);
     }
 
-    ~HostWindow() override { removeChildComponent (&editor); }
+    ~NodeEditorHostWindow() override { removeChildComponent (&editor); }
 
     void paint (juce::Graphics& g) override { g.fillAll (juce::Colours::black); }
 
@@ -51,7 +51,7 @@ TEST (DwisNodeAudioProcessorEditorX11, OpensInARealWindowShowsItsCornerUnderTheP
     auto& nodeEditor = dynamic_cast<DwisNodeAudioProcessorEditor&> (*editor);
 
     {
-        HostWindow window (*editor);
+        NodeEditorHostWindow window (*editor);
         ASSERT_TRUE (qs::test::pumpMessagesUntil ([&] { return editor->isShowing(); }));
         qs::test::pumpPendingMessages();
         EXPECT_EQ (editor->getBounds(), juce::Rectangle<int> (0, 0, 512, 366));

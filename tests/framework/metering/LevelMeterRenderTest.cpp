@@ -14,20 +14,20 @@ namespace
 using namespace juce::qs::dsp_meter;
 namespace sig = qs::test::signals;
 
-constexpr double rate = 48000.0;
-constexpr int seconds = 12;
+constexpr double levelMeterRenderRate = 48000.0;
+constexpr int levelMeterRenderSeconds = 12;
 
 /** Twelve seconds of stereo noise whose level steps every 0.37 s, with one short peak per channel
     late in the programme (when a capture that drops audio has long been overrun). */
 juce::AudioBuffer<float> programme()
 {
-    const auto length = static_cast<int> (rate) * seconds;
+    const auto length = static_cast<int> (levelMeterRenderRate) * levelMeterRenderSeconds;
     const auto noise = sig::noise (length, 1.0, 2024);
     juce::AudioBuffer<float> buffer (2, length);
 
     for (int i = 0; i < length; ++i)
     {
-        const auto segment = static_cast<int> (i / (0.37 * rate));
+        const auto segment = static_cast<int> (i / (0.37 * levelMeterRenderRate));
         const auto gain = 0.05f + 0.08f * static_cast<float> (segment % 5);
         const auto n = static_cast<size_t> (i);
         buffer.setSample (0, i, gain * noise[n]);
@@ -36,8 +36,8 @@ juce::AudioBuffer<float> programme()
 
     for (int i = 0; i < 10; ++i)
     {
-        buffer.setSample (0, static_cast<int> (9.5 * rate) + i, 0.95f);
-        buffer.setSample (1, static_cast<int> (10.2 * rate) + i, -0.98f);
+        buffer.setSample (0, static_cast<int> (9.5 * levelMeterRenderRate) + i, 0.95f);
+        buffer.setSample (1, static_cast<int> (10.2 * levelMeterRenderRate) + i, -0.98f);
     }
 
     return buffer;
@@ -61,7 +61,7 @@ RenderResult render (const juce::AudioBuffer<float>& audio, int blockSize, int b
     MPipeline_LEVEL<2> pipeline (clock);
     MWorkerThread<2> worker (clock, &steps);
 
-    pipeline.prepare (rate, blockSize, 2);
+    pipeline.prepare (levelMeterRenderRate, blockSize, 2);
     worker.setEnabled (true);
     worker.addPipeline (&pipeline);
     auto waits = 1;
@@ -93,7 +93,7 @@ TEST (LevelMeterRenderThreaded, ARenderIn8192SampleBlocksAsFastAsTheCpuGoesMeasu
 {
     const auto audio = programme();
 
-    const auto playback = render (audio, 64, 1, 64 / rate);
+    const auto playback = render (audio, 64, 1, 64 / levelMeterRenderRate);
     const auto fastRender = render (audio, 8192, 1, 0.0005);
     const auto laggingRender = render (audio, 8192, 2, 0.0005); // the worker one block behind
 
@@ -124,14 +124,14 @@ void pushWithoutLoss (MWorkerThread<2>& worker, MPipeline_LEVEL<2>& pipeline, co
 TEST (LevelMeterRenderThreaded, AnOfflineRenderThatOutrunsARealWorkerWaitsForItAndMeasuresLikePlayback)
 {
     const auto audio = programme();
-    const auto playback = render (audio, 64, 1, 64 / rate);
+    const auto playback = render (audio, 64, 1, 64 / levelMeterRenderRate);
 
     // A real worker on its own waits; the render pushes as fast as it can, in blocks larger than a
     // frame, and waits only where a capture is full.
     qs::platform::ManualEngineClock clock;
     MPipeline_LEVEL<2> pipeline (clock);
     MWorkerThread<2> worker (clock);
-    pipeline.prepare (rate, 16384, 2);
+    pipeline.prepare (levelMeterRenderRate, 16384, 2);
     worker.setEnabled (true);
     worker.addPipeline (&pipeline);
 
@@ -167,7 +167,7 @@ TEST (LevelMeterRenderThreaded, AnOfflinePushThatNoPassWillEmptyDropsWhatDoesNot
         qs::platform::ManualEngineClock clock;
         MPipeline_LEVEL<2> pipeline (clock);
         MWorkerThread<2> worker (clock);
-        pipeline.prepare (rate, 1024, 2);
+        pipeline.prepare (levelMeterRenderRate, 1024, 2);
         worker.setEnabled (true);
         worker.wake();
 

@@ -13,10 +13,10 @@ namespace
 using namespace juce::qs::dsp_meter;
 namespace sig = qs::test::signals;
 
-constexpr double rate = 48000.0;
-constexpr int frameLength = 14400; // 300 ms
-constexpr int hop = 800;           // 1000/60 ms
-constexpr double tick = 1.0 / 60.0;
+constexpr double levelMeterRate = 48000.0;
+constexpr int levelMeterFrameLength = 14400; // 300 ms
+constexpr int levelMeterHop = 800;           // 1000/60 ms
+constexpr double levelMeterTick = 1.0 / 60.0;
 
 /** The level engine driven directly, frame by frame, on a manual clock. */
 class LevelEngineTest : public ::testing::Test
@@ -25,18 +25,18 @@ protected:
     /** Processes a frame whose new hop holds `newSamples (i)` on every channel (the rest: `older`). */
     void processHop (const std::function<float (int)>& newSamples, float older = 0.0f, int channels = 2)
     {
-        juce::AudioBuffer<float> frame (channels, frameLength);
+        juce::AudioBuffer<float> frame (channels, levelMeterFrameLength);
 
         for (int c = 0; c < channels; ++c)
-            for (int i = 0; i < frameLength; ++i)
-                frame.setSample (c, i, i < frameLength - hop ? older : newSamples (i - (frameLength - hop)));
+            for (int i = 0; i < levelMeterFrameLength; ++i)
+                frame.setSample (c, i, i < levelMeterFrameLength - levelMeterHop ? older : newSamples (i - (levelMeterFrameLength - levelMeterHop)));
 
-        engine.processFrame (frame, hop);
+        engine.processFrame (frame, levelMeterHop);
     }
 
     void processSilence() { processHop ([] (int) { return 0.0f; }); }
 
-    void publish (double dt = tick)
+    void publish (double dt = levelMeterTick)
     {
         clock.advance (dt);
         engine.publish (dt);
@@ -76,7 +76,7 @@ TEST_F (LevelEngineTest, PeakModeReadsTheLargestNewSampleAndClipsFromFullScale)
 TEST_F (LevelEngineTest, RmsModeOfAFullScaleSineReadsMinus301dB)
 {
     engine.setMode (MEngine_LEVEL<2>::rmsMode);
-    const auto s = sig::sine (1200.0, rate, hop); // 20 whole periods in one hop
+    const auto s = sig::sine (1200.0, levelMeterRate, levelMeterHop); // 20 whole periods in one hop
     processHop ([&s] (int i) { return s[static_cast<size_t> (i)]; });
     publish();
 
@@ -107,17 +107,17 @@ TEST_F (LevelEngineTest, PeakHoldsOneSecondThenEverythingFallsAt32dBPerSecondWhi
         double time;
         float level, peak;
     };
-    const auto fallen = [] (double secondsOfFall) { return std::max (-120.0f, static_cast<float> (-32.0 * (secondsOfFall - tick))); };
+    const auto fallen = [] (double secondsOfFall) { return std::max (-120.0f, static_cast<float> (-32.0 * (secondsOfFall - levelMeterTick))); };
     const Expected timeline[] = {
         { 0.5, fallen (0.5), 0.0f },        // the level falls at once, the peak holds
         { 0.95, fallen (0.95), 0.0f },
         { 1.5, fallen (1.5), fallen (0.5) }, // the peak is released after its second
-        { 3.0, -96.0f + 32.0f * static_cast<float> (tick), fallen (2.0) },
+        { 3.0, -96.0f + 32.0f * static_cast<float> (levelMeterTick), fallen (2.0) },
         { 4.0, -120.0f, fallen (3.0) },
         { 4.9, -120.0f, -120.0f },          // 1 s hold + 3.75 s from 0 dBFS to the floor
     };
 
-    auto t = tick;
+    auto t = levelMeterTick;
 
     for (const auto& e : timeline)
     {
@@ -125,11 +125,11 @@ TEST_F (LevelEngineTest, PeakHoldsOneSecondThenEverythingFallsAt32dBPerSecondWhi
         {
             processSilence();
             publish();
-            t += tick;
+            t += levelMeterTick;
         }
 
         const auto r = published();
-        const auto slack = 32.0f * static_cast<float> (tick) + 0.01f; // one display tick
+        const auto slack = 32.0f * static_cast<float> (levelMeterTick) + 0.01f; // one display tick
         EXPECT_NEAR (r.level[0], e.level, slack) << "at " << e.time << " s";
         EXPECT_NEAR (r.peak[0], e.peak, slack) << "at " << e.time << " s";
         EXPECT_EQ (r.max[0], 0.0f) << "at " << e.time << " s";
@@ -142,12 +142,12 @@ TEST_F (LevelEngineTest, PeakHoldsOneSecondThenEverythingFallsAt32dBPerSecondWhi
     publish();
     auto r = published();
     EXPECT_EQ (r.clip[0], 0);
-    EXPECT_NEAR (r.max[0], -32.0f * static_cast<float> (tick), 0.01f);
+    EXPECT_NEAR (r.max[0], -32.0f * static_cast<float> (levelMeterTick), 0.01f);
 
     for (int i = 0; i < 60; ++i)
         publish();
     r = published(); // a publish shows the record as it was before that publish's own advance
-    EXPECT_NEAR (r.max[0], -32.0f * static_cast<float> (61 * tick), 0.01f);
+    EXPECT_NEAR (r.max[0], -32.0f * static_cast<float> (61 * levelMeterTick), 0.01f);
 }
 
 TEST_F (LevelEngineTest, ResetSetsEverythingToTheFloorAndRegisteredReadersShowItAtOnce)
@@ -179,7 +179,7 @@ TEST_F (LevelEngineTest, AMonoFrameUpdatesChannelZeroOnlyAndChannelOneFalls)
     const auto r = published();
     EXPECT_NEAR (r.peak[0], -6.0206, 1.0e-3); // the higher earlier peak still holds
     EXPECT_NEAR (r.level[0], -12.0412, 1.0e-3);
-    EXPECT_NEAR (r.level[1], -6.0206f - 32.0f * static_cast<float> (tick) - 16.0f, 1.0e-3);
+    EXPECT_NEAR (r.level[1], -6.0206f - 32.0f * static_cast<float> (levelMeterTick) - 16.0f, 1.0e-3);
     EXPECT_NEAR (r.peak[1], -6.0206, 1.0e-3); // held, like channel 0's
 }
 
@@ -205,10 +205,10 @@ TEST (MPipeline_LEVEL, AFullScaleSineThroughThePipelineReadsMinus301dBRms)
     qs::platform::ManualEngineClock clock;
     MPipeline_LEVEL<2> pipeline (clock);
     pipeline.engine().setMode (MEngine_LEVEL<2>::rmsMode);
-    pipeline.prepare (rate, 441, 2);
-    EXPECT_EQ (pipeline.frameProvider().getHopLength(), hop);
+    pipeline.prepare (levelMeterRate, 441, 2);
+    EXPECT_EQ (pipeline.frameProvider().getHopLength(), levelMeterHop);
 
-    const auto signal = sig::toBuffer (sig::sine (1200.0, rate, 48000), 2);
+    const auto signal = sig::toBuffer (sig::sine (1200.0, levelMeterRate, 48000), 2);
 
     for (int start = 0; start < signal.getNumSamples(); start += 441)
     {
@@ -221,8 +221,8 @@ TEST (MPipeline_LEVEL, AFullScaleSineThroughThePipelineReadsMinus301dBRms)
         for (auto waiting = pipeline.hopsWaiting(); waiting > 0 && pipeline.frameReady(); --waiting)
             pipeline.processFrame();
 
-        clock.advance (n / rate);
-        pipeline.publish (n / rate);
+        clock.advance (n / levelMeterRate);
+        pipeline.publish (n / levelMeterRate);
     }
 
     MData_LEVEL out;

@@ -27,18 +27,18 @@ namespace
 using namespace juce::qs::dsp_meter;
 namespace sig = qs::test::signals;
 
-constexpr double testRates[] { 8000.0,   22050.0,  32000.0,   44100.0,  48000.0,   88200.0,  96000.0,
+constexpr double meterPipelinesAtAnyRateTestRates[] { 8000.0,   22050.0,  32000.0,   44100.0,  48000.0,   88200.0,  96000.0,
                                192000.0, 384000.0, 1234.5678, 12345.678, 123456.78, 1234567.8 };
 
 /** Host blocks cycle through these sizes; the pipelines are prepared for the largest. */
-constexpr std::array<int, 8> blockSizes { 1, 16384, 7, 441, 4099, 2, 1021, 129 };
-constexpr int maxBlockSize = 16384;
+constexpr std::array<int, 8> meterPipelinesAtAnyRateBlockSizes { 1, 16384, 7, 441, 4099, 2, 1021, 129 };
+constexpr int meterPipelinesAtAnyRateMaxBlockSize = 16384;
 
 /** The test tone: 1 kHz at half scale on every channel. */
-constexpr double toneHz = 1000.0;
-constexpr double toneAmplitude = 0.5;
-const double toneDb = 20.0 * std::log10 (toneAmplitude); // -6.02 dBFS
-const double toneRmsDb = toneDb - 3.0103;
+constexpr double meterPipelinesAtAnyRateToneHz = 1000.0;
+constexpr double meterPipelinesAtAnyRateToneAmplitude = 0.5;
+const double meterPipelinesAtAnyRateToneDb = 20.0 * std::log10 (meterPipelinesAtAnyRateToneAmplitude); // -6.02 dBFS
+const double meterPipelinesAtAnyRateToneRmsDb = meterPipelinesAtAnyRateToneDb - 3.0103;
 
 /** The test tone at sample `n`, faded in over 50 ms: an abrupt start would rightly read a true peak
     above the tone's. */
@@ -46,7 +46,7 @@ float tone (std::int64_t n, double rate)
 {
     const auto t = static_cast<double> (n) / rate;
     const auto fade = t < 0.05 ? 0.5 - 0.5 * std::cos (sig::twoPi * t / 0.1) : 1.0;
-    return static_cast<float> (fade * toneAmplitude * std::sin (sig::twoPi * toneHz * t));
+    return static_cast<float> (fade * meterPipelinesAtAnyRateToneAmplitude * std::sin (sig::twoPi * meterPipelinesAtAnyRateToneHz * t));
 }
 
 /** The gain of the K-weighting at `rate` for `frequencyHz` (dB), from its coefficients: about
@@ -158,7 +158,7 @@ public:
 
     RateDriver (Pipeline& p, double rate, int channels) : pipeline (p), sampleRate (rate), numChannels (channels)
     {
-        pipeline.prepare (sampleRate, maxBlockSize, numChannels);
+        pipeline.prepare (sampleRate, meterPipelinesAtAnyRateMaxBlockSize, numChannels);
 
         const auto& provider = pipeline.frameProvider();
         EXPECT_GT (provider.getHopLength(), 0);
@@ -169,11 +169,11 @@ public:
     void run (std::int64_t numSamples, const std::function<float (int, std::int64_t)>& signal,
               const std::function<void (const Record&)>& onFrame = {})
     {
-        juce::AudioBuffer<float> block (numChannels, maxBlockSize);
+        juce::AudioBuffer<float> block (numChannels, meterPipelinesAtAnyRateMaxBlockSize);
 
         for (std::int64_t done = 0; done < numSamples;)
         {
-            const auto n = static_cast<int> (std::min<std::int64_t> (blockSizes[sizeIndex++ % blockSizes.size()], numSamples - done));
+            const auto n = static_cast<int> (std::min<std::int64_t> (meterPipelinesAtAnyRateBlockSizes[sizeIndex++ % meterPipelinesAtAnyRateBlockSizes.size()], numSamples - done));
             block.setSize (numChannels, n, false, false, true);
 
             for (int c = 0; c < numChannels; ++c)
@@ -236,7 +236,7 @@ TEST_P (MeterPipelinesAtAnyRate, LevelsReadThePeak)
     driver.run (testLength (rate), tone(), [&] (const MData_LEVEL& r) { peak = std::max (peak, r.peak[0]); });
 
     ASSERT_GT (driver.frames, 0);
-    EXPECT_NEAR (peak, toneDb, 0.05);
+    EXPECT_NEAR (peak, meterPipelinesAtAnyRateToneDb, 0.05);
     EXPECT_NEAR (pipeline.engine().getCurrentRecord().peak[1], pipeline.engine().getCurrentRecord().peak[0], 1.0e-6);
 }
 
@@ -247,8 +247,8 @@ TEST_P (MeterPipelinesAtAnyRate, NeedlesReadPeakAndRms)
     auto peak = -1000.0f;
     driver.run (testLength (rate), tone(), [&] (const MData_VU_dbfs<2>& r) { peak = std::max (peak, r.peakNeedle[1]); });
 
-    EXPECT_NEAR (peak, toneDb, 0.05);
-    EXPECT_NEAR (pipeline.engine().getCurrentRecord().rmsNeedle[0], toneRmsDb, 0.05);
+    EXPECT_NEAR (peak, meterPipelinesAtAnyRateToneDb, 0.05);
+    EXPECT_NEAR (pipeline.engine().getCurrentRecord().rmsNeedle[0], meterPipelinesAtAnyRateToneRmsDb, 0.05);
 }
 
 TEST_P (MeterPipelinesAtAnyRate, DorroughReadsPeakAndRms)
@@ -258,8 +258,8 @@ TEST_P (MeterPipelinesAtAnyRate, DorroughReadsPeakAndRms)
     auto peak = -1000.0f;
     driver.run (testLength (rate), tone(), [&] (const MData_Dorr<2>& r) { peak = std::max (peak, r.peak[0]); });
 
-    EXPECT_NEAR (peak, toneDb, 0.05);
-    EXPECT_NEAR (pipeline.engine().getCurrentRecord().rms[1], toneRmsDb, 0.05);
+    EXPECT_NEAR (peak, meterPipelinesAtAnyRateToneDb, 0.05);
+    EXPECT_NEAR (pipeline.engine().getCurrentRecord().rms[1], meterPipelinesAtAnyRateToneRmsDb, 0.05);
 }
 
 // Below about 3.4 kHz the K-weighting's shelf lies above Nyquist: the weighted RMS then reads what
@@ -274,13 +274,13 @@ TEST_P (MeterPipelinesAtAnyRate, KMeterReadsPeakAndWeightedRms)
 
     const auto offset = 12.0;
     EXPECT_TRUE (pipeline.engine().isWeightingOn());
-    EXPECT_NEAR (peak, toneDb + offset, 0.05);
+    EXPECT_NEAR (peak, meterPipelinesAtAnyRateToneDb + offset, 0.05);
 
     const auto rms = pipeline.engine().getCurrentRecord().rms[0];
 
     if (KWeightingFilter::canWeightAt (rate))
     {
-        EXPECT_NEAR (rms, toneRmsDb + weightingGainDb (rate, toneHz) + offset, 0.05);
+        EXPECT_NEAR (rms, meterPipelinesAtAnyRateToneRmsDb + weightingGainDb (rate, meterPipelinesAtAnyRateToneHz) + offset, 0.05);
     }
     else
     {
@@ -301,7 +301,7 @@ TEST_P (MeterPipelinesAtAnyRate, LoudnessReadsMomentaryIntegratedAndTruePeak)
     // integrated value comes from 0.1 LU histogram keys.
     if (KWeightingFilter::canWeightAt (rate))
     {
-        const auto expected = toneRmsDb + weightingGainDb (rate, toneHz) + 3.0103 - 0.691;
+        const auto expected = meterPipelinesAtAnyRateToneRmsDb + weightingGainDb (rate, meterPipelinesAtAnyRateToneHz) + 3.0103 - 0.691;
         EXPECT_NEAR (current.momentary, expected, 0.05);
         EXPECT_NEAR (current.integrated, expected, 0.1);
     }
@@ -313,10 +313,10 @@ TEST_P (MeterPipelinesAtAnyRate, LoudnessReadsMomentaryIntegratedAndTruePeak)
 
     // The 48-tap interpolation filter's passband ripple reaches +0.22 dB between its taps (at 0.08 of
     // the rate, where the tone lies at 12345.678 Hz); below, the usual -0.4 dB.
-    if (carries (rate, toneHz))
+    if (carries (rate, meterPipelinesAtAnyRateToneHz))
     {
-        EXPECT_LE (truePeak, toneDb + 0.25);
-        EXPECT_GE (truePeak, toneDb - 0.4);
+        EXPECT_LE (truePeak, meterPipelinesAtAnyRateToneDb + 0.25);
+        EXPECT_GE (truePeak, meterPipelinesAtAnyRateToneDb - 0.4);
     }
 }
 
@@ -342,12 +342,12 @@ TEST_P (MeterPipelinesAtAnyRate, SpectrumReadsTheToneInItsBand)
         EXPECT_TRUE (lowerEdgeHz < rate / 2.0 || bands[static_cast<size_t> (b)] == MData_FFT::floorDb) << "band " << b;
     }
 
-    if (carries (rate, toneHz))
+    if (carries (rate, meterPipelinesAtAnyRateToneHz))
     {
         const auto loudest = std::max_element (bands.begin(), bands.end());
         const auto band = static_cast<int> (loudest - bands.begin());
         EXPECT_TRUE (band == 15 || band == 16) << band;
-        EXPECT_NEAR (*loudest, toneDb, 2.0);
+        EXPECT_NEAR (*loudest, meterPipelinesAtAnyRateToneDb, 2.0);
     }
 }
 
@@ -406,6 +406,6 @@ TEST_P (MeterPipelinesAtAnyRate, CorrelationSeparatesBands)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P (Rates, MeterPipelinesAtAnyRate, ::testing::ValuesIn (testRates), rateName);
+INSTANTIATE_TEST_SUITE_P (Rates, MeterPipelinesAtAnyRate, ::testing::ValuesIn (meterPipelinesAtAnyRateTestRates), rateName);
 
 } // namespace

@@ -19,14 +19,14 @@ namespace
 using namespace juce::qs::dsp_meter;
 namespace sig = qs::test::signals;
 
-constexpr double rate = 48000.0;
-constexpr int blockSize = 1024;
+constexpr double pipelineRestartRate = 48000.0;
+constexpr int pipelineRestartBlockSize = 1024;
 using LufsPipeline = MPipeline_LUFS<2>;
 
 /** `seconds` of a 997 Hz tone at `amplitude` on both channels. */
 juce::AudioBuffer<float> tone (double seconds, double amplitude)
 {
-    return sig::toBuffer (sig::sine (997.0, rate, static_cast<int> (seconds * rate), amplitude), 2);
+    return sig::toBuffer (sig::sine (997.0, pipelineRestartRate, static_cast<int> (seconds * pipelineRestartRate), amplitude), 2);
 }
 
 /** What a loudness pipeline measured of the audio it received after a (re-)registration. */
@@ -42,7 +42,7 @@ struct LufsRig
 {
     LufsRig()
     {
-        pipeline.prepare (rate, blockSize, 2);
+        pipeline.prepare (pipelineRestartRate, pipelineRestartBlockSize, 2);
         worker.addPipeline (&pipeline);
         pipeline.engine().setRequestedPlayState (lufs::LufsPlayState::PLAYING);
     }
@@ -64,7 +64,7 @@ struct LufsRig
     qs::platform::ManualEngineClock clock { 1000.0 };
     LufsPipeline pipeline { clock };
     MWorkerThread<2> worker { clock };
-    qs::test::PipelineDriver<LufsPipeline> driver { pipeline, clock, rate };
+    qs::test::PipelineDriver<LufsPipeline> driver { pipeline, clock, pipelineRestartRate };
 };
 
 /** A measurement that runs through a switch away from this pipeline and back: loud audio, removal,
@@ -80,8 +80,8 @@ Measured measureAcrossASwitch (bool audioArrivesWhileRemoved)
     {
         const auto late = tone (0.3, 0.9);
 
-        for (int start = 0; start + blockSize <= late.getNumSamples(); start += blockSize)
-            rig.pipeline.capture().push (juce::AudioBuffer<float> (const_cast<float* const*> (late.getArrayOfReadPointers()), 2, start, blockSize));
+        for (int start = 0; start + pipelineRestartBlockSize <= late.getNumSamples(); start += pipelineRestartBlockSize)
+            rig.pipeline.capture().push (juce::AudioBuffer<float> (const_cast<float* const*> (late.getArrayOfReadPointers()), 2, start, pipelineRestartBlockSize));
     }
 
     rig.worker.addPipeline (&rig.pipeline);
@@ -115,10 +115,10 @@ TEST (PipelineRestartThreaded, RegisteringWhileTheAudioThreadPushesIsRaceFree)
 {
     LufsPipeline pipeline;
     MWorkerThread<2> worker;
-    pipeline.prepare (rate, 64, 2);
+    pipeline.prepare (pipelineRestartRate, 64, 2);
     worker.setEnabled (true);
 
-    const auto block = tone (64 / rate, 0.5);
+    const auto block = tone (64 / pipelineRestartRate, 0.5);
     std::atomic<bool> stop { false };
 
     std::thread audio ([&]

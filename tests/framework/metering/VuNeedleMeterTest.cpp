@@ -15,40 +15,40 @@ namespace
 using namespace juce::qs::dsp_meter;
 namespace sig = qs::test::signals;
 
-using Pipeline = MPipeline_VU_dbfs<2, 2>;
-using Record = MData_VU_dbfs<2>;
-using Response = MResponse_VU_dbfs<2, 2>;
+using VuDbfsPipeline = MPipeline_VU_dbfs<2, 2>;
+using VuDbfsRecord = MData_VU_dbfs<2>;
+using VuDbfsResponse = MResponse_VU_dbfs<2, 2>;
 
-constexpr double rate = 48000.0;
-constexpr int hop = 800; // 1000/60 ms at 48 kHz
-constexpr double tick = 1.0 / 60.0;
-constexpr float shrink = 0.9090908765792847f;
+constexpr double vuNeedleMeterRate = 48000.0;
+constexpr int vuNeedleMeterHop = 800; // 1000/60 ms at 48 kHz
+constexpr double vuNeedleMeterTick = 1.0 / 60.0;
+constexpr float vuNeedleMeterShrink = 0.9090908765792847f;
 
 /** A full-scale 1200 Hz sine at stream position i: 20 whole periods per hop, peaks exactly 1.0. */
-float fullScaleSine (int, int i) { return static_cast<float> (std::sin (sig::twoPi * 1200.0 * i / rate)); }
+float fullScaleSine (int, int i) { return static_cast<float> (std::sin (sig::twoPi * 1200.0 * i / vuNeedleMeterRate)); }
 
 class VuNeedleMeterTest : public ::testing::Test
 {
 protected:
-    void SetUp() override { pipeline.prepare (rate, Driver::maxBlockSize, 2); }
+    void SetUp() override { pipeline.prepare (vuNeedleMeterRate, Driver::maxBlockSize, 2); }
 
-    Record published()
+    VuDbfsRecord published()
     {
-        Record out;
+        VuDbfsRecord out;
         pipeline.readForCallingThread (out);
         return out;
     }
 
     /** Silence, then one hop of a full-scale sine; afterwards `hops` hops of silence, with the published
-        record and its time kept after every hop. */
+        record and its time kept after every vuNeedleMeterHop. */
     void burstThenSilence (int hops, int channels = 2)
     {
-        driver.feedSilence (channels, 3 * hop);
-        driver.feed (channels, hop, fullScaleSine);
+        driver.feedSilence (channels, 3 * vuNeedleMeterHop);
+        driver.feed (channels, vuNeedleMeterHop, fullScaleSine);
         burstTime = clock.nowSeconds();
         burst = published();
         driver.afterEachHop = [this] { history.push_back ({ clock.nowSeconds() - burstTime, published() }); };
-        driver.feedSilence (channels, hops * hop);
+        driver.feedSilence (channels, hops * vuNeedleMeterHop);
         driver.afterEachHop = nullptr;
     }
 
@@ -66,15 +66,15 @@ protected:
     struct Sample
     {
         double t;
-        Record record;
+        VuDbfsRecord record;
     };
 
-    using Driver = qs::test::PipelineDriver<Pipeline>;
+    using Driver = qs::test::PipelineDriver<VuDbfsPipeline>;
 
     qs::platform::ManualEngineClock clock { 1000.0 };
-    Pipeline pipeline { clock };
-    Driver driver { pipeline, clock, rate };
-    Record burst;
+    VuDbfsPipeline pipeline { clock };
+    Driver driver { pipeline, clock, vuNeedleMeterRate };
+    VuDbfsRecord burst;
     double burstTime = 0.0;
     std::vector<Sample> history;
 };
@@ -87,7 +87,7 @@ TEST_F (VuNeedleMeterTest, ABurstRaisesEveryValueAndTheHoldsLastTheirTimes)
     EXPECT_NEAR (burst.heldPeakNeedle[1], 0.0f, 1.0e-4f);
     EXPECT_NEAR (burst.peakMarker[0], 0.0f, 1.0e-4f);
     // One hop of a sine in a 300 ms window: RMS = sqrt (0.5 × 800 / 14400).
-    const auto windowRmsDb = static_cast<float> (10.0 * std::log10 (0.5 * hop / 14400.0));
+    const auto windowRmsDb = static_cast<float> (10.0 * std::log10 (0.5 * vuNeedleMeterHop / 14400.0));
     EXPECT_NEAR (burst.rmsNeedle[0], windowRmsDb, 0.01f);
     EXPECT_NEAR (burst.rmsMarker[1], windowRmsDb, 0.01f);
 
@@ -97,16 +97,16 @@ TEST_F (VuNeedleMeterTest, ABurstRaisesEveryValueAndTheHoldsLastTheirTimes)
     const auto showsFallAfter = [this] (double holdSeconds, auto value)
     {
         const auto t = firstDropAfterBurst (value);
-        return t > holdSeconds && t < holdSeconds + 2.5 * tick;
+        return t > holdSeconds && t < holdSeconds + 2.5 * vuNeedleMeterTick;
     };
 
-    EXPECT_NEAR (firstDropAfterBurst ([] (const Record& r) { return r.peakNeedle[0]; }), tick, 1.0e-6);
-    EXPECT_TRUE (showsFallAfter (0.75, [] (const Record& r) { return r.heldPeakNeedle[0]; }));
-    EXPECT_TRUE (showsFallAfter (1.25, [] (const Record& r) { return r.peakMarker[1]; }));
-    EXPECT_TRUE (showsFallAfter (0.75, [] (const Record& r) { return r.rmsMarker[0]; }));
+    EXPECT_NEAR (firstDropAfterBurst ([] (const VuDbfsRecord& r) { return r.peakNeedle[0]; }), vuNeedleMeterTick, 1.0e-6);
+    EXPECT_TRUE (showsFallAfter (0.75, [] (const VuDbfsRecord& r) { return r.heldPeakNeedle[0]; }));
+    EXPECT_TRUE (showsFallAfter (1.25, [] (const VuDbfsRecord& r) { return r.peakMarker[1]; }));
+    EXPECT_TRUE (showsFallAfter (0.75, [] (const VuDbfsRecord& r) { return r.rmsMarker[0]; }));
 
     // After long enough, the needles stop exactly at the floor, the markers exactly at -180 dB.
-    driver.feedSilence (2, 600 * hop);
+    driver.feedSilence (2, 600 * vuNeedleMeterHop);
     const auto r = published();
 
     for (size_t c = 0; c < 2; ++c)
@@ -148,7 +148,7 @@ TEST_F (VuNeedleMeterTest, TheFallStartsAtAHundredAndFiftiethAndSpeedsUpUntilThe
         EXPECT_NEAR (fractions[n], 1.0 / divisor, 1.0e-3 / divisor) << "tick " << n;
 
         if (divisor >= 11.0)
-            divisor *= shrink;
+            divisor *= vuNeedleMeterShrink;
     }
 
     // The last shrink is at tick 28 (about 0.47 s): from then on a tenth of the distance per tick.
@@ -164,7 +164,7 @@ TEST_F (VuNeedleMeterTest, ALatePassStopsAtTheFloorInsteadOfOvershooting)
     ASSERT_GT (published().peakNeedle[0], -20.0f);
 
     driver.idlePass (0.5); // 30 ticks at once
-    driver.idlePass (tick);
+    driver.idlePass (vuNeedleMeterTick);
 
     const auto r = published();
     EXPECT_EQ (r.peakNeedle[0], -22.5f);
@@ -175,11 +175,11 @@ TEST_F (VuNeedleMeterTest, ALatePassStopsAtTheFloorInsteadOfOvershooting)
 
 TEST_F (VuNeedleMeterTest, AStepUpReadsThePeakAtOnceAndTheRmsAsTheWindowFills)
 {
-    driver.feedSilence (2, 18 * hop);
+    driver.feedSilence (2, 18 * vuNeedleMeterHop);
 
-    std::vector<Record> steps;
+    std::vector<VuDbfsRecord> steps;
     driver.afterEachHop = [&] { steps.push_back (published()); };
-    driver.feed (2, 24 * hop, fullScaleSine);
+    driver.feed (2, 24 * vuNeedleMeterHop, fullScaleSine);
 
     ASSERT_EQ (steps.size(), 24u);
     EXPECT_NEAR (steps[0].peakNeedle[0], 0.0f, 1.0e-4f);
@@ -208,9 +208,9 @@ TEST_P (VuNeedleFloorTest, ResetPutsTheNeedlesOnTheShiftedFloorAndHidesTheMarker
     const auto& p = GetParam();
     ASSERT_TRUE (pipeline.engine().setScaleType (p.scaleType));
     pipeline.engine().setReferenceShift (p.shift);
-    pipeline.prepare (rate, Driver::maxBlockSize, 2);
+    pipeline.prepare (vuNeedleMeterRate, Driver::maxBlockSize, 2);
 
-    driver.feedSilence (2, 30 * hop);
+    driver.feedSilence (2, 30 * vuNeedleMeterHop);
     auto r = published();
 
     for (size_t c = 0; c < 2; ++c)
@@ -223,9 +223,9 @@ TEST_P (VuNeedleFloorTest, ResetPutsTheNeedlesOnTheShiftedFloorAndHidesTheMarker
     }
 
     // A burst falls back to the same shifted floor; the values themselves stay dBFS.
-    driver.feed (2, hop, fullScaleSine);
+    driver.feed (2, vuNeedleMeterHop, fullScaleSine);
     EXPECT_NEAR (published().peakNeedle[0], 0.0f, 1.0e-4f);
-    driver.feedSilence (2, 600 * hop);
+    driver.feedSilence (2, 600 * vuNeedleMeterHop);
     r = published();
     EXPECT_EQ (r.peakNeedle[1], p.needleRest);
     EXPECT_EQ (r.heldPeakNeedle[0], p.needleRest);
@@ -248,13 +248,13 @@ TEST_F (VuNeedleMeterTest, ScaleAndShiftChangesResetOnTheWorkerAndUnknownTypesAr
     ASSERT_TRUE (pipeline.engine().setScaleType (3));
     EXPECT_NEAR (published().peakMarker[0], 0.0f, 1.0e-4f); // nothing happens before the worker's next step
 
-    driver.idlePass (tick);
+    driver.idlePass (vuNeedleMeterTick);
     auto r = published();
     EXPECT_EQ (r.peakNeedle[0], -40.0f);
     EXPECT_EQ (r.peakMarker[0], -181.0f);
 
     pipeline.engine().setReferenceShift (10.0f);
-    driver.idlePass (tick);
+    driver.idlePass (vuNeedleMeterTick);
     r = published();
     EXPECT_EQ (r.rmsNeedle[1], -50.0f);
     EXPECT_EQ (pipeline.engine().getNeedleResponse().getShiftedFloor(), -50.0f);
@@ -265,12 +265,12 @@ TEST_F (VuNeedleMeterTest, ResetRestartsARegisteredReaderAtTheFloor)
     ASSERT_TRUE (pipeline.engine().registerReaderThread());
     burstThenSilence (3);
 
-    Record out;
+    VuDbfsRecord out;
     pipeline.readForCallingThread (out);
     ASSERT_GT (out.heldPeakNeedle[0], -1.0f);
 
     pipeline.engine().reset();
-    driver.idlePass (tick);
+    driver.idlePass (vuNeedleMeterTick);
     pipeline.readForCallingThread (out); // no glide from the old values
 
     EXPECT_EQ (out.heldPeakNeedle[0], -22.5f);
@@ -283,7 +283,7 @@ TEST_F (VuNeedleMeterTest, WithMarkersOffTheMarkersKeepTheirValues)
 {
     burstThenSilence (1);
     pipeline.engine().getNeedleResponse().setMarkersOff (true);
-    driver.feedSilence (2, 180 * hop);
+    driver.feedSilence (2, 180 * vuNeedleMeterHop);
 
     auto r = published();
     EXPECT_EQ (r.peakMarker[0], burst.peakMarker[0]);
@@ -291,7 +291,7 @@ TEST_F (VuNeedleMeterTest, WithMarkersOffTheMarkersKeepTheirValues)
     EXPECT_EQ (r.peakNeedle[0], -22.5f);
 
     pipeline.engine().getNeedleResponse().setMarkersOff (false);
-    driver.feedSilence (2, 600 * hop);
+    driver.feedSilence (2, 600 * vuNeedleMeterHop);
     r = published();
     EXPECT_EQ (r.peakMarker[0], -180.0f);
     EXPECT_EQ (r.rmsMarker[1], -180.0f);
@@ -299,7 +299,7 @@ TEST_F (VuNeedleMeterTest, WithMarkersOffTheMarkersKeepTheirValues)
 
 TEST_F (VuNeedleMeterTest, AOneChannelLayoutMetersChannelZeroAndLeavesChannelOneAtTheFloor)
 {
-    pipeline.prepare (rate, Driver::maxBlockSize, 1);
+    pipeline.prepare (vuNeedleMeterRate, Driver::maxBlockSize, 1);
     burstThenSilence (2, 1);
 
     EXPECT_NEAR (burst.peakNeedle[0], 0.0f, 1.0e-4f);
@@ -311,15 +311,15 @@ TEST_F (VuNeedleMeterTest, AOneChannelLayoutMetersChannelZeroAndLeavesChannelOne
     juce::AudioBuffer<float> mono (1, 14400);
     mono.clear();
     mono.setSample (0, 14399, 0.5f);
-    pipeline.engine().processFrame (mono, hop);
+    pipeline.engine().processFrame (mono, vuNeedleMeterHop);
     EXPECT_NEAR (pipeline.engine().getCurrentRecord().peakNeedle[0], -6.0206f, 1.0e-3f);
     EXPECT_EQ (pipeline.engine().getCurrentRecord().peakNeedle[1], -180.0f);
 }
 
 TEST (VuNeedleResponse, AZeroStepMovesNothingAndTinyDistancesSnapToTheTarget)
 {
-    Response response;
-    Record acc;
+    VuDbfsResponse response;
+    VuDbfsRecord acc;
     acc.peakNeedle = { -10.0f, -22.5f + 0.0005f };
     acc.heldPeakNeedle = { -10.0f, -10.0f };
     response.expireHolds();
@@ -328,7 +328,7 @@ TEST (VuNeedleResponse, AZeroStepMovesNothingAndTinyDistancesSnapToTheTarget)
     response.advance (acc, 0.0);
     EXPECT_EQ (acc, before);
 
-    response.advance (acc, tick); // 0.0005 dB × 1 tick is below the 0.001 dB step: lands on the floor
+    response.advance (acc, vuNeedleMeterTick); // 0.0005 dB × 1 tick is below the 0.001 dB step: lands on the floor
     EXPECT_EQ (acc.peakNeedle[1], -22.5f);
     EXPECT_NEAR (acc.peakNeedle[0], -10.0f - 12.5f / 150.0f, 1.0e-4f);
 }
@@ -336,9 +336,9 @@ TEST (VuNeedleResponse, AZeroStepMovesNothingAndTinyDistancesSnapToTheTarget)
 TEST (VuNeedleMeterThreaded, SettingsAndResetsFromAnotherThreadNeverOverlapTheWorker)
 {
     qs::platform::ManualEngineClock clock { 1000.0 };
-    Pipeline pipeline { clock };
-    pipeline.prepare (rate, 1024, 2);
-    qs::test::PipelineDriver<Pipeline> driver { pipeline, clock, rate };
+    VuDbfsPipeline pipeline { clock };
+    pipeline.prepare (vuNeedleMeterRate, 1024, 2);
+    qs::test::PipelineDriver<VuDbfsPipeline> driver { pipeline, clock, vuNeedleMeterRate };
 
     std::atomic<bool> stop { false };
     std::thread owner ([&]
@@ -356,11 +356,11 @@ TEST (VuNeedleMeterThreaded, SettingsAndResetsFromAnotherThreadNeverOverlapTheWo
         }
     });
 
-    Record out;
+    VuDbfsRecord out;
 
     for (int k = 0; k < 40; ++k)
     {
-        driver.feed (2, 4 * hop, fullScaleSine);
+        driver.feed (2, 4 * vuNeedleMeterHop, fullScaleSine);
         pipeline.readForCallingThread (out);
 
         for (size_t c = 0; c < 2; ++c)

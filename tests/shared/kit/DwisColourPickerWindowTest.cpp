@@ -16,7 +16,7 @@ using Window = DwisColourPickerWindow;
 
 using EditorProcessor = qs::test::ScaledEditorProcessor;
 
-struct ChipOwner final : public DwisColourPicker::Listener
+struct WindowChipOwner final : public DwisColourPicker::Listener
 {
     void changeListenerCallback (juce::ChangeBroadcaster* source) override
     {
@@ -80,7 +80,7 @@ TEST (DwisColourPickerWindow, ItsCloseButtonReleasesTheChipsThenLetsTheOwnerDele
 {
     EditorProcessor processor (1.0);
     WindowOwner owner (processor);
-    ChipOwner chipOwner;
+    WindowChipOwner chipOwner;
     DwisColourPicker::ColourSwatchButton chip;
 
     auto* picker = owner.window->getPicker();
@@ -148,7 +148,7 @@ TEST (DwisColourPickerWindow, ChoosingASwatchTellsTheChipOwnerAndLeavesTheWindow
 {
     EditorProcessor processor (1.0);
     WindowOwner owner (processor);
-    ChipOwner chipOwner;
+    WindowChipOwner chipOwner;
     DwisColourPicker::ColourSwatchButton chip;
     auto* picker = owner.window->getPicker();
     picker->registerSwatch (chip, chipOwner);

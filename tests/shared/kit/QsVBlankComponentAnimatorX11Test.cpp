@@ -10,9 +10,9 @@ namespace
 using juce::Component;
 
 /** A top-level window on the test display holding one child to animate. */
-struct TestWindow final : public Component
+struct AnimatorWindow final : public Component
 {
-    TestWindow()
+    AnimatorWindow()
     {
         setBounds (100, 100, 400, 300);
         addAndMakeVisible (*panel);
@@ -39,7 +39,7 @@ protected:
 
 TEST_F (AnimatorX11Test, TheDisplaysVerticalBlankDrivesAnAnimationToItsEnd)
 {
-    TestWindow window;
+    AnimatorWindow window;
     juce::QsVBlankComponentAnimator animator;
     const juce::Rectangle<int> target { 250, 200, 120, 60 };
 
@@ -55,7 +55,7 @@ TEST_F (AnimatorX11Test, DeletingTheComponentWhileTheDisplayAnimatesItIsSafe)
 {
     for (const bool useProxy : { false, true })
     {
-        TestWindow window;
+        AnimatorWindow window;
         juce::QsVBlankComponentAnimator animator;
         const auto start = window.panel->getBounds();
 
