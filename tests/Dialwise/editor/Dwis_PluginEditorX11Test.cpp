@@ -3,6 +3,7 @@
 #include "Dialwise/editor/Dwis_MeterTypesPanel.h"
 
 #include "tests/support/TestSupport.h"
+#include "tests/support/XDisplayTools.h"
 
 #include <gtest/gtest.h>
 
@@ -11,21 +12,7 @@
 namespace
 {
 
-/** Runs xdotool on the test display: the pointer moves and buttons it sends reach the windows as a
-    user's would, through the X server. Returns its output. */
-juce::String xdotool (const juce::StringArray& arguments)
-{
-    juce::StringArray command { "xdotool" };
-    command.addArray (arguments);
-    juce::ChildProcess process;
-
-    if (! process.start (command))
-        return {};
-
-    const auto output = process.readAllProcessOutput();
-    process.waitForProcessToFinish (10000);
-    return output.trim();
-}
+using qs::test::xdotool;
 
 /** Presses at `from`, moves to `to` in a few steps and releases, after moving over `hoverFirst`. */
 void dragOnScreen (juce::Point<int> hoverFirst, juce::Point<int> from, juce::Point<int> to)
