@@ -3,6 +3,7 @@
 // and closes through the window manager; the program ends cleanly and a node leaves the segment.
 
 #include "Dialwise/Dwis_PluginInstance.h"
+#include "DialwiseNode/DwisNodeNa.h"
 #include "DialwiseNode/DwisNodePluginInstance.h"
 #include "platform/UserFolders.h"
 #include "shared/link/QsSharedMemorySegment.h"
@@ -90,15 +91,28 @@ private:
     juce::ChildProcess process;
 };
 
-/** The size an editor of a fresh processor of this kind opens at, as the program's first run shows it. */
-template <typename Processor>
-juce::Rectangle<int> freshEditorSize()
+/** The size an editor opens at in the program's first run, at the factory scale 1.0: the editor of a
+    processor of this process at that scale. The scale is a machine-wide setting, which earlier tests
+    of this process may have changed. */
+juce::Rectangle<int> editorSizeAtScaleOne (juce::AudioProcessor& processor, const std::function<void()>& setScaleOne)
 {
-    Processor processor;
+    setScaleOne();
     std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditorIfNeeded());
     const auto size = editor->getLocalBounds();
     processor.editorBeingDeleted (editor.get());
     return size;
+}
+
+juce::Rectangle<int> mainEditorSizeAtScaleOne()
+{
+    Dwis_PluginInstance main;
+    return editorSizeAtScaleOne (main, [&] { main.getDwisParamsManager().setNaParam (nullptr, 7, 1.0); });
+}
+
+juce::Rectangle<int> nodeEditorSizeAtScaleOne()
+{
+    DwisNodePluginInstance node;
+    return editorSizeAtScaleOne (node, [&] { node.getNodeParamsManager().setNaParam (nullptr, DwisNodeNa::editorSize, 1.0); });
 }
 
 /** The first slot in use by a node (an instance id), or -1. */
@@ -253,7 +267,7 @@ TEST (StandaloneAppX11, TheMainProgramsWindowHoldsTheEditorGrowsByItsCornerClose
 
     const qs::test::ScopedSegmentName segmentName ("standaloneMain");
     const ScratchHome home;
-    const auto editorSize = freshEditorSize<Dwis_PluginInstance>();
+    const auto editorSize = mainEditorSizeAtScaleOne();
 
     StandaloneWindowRun first;
     runStandaloneWindow (QS_DIALWISE_STANDALONE, home.folder, editorSize, 240, first);
@@ -287,7 +301,7 @@ TEST (StandaloneAppX11, TheNodeProgramsWindowHoldsTheEditorGrowsByItsCornerAndCl
     int slot = -1;
     std::uint32_t nodeId = 0;
     StandaloneWindowRun run;
-    runStandaloneWindow (QS_DIALWISE_NODE_STANDALONE, home.folder, freshEditorSize<DwisNodePluginInstance>(), 240, run, [&]
+    runStandaloneWindow (QS_DIALWISE_NODE_STANDALONE, home.folder, nodeEditorSizeAtScaleOne(), 240, run, [&]
     {
         // The program plays (on the null device) and its node claims a slot.
         ASSERT_TRUE (qs::test::pollXUntil ([&] { return (slot = findStandaloneNodeSlot (segment)) >= 0; }));

@@ -65,6 +65,11 @@ protected:
         if (! qs::test::hasTestDisplay())
             GTEST_SKIP() << qs::test::noTestDisplayMessage();
 
+        // The pointer rests where no window of the test comes, even the editor at scale 2: a window
+        // that appears under it would take the keyboard focus from the window manager, and the
+        // picker closes once it loses the focus.
+        qs::test::xdotool ({ "mousemove", "5", "1075" });
+
         rig = std::make_unique<qs::test::NodesManagerRig> (::testing::UnitTest::GetInstance()->current_test_info()->name());
         rig->manager().cancelDefaultRouting();
         auto& params = rig->params();
@@ -96,7 +101,7 @@ protected:
 
     void TearDown() override
     {
-        qs::test::xdotool ({ "mousemove", "0", "0" });
+        qs::test::xdotool ({ "mousemove", "5", "1075" });
         window.reset();
 
         if (editor != nullptr)
