@@ -3,6 +3,7 @@
 #include "Dialwise/editor/Dwis_MeterTypesPanel.h"
 
 #include "tests/support/TestSupport.h"
+#include "tests/support/XDisplayTools.h"
 
 #include <gtest/gtest.h>
 
@@ -11,34 +12,18 @@
 namespace
 {
 
-/** Runs xdotool on the test display: the pointer moves and buttons it sends reach the windows as a
-    user's would, through the X server. Returns its output. */
-juce::String runXdotool (const juce::StringArray& arguments)
-{
-    juce::StringArray command { "xdotool" };
-    command.addArray (arguments);
-    juce::ChildProcess process;
-
-    if (! process.start (command))
-        return {};
-
-    const auto output = process.readAllProcessOutput();
-    process.waitForProcessToFinish (10000);
-    return output.trim();
-}
-
 /** Presses at `from`, moves to `to` in a few steps and releases, after moving over `hoverFirst`. */
 void dragOnScreen (juce::Point<int> hoverFirst, juce::Point<int> from, juce::Point<int> to)
 {
-    const auto move = [] (juce::Point<int> p) { runXdotool ({ "mousemove", juce::String (p.x), juce::String (p.y) }); };
+    const auto move = [] (juce::Point<int> p) { qs::test::xdotool ({ "mousemove", juce::String (p.x), juce::String (p.y) }); };
     move (hoverFirst);
     move (from);
-    runXdotool ({ "mousedown", "1" });
+    qs::test::xdotool ({ "mousedown", "1" });
 
     for (int step = 1; step <= 4; ++step)
         move (from + (to - from) * step / 4);
 
-    runXdotool ({ "mouseup", "1" });
+    qs::test::xdotool ({ "mouseup", "1" });
 }
 
 /** A host's window around a plug-in editor: it takes the editor's size whenever the editor changes
@@ -93,7 +78,7 @@ TEST (MainEditorX11, OpensInARealWindowIsResizedFromItsCornerAndClosesCleanly)
 
     // The corner shows once the pointer is over the editor; drag it right and down by a quarter.
     const auto centre = editor->getScreenBounds().getCentre();
-    runXdotool ({ "mousemove", juce::String (centre.x), juce::String (centre.y) });
+    qs::test::xdotool ({ "mousemove", juce::String (centre.x), juce::String (centre.y) });
     ASSERT_TRUE (qs::test::pumpMessagesUntil ([&] { return editor->getCorner().isVisible(); }, 20000))
         << centre.toString() << " " << editor->getScreenBounds().toString();
 
@@ -110,7 +95,7 @@ TEST (MainEditorX11, OpensInARealWindowIsResizedFromItsCornerAndClosesCleanly)
 
     // Closed as a host closes it; the leak detector watches what it leaves behind. The pointer goes
     // out of the way of the next test's windows.
-    runXdotool ({ "mousemove", "0", "0" });
+    qs::test::xdotool ({ "mousemove", "0", "0" });
     window.reset();
     processor.editorBeingDeleted (editor.get());
     editor.reset();
@@ -142,9 +127,9 @@ TEST (MainEditorX11, ATileDraggedFromTheChooserOntoAScreenGivesThatSideItsType)
 
     // Over the tile, press, and carry it in steps onto the left screen, through the frame over it.
     const auto from = tile.getScreenBounds().getCentre();
-    runXdotool ({ "mousemove", juce::String (from.x), juce::String (from.y) });
+    qs::test::xdotool ({ "mousemove", juce::String (from.x), juce::String (from.y) });
     ASSERT_TRUE (qs::test::pumpMessagesUntil ([&] { return tile.isMouseOver(); }, 20000));
-    runXdotool ({ "mousedown", "1" });
+    qs::test::xdotool ({ "mousedown", "1" });
     ASSERT_TRUE (qs::test::pumpMessagesUntil ([&] { return panel->isDragAndDropActive(); }, 20000));
 
     const auto to = editor->getMainView().getScreenView (0).getScreenBounds().getCentre();
@@ -152,17 +137,17 @@ TEST (MainEditorX11, ATileDraggedFromTheChooserOntoAScreenGivesThatSideItsType)
     for (int step = 1; step <= 6; ++step)
     {
         const auto p = from + (to - from) * step / 6;
-        runXdotool ({ "mousemove", juce::String (p.x), juce::String (p.y) });
+        qs::test::xdotool ({ "mousemove", juce::String (p.x), juce::String (p.y) });
         qs::test::pumpPendingMessages();
     }
 
-    runXdotool ({ "mouseup", "1" });
+    qs::test::xdotool ({ "mouseup", "1" });
     ASSERT_TRUE (qs::test::pumpMessagesUntil ([&] { return static_cast<int> (params.getNaValue (510)) == 3; }, 20000))
         << static_cast<int> (params.getNaValue (510));
     EXPECT_NE (static_cast<int> (params.getNaValue (511)), 3); // the other side keeps its type
 
     ASSERT_TRUE (qs::test::pumpMessagesUntil ([&] { return ! panel->isDragAndDropActive() && ! juce::Desktop::getInstance().getAnimator().isAnimating(); }, 20000));
-    runXdotool ({ "mousemove", "0", "0" });
+    qs::test::xdotool ({ "mousemove", "0", "0" });
     window.reset();
     processor.editorBeingDeleted (editor.get());
     editor.reset();

@@ -1,0 +1,319 @@
+// The built standalone programs of both plug-ins, started as a user starts them, on the test display:
+// their window shows the editor, grows by a drag of the editor's corner with the display's pointer,
+// and closes through the window manager; the program ends cleanly and a node leaves the segment.
+
+#include "Dialwise/Dwis_PluginInstance.h"
+#include "DialwiseNode/DwisNodeNa.h"
+#include "DialwiseNode/DwisNodePluginInstance.h"
+#include "platform/UserFolders.h"
+#include "shared/link/QsSharedMemorySegment.h"
+#include "tests/support/ShmTestSupport.h"
+#include "tests/support/TestSupport.h"
+#include "tests/support/XDisplayTools.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <optional>
+
+#if defined(QS_DIALWISE_STANDALONE) && defined(QS_DIALWISE_NODE_STANDALONE)
+
+namespace
+{
+
+/** One run of a standalone program in a home folder of its own: its window position, audio settings
+    and plug-in state (JUCE's wrapper keeps them in ~/.config), and the plug-in's own settings and
+    documents folders stay private to the test, and survive from one run to the next. The segment
+    name is the test process's (inherited). Killed when the object goes, so a failing test never
+    leaves it behind. */
+class StandaloneRun
+{
+public:
+    /** Starts `program` with `home` as its home folder; false when it could not start. */
+    bool start (const juce::String& program, const juce::File& home)
+    {
+        // JUCE's wrapper opens the system's default audio device and prepares the plug-in only when
+        // one opens: without one, a node never joins the segment. The home's ALSA settings make the
+        // default device a null one (output dropped, input silent), so that every machine runs the
+        // program the same way whatever sound hardware it has.
+        home.getChildFile (".asoundrc").replaceWithText ("pcm.!default {\n    type null\n}\n");
+
+        // The shell says its process id, which the program keeps (exec), before it starts it.
+        juce::StringArray command { "/bin/sh", "-c", "echo $$; exec env \"$@\"", "sh",
+                                    "HOME=" + home.getFullPathName(),
+                                    "XDG_CONFIG_HOME=" + home.getChildFile (".config").getFullPathName(),
+                                    juce::String (qs::platform::configFolderVariable) + "=" + home.getChildFile ("settings").getFullPathName(),
+                                    juce::String (qs::platform::documentsFolderVariable) + "=" + home.getChildFile ("documents").getFullPathName(),
+                                    program };
+
+        if (! process.start (command, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr))
+            return false;
+
+        juce::String firstLine;
+
+        for (char c = 0; process.readProcessOutput (&c, 1) == 1 && c != '\n';)
+            firstLine << c;
+
+        pid = firstLine.getIntValue();
+        return pid > 0;
+    }
+
+    ~StandaloneRun()
+    {
+        if (process.isRunning())
+            process.kill();
+    }
+
+    /** Waits for the program's one window on the display and returns its id (empty when none came). */
+    juce::String waitForWindow()
+    {
+        juce::StringArray windows;
+        qs::test::pollXUntil ([&] { return (windows = qs::test::visibleXWindowsOfProcess (pid)).size() == 1; });
+        return windows.size() == 1 ? windows[0] : juce::String();
+    }
+
+    /** Waits for the program to end by itself; its exit code, or nothing when it did not end. */
+    std::optional<juce::uint32> waitForExit()
+    {
+        if (! process.waitForProcessToFinish (qs::test::failingWaitMs))
+            return std::nullopt;
+
+        return process.getExitCode();
+    }
+
+    /** Everything the program wrote to its standard output and error after its process id. */
+    juce::String readOutput() { return process.readAllProcessOutput(); }
+
+    int pid = 0;
+
+private:
+    juce::ChildProcess process;
+};
+
+/** The size an editor opens at in the program's first run, at the factory scale 1.0: the editor of a
+    processor of this process at that scale. The scale is a machine-wide setting, which earlier tests
+    of this process may have changed. */
+juce::Rectangle<int> editorSizeAtScaleOne (juce::AudioProcessor& processor, const std::function<void()>& setScaleOne)
+{
+    setScaleOne();
+    std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditorIfNeeded());
+    const auto size = editor->getLocalBounds();
+    processor.editorBeingDeleted (editor.get());
+    return size;
+}
+
+juce::Rectangle<int> mainEditorSizeAtScaleOne()
+{
+    Dwis_PluginInstance main;
+    return editorSizeAtScaleOne (main, [&] { main.getDwisParamsManager().setNaParam (nullptr, 7, 1.0); });
+}
+
+juce::Rectangle<int> nodeEditorSizeAtScaleOne()
+{
+    DwisNodePluginInstance node;
+    return editorSizeAtScaleOne (node, [&] { node.getNodeParamsManager().setNaParam (nullptr, DwisNodeNa::editorSize, 1.0); });
+}
+
+/** The first slot in use by a node (an instance id), or -1. */
+int findStandaloneNodeSlot (const juce::ShmSegmentAccess& segment)
+{
+    for (int k = 0; k < juce::ShmLayout::numSlots; ++k)
+        if (segment.isInUse (k) && segment.instanceId (k) != 0)
+            return k;
+
+    return -1;
+}
+
+/** A home folder for the program, in the temporary folder, deleted at the end. */
+struct ScratchHome
+{
+    ScratchHome() { folder.createDirectory(); }
+    ~ScratchHome() { folder.deleteRecursively(); }
+
+    const juce::File folder { juce::File::getSpecialLocation (juce::File::tempDirectory)
+                                  .getChildFile ("qs-standalone-home-" + juce::Uuid().toString()) };
+};
+
+/** What a test learnt of one run of the program. */
+struct StandaloneWindowRun
+{
+    juce::Rectangle<int> first, grown; // the window's area on the screen when it came and after the drag
+};
+
+void dragTheEditorsCorner (const juce::String& window, juce::Rectangle<int> editorSize, int frameWidth, int frameHeight,
+                           int drag, StandaloneWindowRun& result);
+
+/** Runs `program` once in `home`: its window comes, holds an editor of `editorSize` (the frame around
+    it is the window's title bar, border and the wrapper's notification, which stay the same), grows by
+    a drag of the editor's corner with the display's pointer (by `drag` pixels right, and down by the
+    editor's proportion), and closes through the window manager; the program then ends with exit code
+    0, and neither JUCE's assertions nor its leak detector said anything. `whileOpen` runs once the
+    window is there. */
+void runStandaloneWindow (const juce::String& program, const juce::File& home, juce::Rectangle<int> editorSize,
+                          int drag, StandaloneWindowRun& result, const std::function<void()>& whileOpen = [] {})
+{
+    StandaloneRun run;
+    ASSERT_TRUE (run.start (program, home));
+    const auto window = run.waitForWindow();
+    ASSERT_TRUE (window.isNotEmpty()) << "no window of process " << run.pid;
+
+    // The window holds the editor inside a frame: a border on each side (1 or 4 pixels, whether JUCE
+    // lets the frame resize the window), and the title bar and the notification above the editor.
+    // The editor may take its size only after the window came (a restored state applies its values
+    // from the message loop): wait until the window holds it at the size expected.
+    std::optional<juce::Rectangle<int>> bounds;
+    int frameWidth = 0, frameHeight = 0;
+    const auto holdsTheEditor = [&]
+    {
+        bounds = qs::test::xWindowScreenBounds (window);
+
+        if (! bounds)
+            return false;
+
+        frameWidth = bounds->getWidth() - editorSize.getWidth();
+        frameHeight = bounds->getHeight() - editorSize.getHeight();
+        return frameWidth >= 0 && frameWidth <= 8 && frameHeight >= frameWidth + 20 && frameHeight <= frameWidth + 80;
+    };
+
+    ASSERT_TRUE (qs::test::pollXUntil (holdsTheEditor))
+        << (bounds ? bounds->toString() : juce::String ("no window")) << " for an editor of " << editorSize.toString();
+    result.first = *bounds;
+
+    whileOpen();
+
+    if (::testing::Test::HasFatalFailure())
+        return;
+
+    result.grown = result.first;
+
+    if (drag > 0)
+        dragTheEditorsCorner (window, editorSize, frameWidth, frameHeight, drag, result);
+
+    if (::testing::Test::HasFatalFailure())
+        return;
+
+    // Closed by the window manager, the program saves its state and ends.
+    ASSERT_TRUE (qs::test::closeXWindowThroughWindowManager (window)) << "the window never got the focus";
+    const auto exitCode = run.waitForExit();
+    ASSERT_TRUE (exitCode.has_value()) << "the program did not end";
+    EXPECT_EQ (*exitCode, 0u);
+
+    const auto output = run.readOutput();
+    EXPECT_FALSE (output.contains ("JUCE Assertion failure")) << output;
+    EXPECT_FALSE (output.contains ("Leaked objects detected")) << output;
+    EXPECT_TRUE (qs::test::visibleXWindowsOfProcess (run.pid).isEmpty());
+}
+
+/** The pointer over the editor shows its corner; it rests on the corner until the corner is drawn
+    (red) under it, then drags it `drag` pixels right and down by the editor's proportion. */
+void dragTheEditorsCorner (const juce::String& window, juce::Rectangle<int> editorSize, int frameWidth, int frameHeight,
+                           int drag, StandaloneWindowRun& result)
+{
+    auto bounds = qs::test::xWindowScreenBounds (window);
+    ASSERT_TRUE (bounds.has_value());
+
+    // Only the size is checked: under a window manager that frames a window with a title bar of its
+    // own (twm), every size JUCE's window sets also moves it down by that title bar's height.
+    const auto border = frameWidth / 2;
+    const auto grip = juce::Point<int> (bounds->getWidth() - border - 4, bounds->getHeight() - border - 4);
+    const auto gripOnScreen = bounds->getPosition() + grip;
+    qs::test::xdotool ({ "mousemove", juce::String (bounds->getCentreX()), juce::String (bounds->getCentreY()) });
+    qs::test::xdotool ({ "mousemove", juce::String (gripOnScreen.x), juce::String (gripOnScreen.y) });
+    ASSERT_TRUE (qs::test::pollXUntil ([&]
+    {
+        const auto pixel = qs::test::xWindowPixel (window, grip);
+        return pixel && pixel->getRed() > 200 && pixel->getGreen() < 60 && pixel->getBlue() < 60;
+    })) << "the corner never showed";
+
+    const auto ratio = static_cast<double> (editorSize.getHeight()) / editorSize.getWidth();
+    const auto to = gripOnScreen + juce::Point<int> (drag, juce::roundToInt (drag * ratio));
+    qs::test::xdotool ({ "mousedown", "1" });
+
+    for (int step = 1; step <= 6; ++step)
+    {
+        const auto p = gripOnScreen + (to - gripOnScreen) * step / 6;
+        qs::test::xdotool ({ "mousemove", juce::String (p.x), juce::String (p.y) });
+    }
+
+    // The editor takes a size of its own proportion at the pointer, and the window follows it with
+    // the same frame; the button goes up once it has (a release that overtakes the last move would
+    // end the drag one step short).
+    const auto grownTo = [&] (int width)
+    {
+        bounds = qs::test::xWindowScreenBounds (window);
+
+        if (! bounds || std::abs (bounds->getWidth() - frameWidth - width) > 2)
+            return false;
+
+        const auto height = bounds->getHeight() - frameHeight;
+        return std::abs (height - (bounds->getWidth() - frameWidth) * ratio) <= 1.0;
+    };
+
+    ASSERT_TRUE (qs::test::pollXUntil ([&] { return grownTo (editorSize.getWidth() + drag); }))
+        << (bounds ? bounds->toString() : juce::String ("no window"));
+    const auto grownWidth = bounds->getWidth() - frameWidth;
+    qs::test::xdotool ({ "mouseup", "1" });
+    ASSERT_TRUE (qs::test::pollXUntil ([&] { return grownTo (grownWidth); }));
+    result.grown = *bounds;
+}
+
+} // namespace
+
+TEST (StandaloneAppX11, TheMainProgramsWindowHoldsTheEditorGrowsByItsCornerClosesCleanlyAndReopensAtItsSize)
+{
+    if (! qs::test::hasTestDisplay())
+        GTEST_SKIP() << qs::test::noTestDisplayMessage();
+
+    const qs::test::ScopedSegmentName segmentName ("standaloneMain");
+    const ScratchHome home;
+    const auto editorSize = mainEditorSizeAtScaleOne();
+
+    StandaloneWindowRun first;
+    runStandaloneWindow (QS_DIALWISE_STANDALONE, home.folder, editorSize, 240, first);
+
+    if (HasFatalFailure())
+        return;
+
+    // The next start finds the size the editor had when the program closed.
+    StandaloneWindowRun second;
+    const auto grownEditor = first.grown.getWidth() - (first.first.getWidth() - editorSize.getWidth());
+    const auto grownSize = editorSize.withSize (grownEditor, first.grown.getHeight() - (first.first.getHeight() - editorSize.getHeight()));
+    runStandaloneWindow (QS_DIALWISE_STANDALONE, home.folder, grownSize, 0, second);
+    EXPECT_EQ (second.first.getWidth(), first.grown.getWidth());
+    EXPECT_EQ (second.first.getHeight(), first.grown.getHeight());
+}
+
+TEST (StandaloneAppX11, TheNodeProgramsWindowHoldsTheEditorGrowsByItsCornerAndClosingItReleasesItsSlot)
+{
+    if (! qs::test::hasTestDisplay())
+        GTEST_SKIP() << qs::test::noTestDisplayMessage();
+
+    const qs::test::ScopedSegmentName segmentName ("standaloneNode");
+    const ScratchHome home;
+
+    // This test process looks at the segment as a main plug-in does.
+    qs::platform::ManualSegmentClock clock { qs::platform::systemSegmentClock().milliseconds() };
+    juce::QsSharedMemorySegment observer ("main", qs::platform::systemSharedMemory(), clock);
+    ASSERT_TRUE (observer.createOrOpen (segmentName.name));
+    const auto segment = observer.access();
+
+    int slot = -1;
+    std::uint32_t nodeId = 0;
+    StandaloneWindowRun run;
+    runStandaloneWindow (QS_DIALWISE_NODE_STANDALONE, home.folder, nodeEditorSizeAtScaleOne(), 240, run, [&]
+    {
+        // The program plays (on the null device) and its node claims a slot.
+        ASSERT_TRUE (qs::test::pollXUntil ([&] { return (slot = findStandaloneNodeSlot (segment)) >= 0; }));
+        nodeId = segment.instanceId (slot);
+    });
+
+    if (HasFatalFailure())
+        return;
+
+    // The program ended: its node let go of its slot on the way out.
+    ASSERT_GE (slot, 0);
+    EXPECT_FALSE (segment.isInUse (slot) && segment.instanceId (slot) == nodeId);
+}
+
+#endif
