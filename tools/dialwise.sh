@@ -31,7 +31,7 @@ packages=(
     libgtest-dev libgmock-dev libbenchmark-dev libebur128-dev libudev-dev libfftw3-dev
     fonts-dejavu-core fontconfig-config
     clang-14 libfuzzer-14-dev
-    fonts-lato xvfb twm xfonts-base x11-utils xdotool
+    fonts-lato xvfb twm xfonts-base x11-utils xdotool imagemagick
 )
 
 all_stages=(release bench asan tsan fuzz)

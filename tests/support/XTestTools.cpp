@@ -1,0 +1,119 @@
+#include "tests/support/XTestTools.h"
+
+#include <juce_core/juce_core.h>
+
+namespace qs::test
+{
+
+namespace
+{
+
+/** Runs a command of the X tools (it inherits the test display from this process) and returns its
+    standard output; empty when it cannot start or fails. */
+juce::String runXToolCommand (const juce::StringArray& command)
+{
+    juce::ChildProcess process;
+
+    if (! process.start (command, juce::ChildProcess::wantStdOut))
+        return {};
+
+    const auto output = process.readAllProcessOutput();
+
+    if (! process.waitForProcessToFinish (20000) || process.getExitCode() != 0)
+        return {};
+
+    return output.trim();
+}
+
+juce::String xWindowIdText (unsigned long window)
+{
+    return "0x" + juce::String::toHexString (static_cast<juce::int64> (window));
+}
+
+/** The number after `label` on a line of xwininfo's report, or nothing. */
+std::optional<int> xwininfoNumber (const juce::StringArray& lines, const juce::String& label)
+{
+    for (const auto& line : lines)
+        if (line.trim().startsWith (label))
+            return line.fromFirstOccurrenceOf (label, false, false).trim().getIntValue();
+
+    return std::nullopt;
+}
+
+} // namespace
+
+juce::String xdotool (const juce::StringArray& arguments)
+{
+    juce::StringArray command { "xdotool" };
+    command.addArray (arguments);
+    return runXToolCommand (command);
+}
+
+void dragPointerOnScreen (juce::Point<int> hoverFirst, juce::Point<int> from, juce::Point<int> to)
+{
+    const auto move = [] (juce::Point<int> p) { xdotool ({ "mousemove", juce::String (p.x), juce::String (p.y) }); };
+    move (hoverFirst);
+    move (from);
+    xdotool ({ "mousedown", "1" });
+
+    for (int step = 1; step <= 4; ++step)
+        move (from + (to - from) * step / 4);
+
+    xdotool ({ "mouseup", "1" });
+}
+
+std::optional<XWindowState> xWindowState (unsigned long window)
+{
+    juce::StringArray lines;
+    lines.addLines (runXToolCommand ({ "xwininfo", "-id", xWindowIdText (window) }));
+
+    const auto x = xwininfoNumber (lines, "Absolute upper-left X:");
+    const auto y = xwininfoNumber (lines, "Absolute upper-left Y:");
+    const auto width = xwininfoNumber (lines, "Width:");
+    const auto height = xwininfoNumber (lines, "Height:");
+
+    if (! (x && y && width && height))
+        return std::nullopt;
+
+    XWindowState state;
+    state.onScreen = { *x, *y, *width, *height };
+    state.viewable = lines.joinIntoString ("\n").contains ("Map State: IsViewable");
+    return state;
+}
+
+std::vector<unsigned long> xChildWindows (unsigned long window)
+{
+    juce::StringArray lines;
+    lines.addLines (runXToolCommand ({ "xwininfo", "-children", "-id", xWindowIdText (window) }));
+
+    // After the line that counts them, each child comes on a line of its own that starts with its id.
+    std::vector<unsigned long> children;
+    bool inList = false;
+
+    for (const auto& line : lines)
+    {
+        const auto text = line.trim();
+
+        if (text.endsWith ("child:") || text.endsWith ("children:"))
+            inList = true;
+        else if (inList && text.startsWith ("0x"))
+            children.push_back (static_cast<unsigned long> (text.upToFirstOccurrenceOf (" ", false, false).getHexValue64()));
+    }
+
+    return children;
+}
+
+std::optional<juce::Colour> xPixelOf (unsigned long window, juce::Point<int> position)
+{
+    // One pixel as text: "0,0: (255,0,0)  #FF0000  red".
+    const auto crop = "1x1+" + juce::String (position.x) + "+" + juce::String (position.y);
+    const auto text = runXToolCommand ({ "import", "-silent", "-window", xWindowIdText (window), "-crop", crop, "-depth", "8", "txt:-" });
+    const auto hex = text.fromLastOccurrenceOf ("\n", false, false).fromFirstOccurrenceOf ("#", false, false).substring (0, 6);
+
+    if (hex.length() != 6 || ! hex.containsOnly ("0123456789abcdefABCDEF"))
+        return std::nullopt;
+
+    return juce::Colour (static_cast<juce::uint32> (0xff000000u | static_cast<juce::uint32> (hex.getHexValue32())));
+}
+
+} // namespace qs::test
