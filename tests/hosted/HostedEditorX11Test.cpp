@@ -14,6 +14,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <utility>
+#include <vector>
+
 namespace
 {
 
@@ -231,6 +235,56 @@ TEST_P (HostedEditorX11, IsResizedFromItsCornerByAPointerDragAndOpensAgainAtTheK
     const auto again = openHostedEditor (host, grown);
     ASSERT_NE (again, 0u);
     closeHostedEditor (host, again);
+}
+
+/** A main's component state with the given NA parameters set, the format wrapper's bytes kept after
+    the plug-in's tree. */
+juce::MemoryBlock hostedMainStateWith (const juce::MemoryBlock& componentState, const std::vector<std::pair<int, juce::var>>& values)
+{
+    const auto tree = juce::ValueTree::readFromData (componentState.getData(), componentState.getSize());
+    const auto bytesOfTree = [] (const juce::ValueTree& t)
+    {
+        juce::MemoryOutputStream stream;
+        t.writeToStream (stream);
+        return stream.getMemoryBlock();
+    };
+
+    auto edited = tree.createCopy();
+
+    for (const auto& [id, value] : values)
+        edited.getChildWithName ("SETTINGS").getChildWithProperty ("PARAM_ID", id).setProperty ("VALUE", value, nullptr);
+
+    const auto ownSize = bytesOfTree (tree).getSize();
+    auto bytes = bytesOfTree (edited);
+    bytes.append (static_cast<const char*> (componentState.getData()) + ownSize, componentState.getSize() - ownSize);
+    return bytes;
+}
+
+TEST (HostedMainEditorX11, OpensAtTheSizeOfTheLayoutTheProjectKeeps)
+{
+    if (! qs::test::hasTestDisplay())
+        GTEST_SKIP() << qs::test::noTestDisplayMessage();
+
+    Vst3TestHost host (juce::File (qs::test::mainBundle.bundlePath));
+    ASSERT_TRUE (host.isLoaded()) << host.error();
+
+    // A project that shows the snapshot bar as well as the chooser (layout code 3; the hint bar
+    // follows the machine-wide setting, not the project). The plug-in takes a loaded state over on
+    // its own message thread and then tells the host.
+    const auto dirtyCalls = [&host]
+    {
+        const auto calls = host.getTakenCalls();
+        return std::count_if (calls.begin(), calls.end(), [] (const qs::test::HostHandlerCall& call)
+                              { return call.kind == qs::test::HostHandlerCall::Kind::setDirty && call.value != 0.0; });
+    };
+    const auto before = dirtyCalls();
+    ASSERT_TRUE (host.setState (hostedMainStateWith (host.getState(), { { 8, true } })));
+    ASSERT_TRUE (qs::test::pumpMessagesUntil ([&] { return dirtyCalls() > before; }));
+
+    const auto pluginWindow = openHostedEditor (host, { 1224, 773 });
+    ASSERT_NE (pluginWindow, 0u);
+    EXPECT_NEAR (static_cast<double> (savedEditorSize (host, 7)), 1.0, 1.0e-6);
+    closeHostedEditor (host, pluginWindow);
 }
 
 INSTANTIATE_TEST_SUITE_P (Bundles, HostedEditorX11, ::testing::Values (hostedMainEditor, hostedNodeEditor), hostedEditorCaseName);
