@@ -24,7 +24,7 @@ bool isSensibleViewSize (const ViewRect& rect)
     return width > 0 && height > 0 && width <= largestWindowSide && height <= largestWindowSide;
 }
 
-juce::Rectangle<int> sizeOf (const ViewRect& rect)
+juce::Rectangle<int> viewRectSize (const ViewRect& rect)
 {
     return { rect.getWidth(), rect.getHeight() };
 }
@@ -100,7 +100,7 @@ juce::String Vst3EditorFrame::attach (IPlugView& view)
         return "the view gave no usable size";
     }
 
-    window = std::make_unique<HostWindow> (sizeOf (size));
+    window = std::make_unique<HostWindow> (viewRectSize (size));
 
     // An X window id travels in the pointer-sized parent argument.
     auto* parent = reinterpret_cast<void*> (static_cast<std::uintptr_t> (getWindowId()));
@@ -166,7 +166,7 @@ tresult PLUGIN_API Vst3EditorFrame::resizeView (IPlugView* view, ViewRect* newSi
     if (view == nullptr || view != attachedView || newSize == nullptr || window == nullptr || ! isSensibleViewSize (*newSize))
         return kInvalidArgument;
 
-    const auto size = sizeOf (*newSize);
+    const auto size = viewRectSize (*newSize);
     resizeRequests.push_back (size);
 
     // The window takes the size first; then the view learns that it has it, as it expects.
