@@ -1,5 +1,7 @@
 #include "tests/hosted/Vst3TestHost.h"
 
+#include "tests/hosted/Vst3HostObject.h"
+
 #include <juce_events/juce_events.h>
 
 #include <pluginterfaces/base/ibstream.h>
@@ -21,63 +23,6 @@ namespace
 {
 
 using namespace Steinberg;
-
-/** Reference counting and interface lookup for the host's own objects: `Interfaces` lists the
-    interfaces one object answers for, each with its identifier. */
-template <typename Self, typename... Interfaces>
-class HostObject : public Interfaces...
-{
-public:
-    tresult PLUGIN_API queryInterface (const TUID iid, void** object) override
-    {
-        *object = nullptr;
-
-        if (FUnknownPrivate::iidEqual (iid, FUnknown_iid))
-            *object = static_cast<FUnknown*> (static_cast<typename FirstOf<Interfaces...>::Type*> (this));
-        else
-            (lookUp<Interfaces> (iid, object) || ...);
-
-        if (*object == nullptr)
-            return kNoInterface;
-
-        addRef();
-        return kResultOk;
-    }
-
-    uint32 PLUGIN_API addRef() override { return ++references; }
-
-    uint32 PLUGIN_API release() override
-    {
-        const auto left = --references;
-
-        if (left == 0)
-            delete static_cast<Self*> (this);
-
-        return left;
-    }
-
-protected:
-    virtual ~HostObject() = default;
-
-private:
-    template <typename First, typename...>
-    struct FirstOf
-    {
-        using Type = First;
-    };
-
-    template <typename Interface>
-    bool lookUp (const TUID iid, void** object)
-    {
-        if (! FUnknownPrivate::iidEqual (iid, Interface::iid.toTUID()))
-            return false;
-
-        *object = static_cast<Interface*> (this);
-        return true;
-    }
-
-    std::atomic<uint32> references { 1 };
-};
 
 /** The attributes of a message; the plug-ins exchange integers and strings through them. */
 class AttributeList final : public HostObject<AttributeList, Vst::IAttributeList>
@@ -454,6 +399,10 @@ Vst3TestHost::~Vst3TestHost()
 {
     JUCE_ASSERT_MESSAGE_THREAD
 
+    if (editorView != nullptr)
+        closeEditor();
+
+    closeEditorWindow();
     release();
 
     if (controller != nullptr)
@@ -610,6 +559,62 @@ bool Vst3TestHost::setState (const juce::MemoryBlock& state)
 std::vector<HostHandlerCall> Vst3TestHost::getTakenCalls() const
 {
     return handler->getTaken();
+}
+
+Vst3EditorFrame* Vst3TestHost::openEditor()
+{
+    if (! isLoaded() || editorView != nullptr)
+    {
+        lastError = isLoaded() ? "an editor is open already" : "no plug-in";
+        return nullptr;
+    }
+
+    closeEditorWindow();
+
+    auto view = owned (controller->createView (Vst::ViewType::kEditor));
+
+    if (view == nullptr)
+    {
+        lastError = "the controller created no editor view";
+        return nullptr;
+    }
+
+    auto frame = owned (new Vst3EditorFrame());
+
+    if (const auto error = frame->attach (*view); error.isNotEmpty())
+    {
+        lastError = error;
+        return nullptr;
+    }
+
+    editorView = view;
+    editorFrame = frame;
+    return editorFrame.get();
+}
+
+Vst3TestHost::EditorClosing Vst3TestHost::closeEditor()
+{
+    EditorClosing closing;
+
+    if (editorView == nullptr)
+        return closing;
+
+    closing.leftovers = editorFrame->detach();
+
+    // The host's reference was the one createView gave it; the count that release() reports is
+    // what anyone else still holds.
+    closing.viewReferencesLeft = editorView.take()->release();
+    return closing;
+}
+
+void Vst3TestHost::closeEditorWindow()
+{
+    jassert (editorView == nullptr);
+
+    if (editorFrame != nullptr)
+        editorFrame->closeWindow();
+
+    editorFrame = nullptr;
 }
 
 } // namespace qs::test

@@ -2,6 +2,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include "tests/hosted/Vst3EditorFrame.h"
+
 #include <pluginterfaces/base/ipluginbase.h>
 #include <pluginterfaces/base/smartpointer.h>
 #include <pluginterfaces/vst/ivstaudioprocessor.h>
@@ -80,6 +82,31 @@ public:
     /** The calls the handler has taken on the host's message thread so far. */
     std::vector<HostHandlerCall> getTakenCalls() const;
 
+    /** Opens the plug-in's editor as a Linux host does: the controller's "editor" view, embedded by
+        its X window id in a top-level window of the host (see Vst3EditorFrame). Returns the frame,
+        or null (with error() saying why). At most one editor is open at a time. */
+    Vst3EditorFrame* openEditor();
+
+    /** The open editor's view, or null. */
+    Steinberg::IPlugView* getEditorView() const noexcept { return editorView.get(); }
+
+    /** How an editor went. */
+    struct EditorClosing
+    {
+        Vst3EditorFrame::Leftovers leftovers;  // what the plug-in left registered after `removed`
+        Steinberg::uint32 viewReferencesLeft = 0; // references to the view once the host released its own
+    };
+
+    /** Closes the open editor: the view is removed, gives the frame back and is released. The host's
+        window stays, empty, until closeEditorWindow(), the next openEditor() or the host's end. */
+    EditorClosing closeEditor();
+
+    /** The frame of the last editor, whose window stays after closeEditor() (null when none). */
+    Vst3EditorFrame* getEditorFrame() const noexcept { return editorFrame.get(); }
+
+    /** Closes the window that the last editor was in. */
+    void closeEditorWindow();
+
     class ComponentHandler;
 
 private:
@@ -92,6 +119,8 @@ private:
     Steinberg::IPtr<Steinberg::Vst::IComponent> component;
     Steinberg::IPtr<Steinberg::Vst::IEditController> controller;
     Steinberg::IPtr<Steinberg::Vst::IAudioProcessor> processor;
+    Steinberg::IPtr<Steinberg::IPlugView> editorView;
+    Steinberg::IPtr<Vst3EditorFrame> editorFrame;
     bool connected = false;
     bool active = false;
     double rate = 0.0;

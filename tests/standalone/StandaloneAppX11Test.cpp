@@ -9,7 +9,7 @@
 #include "shared/link/QsSharedMemorySegment.h"
 #include "tests/support/ShmTestSupport.h"
 #include "tests/support/TestSupport.h"
-#include "tests/support/XDisplayTools.h"
+#include "tests/support/XTestTools.h"
 
 #include <gtest/gtest.h>
 

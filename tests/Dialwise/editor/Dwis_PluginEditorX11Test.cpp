@@ -3,7 +3,7 @@
 #include "Dialwise/editor/Dwis_MeterTypesPanel.h"
 
 #include "tests/support/TestSupport.h"
-#include "tests/support/XDisplayTools.h"
+#include "tests/support/XTestTools.h"
 
 #include <gtest/gtest.h>
 
@@ -11,20 +11,6 @@
 
 namespace
 {
-
-/** Presses at `from`, moves to `to` in a few steps and releases, after moving over `hoverFirst`. */
-void dragOnScreen (juce::Point<int> hoverFirst, juce::Point<int> from, juce::Point<int> to)
-{
-    const auto move = [] (juce::Point<int> p) { qs::test::xdotool ({ "mousemove", juce::String (p.x), juce::String (p.y) }); };
-    move (hoverFirst);
-    move (from);
-    qs::test::xdotool ({ "mousedown", "1" });
-
-    for (int step = 1; step <= 4; ++step)
-        move (from + (to - from) * step / 4);
-
-    qs::test::xdotool ({ "mouseup", "1" });
-}
 
 /** A host's window around a plug-in editor: it takes the editor's size whenever the editor changes
     it, as hosts do when an editor resizes itself. */
@@ -84,7 +70,7 @@ TEST (MainEditorX11, OpensInARealWindowIsResizedFromItsCornerAndClosesCleanly)
 
     // Asked only now: the window manager may move the window when it frames it.
     const auto corner = editor->getCorner().getScreenBounds().getCentre() + juce::Point<int> (4, 4);
-    dragOnScreen (centre, corner, corner + juce::Point<int> (306, 106));
+    qs::test::dragPointerOnScreen (centre, corner, corner + juce::Point<int> (306, 106));
     ASSERT_TRUE (qs::test::pumpMessagesUntil ([&] { return editor->getWidth() >= 1500; }, 20000)) << editor->getWidth();
     ASSERT_TRUE (qs::test::pumpMessagesUntil ([&] { return ! static_cast<bool> (editor->getEditorParam (Dwis_PluginEditor::cornerDragParam)); }, 20000));
 

@@ -1,0 +1,221 @@
+// The editors of the built bundles as a Linux host shows them: the controller's view embedded by its
+// X window id in a real top-level window of the host, the plug-in's toolkit run from the host's run
+// loop, and closing so that nothing of it is left: no registration on the run loop, no X window, no
+// reference to the view.
+//
+// Everything the plug-in does here it does when the host's message thread calls it back (a readable
+// descriptor, a timer), so every wait pumps the test's messages until a condition holds. What the
+// test checks through the X server it asks the X tools (xwininfo, xdotool).
+
+#include "tests/hosted/HostedBundles.h"
+#include "tests/hosted/Vst3TestHost.h"
+#include "tests/support/TestSupport.h"
+#include "tests/support/XTestTools.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <utility>
+#include <vector>
+
+namespace
+{
+
+using qs::test::Vst3EditorFrame;
+using qs::test::Vst3TestHost;
+
+/** What a host sees of one bundle's editor. */
+struct HostedEditorCase
+{
+    qs::test::HostedBundle bundle;
+    juce::Rectangle<int> defaultSize;  // of a new instance's editor
+};
+
+// A new main's editor has the chooser open and the snapshot and hint bars hidden (layout code 2).
+const HostedEditorCase hostedMainEditor { qs::test::mainBundle, { 1224, 673 } };
+const HostedEditorCase hostedNodeEditor { qs::test::nodeBundle, { 512, 366 } };
+
+std::string hostedEditorCaseName (const ::testing::TestParamInfo<HostedEditorCase>& info)
+{
+    return info.param.bundle.shortName;
+}
+
+/** The plug-in's window inside the host's window, once there is exactly one, mapped, of `size`;
+    0 when that does not come. */
+unsigned long waitForPluginWindow (const Vst3EditorFrame& frame, juce::Rectangle<int> size)
+{
+    unsigned long found = 0;
+
+    qs::test::pumpMessagesUntil ([&]
+    {
+        const auto children = qs::test::xChildWindows (frame.getWindowId());
+        const auto state = children.size() == 1 ? qs::test::xWindowState (children.front()) : std::nullopt;
+        found = state && state->viewable && state->onScreen.getWidth() == size.getWidth() && state->onScreen.getHeight() == size.getHeight()
+                    ? children.front()
+                    : 0;
+        return found != 0;
+    });
+
+    return found;
+}
+
+/** The size the view says it has. */
+juce::Rectangle<int> viewSizeOf (const Vst3TestHost& host)
+{
+    Steinberg::ViewRect rect {};
+
+    if (host.getEditorView() == nullptr || host.getEditorView()->getSize (&rect) != Steinberg::kResultTrue)
+        return {};
+
+    return { rect.getWidth(), rect.getHeight() };
+}
+
+/** A NA parameter's value in the state the plug-in saves with a project, as a host reads it back. */
+juce::var savedEditorSize (Vst3TestHost& host, int naId)
+{
+    const auto bytes = host.getState();
+    const auto state = juce::ValueTree::readFromData (bytes.getData(), bytes.getSize());
+    return state.getChildWithName ("SETTINGS").getChildWithProperty ("PARAM_ID", naId).getProperty ("VALUE");
+}
+
+/** Opens the editor and waits for the plug-in's window to show at `size` in the host's window;
+    returns that window (0, with a failure, when it does not come). */
+unsigned long openHostedEditor (Vst3TestHost& host, juce::Rectangle<int> size)
+{
+    auto* frame = host.openEditor();
+
+    if (frame == nullptr)
+    {
+        ADD_FAILURE() << host.error();
+        return 0;
+    }
+
+    // A new window at the size the view reports, which the view keeps once attached.
+    EXPECT_EQ (frame->getWindow()->getLocalBounds(), size);
+    EXPECT_EQ (viewSizeOf (host), size);
+    EXPECT_GT (frame->getNumEventHandlerRegistrations(), 0); // the plug-in's toolkit runs from the host's loop
+
+    const auto pluginWindow = waitForPluginWindow (*frame, size);
+    EXPECT_NE (pluginWindow, 0u) << "no mapped plug-in window of " << size.toString() << " in the host's window";
+    return pluginWindow;
+}
+
+/** Closes the editor and checks that it leaves nothing behind; the host's window goes last. */
+void closeHostedEditor (Vst3TestHost& host, unsigned long pluginWindow)
+{
+    auto* frame = host.getEditorFrame();
+    ASSERT_NE (frame, nullptr);
+    const auto hostWindow = frame->getWindowId();
+    const auto closing = host.closeEditor();
+
+    EXPECT_TRUE (closing.leftovers.removedAccepted);
+    EXPECT_EQ (closing.leftovers.eventHandlers, 0) << "descriptor registrations left after the view was removed";
+    EXPECT_EQ (closing.leftovers.timers, 0) << "timers left after the view was removed";
+    EXPECT_EQ (closing.viewReferencesLeft, 0u) << "the view outlives the host's reference";
+
+    // The plug-in took its own window away; the host's is still there, and empty.
+    EXPECT_FALSE (qs::test::xWindowState (pluginWindow).has_value());
+    EXPECT_TRUE (qs::test::xWindowState (hostWindow).has_value());
+    EXPECT_TRUE (qs::test::xChildWindows (hostWindow).empty());
+
+    host.closeEditorWindow();
+    EXPECT_FALSE (qs::test::xWindowState (hostWindow).has_value());
+}
+
+class HostedEditorX11 : public ::testing::TestWithParam<HostedEditorCase>
+{
+protected:
+    void SetUp() override
+    {
+        if (! qs::test::hasTestDisplay())
+            GTEST_SKIP() << qs::test::noTestDisplayMessage();
+
+        // Out of the way of the windows to come, so that only the moves a test makes reach them.
+        qs::test::xdotool ({ "mousemove", "0", "0" });
+    }
+
+    void TearDown() override
+    {
+        if (qs::test::hasTestDisplay())
+            qs::test::xdotool ({ "mousemove", "0", "0" });
+    }
+};
+
+TEST_P (HostedEditorX11, OpensInARealWindowAtItsSizeAndClosesTwiceLeavingNothing)
+{
+    const auto& param = GetParam();
+
+    {
+        Vst3TestHost host (juce::File (param.bundle.bundlePath));
+        ASSERT_TRUE (host.isLoaded()) << host.error();
+
+        for (int round = 0; round < 2; ++round)
+        {
+            SCOPED_TRACE ("opening " + std::to_string (round + 1));
+            const auto pluginWindow = openHostedEditor (host, param.defaultSize);
+            ASSERT_NE (pluginWindow, 0u);
+
+            EXPECT_TRUE (host.getEditorFrame()->getResizeRequests().empty() || host.getEditorFrame()->getResizeRequests().back() == param.defaultSize);
+            EXPECT_GT (host.getEditorFrame()->getNumDescriptorCalls(), 0);
+
+            closeHostedEditor (host, pluginWindow);
+        }
+    }
+
+    // The component and the controller terminated and the module was left: the process goes on.
+    qs::test::pumpPendingMessages();
+}
+
+/** A main's component state with the given NA parameters set, the format wrapper's bytes kept after
+    the plug-in's tree. */
+juce::MemoryBlock hostedMainStateWith (const juce::MemoryBlock& componentState, const std::vector<std::pair<int, juce::var>>& values)
+{
+    const auto tree = juce::ValueTree::readFromData (componentState.getData(), componentState.getSize());
+    const auto bytesOfTree = [] (const juce::ValueTree& t)
+    {
+        juce::MemoryOutputStream stream;
+        t.writeToStream (stream);
+        return stream.getMemoryBlock();
+    };
+
+    auto edited = tree.createCopy();
+
+    for (const auto& [id, value] : values)
+        edited.getChildWithName ("SETTINGS").getChildWithProperty ("PARAM_ID", id).setProperty ("VALUE", value, nullptr);
+
+    const auto ownSize = bytesOfTree (tree).getSize();
+    auto bytes = bytesOfTree (edited);
+    bytes.append (static_cast<const char*> (componentState.getData()) + ownSize, componentState.getSize() - ownSize);
+    return bytes;
+}
+
+TEST (HostedMainEditorX11, OpensAtTheSizeOfTheLayoutTheProjectKeeps)
+{
+    if (! qs::test::hasTestDisplay())
+        GTEST_SKIP() << qs::test::noTestDisplayMessage();
+
+    Vst3TestHost host (juce::File (qs::test::mainBundle.bundlePath));
+    ASSERT_TRUE (host.isLoaded()) << host.error();
+
+    // A project that shows the snapshot bar as well as the chooser (layout code 3; the hint bar
+    // follows the machine-wide setting, not the project). The plug-in takes a loaded state over on
+    // its own message thread and then tells the host.
+    const auto dirtyCalls = [&host]
+    {
+        const auto calls = host.getTakenCalls();
+        return std::count_if (calls.begin(), calls.end(), [] (const qs::test::HostHandlerCall& call)
+                              { return call.kind == qs::test::HostHandlerCall::Kind::setDirty && call.value != 0.0; });
+    };
+    const auto before = dirtyCalls();
+    ASSERT_TRUE (host.setState (hostedMainStateWith (host.getState(), { { 8, true } })));
+    ASSERT_TRUE (qs::test::pumpMessagesUntil ([&] { return dirtyCalls() > before; }));
+
+    const auto pluginWindow = openHostedEditor (host, { 1224, 773 });
+    ASSERT_NE (pluginWindow, 0u);
+    EXPECT_NEAR (static_cast<double> (savedEditorSize (host, 7)), 1.0, 1.0e-6);
+    closeHostedEditor (host, pluginWindow);
+}
+
+INSTANTIATE_TEST_SUITE_P (Bundles, HostedEditorX11, ::testing::Values (hostedMainEditor, hostedNodeEditor), hostedEditorCaseName);
+
+} // namespace

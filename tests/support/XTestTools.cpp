@@ -1,0 +1,183 @@
+#include "tests/support/XTestTools.h"
+
+#include <juce_core/juce_core.h>
+
+#include <thread>
+
+namespace qs::test
+{
+
+namespace
+{
+
+juce::String xWindowIdText (unsigned long window)
+{
+    return "0x" + juce::String::toHexString (static_cast<juce::int64> (window));
+}
+
+/** The number after `label` on a line of xwininfo's report, or nothing. */
+std::optional<int> xwininfoNumber (const juce::StringArray& lines, const juce::String& label)
+{
+    for (const auto& line : lines)
+        if (line.trim().startsWith (label))
+            return line.fromFirstOccurrenceOf (label, false, false).trim().getIntValue();
+
+    return std::nullopt;
+}
+
+/** A window id as xdotool prints it (decimal). */
+unsigned long xWindowIdOf (const juce::String& windowId)
+{
+    return static_cast<unsigned long> (windowId.getLargeIntValue());
+}
+
+} // namespace
+
+juce::String runXTool (const juce::StringArray& command)
+{
+    juce::ChildProcess process;
+
+    if (! process.start (command, juce::ChildProcess::wantStdOut))
+        return {};
+
+    const auto output = process.readAllProcessOutput();
+
+    if (! process.waitForProcessToFinish (20000) || process.getExitCode() != 0)
+        return {};
+
+    return output.trim();
+}
+
+juce::String xdotool (const juce::StringArray& arguments)
+{
+    juce::StringArray command { "xdotool" };
+    command.addArray (arguments);
+    return runXTool (command);
+}
+
+void dragPointerOnScreen (juce::Point<int> hoverFirst, juce::Point<int> from, juce::Point<int> to)
+{
+    const auto move = [] (juce::Point<int> p) { xdotool ({ "mousemove", juce::String (p.x), juce::String (p.y) }); };
+    move (hoverFirst);
+    move (from);
+    xdotool ({ "mousedown", "1" });
+
+    for (int step = 1; step <= 4; ++step)
+        move (from + (to - from) * step / 4);
+
+    xdotool ({ "mouseup", "1" });
+}
+
+std::optional<XWindowState> xWindowState (unsigned long window)
+{
+    juce::StringArray lines;
+    lines.addLines (runXTool ({ "xwininfo", "-id", xWindowIdText (window) }));
+
+    const auto x = xwininfoNumber (lines, "Absolute upper-left X:");
+    const auto y = xwininfoNumber (lines, "Absolute upper-left Y:");
+    const auto width = xwininfoNumber (lines, "Width:");
+    const auto height = xwininfoNumber (lines, "Height:");
+
+    if (! (x && y && width && height))
+        return std::nullopt;
+
+    XWindowState state;
+    state.onScreen = { *x, *y, *width, *height };
+    state.viewable = lines.joinIntoString ("\n").contains ("Map State: IsViewable");
+    return state;
+}
+
+std::vector<unsigned long> xChildWindows (unsigned long window)
+{
+    juce::StringArray lines;
+    lines.addLines (runXTool ({ "xwininfo", "-children", "-id", xWindowIdText (window) }));
+
+    // After the line that counts them, each child comes on a line of its own that starts with its id.
+    std::vector<unsigned long> children;
+    bool inList = false;
+
+    for (const auto& line : lines)
+    {
+        const auto text = line.trim();
+
+        if (text.endsWith ("child:") || text.endsWith ("children:"))
+            inList = true;
+        else if (inList && text.startsWith ("0x"))
+            children.push_back (static_cast<unsigned long> (text.upToFirstOccurrenceOf (" ", false, false).getHexValue64()));
+    }
+
+    return children;
+}
+
+std::optional<juce::Colour> xPixelOf (unsigned long window, juce::Point<int> position)
+{
+    // One pixel as text: "0,0: (255,0,0)  #FF0000  red".
+    const auto crop = "1x1+" + juce::String (position.x) + "+" + juce::String (position.y);
+    const auto text = runXTool ({ "import", "-silent", "-window", xWindowIdText (window), "-crop", crop, "-depth", "8", "txt:-" });
+    const auto hex = text.fromLastOccurrenceOf ("\n", false, false).fromFirstOccurrenceOf ("#", false, false).substring (0, 6);
+
+    if (hex.length() != 6 || ! hex.containsOnly ("0123456789abcdefABCDEF"))
+        return std::nullopt;
+
+    return juce::Colour (static_cast<juce::uint32> (0xff000000u | static_cast<juce::uint32> (hex.getHexValue32())));
+}
+
+bool pollXUntil (const std::function<bool()>& condition, std::chrono::seconds cap)
+{
+    const auto deadline = std::chrono::steady_clock::now() + cap;
+
+    while (! condition())
+    {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+
+        std::this_thread::sleep_for (std::chrono::milliseconds (20));
+    }
+
+    return true;
+}
+
+juce::StringArray visibleXWindowsOfProcess (int pid)
+{
+    auto found = juce::StringArray::fromLines (xdotool ({ "search", "--onlyvisible", "--pid", juce::String (pid) }));
+    found.removeEmptyStrings();
+    return found;
+}
+
+juce::StringArray visibleXWindowsNamed (const juce::String& name)
+{
+    auto found = juce::StringArray::fromLines (xdotool ({ "search", "--onlyvisible", "--name", "^" + name + "$" }));
+    found.removeEmptyStrings();
+    return found;
+}
+
+std::optional<juce::Rectangle<int>> xWindowScreenBounds (const juce::String& windowId)
+{
+    if (const auto state = xWindowState (xWindowIdOf (windowId)))
+        return state->onScreen;
+
+    return std::nullopt;
+}
+
+std::optional<juce::Colour> xWindowPixel (const juce::String& windowId, juce::Point<int> position)
+{
+    return xPixelOf (xWindowIdOf (windowId), position);
+}
+
+bool closeXWindowThroughWindowManager (const juce::String& windowId)
+{
+    const auto bounds = xWindowScreenBounds (windowId);
+
+    if (! bounds)
+        return false;
+
+    xdotool ({ "mousemove", juce::String (bounds->getCentreX()), juce::String (bounds->getCentreY()) });
+
+    if (! pollXUntil ([&] { return xdotool ({ "getwindowfocus" }) == windowId; }))
+        return false;
+
+    xdotool ({ "key", "alt+F4" });
+    return true;
+}
+
+} // namespace qs::test

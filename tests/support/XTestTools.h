@@ -1,0 +1,69 @@
+#pragma once
+
+#include <juce_graphics/juce_graphics.h>
+
+#include <chrono>
+#include <functional>
+#include <optional>
+#include <vector>
+
+namespace qs::test
+{
+
+// The X server's own command-line tools (xdotool, xwininfo, ImageMagick's import) on the test display
+// (this process's DISPLAY, which child processes inherit). What they send reaches the windows as a
+// user's input would, through the X server and its window manager; what they read is what the server
+// knows, whichever process owns the window. Message thread of an X test (they block on a child
+// process for a moment).
+
+/** Runs an X tool and returns its standard output, trimmed (empty when it cannot start or fails). */
+juce::String runXTool (const juce::StringArray& command);
+
+/** Runs xdotool on the test display: the pointer moves and buttons it sends reach the windows as a
+    user's would, through the X server. Returns its output, trimmed. Message thread of an X test. */
+juce::String xdotool (const juce::StringArray& arguments);
+
+/** Moves the pointer over `hoverFirst`, presses at `from`, moves to `to` in four steps and releases. */
+void dragPointerOnScreen (juce::Point<int> hoverFirst, juce::Point<int> from, juce::Point<int> to);
+
+/** A window as the X server knows it, whichever client made it. */
+struct XWindowState
+{
+    juce::Rectangle<int> onScreen; // its position on the root window and its size
+    bool viewable = false;         // mapped, and so are all its ancestors
+};
+
+/** The window's state, or nothing when the server knows no such window (xwininfo). */
+std::optional<XWindowState> xWindowState (unsigned long window);
+
+/** The ids of the window's children, bottom to top; empty when it has none or does not exist. */
+std::vector<unsigned long> xChildWindows (unsigned long window);
+
+/** The colour the X server shows at `position` of a window (relative to its top left), read back
+    from the server (ImageMagick's import), or nothing when that fails. */
+std::optional<juce::Colour> xPixelOf (unsigned long window, juce::Point<int> position);
+
+/** Polls `condition` every 20 ms until it holds (true) or the cap passes (false), for conditions
+    that only another process or the X server can make true; the cap only bounds a failing test. */
+bool pollXUntil (const std::function<bool()>& condition, std::chrono::seconds cap = std::chrono::seconds (60));
+
+/** The ids of the mapped windows whose _NET_WM_PID is `pid` (as xdotool prints them). */
+juce::StringArray visibleXWindowsOfProcess (int pid);
+
+/** The ids of the mapped windows named exactly `name` (letters, digits and spaces only). */
+juce::StringArray visibleXWindowsNamed (const juce::String& name);
+
+/** Where the window with this id (as xdotool prints it) is on the screen, inside whatever frame the
+    window manager puts around it; nothing when the window is gone. */
+std::optional<juce::Rectangle<int>> xWindowScreenBounds (const juce::String& windowId);
+
+/** xPixelOf for a window id as xdotool prints it. */
+std::optional<juce::Colour> xWindowPixel (const juce::String& windowId, juce::Point<int> position);
+
+/** Asks a window to close as its window manager does when the user closes it: the pointer goes into
+    the window, which the window manager then focuses, and the display's close key (Alt+F4, bound to
+    twm's f.delete in tools/test-display.twmrc) makes the window manager send the window a
+    WM_DELETE_WINDOW message. False when the window never got the focus. */
+bool closeXWindowThroughWindowManager (const juce::String& windowId);
+
+} // namespace qs::test
