@@ -76,15 +76,16 @@ TEST (NodesListAcrossProcesses, TwoNodesOfAChildHostAppearWithTheirNamesAndColou
     EXPECT_NE (first.instanceId, second.instanceId);
     EXPECT_NE (first.slot, second.slot);
 
-    // The process dies: the rows stay for 9 s after the last heartbeat and are gone at 10 s.
+    // The process dies: each row stays for 9 s after its node's last heartbeat and is gone at 10 s.
+    // The two nodes tick apart, so their last heartbeats may lie in neighbouring seconds.
     ASSERT_TRUE (host.killAndWait());
-    const auto lastHeartbeat = juce::jmax (access.heartbeat (first.slot), access.heartbeat (second.slot));
+    const auto firstHeartbeat = access.heartbeat (first.slot), secondHeartbeat = access.heartbeat (second.slot);
 
-    clock.setMilliseconds ((lastHeartbeat + 9) * 1000u);
+    clock.setMilliseconds ((juce::jmin (firstHeartbeat, secondHeartbeat) + 9) * 1000u);
     manager.timerCallback();
     EXPECT_TRUE (rowsShown());
 
-    clock.setMilliseconds ((lastHeartbeat + 10) * 1000u);
+    clock.setMilliseconds ((juce::jmax (firstHeartbeat, secondHeartbeat) + 10) * 1000u);
     manager.timerCallback();
     EXPECT_EQ (panel.getStereoGroup(), nullptr);
     EXPECT_EQ (panel.getMonoGroup(), nullptr);
