@@ -2,40 +2,22 @@
 // main plug-in's nodes list: the nodes appear with the names and colours they publish, and leave by
 // the dead-node rule once their process is killed.
 
-#include "Dialwise/Dwis_PluginInstance.h"
 #include "Dialwise/editor/Dwis_NodesListViewPort.h"
 #include "tests/hosttool/HostToolProcess.h"
+#include "tests/hosttool/ManualClockMain.h"
 #include "tests/support/ShmTestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
 
-namespace
-{
-
-class NodesListNoDelayedCalls final : public Dwis_DelayedCalls
-{
-public:
-    void callAfter (int, std::function<void()>) override {}
-};
-
-} // namespace
-
 TEST (NodesListAcrossProcesses, TwoNodesOfAChildHostAppearWithTheirNamesAndColoursAndLeaveWhenItDies)
 {
     const qs::test::ScopedSegmentName segmentName ("nodesListAcrossProcesses");
 
-    // The dead-node rule runs on this clock, which follows the machine's only when told.
-    qs::platform::ManualSegmentClock clock { qs::platform::systemSegmentClock().milliseconds() };
-    const auto catchUp = [&clock] { clock.setMilliseconds (qs::platform::systemSegmentClock().milliseconds()); };
-    NodesListNoDelayedCalls calls;
-    Dwis_NodesServices services;
-    services.segmentClock = &clock;
-    services.delayedCalls = &calls;
-    services.startTimer = false;
-
-    Dwis_PluginInstance main (services);
+    // The dead-node rule runs on the main's clock, which follows the machine's only when told.
+    qs::test::ManualClockMain rig;
+    auto& main = rig.main;
     auto& manager = main.getNodesManager();
     manager.cancelDefaultRouting();
 
@@ -51,7 +33,7 @@ TEST (NodesListAcrossProcesses, TwoNodesOfAChildHostAppearWithTheirNamesAndColou
     const auto rowsShown = [&] { return panel.getStereoGroup() != nullptr && panel.getStereoGroup()->getNumRows() == 2; };
 
     ASSERT_TRUE (qs::test::waitForCondition ([&] {
-        catchUp();
+        rig.catchUp();
         manager.timerCallback();
         return rowsShown();
     }));
@@ -81,11 +63,11 @@ TEST (NodesListAcrossProcesses, TwoNodesOfAChildHostAppearWithTheirNamesAndColou
     ASSERT_TRUE (host.killAndWait());
     const auto firstHeartbeat = access.heartbeat (first.slot), secondHeartbeat = access.heartbeat (second.slot);
 
-    clock.setMilliseconds ((juce::jmin (firstHeartbeat, secondHeartbeat) + 9) * 1000u);
+    rig.setSegmentSeconds (juce::jmin (firstHeartbeat, secondHeartbeat) + 9);
     manager.timerCallback();
     EXPECT_TRUE (rowsShown());
 
-    clock.setMilliseconds ((juce::jmax (firstHeartbeat, secondHeartbeat) + 10) * 1000u);
+    rig.setSegmentSeconds (juce::jmax (firstHeartbeat, secondHeartbeat) + 10);
     manager.timerCallback();
     EXPECT_EQ (panel.getStereoGroup(), nullptr);
     EXPECT_EQ (panel.getMonoGroup(), nullptr);
