@@ -87,6 +87,17 @@ public:
         return line;
     }
 
+    /** Reads every line up to the end of the output (each checked as readLine does); the last one. */
+    std::string readToEnd()
+    {
+        std::string last;
+
+        for (auto line = readLine(); ! line.empty(); line = readLine())
+            last = line;
+
+        return last;
+    }
+
     /** Reads lines until one is `wanted`; false when the output ends first. */
     bool waitForLine (const std::string& wanted)
     {

@@ -5,14 +5,11 @@
 #include "shared/link/QsSharedMemorySegment.h"
 #include "shared/link/ShmConfigCodec.h"
 #include "shared/link/ShmPayloadCodec.h"
+#include "tests/hosttool/HostToolProcess.h"
 #include "tests/support/ShmTestSupport.h"
 
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <functional>
-#include <string>
-#include <thread>
 #include <vector>
 
 namespace
@@ -20,76 +17,6 @@ namespace
 
 using Kinds = juce::qs::dsp_meter::MeterKindBits;
 using qs::test::ScopedSegmentName;
-
-/** The test's cap on any wait; it only bounds a failing test. */
-constexpr auto waitCap = std::chrono::seconds (60);
-
-/** Polls `condition` until it holds (true) or the cap passes (false). */
-bool waitFor (const std::function<bool()>& condition)
-{
-    const auto deadline = std::chrono::steady_clock::now() + waitCap;
-
-    while (! condition())
-    {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-
-        std::this_thread::sleep_for (std::chrono::milliseconds (2));
-    }
-
-    return true;
-}
-
-/** qs_host_tool as a child process, its standard output and error read line by line; every line is
-    checked for JUCE's assertion and leak reports. Killed when the object goes. */
-class ChildHost
-{
-public:
-    ~ChildHost()
-    {
-        if (process.isRunning())
-            process.kill();
-    }
-
-    bool start (const juce::StringArray& arguments)
-    {
-        juce::StringArray command { QS_HOST_TOOL };
-        command.addArray (arguments);
-        return process.start (command, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr);
-    }
-
-    /** The next line (empty at the end of the output). */
-    std::string readLine()
-    {
-        std::string line;
-
-        for (char c = 0; process.readProcessOutput (&c, 1) == 1 && c != '\n';)
-            line.push_back (c);
-
-        EXPECT_EQ (line.find ("JUCE Assertion failure"), std::string::npos) << line;
-        EXPECT_EQ (line.find ("Leaked objects detected"), std::string::npos) << line;
-        return line;
-    }
-
-    /** Every line up to the end of the output; the last one. */
-    std::string readToEnd()
-    {
-        std::string last;
-
-        for (auto line = readLine(); ! line.empty(); line = readLine())
-            last = line;
-
-        return last;
-    }
-
-    bool killAndWait()
-    {
-        process.kill();
-        return process.waitForProcessToFinish (static_cast<int> (std::chrono::milliseconds (waitCap).count()));
-    }
-
-    juce::ChildProcess process;
-};
 
 /** The first in-use slot whose instance id is not `other`, or -1. */
 int findNodeSlot (const juce::ShmSegmentAccess& segment, std::uint32_t other = 0)
@@ -101,20 +28,13 @@ int findNodeSlot (const juce::ShmSegmentAccess& segment, std::uint32_t other = 0
     return -1;
 }
 
-juce::StringArray hostArguments (const juce::File& stopFile)
-{
-    return { "--bundle", QS_DIALWISE_NODE_VST3, "--rate", "48000", "--block", "512", "--channels", "2",
-             "--signal", "sine:1000:-20", "--stop-file", stopFile.getFullPathName() };
-}
-
 } // namespace
 
 TEST (NodeAcrossProcesses, AHostedNodeServesLevelsAndItsSlotOutlivesAKill)
 {
     const ScopedSegmentName segmentName ("nodeAcrossProcesses");
-    const auto stopFile = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                              .getChildFile (juce::String (segmentName.name.substr (segmentName.name.find ('\\') + 1)) + ".stop");
-    stopFile.deleteFile();
+    const auto hostName = juce::String (segmentName.name.substr (segmentName.name.find ('\\') + 1));
+    const juce::StringArray nodeArguments { "--rate", "48000", "--block", "512", "--channels", "2", "--signal", "sine:1000:-20" };
 
     // The main plug-in's view: its segment clock is a fake one that starts at the machine's.
     qs::platform::ManualSegmentClock clock { qs::platform::systemSegmentClock().milliseconds() };
@@ -122,14 +42,12 @@ TEST (NodeAcrossProcesses, AHostedNodeServesLevelsAndItsSlotOutlivesAKill)
     ASSERT_TRUE (main.createOrOpen (segmentName.name));
     auto segment = main.access();
 
-    ChildHost host;
-    ASSERT_TRUE (host.start (hostArguments (stopFile)));
-    ASSERT_EQ (host.readLine(), "loaded QS Dialwise Node");
-    ASSERT_EQ (host.readLine().rfind ("playing 48000 512 2", 0), 0u);
+    qs::test::HostToolProcess host (hostName);
+    ASSERT_TRUE (host.start (QS_DIALWISE_NODE_VST3, nodeArguments));
 
     // The node claims a slot.
     int slot = -1;
-    ASSERT_TRUE (waitFor ([&] { return (slot = findNodeSlot (segment)) >= 0; }));
+    ASSERT_TRUE (qs::test::waitForCondition ([&] { return (slot = findNodeSlot (segment)) >= 0; }));
     const auto nodeId = segment.instanceId (slot);
 
     // This main plug-in asks it for levels.
@@ -145,7 +63,7 @@ TEST (NodeAcrossProcesses, AHostedNodeServesLevelsAndItsSlotOutlivesAKill)
     std::vector<juce::ShmPayloadCodec::Levels> results;
     std::vector<double> stamps;
 
-    ASSERT_TRUE (waitFor ([&]
+    ASSERT_TRUE (qs::test::waitForCondition ([&]
     {
         juce::ShmPayload payload {};
 
@@ -199,15 +117,12 @@ TEST (NodeAcrossProcesses, AHostedNodeServesLevelsAndItsSlotOutlivesAKill)
     main.clearNodeSlot (slot);
     EXPECT_FALSE (segment.isInUse (slot));
 
-    ChildHost next;
-    ASSERT_TRUE (next.start (hostArguments (stopFile)));
-    ASSERT_EQ (next.readLine(), "loaded QS Dialwise Node");
+    qs::test::HostToolProcess next (hostName + "-next");
+    ASSERT_TRUE (next.start (QS_DIALWISE_NODE_VST3, nodeArguments));
     int nextSlot = -1;
-    ASSERT_TRUE (waitFor ([&] { return (nextSlot = findNodeSlot (segment, nodeId)) >= 0; }));
+    ASSERT_TRUE (qs::test::waitForCondition ([&] { return (nextSlot = findNodeSlot (segment, nodeId)) >= 0; }));
 
     // Told to stop, it leaves its slot free.
-    ASSERT_TRUE (stopFile.create().wasOk());
-    EXPECT_EQ (next.readToEnd(), "stopped");
+    EXPECT_TRUE (next.stop());
     EXPECT_FALSE (segment.isInUse (nextSlot));
-    stopFile.deleteFile();
 }
