@@ -37,18 +37,30 @@ struct PickerTestHostWindow final : public juce::Component
 
 /** Moves the display's pointer to `position` of `target`, a part of the picker window, and waits
     until the target has seen it there. The window's place comes from the display: a window manager
-    that frames even a window without a title bar (twm) puts it lower than JUCE asked. */
+    that frames even a window without a title bar (twm) puts it lower than JUCE asked, and it may still
+    be framing a new window when the place is first read, so the pointer follows the place the display
+    gives until the target sees it. */
 bool pointInPickerWithXPointer (juce::Component& target, juce::Point<int> position)
 {
-    const auto windows = qs::test::visibleXWindowsNamed ("Dialwise Colour Picker");
-    const auto area = windows.size() == 1 ? qs::test::xWindowScreenBounds (windows[0]) : std::nullopt;
+    std::optional<juce::Point<int>> aimedAt;
 
-    if (! area)
-        return false;
+    return qs::test::pumpMessagesUntil ([&]
+    {
+        const auto windows = qs::test::visibleXWindowsNamed ("Dialwise Colour Picker");
 
-    const auto onScreen = area->getPosition() + target.getTopLevelComponent()->getLocalPoint (&target, position);
-    qs::test::xdotool ({ "mousemove", juce::String (onScreen.x), juce::String (onScreen.y) });
-    return qs::test::pumpMessagesUntil ([&] { return target.isMouseOver (true) && target.getMouseXYRelative() == position; });
+        if (const auto area = windows.size() == 1 ? qs::test::xWindowScreenBounds (windows[0]) : std::nullopt)
+        {
+            const auto onScreen = area->getPosition() + target.getTopLevelComponent()->getLocalPoint (&target, position);
+
+            if (aimedAt != onScreen)
+            {
+                qs::test::xdotool ({ "mousemove", juce::String (onScreen.x), juce::String (onScreen.y) });
+                aimedAt = onScreen;
+            }
+        }
+
+        return target.isMouseOver (true) && target.getMouseXYRelative() == position;
+    });
 }
 
 /** The picker windows the display shows now. */
