@@ -1,4 +1,6 @@
 #include "Dialwise/Dwis_PluginInstance.h"
+#include "shared/link/QsSharedMemorySegment.h"
+#include "tests/support/ShmTestSupport.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -105,4 +107,50 @@ TEST (DialwiseProcessor, UnreadableOrForeignStatesChangeNothing)
     processor.setStateInformation (foreign.getData(), int (foreign.getSize()));
 
     EXPECT_EQ (processor.getDwisParamsManager().getAutomatableValue (Dwis_ParamsManager::engageIndex), 0.0f);
+}
+
+TEST (DialwiseProcessor, ItsEndRemovesTheSegmentWhenItWasTheOnlyUserAndLeavesItToAnother)
+{
+    const qs::test::ScopedSegmentName name ("processorSegmentEnd");
+
+    // A whole life: mapped at construction, played, given a saved identity (which looks at the
+    // segment through a second handle and connects again), then destroyed.
+    const auto live = [&] (bool withState)
+    {
+        Dwis_PluginInstance processor;
+        EXPECT_TRUE (qs::test::segmentObjectsExist (name.name));
+        processor.prepareToPlay (48000.0, 512);
+        juce::AudioBuffer<float> buffer (2, 512);
+        buffer.clear();
+        juce::MidiBuffer midi;
+        processor.processBlock (buffer, midi);
+
+        if (withState)
+        {
+            Dwis_PluginInstance source;
+            juce::MemoryBlock state;
+            source.getStateInformation (state);
+            processor.setStateInformation (state.getData(), static_cast<int> (state.getSize()));
+        }
+
+        qs::test::pumpPendingMessages();
+        processor.releaseResources();
+    };
+
+    for (const auto withState : { false, true })
+    {
+        SCOPED_TRACE (withState ? "with a saved state" : "new");
+        live (withState);
+        EXPECT_FALSE (qs::test::segmentObjectsExist (name.name));
+    }
+
+    // Another mapping (a node, in this process or another) keeps the segment until it closes too.
+    juce::QsSharedMemorySegment other ("other");
+    ASSERT_TRUE (other.createOrOpen (juce::QsSharedMemorySegment::segmentName()));
+    live (true);
+    EXPECT_TRUE (qs::test::segmentObjectsExist (name.name));
+    EXPECT_TRUE (other.access().isReady());
+
+    other.close();
+    EXPECT_FALSE (qs::test::segmentObjectsExist (name.name));
 }

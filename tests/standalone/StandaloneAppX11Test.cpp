@@ -275,6 +275,9 @@ TEST (StandaloneAppX11, TheMainProgramsWindowHoldsTheEditorGrowsByItsCornerClose
     if (HasFatalFailure())
         return;
 
+    // The program was the segment's only user: its clean exit removed the segment's objects.
+    EXPECT_FALSE (qs::test::segmentObjectsExist (segmentName.name));
+
     // The next start finds the size the editor had when the program closed.
     StandaloneWindowRun second;
     const auto grownEditor = first.grown.getWidth() - (first.first.getWidth() - editorSize.getWidth());
