@@ -277,8 +277,9 @@ namespace
     vector lanes (the restrict-qualified parameters tell the compiler that the arrays do not overlap; `n`
     is a whole number of lanes, so no band runs on the slow scalar tail). Built twice, for the x86-64
     baseline and for AVX2 (eight lanes), and chosen once at load by the CPU; both do the same arithmetic
-    per lane, so they read alike to the last bit. */
-#if defined(__x86_64__) && defined(__GNUC__) && ! defined(__clang__)
+    per lane, so they read alike to the last bit. ThreadSanitizer builds keep one version: the loader runs
+    the chooser before the sanitizer's runtime is up, and its instrumented entry would crash there. */
+#if defined(__x86_64__) && defined(__GNUC__) && ! defined(__clang__) && ! defined(__SANITIZE_THREAD__)
 __attribute__ ((target_clones ("avx2", "default")))
 #endif
 void filterAndSmoothBands (int n, const float* __restrict left, const float* __restrict right, int numSamples, float s,
