@@ -105,14 +105,10 @@ endif()
 # helpers names of their own file, or by moving a helper that is the same everywhere into a shared
 # header (tests/support); a source that truly cannot share a batch gets the source property
 # SKIP_UNITY_BUILD_INCLUSION with a one-line comment saying why. Build with -DQS_UNITY_BUILD=OFF to
-# see a fault in one source on its own.
-# The sanitizer builds compile other subsets of the tests, so their batches are other ones; they build
-# source by source until their clashes are mended too.
-set(_qs_unity_default ON)
-if(NOT QS_SANITIZE STREQUAL "")
-    set(_qs_unity_default OFF)
-endif()
-option(QS_UNITY_BUILD "Compile the sources of our own targets in unity batches" ${_qs_unity_default})
+# see a fault in one source on its own. The sanitizer builds compile other subsets of the tests, so
+# their batches hold other neighbours: a test's file-local names must differ from those of every test
+# of its executable, not only from those of its release batch.
+option(QS_UNITY_BUILD "Compile the sources of our own targets in unity batches" ON)
 set(QS_UNITY_BATCH_SIZE 12 CACHE STRING "Sources in one unity batch")
 
 # Our own targets: C++20, warnings as errors, hidden symbols, unity batches.

@@ -12,12 +12,8 @@
 namespace
 {
 
-using Unit = qs::test::FakeHidManager::Unit;
+using FakeUnit = qs::test::FakeHidManager::Unit;
 using Strings = std::vector<std::string>;
-
-constexpr int isConnectedId = 0;
-constexpr int serialId = 1;
-constexpr int shouldBeConnectedId = 2;
 
 /** Counts the "showDeviceSelector" commands that reach an editor part. */
 class DeviceSelectorListener final : public juce::CommandListener
@@ -73,10 +69,10 @@ protected:
 
     static juce::int64 serialOf (const Dwis_PluginInstance& processor)
     {
-        return static_cast<juce::int64> (processor.getDwisParamsManager().getNaValue (serialId));
+        return static_cast<juce::int64> (processor.getDwisParamsManager().getNaValue (DwisNa::connectedDeviceSerial));
     }
 
-    std::vector<Unit> units;
+    std::vector<FakeUnit> units;
     const qs::test::FakeHidManager* manager = nullptr;
     bool managerDeleted = false;
     int wrappersBuilt = 0;
@@ -92,7 +88,7 @@ qs::test::FakeHidManager& mutableManager (const qs::test::FakeHidManager* m)
 
 TEST_F (DialwiseHid, TheOneFreeUnitIsAttachedAndItsSerialRemembered)
 {
-    units = { Unit { 1234 } };
+    units = { FakeUnit { 1234 } };
     Dwis_PluginInstance processor;
     ASSERT_NE (manager, nullptr);
 
@@ -101,14 +97,14 @@ TEST_F (DialwiseHid, TheOneFreeUnitIsAttachedAndItsSerialRemembered)
     ASSERT_NE (processor.getBridgeWrapper(), nullptr);
     EXPECT_TRUE (manager->holds (processor.getBridgeWrapper()));
     EXPECT_EQ (serialOf (processor), 1234);
-    EXPECT_TRUE (processor.getDwisParamsManager().getNaValue (serialId).isInt64());
+    EXPECT_TRUE (processor.getDwisParamsManager().getNaValue (DwisNa::connectedDeviceSerial).isInt64());
     EXPECT_TRUE (processor.isTimerRunning (Dwis_PluginInstance::hidTimer));
     EXPECT_EQ (processor.getNumQueuedCommands(), 0);
 }
 
 TEST_F (DialwiseHid, SeveralFreeUnitsAskForTheDeviceSelectorEverySecond)
 {
-    units = { Unit { 11 }, Unit { 22 } };
+    units = { FakeUnit { 11 }, FakeUnit { 22 } };
     Dwis_PluginInstance processor;
 
     // Without an editor the request waits for one.
@@ -144,15 +140,15 @@ TEST_F (DialwiseHid, SeveralFreeUnitsAskForTheDeviceSelectorEverySecond)
 
 TEST_F (DialwiseHid, ARememberedSerialAttachesOnlyThatUnitAndNeverAsks)
 {
-    units = { Unit { 11 }, Unit { 22 } };
+    units = { FakeUnit { 11 }, FakeUnit { 22 } };
     Dwis_PluginInstance processor;
-    processor.getDwisParamsManager().setNaParam (nullptr, serialId, juce::var (juce::int64 { 33 }));
+    processor.getDwisParamsManager().setNaParam (nullptr, DwisNa::connectedDeviceSerial, juce::var (juce::int64 { 33 }));
 
     processor.timerCallback (Dwis_PluginInstance::hidTimer);
     EXPECT_EQ (processor.getBridgeWrapper(), nullptr);
     EXPECT_EQ (processor.getNumQueuedCommands(), 0);
 
-    processor.getDwisParamsManager().setNaParam (nullptr, serialId, juce::var (juce::int64 { 22 }));
+    processor.getDwisParamsManager().setNaParam (nullptr, DwisNa::connectedDeviceSerial, juce::var (juce::int64 { 22 }));
     processor.timerCallback (Dwis_PluginInstance::hidTimer);
 
     ASSERT_NE (processor.getBridgeWrapper(), nullptr);
@@ -165,21 +161,21 @@ TEST_F (DialwiseHid, ARememberedSerialAttachesOnlyThatUnitAndNeverAsks)
 
 TEST_F (DialwiseHid, NothingIsTriedWhileNoUnitIsWantedOrOneIsConnected)
 {
-    units = { Unit { 1234 } };
+    units = { FakeUnit { 1234 } };
     Dwis_PluginInstance processor;
     auto& params = processor.getDwisParamsManager();
 
-    params.setNaParam (nullptr, shouldBeConnectedId, false);
+    params.setNaParam (nullptr, DwisNa::shouldBeConnected, false);
     processor.timerCallback (Dwis_PluginInstance::hidTimer);
     EXPECT_TRUE (processor.isTimerRunning (Dwis_PluginInstance::hidTimer));
 
-    params.setNaParam (nullptr, shouldBeConnectedId, true);
-    params.setNaParam (nullptr, isConnectedId, true);
+    params.setNaParam (nullptr, DwisNa::shouldBeConnected, true);
+    params.setNaParam (nullptr, DwisNa::isConnected, true);
     processor.timerCallback (Dwis_PluginInstance::hidTimer);
     EXPECT_TRUE (processor.isTimerRunning (Dwis_PluginInstance::hidTimer));
 
     // Other timers do nothing either.
-    params.setNaParam (nullptr, isConnectedId, false);
+    params.setNaParam (nullptr, DwisNa::isConnected, false);
     processor.timerCallback (1);
 
     EXPECT_TRUE (manager->calls.empty());
@@ -189,7 +185,7 @@ TEST_F (DialwiseHid, NothingIsTriedWhileNoUnitIsWantedOrOneIsConnected)
 
 TEST_F (DialwiseHid, ReleasingGivesTheUnitBackAndTheAttemptsGoOn)
 {
-    units = { Unit { 1234 } };
+    units = { FakeUnit { 1234 } };
     Dwis_PluginInstance processor;
     processor.timerCallback (Dwis_PluginInstance::hidTimer);
     ASSERT_NE (processor.getBridgeWrapper(), nullptr);
@@ -211,14 +207,14 @@ TEST_F (DialwiseHid, ReleasingGivesTheUnitBackAndTheAttemptsGoOn)
 
 TEST_F (DialwiseHid, AReplacedWrapperIsDetachedBeforeItIsDeleted)
 {
-    units = { Unit { 1 } };
+    units = { FakeUnit { 1 } };
     Dwis_PluginInstance processor;
     processor.timerCallback (Dwis_PluginInstance::hidTimer);
     ASSERT_NE (processor.getBridgeWrapper(), nullptr);
 
     // The first unit is still lent when another one can be attached (no serial remembered).
-    mutableManager (manager).units.push_back (Unit { 2 });
-    processor.getDwisParamsManager().setNaParam (nullptr, serialId, juce::var (juce::int64 { 0 }));
+    mutableManager (manager).units.push_back (FakeUnit { 2 });
+    processor.getDwisParamsManager().setNaParam (nullptr, DwisNa::connectedDeviceSerial, juce::var (juce::int64 { 0 }));
     processor.timerCallback (Dwis_PluginInstance::hidTimer);
 
     ASSERT_NE (processor.getBridgeWrapper(), nullptr);
@@ -230,7 +226,7 @@ TEST_F (DialwiseHid, AReplacedWrapperIsDetachedBeforeItIsDeleted)
 
 TEST_F (DialwiseHid, ALoadedStatePausesTheBlocksAndRefreshesEverything)
 {
-    units = { Unit { 7 } };
+    units = { FakeUnit { 7 } };
     Dwis_PluginInstance processor;
 
     juce::MemoryBlock state;
@@ -252,7 +248,7 @@ TEST_F (DialwiseHid, ALoadedStatePausesTheBlocksAndRefreshesEverything)
 
 TEST_F (DialwiseHid, CommandsAndPresetsThatChangeTheStatePauseTheBlocksAndRefreshEverything)
 {
-    units = { Unit { 7 } };
+    units = { FakeUnit { 7 } };
     Dwis_PluginInstance processor;
     processor.timerCallback (Dwis_PluginInstance::hidTimer);
     ASSERT_NE (processor.getBridgeWrapper(), nullptr);
@@ -281,15 +277,15 @@ TEST_F (DialwiseHid, CommandsAndPresetsThatChangeTheStatePauseTheBlocksAndRefres
 
 TEST_F (DialwiseHid, TheLastProcessorReleasesItsUnitAndDeletesTheManager)
 {
-    units = { Unit { 5 }, Unit { 6 } };
+    units = { FakeUnit { 5 }, FakeUnit { 6 } };
     {
         Dwis_PluginInstance first;
-        first.getDwisParamsManager().setNaParam (nullptr, serialId, juce::var (juce::int64 { 5 }));
+        first.getDwisParamsManager().setNaParam (nullptr, DwisNa::connectedDeviceSerial, juce::var (juce::int64 { 5 }));
         first.timerCallback (Dwis_PluginInstance::hidTimer);
 
         {
             Dwis_PluginInstance second;
-            second.getDwisParamsManager().setNaParam (nullptr, serialId, juce::var (juce::int64 { 6 }));
+            second.getDwisParamsManager().setNaParam (nullptr, DwisNa::connectedDeviceSerial, juce::var (juce::int64 { 6 }));
             second.timerCallback (Dwis_PluginInstance::hidTimer);
             EXPECT_EQ (HidManagerHolder::getProcessorCount(), 2);
             EXPECT_NE (second.getBridgeWrapper(), nullptr);

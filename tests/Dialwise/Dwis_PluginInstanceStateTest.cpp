@@ -22,7 +22,7 @@ const juce::Identifier settingsType { "SETTINGS" };
 const juce::Identifier snapshotType { "SNAPSHOT" };
 const juce::Identifier valueProperty { "VALUE" };
 
-juce::MemoryBlock bytesOf (const juce::ValueTree& tree)
+juce::MemoryBlock treeBytesOf (const juce::ValueTree& tree)
 {
     juce::MemoryOutputStream stream;
     tree.writeToStream (stream);
@@ -45,7 +45,7 @@ bool load (Dwis_PluginInstance& processor, const void* data, std::size_t size)
 
 bool load (Dwis_PluginInstance& processor, const juce::ValueTree& state)
 {
-    const auto bytes = bytesOf (state);
+    const auto bytes = treeBytesOf (state);
     return load (processor, bytes.getData(), bytes.getSize());
 }
 
@@ -241,7 +241,7 @@ TEST (DialwiseState, EveryPersistedValueTheSnapshotsAndTheIdentityComeBackInAFre
     EXPECT_EQ (first.getDwisParamsManager().getAutomatableValue (0), 0.0f);
 
     const auto saved = stateOf (first);
-    const auto savedBytes = bytesOf (saved);
+    const auto savedBytes = treeBytesOf (saved);
 
     // Everything the edit set is what the first processor saves.
     for (int id = 0; id < 512; ++id)
@@ -256,7 +256,7 @@ TEST (DialwiseState, EveryPersistedValueTheSnapshotsAndTheIdentityComeBackInAFre
     ASSERT_NE (second.getOwnInstanceId(), first.getOwnInstanceId());
     ASSERT_TRUE (load (second, savedBytes.getData(), savedBytes.getSize()));
 
-    EXPECT_EQ (bytesOf (stateOf (second)), savedBytes);
+    EXPECT_EQ (treeBytesOf (stateOf (second)), savedBytes);
     EXPECT_EQ (second.getOwnInstanceId(), first.getOwnInstanceId());
     EXPECT_EQ (second.getSavedInstanceId(), first.getOwnInstanceId());
     EXPECT_EQ (second.getInstanceLabel(), "Mix Bus");
@@ -379,7 +379,7 @@ TEST (DialwiseState, RejectedStatesChangeNothingAndLeaveNoLoadPending)
 {
     Dwis_PluginInstance processor;
     auto& manager = processor.getDwisParamsManager();
-    const auto before = bytesOf (stateOf (processor));
+    const auto before = treeBytesOf (stateOf (processor));
 
     auto foreign = stateOf (processor);
     foreign = foreign.createCopy();
@@ -387,7 +387,7 @@ TEST (DialwiseState, RejectedStatesChangeNothingAndLeaveNoLoadPending)
     node.copyPropertiesAndChildrenFrom (foreign, nullptr);
     setSetting (node, 18, 99);
 
-    const auto nodeBytes = bytesOf (node);
+    const auto nodeBytes = treeBytesOf (node);
     const char garbage[] = "not a state at all";
 
     for (const auto& [data, size] : { std::pair<const void*, std::size_t> { nodeBytes.getData(), nodeBytes.getSize() },
@@ -398,7 +398,7 @@ TEST (DialwiseState, RejectedStatesChangeNothingAndLeaveNoLoadPending)
         processor.setStateInformation (data, static_cast<int> (size));
         EXPECT_FALSE (manager.isRestoringState());
         qs::test::pumpPendingMessages();
-        EXPECT_EQ (bytesOf (stateOf (processor)), before);
+        EXPECT_EQ (treeBytesOf (stateOf (processor)), before);
     }
 
     // No load is pending, so the screens' current types still refuse outside values.
@@ -441,7 +441,7 @@ TEST (DialwiseStateThreaded, AStateSetOnTheHostsOwnThreadArrivesOnTheMessageThre
     setNa (source, 18, 64);
     setNa (source, 9, "Threaded");
     source.getDwisParamsManager().addScreenMeterType (1, 9);
-    const auto state = bytesOf (stateOf (source));
+    const auto state = treeBytesOf (stateOf (source));
 
     Dwis_PluginInstance processor;
     std::thread host ([&] { processor.setStateInformation (state.getData(), static_cast<int> (state.getSize())); });
@@ -451,5 +451,5 @@ TEST (DialwiseStateThreaded, AStateSetOnTheHostsOwnThreadArrivesOnTheMessageThre
     EXPECT_EQ (static_cast<int> (getNa (processor, 18)), 64);
     EXPECT_EQ (getNa (processor, 9).toString(), "Threaded");
     EXPECT_EQ (processor.getDwisParamsManager().getSavedMeterType (1), 9);
-    EXPECT_EQ (bytesOf (stateOf (processor)), state);
+    EXPECT_EQ (treeBytesOf (stateOf (processor)), state);
 }

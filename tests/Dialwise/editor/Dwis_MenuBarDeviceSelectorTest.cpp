@@ -17,10 +17,6 @@ namespace
 
 using Row = Dwis_MenuBar::DeviceComponent;
 
-constexpr int isConnectedId = 0;
-constexpr int serialId = 1;
-constexpr int shouldBeConnectedId = 2;
-
 /** Stands in for the unit link of a processor: it tells the processor when its unit opened or
     closed, as the link does, and answers no report. */
 class LinkStandIn final : public QsdwHidBridgeWrapper
@@ -57,8 +53,8 @@ protected:
         mine = std::make_unique<Dwis_PluginInstance>();
         other = std::make_unique<Dwis_PluginInstance>();
         stopAttempts();
-        setNa (*mine, shouldBeConnectedId, false);
-        setNa (*other, shouldBeConnectedId, false);
+        setNa (*mine, DwisNa::shouldBeConnected, false);
+        setNa (*other, DwisNa::shouldBeConnected, false);
 
         EXPECT_TRUE (qs::test::pumpMessagesUntil ([this] { return manager != nullptr && manager->getDeviceList().size() == 2; }));
         completeProbes();
@@ -85,7 +81,7 @@ protected:
     }
 
     static void setNa (Dwis_PluginInstance& p, int id, const juce::var& value) { p.getDwisParamsManager().setNaParam (nullptr, id, value); }
-    static bool isConnected (Dwis_PluginInstance& p) { return static_cast<bool> (p.getDwisParamsManager().getNaValue (isConnectedId)); }
+    static bool isConnected (Dwis_PluginInstance& p) { return static_cast<bool> (p.getDwisParamsManager().getNaValue (DwisNa::isConnected)); }
 
     void stopAttempts()
     {
@@ -187,8 +183,8 @@ TEST_F (DeviceSelector, ListsTwoUnitsByConnectionIdAndLendsAndReleasesOne)
     EXPECT_TRUE (usb.isTimerRunning());
 
     // CONNECT on unit 22: it is wanted and asked for at once; NA 0 follows once the unit opened.
-    clickButtonOf (*list[1].second, [this] { return static_cast<bool> (mine->getDwisParamsManager().getNaValue (shouldBeConnectedId)); });
-    EXPECT_EQ (static_cast<juce::int64> (mine->getDwisParamsManager().getNaValue (serialId)), 22);
+    clickButtonOf (*list[1].second, [this] { return static_cast<bool> (mine->getDwisParamsManager().getNaValue (DwisNa::shouldBeConnected)); });
+    EXPECT_EQ (static_cast<juce::int64> (mine->getDwisParamsManager().getNaValue (DwisNa::connectedDeviceSerial)), 22);
     ASSERT_NE (mine->getBridgeWrapper(), nullptr);
     EXPECT_EQ (manager->getDeviceList()[1].owner, mine->getBridgeWrapper());
     EXPECT_FALSE (isConnected (*mine));
@@ -201,8 +197,8 @@ TEST_F (DeviceSelector, ListsTwoUnitsByConnectionIdAndLendsAndReleasesOne)
     EXPECT_TRUE (usb.getBlinkPhase());
 
     // The other instance takes unit 11 for itself.
-    setNa (*other, serialId, juce::int64 { 11 });
-    setNa (*other, shouldBeConnectedId, true);
+    setNa (*other, DwisNa::connectedDeviceSerial, juce::int64 { 11 });
+    setNa (*other, DwisNa::shouldBeConnected, true);
     other->timerCallback (Dwis_PluginInstance::hidTimer);
     stopAttempts();
     pass();
@@ -219,7 +215,7 @@ TEST_F (DeviceSelector, ListsTwoUnitsByConnectionIdAndLendsAndReleasesOne)
     EXPECT_GT (textPixels (*list[1].second, juce::Colour (Row::mineColour)), 20);
 
     // DISCONNECT: no unit is wanted any more; the unit goes back and the USB button blinks again.
-    clickButtonOf (*list[1].second, [this] { return ! static_cast<bool> (mine->getDwisParamsManager().getNaValue (shouldBeConnectedId)); });
+    clickButtonOf (*list[1].second, [this] { return ! static_cast<bool> (mine->getDwisParamsManager().getNaValue (DwisNa::shouldBeConnected)); });
     EXPECT_EQ (mine->getBridgeWrapper(), nullptr);
     ASSERT_TRUE (qs::test::pumpMessagesUntil ([this] { return ! isConnected (*mine); }));
     pass();
@@ -254,7 +250,7 @@ TEST_F (DeviceSelector, ConnectWhileHoldingAUnitReleasesItFirst)
     ASSERT_TRUE (qs::test::pumpMessagesUntil ([this] {
         return mine->getBridgeWrapper() != nullptr && manager->getDeviceList()[1].owner == mine->getBridgeWrapper();
     }));
-    EXPECT_EQ (static_cast<juce::int64> (mine->getDwisParamsManager().getNaValue (serialId)), 22);
+    EXPECT_EQ (static_cast<juce::int64> (mine->getDwisParamsManager().getNaValue (DwisNa::connectedDeviceSerial)), 22);
 }
 
 TEST_F (DeviceSelector, ARowClickedAfterItsBarWentAwayDoesNothing)
@@ -267,7 +263,7 @@ TEST_F (DeviceSelector, ARowClickedAfterItsBarWentAwayDoesNothing)
     mine->editorBeingDeleted (editor.get());
     editor.reset();
     qs::test::pumpPendingMessages();
-    EXPECT_FALSE (static_cast<bool> (mine->getDwisParamsManager().getNaValue (shouldBeConnectedId)));
+    EXPECT_FALSE (static_cast<bool> (mine->getDwisParamsManager().getNaValue (DwisNa::shouldBeConnected)));
     EXPECT_EQ (mine->getBridgeWrapper(), nullptr);
 
     editor = std::make_unique<Dwis_PluginEditor> (*mine, mine->getDwisParamsManager(), frames);

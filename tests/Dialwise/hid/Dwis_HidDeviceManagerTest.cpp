@@ -31,13 +31,6 @@ public:
     int calls = 0;
 };
 
-Unit::Identity identity (std::uint32_t serial)
-{
-    Unit::Identity id;
-    id.serial = serial;
-    return id;
-}
-
 class DeviceManager : public ::testing::Test
 {
 protected:
@@ -83,7 +76,7 @@ protected:
 
 TEST_F (DeviceManager, TheSerialIsReadFromTheFirstStatusReport)
 {
-    units.push_back (bus.plug (identity (0x12345678)));
+    units.push_back (bus.plug (Unit::Identity::withSerial (0x12345678)));
     makeManager();
 
     // The probe opens the unit and waits for a status report; another report does not end it.
@@ -120,8 +113,8 @@ TEST_F (DeviceManager, TheSerialIsReadFromTheFirstStatusReport)
 
 TEST_F (DeviceManager, UnitsAreProbedOneAtATimeAndAFailingOpenIsRetried)
 {
-    units.push_back (bus.plug (identity (1)));
-    units.push_back (bus.plug (identity (2)));
+    units.push_back (bus.plug (Unit::Identity::withSerial (1)));
+    units.push_back (bus.plug (Unit::Identity::withSerial (2)));
     units[0]->failNextOpens (3);
     makeManager();
 
@@ -138,8 +131,8 @@ TEST_F (DeviceManager, UnitsAreProbedOneAtATimeAndAFailingOpenIsRetried)
 
 TEST_F (DeviceManager, LendsTheOneFreeUnitAndNeverOneThatIsLent)
 {
-    units.push_back (bus.plug (identity (11)));
-    units.push_back (bus.plug (identity (22)));
+    units.push_back (bus.plug (Unit::Identity::withSerial (11)));
+    units.push_back (bus.plug (Unit::Identity::withSerial (22)));
     makeManager();
     completeProbes();
 
@@ -171,7 +164,7 @@ TEST_F (DeviceManager, LendsTheOneFreeUnitAndNeverOneThatIsLent)
 
 TEST_F (DeviceManager, DetachClosesTheUnitOrWithdrawsAPendingOpen)
 {
-    units.push_back (bus.plug (identity (5)));
+    units.push_back (bus.plug (Unit::Identity::withSerial (5)));
     makeManager();
     completeProbes();
 
@@ -203,7 +196,7 @@ TEST_F (DeviceManager, DetachClosesTheUnitOrWithdrawsAPendingOpen)
 
 TEST_F (DeviceManager, UnpluggingALentUnitTellsItsWrapperAndDropsTheEntry)
 {
-    units.push_back (bus.plug (identity (5)));
+    units.push_back (bus.plug (Unit::Identity::withSerial (5)));
     makeManager();
     completeProbes();
 
@@ -218,7 +211,7 @@ TEST_F (DeviceManager, UnpluggingALentUnitTellsItsWrapperAndDropsTheEntry)
     ASSERT_TRUE (qs::test::pumpMessagesUntil ([&] { return listCounter.calls > callsBefore; }));
 
     // Back in: probed anew, then free again.
-    units[0] = bus.plug (identity (5));
+    units[0] = bus.plug (Unit::Identity::withSerial (5));
     ASSERT_TRUE (qs::test::pumpMessagesUntil ([this] { return manager->getDeviceList().size() == 1; }));
     EXPECT_EQ (row (0).serial, -1);
     completeProbes();

@@ -15,13 +15,6 @@ namespace
 using Unit = qs::test::SimulatedHidUnit;
 using ScreenType = juce::qs::dsp_meter::ScreenType;
 
-Unit::Identity identity (std::uint32_t serial)
-{
-    Unit::Identity id;
-    id.serial = serial;
-    return id;
-}
-
 /** The real manager and wrappers over a simulated bus; the test runs the HID thread's passes on a
     stand-in thread with a manual clock, 60 status reports per simulated second. */
 class HidLink : public ::testing::Test
@@ -106,7 +99,7 @@ std::vector<int> blockIds (const std::vector<Unit::WrittenReport>& written)
 
 TEST_F (HidLink, APluggedUnitGetsTheRefreshPassThenTheBlocksOfTheScreenShown)
 {
-    units.push_back (bus.plug (identity (0x00C0FFEE)));
+    units.push_back (bus.plug (Unit::Identity::withSerial (0x00C0FFEE)));
     Dwis_PluginInstance processor;
     processor.stopTimer (Dwis_PluginInstance::hidTimer); // the test runs the attempts in simulated time
     processor.prepareToPlay (48000.0, 512);
@@ -154,8 +147,8 @@ TEST_F (HidLink, APluggedUnitGetsTheRefreshPassThenTheBlocksOfTheScreenShown)
 
 TEST_F (HidLink, TwoFreeUnitsAskForTheDeviceSelectorAndARememberedSerialPicksOne)
 {
-    units.push_back (bus.plug (identity (11)));
-    units.push_back (bus.plug (identity (22)));
+    units.push_back (bus.plug (Unit::Identity::withSerial (11)));
+    units.push_back (bus.plug (Unit::Identity::withSerial (22)));
 
     Dwis_PluginInstance first, second;
 
@@ -197,7 +190,7 @@ TEST_F (HidLink, TwoFreeUnitsAskForTheDeviceSelectorAndARememberedSerialPicksOne
 
 TEST_F (HidLink, TheLastProcessorClosesTheUnitsAndDeletesTheManager)
 {
-    units.push_back (bus.plug (identity (5)));
+    units.push_back (bus.plug (Unit::Identity::withSerial (5)));
 
     {
         auto first = std::make_unique<Dwis_PluginInstance>();

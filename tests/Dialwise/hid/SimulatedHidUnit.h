@@ -32,6 +32,14 @@ public:
         std::uint32_t serial = 0;
         int inputReportLength = 65;  // framed, report-id byte included
         int outputReportLength = 65;
+
+        /** The default identity with another serial number. */
+        static Identity withSerial (std::uint32_t serialNumber)
+        {
+            Identity id;
+            id.serial = serialNumber;
+            return id;
+        }
     };
 
     /** One report the host wrote: the framed bytes, and the block id and payload behind the id byte. */

@@ -9,7 +9,7 @@ namespace
 
 using Bytes = std::vector<std::uint8_t>;
 
-juce::var blockOf (const Bytes& bytes)
+juce::var entryBlockOf (const Bytes& bytes)
 {
     return juce::var (juce::MemoryBlock (bytes.data(), bytes.size()));
 }
@@ -55,7 +55,7 @@ TEST (DragDropEntry_Meter, EveryTileRecordHasItsTwelveBytesAndReadsBack)
 
     // The reserved bytes are never looked at.
     Bytes withReserved { 0x21, 0x52, 0x54, 0x4D, 0x0E, 0, 0, 0, 0x00, 0x02, 0xAB, 0xCD };
-    const auto read = DragDropEntry_Meter::fromDescription (blockOf (withReserved));
+    const auto read = DragDropEntry_Meter::fromDescription (entryBlockOf (withReserved));
     ASSERT_TRUE (read.has_value());
     EXPECT_EQ (read->screenType, 14);
     EXPECT_EQ (read->meterKind, 0x0200);
@@ -64,7 +64,7 @@ TEST (DragDropEntry_Meter, EveryTileRecordHasItsTwelveBytesAndReadsBack)
 TEST (DragDropEntry_Meter, MalformedDescriptionsAreIgnored)
 {
     const Bytes good { 0x21, 0x52, 0x54, 0x4D, 0x04, 0, 0, 0, 0x04, 0x00, 0, 0 };
-    ASSERT_TRUE (DragDropEntry_Meter::fromDescription (blockOf (good)).has_value());
+    ASSERT_TRUE (DragDropEntry_Meter::fromDescription (entryBlockOf (good)).has_value());
 
     auto with = [&] (std::size_t index, std::uint8_t value)
     {
@@ -88,16 +88,16 @@ TEST (DragDropEntry_Meter, MalformedDescriptionsAreIgnored)
         { "void", juce::var() },
         { "a number", juce::var (0x4D545221) },
         { "a string", juce::var ("!RTM") },
-        { "an empty block", blockOf ({}) },
-        { "eleven bytes", blockOf (shorter) },
-        { "thirteen bytes", blockOf (longer) },
-        { "another magic", blockOf (with (3, 0x4E)) },
-        { "a node entry's size", blockOf (Bytes (48, 0)) },
-        { "no meter kind", blockOf (with (8, 0x00)) },
-        { "two meter kinds", blockOf (with (8, 0x06)) },
-        { "a kind no tile carries", blockOf (with (9, 0x80)) },
-        { "screen type 18", blockOf (with (4, 18)) },
-        { "a negative screen type", blockOf ({ 0x21, 0x52, 0x54, 0x4D, 0xFF, 0xFF, 0xFF, 0xFF, 0x04, 0x00, 0, 0 }) },
+        { "an empty block", entryBlockOf ({}) },
+        { "eleven bytes", entryBlockOf (shorter) },
+        { "thirteen bytes", entryBlockOf (longer) },
+        { "another magic", entryBlockOf (with (3, 0x4E)) },
+        { "a node entry's size", entryBlockOf (Bytes (48, 0)) },
+        { "no meter kind", entryBlockOf (with (8, 0x00)) },
+        { "two meter kinds", entryBlockOf (with (8, 0x06)) },
+        { "a kind no tile carries", entryBlockOf (with (9, 0x80)) },
+        { "screen type 18", entryBlockOf (with (4, 18)) },
+        { "a negative screen type", entryBlockOf ({ 0x21, 0x52, 0x54, 0x4D, 0xFF, 0xFF, 0xFF, 0xFF, 0x04, 0x00, 0, 0 }) },
     };
 
     for (const auto& c : cases)

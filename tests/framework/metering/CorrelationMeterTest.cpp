@@ -18,7 +18,7 @@ namespace
 using namespace juce::qs::dsp_meter;
 namespace sig = qs::test::signals;
 
-using Driver = qs::test::PipelineDriver<MPipeline_Correl_WMB>;
+using CorrelationDriver = qs::test::PipelineDriver<MPipeline_Correl_WMB>;
 using Signal = std::function<float (int, int)>;
 
 constexpr int hop48k = 800;
@@ -31,7 +31,7 @@ struct CorrelationRig
     {
         pipeline.setTimeConstant (100.0f);
         pipeline.setBandCount (bands);
-        pipeline.prepare (rate, Driver::maxBlockSize, channels);
+        pipeline.prepare (rate, CorrelationDriver::maxBlockSize, channels);
         pipeline.engine().setDataCallback ([this] (const MData_Correl_WMB& r, double) { raw.push_back (r); });
     }
 
@@ -46,7 +46,7 @@ struct CorrelationRig
     double rate;
     qs::platform::ManualEngineClock clock { 1000.0 };
     MPipeline_Correl_WMB pipeline { clock };
-    Driver driver { pipeline, clock, rate };
+    CorrelationDriver driver { pipeline, clock, rate };
     std::vector<MData_Correl_WMB> raw;
 };
 
@@ -56,7 +56,7 @@ Signal noise (std::uint32_t seed, float gain = 1.0f)
     return [samples, gain] (int, int i) { return gain * (*samples)[static_cast<size_t> (i) % samples->size()]; };
 }
 
-float tone (double f, int i, double rate = 48000.0) { return static_cast<float> (0.4 * std::sin (sig::twoPi * f * i / rate)); }
+float correlationTone (double f, int i, double rate = 48000.0) { return static_cast<float> (0.4 * std::sin (sig::twoPi * f * i / rate)); }
 
 enum class Pair
 {
@@ -78,7 +78,7 @@ Signal signalFor (Pair pair)
         case Pair::oneSilent: return [a] (int c, int i) { return c == 0 ? a (0, i) : 0.0f; };
         case Pair::independent: return [a, b] (int c, int i) { return c == 0 ? a (0, i) : b (0, i); };
         case Pair::lowInPhaseHighInverted:
-            return [] (int c, int i) { return tone (40.0, i) + (c == 0 ? 1.0f : -1.0f) * tone (15000.0, i); };
+            return [] (int c, int i) { return correlationTone (40.0, i) + (c == 0 ? 1.0f : -1.0f) * correlationTone (15000.0, i); };
     }
 
     return {};
@@ -332,7 +332,7 @@ TEST (CorrelationMeter, BandsSinglePrecisionCannotBuildReadZeroAndTheOthersKeepM
         CorrelationRig rig (30, rate);
         const auto r = rate;
         rig.driver.feed (2, static_cast<int> (1.5 * rate),
-                         [r] (int c, int i) { return (c == 0 ? 1.0f : -1.0f) * tone (60.0, i, r) + tone (3000.0, i, r); });
+                         [r] (int c, int i) { return (c == 0 ? 1.0f : -1.0f) * correlationTone (60.0, i, r) + correlationTone (3000.0, i, r); });
 
         const auto& engine = rig.pipeline.engine();
         EXPECT_EQ (engine.canMeasureBand (0), rate < 400000.0) << rate;

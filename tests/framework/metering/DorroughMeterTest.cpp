@@ -15,35 +15,35 @@ namespace
 using namespace juce::qs::dsp_meter;
 namespace sig = qs::test::signals;
 
-using Pipeline = MPipeline_Dorr<2, 2>;
-using Record = MData_Dorr<2>;
-using Response = MResponse_Dorr<2, 2>;
+using DorrPipeline = MPipeline_Dorr<2, 2>;
+using DorrRecord = MData_Dorr<2>;
+using DorrResponse = MResponse_Dorr<2, 2>;
 
-constexpr double rate = 48000.0;
-constexpr int hop = 800;
-constexpr double tick = 1.0 / 60.0;
+constexpr double dorrRate = 48000.0;
+constexpr int dorrHop = 800;
+constexpr double dorrTick = 1.0 / 60.0;
 
 /** A full-scale 1200 Hz sine: 20 whole periods per hop, peaks exactly 1.0. */
-float fullScaleSine (int, int i) { return static_cast<float> (std::sin (sig::twoPi * 1200.0 * i / rate)); }
+float dorrFullScaleSine (int, int i) { return static_cast<float> (std::sin (sig::twoPi * 1200.0 * i / dorrRate)); }
 
 class DorroughMeterTest : public ::testing::Test
 {
 protected:
-    void SetUp() override { pipeline.prepare (rate, Driver::maxBlockSize, 2); }
+    void SetUp() override { pipeline.prepare (dorrRate, Driver::maxBlockSize, 2); }
 
     /** The newest record as readers get it (reference shift added). */
-    Record readout()
+    DorrRecord readout()
     {
-        Record out;
+        DorrRecord out;
         pipeline.readForCallingThread (out);
         return out;
     }
 
     /** The newest record as the engine published it (dBFS). */
-    Record raw()
+    DorrRecord raw()
     {
-        Record out;
-        pipeline.engine().readNewest ([&out] (const Record& r, double) { out = r; });
+        DorrRecord out;
+        pipeline.engine().readNewest ([&out] (const DorrRecord& r, double) { out = r; });
         return out;
     }
 
@@ -51,12 +51,12 @@ protected:
         its time after every hop. */
     void burstThenSilence (int hops, int channels = 2)
     {
-        driver.feedSilence (channels, 3 * hop);
-        driver.feed (channels, hop, fullScaleSine);
+        driver.feedSilence (channels, 3 * dorrHop);
+        driver.feed (channels, dorrHop, dorrFullScaleSine);
         burstTime = clock.nowSeconds();
         burst = readout();
         driver.afterEachHop = [this] { history.push_back ({ clock.nowSeconds() - burstTime, readout() }); };
-        driver.feedSilence (channels, hops * hop);
+        driver.feedSilence (channels, hops * dorrHop);
         driver.afterEachHop = nullptr;
     }
 
@@ -72,15 +72,15 @@ protected:
     struct Sample
     {
         double t;
-        Record record;
+        DorrRecord record;
     };
 
-    using Driver = qs::test::PipelineDriver<Pipeline>;
+    using Driver = qs::test::PipelineDriver<DorrPipeline>;
 
     qs::platform::ManualEngineClock clock { 1000.0 };
-    Pipeline pipeline { clock };
-    Driver driver { pipeline, clock, rate };
-    Record burst;
+    DorrPipeline pipeline { clock };
+    Driver driver { pipeline, clock, dorrRate };
+    DorrRecord burst;
     double burstTime = 0.0;
     std::vector<Sample> history;
 };
@@ -99,7 +99,7 @@ TEST_P (DorroughHoldTest, TheHeldPeakHoldsForTheModesTime)
 {
     const auto& p = GetParam();
     pipeline.engine().setHoldMode (p.mode);
-    burstThenSilence (static_cast<int> (5.0 / tick));
+    burstThenSilence (static_cast<int> (5.0 / dorrTick));
 
     EXPECT_NEAR (burst.peak[0], 0.0f, 1.0e-4f);
     EXPECT_NEAR (burst.heldPeak[1], 0.0f, 1.0e-4f);
@@ -111,15 +111,15 @@ TEST_P (DorroughHoldTest, TheHeldPeakHoldsForTheModesTime)
     {
         // A publish shows the record before its pass's advance: a fall shows one tick after the hold.
         EXPECT_GT (drop, p.holdSeconds);
-        EXPECT_LT (drop, p.holdSeconds + 2.5 * tick);
+        EXPECT_LT (drop, p.holdSeconds + 2.5 * dorrTick);
         EXPECT_EQ (history.back().record.heldPeak[0], -25.0f);
     }
     else
     {
         EXPECT_LT (drop, 0.0);
         pipeline.engine().resetHolds();
-        driver.idlePass (tick);
-        driver.idlePass (tick);
+        driver.idlePass (dorrTick);
+        driver.idlePass (dorrTick);
         EXPECT_LT (readout().heldPeak[0], burst.heldPeak[0]);
     }
 }
@@ -129,21 +129,21 @@ INSTANTIATE_TEST_SUITE_P (HoldModes, DorroughHoldTest,
 
 TEST (DorroughResponse, EachValueFallsWithItsOwnDivisorAndStopsAtTheFloor)
 {
-    Response response;
-    Record acc; // all at -180
-    Record loud;
+    DorrResponse response;
+    DorrRecord acc; // all at -180
+    DorrRecord loud;
     loud.rms = { -5.0f, -5.0f };
     loud.peak = loud.heldPeak = { 0.0f, 0.0f };
     response.merge (loud, acc);
 
-    response.advance (acc, tick);
+    response.advance (acc, dorrTick);
     // Distances to the -25 dB floor: 20 and 25 dB; first steps 1/100, 1/50 and 1/70 of them.
     EXPECT_NEAR (acc.rms[0], -5.0f - 20.0f / 100.0f, 1.0e-4f);
     EXPECT_NEAR (acc.peak[1], -25.0f / 50.0f, 1.0e-4f);
     EXPECT_NEAR (acc.heldPeak[0], -25.0f / 70.0f, 1.0e-4f);
 
     for (int i = 0; i < 600; ++i)
-        response.advance (acc, tick);
+        response.advance (acc, dorrTick);
 
     EXPECT_EQ (acc.rms[0], -25.0f);
     EXPECT_EQ (acc.peak[1], -25.0f);
@@ -152,13 +152,13 @@ TEST (DorroughResponse, EachValueFallsWithItsOwnDivisorAndStopsAtTheFloor)
 
 TEST (DorroughResponse, ALatePassAfterTheFallHasSpedUpStopsAtTheFloor)
 {
-    Response response;
-    Record acc, loud;
+    DorrResponse response;
+    DorrRecord acc, loud;
     loud.rms = loud.peak = loud.heldPeak = { 0.0f, 0.0f };
     response.merge (loud, acc);
 
     for (int i = 0; i < 30; ++i)
-        response.advance (acc, tick);
+        response.advance (acc, dorrTick);
 
     ASSERT_GT (acc.peak[0], -24.0f);
     response.advance (acc, 0.5);
@@ -173,7 +173,7 @@ TEST (DorroughResponse, ALatePassAfterTheFallHasSpedUpStopsAtTheFloor)
 
 TEST (DorroughResponse, HoldModesOutsideTheTableKeepTheHoldTime)
 {
-    Response response;
+    DorrResponse response;
     response.setHoldMode (1);
     EXPECT_EQ (response.getHoldTime(), 3.0f);
     response.setHoldMode (7);
@@ -183,14 +183,14 @@ TEST (DorroughResponse, HoldModesOutsideTheTableKeepTheHoldTime)
     EXPECT_EQ (response.getHoldTime(), 30000000.0f);
 }
 
-struct FloorCase
+struct DorrFloorCase
 {
     int scaleType;
     float shift;
     float floor;
 };
 
-class DorroughFloorTest : public DorroughMeterTest, public ::testing::WithParamInterface<FloorCase>
+class DorroughFloorTest : public DorroughMeterTest, public ::testing::WithParamInterface<DorrFloorCase>
 {
 };
 
@@ -199,8 +199,8 @@ TEST_P (DorroughFloorTest, ResetPutsEveryValueOnTheFloorAsDisplayed)
     const auto& p = GetParam();
     ASSERT_TRUE (pipeline.engine().setScaleType (p.scaleType));
     pipeline.engine().setReferenceShift (p.shift);
-    pipeline.prepare (rate, Driver::maxBlockSize, 2);
-    driver.feedSilence (2, 10 * hop);
+    pipeline.prepare (dorrRate, Driver::maxBlockSize, 2);
+    driver.feedSilence (2, 10 * dorrHop);
 
     const auto shown = readout();
     const auto engineValues = raw();
@@ -215,10 +215,10 @@ TEST_P (DorroughFloorTest, ResetPutsEveryValueOnTheFloorAsDisplayed)
 }
 
 INSTANTIATE_TEST_SUITE_P (ScaleTypesAndShifts, DorroughFloorTest,
-                          ::testing::Values (FloorCase { 0, 0.0f, -25.0f }, FloorCase { 1, 0.0f, -36.0f },
-                                             FloorCase { 2, 0.0f, -20.0f }, FloorCase { 3, 0.0f, -39.0f },
-                                             FloorCase { 4, 0.0f, -57.0f }, FloorCase { 4, 6.0f, -57.0f },
-                                             FloorCase { 0, -3.0f, -25.0f }));
+                          ::testing::Values (DorrFloorCase { 0, 0.0f, -25.0f }, DorrFloorCase { 1, 0.0f, -36.0f },
+                                             DorrFloorCase { 2, 0.0f, -20.0f }, DorrFloorCase { 3, 0.0f, -39.0f },
+                                             DorrFloorCase { 4, 0.0f, -57.0f }, DorrFloorCase { 4, 6.0f, -57.0f },
+                                             DorrFloorCase { 0, -3.0f, -25.0f }));
 
 TEST_F (DorroughMeterTest, AReferenceShiftMovesEveryReadoutAndTheFloorWithoutAReset)
 {
@@ -227,7 +227,7 @@ TEST_F (DorroughMeterTest, AReferenceShiftMovesEveryReadoutAndTheFloorWithoutARe
     const auto heldBefore = raw().heldPeak[0];
 
     pipeline.engine().setReferenceShift (6.0f);
-    driver.idlePass (tick);
+    driver.idlePass (dorrTick);
 
     // Plain readers and registered readers alike see the engine's dBFS values plus 6 dB.
     auto shown = readout();
@@ -237,13 +237,13 @@ TEST_F (DorroughMeterTest, AReferenceShiftMovesEveryReadoutAndTheFloorWithoutARe
     EXPECT_EQ (shown.rms[1], engineValues.rms[1] + 6.0f);
 
     ASSERT_TRUE (pipeline.engine().registerReaderThread());
-    Record registered;
+    DorrRecord registered;
     pipeline.readForCallingThread (registered);
     EXPECT_EQ (registered.heldPeak[0], engineValues.heldPeak[0] + 6.0f);
     pipeline.engine().unregisterReaderThread();
 
     // Values fall on to the floor of the scale as displayed: -25 dB shown, -31 dBFS inside.
-    driver.feedSilence (2, 600 * hop);
+    driver.feedSilence (2, 600 * dorrHop);
     shown = readout();
     EXPECT_EQ (shown.rms[0], -25.0f);
     EXPECT_EQ (shown.peak[1], -25.0f);
@@ -260,23 +260,23 @@ TEST_F (DorroughMeterTest, ScaleChangesAndResetsRunOnTheWorker)
     ASSERT_TRUE (pipeline.engine().setScaleType (4));
     EXPECT_NEAR (readout().heldPeak[0], 0.0f, 1.0e-4f); // not before the worker's next step
 
-    driver.idlePass (tick);
+    driver.idlePass (dorrTick);
     auto r = readout();
     EXPECT_EQ (r.heldPeak[0], -57.0f);
     EXPECT_EQ (r.rms[1], -57.0f);
 
     // In mode 2 a held peak stays until a hold reset or a reset.
-    driver.feed (2, hop, fullScaleSine);
-    driver.feedSilence (2, 60 * hop);
+    driver.feed (2, dorrHop, dorrFullScaleSine);
+    driver.feedSilence (2, 60 * dorrHop);
     EXPECT_NEAR (readout().heldPeak[0], 0.0f, 1.0e-4f);
     pipeline.engine().reset();
-    driver.idlePass (tick);
+    driver.idlePass (dorrTick);
     EXPECT_EQ (readout().heldPeak[0], -57.0f);
 }
 
 TEST_F (DorroughMeterTest, AOneChannelLayoutMetersChannelZeroAndLeavesChannelOneAtTheFloor)
 {
-    pipeline.prepare (rate, Driver::maxBlockSize, 1);
+    pipeline.prepare (dorrRate, Driver::maxBlockSize, 1);
     burstThenSilence (2, 1);
 
     EXPECT_NEAR (burst.peak[0], 0.0f, 1.0e-4f);
@@ -288,9 +288,9 @@ TEST_F (DorroughMeterTest, AOneChannelLayoutMetersChannelZeroAndLeavesChannelOne
 TEST (DorroughMeterThreaded, SettingsAndResetsFromAnotherThreadNeverOverlapTheWorker)
 {
     qs::platform::ManualEngineClock clock { 1000.0 };
-    Pipeline pipeline { clock };
-    pipeline.prepare (rate, 1024, 2);
-    qs::test::PipelineDriver<Pipeline> driver { pipeline, clock, rate };
+    DorrPipeline pipeline { clock };
+    pipeline.prepare (dorrRate, 1024, 2);
+    qs::test::PipelineDriver<DorrPipeline> driver { pipeline, clock, dorrRate };
 
     std::atomic<bool> stop { false };
     std::thread owner ([&]
@@ -311,11 +311,11 @@ TEST (DorroughMeterThreaded, SettingsAndResetsFromAnotherThreadNeverOverlapTheWo
         }
     });
 
-    Record out;
+    DorrRecord out;
 
     for (int k = 0; k < 40; ++k)
     {
-        driver.feed (2, 4 * hop, fullScaleSine);
+        driver.feed (2, 4 * dorrHop, dorrFullScaleSine);
         pipeline.readForCallingThread (out);
 
         for (size_t c = 0; c < 2; ++c)

@@ -19,7 +19,7 @@ constexpr int levelMeterRenderSeconds = 12;
 
 /** Twelve seconds of stereo noise whose level steps every 0.37 s, with one short peak per channel
     late in the programme (when a capture that drops audio has long been overrun). */
-juce::AudioBuffer<float> programme()
+juce::AudioBuffer<float> levelRenderProgramme()
 {
     const auto length = static_cast<int> (levelMeterRenderRate) * levelMeterRenderSeconds;
     const auto noise = sig::noise (length, 1.0, 2024);
@@ -91,7 +91,7 @@ RenderResult render (const juce::AudioBuffer<float>& audio, int blockSize, int b
 
 TEST (LevelMeterRenderThreaded, ARenderIn8192SampleBlocksAsFastAsTheCpuGoesMeasuresLikePlayback)
 {
-    const auto audio = programme();
+    const auto audio = levelRenderProgramme();
 
     const auto playback = render (audio, 64, 1, 64 / levelMeterRenderRate);
     const auto fastRender = render (audio, 8192, 1, 0.0005);
@@ -123,7 +123,7 @@ void pushWithoutLoss (MWorkerThread<2>& worker, MPipeline_LEVEL<2>& pipeline, co
 
 TEST (LevelMeterRenderThreaded, AnOfflineRenderThatOutrunsARealWorkerWaitsForItAndMeasuresLikePlayback)
 {
-    const auto audio = programme();
+    const auto audio = levelRenderProgramme();
     const auto playback = render (audio, 64, 1, 64 / levelMeterRenderRate);
 
     // A real worker on its own waits; the render pushes as fast as it can, in blocks larger than a
@@ -154,7 +154,7 @@ TEST (LevelMeterRenderThreaded, AnOfflineRenderThatOutrunsARealWorkerWaitsForItA
 
 TEST (LevelMeterRenderThreaded, AnOfflinePushThatNoPassWillEmptyDropsWhatDoesNotFitAndReturns)
 {
-    const auto audio = programme();
+    const auto audio = levelRenderProgramme();
 
     struct Case
     {

@@ -14,9 +14,9 @@ namespace
 {
 
 using namespace juce::qs::dsp_meter;
-using Pipeline = MPipeline_KMTR<2, 2>;
-using Record = MData_KMTR<2>;
-using Response = MResponse_KMTR<2, 2>;
+using KmtrPipeline = MPipeline_KMTR<2, 2>;
+using KmtrRecord = MData_KMTR<2>;
+using KmtrResponse = MResponse_KMTR<2, 2>;
 namespace sig = qs::test::signals;
 
 /** A K-meter pipeline on a manual clock with its driver. */
@@ -25,7 +25,7 @@ struct KmtrHarness
     explicit KmtrHarness (int channels = 2, double sampleRate = 48000.0) : driver (pipeline, clock, sampleRate, channels) {}
 
     auto& engine() { return pipeline.engine(); }
-    Record read() { return driver.read(); }
+    KmtrRecord read() { return driver.read(); }
 
     void tone (double dbfs, double seconds, double frequencyHz = 1000.0, const std::function<void()>& afterPublish = {})
     {
@@ -40,8 +40,8 @@ struct KmtrHarness
     void apply() { driver.idlePublish (0.01); }
 
     qs::platform::ManualEngineClock clock { 1000.0 };
-    Pipeline pipeline { clock };
-    qs::test::MeterPipelineDriver<Pipeline> driver;
+    KmtrPipeline pipeline { clock };
+    qs::test::MeterPipelineDriver<KmtrPipeline> driver;
 };
 
 //==================================================================================================
@@ -86,14 +86,14 @@ TEST (KmtrEngine, OversCountEveryFrameAboveFullScaleOnce)
     // Every hop is processed and published on its own here, so after each publish the engine's
     // current record is that hop's frame.
     qs::platform::ManualEngineClock clock;
-    Pipeline pipeline { clock };
-    pipeline.prepare (48000.0, qs::test::PipelineDriver<Pipeline>::maxBlockSize, 2);
-    qs::test::PipelineDriver<Pipeline> driver (pipeline, clock, 48000.0);
+    KmtrPipeline pipeline { clock };
+    pipeline.prepare (48000.0, qs::test::PipelineDriver<KmtrPipeline>::maxBlockSize, 2);
+    qs::test::PipelineDriver<KmtrPipeline> driver (pipeline, clock, 48000.0);
 
     std::array<std::uint64_t, 2> expected {};
     const auto shown = [&pipeline]
     {
-        Record r;
+        KmtrRecord r;
         pipeline.readForCallingThread (r);
         return r;
     };
@@ -158,8 +158,8 @@ TEST (KmtrEngine, SwitchingScalesMovesBarsAndMaximaAtOnce)
     engine.setRequestedScale (2); // K-12 to K-20: +8 dB
     h.driver.idlePublish (0.01);
 
-    Record published;
-    engine.readNewest ([&published] (const Record& r, double) { published = r; });
+    KmtrRecord published;
+    engine.readNewest ([&published] (const KmtrRecord& r, double) { published = r; });
 
     for (size_t c = 0; c < 2; ++c)
     {
@@ -233,13 +233,13 @@ TEST (KmtrEngine, EveryEngineHandlesAOneChannelLayout)
 
     const auto& current = h.engine().getCurrentRecord();
     EXPECT_NEAR (current.peak[0], 15.0f, 0.05f);
-    EXPECT_EQ (current.peak[1], Record::floorDb);
-    EXPECT_EQ (current.rms[1], Record::floorDb);
+    EXPECT_EQ (current.peak[1], KmtrRecord::floorDb);
+    EXPECT_EQ (current.rms[1], KmtrRecord::floorDb);
 
     const auto shown = h.read();
     EXPECT_GT (shown.overCount[0], 0u);
     EXPECT_EQ (shown.overCount[1], 0u);
-    EXPECT_EQ (shown.peakMax[1], Record::floorDb);
+    EXPECT_EQ (shown.peakMax[1], KmtrRecord::floorDb);
 }
 
 //==================================================================================================
@@ -247,8 +247,8 @@ TEST (KmtrEngine, EveryEngineHandlesAOneChannelLayout)
 
 TEST (KmtrResponse, BarsFallAtTwentyMaximaHoldThenFallAtTen)
 {
-    Response response;
-    Record acc, fresh;
+    KmtrResponse response;
+    KmtrRecord acc, fresh;
     fresh.peak = { 6.0f, -20.0f };
     fresh.rms = { 3.0f, -25.0f };
     response.merge (fresh, acc);
@@ -275,8 +275,8 @@ TEST (KmtrResponse, BarsFallAtTwentyMaximaHoldThenFallAtTen)
 
 TEST (KmtrResponse, ALatePassStopsAtTheFloor)
 {
-    Response response;
-    Record acc, fresh;
+    KmtrResponse response;
+    KmtrRecord acc, fresh;
     fresh.peak = { -1.0f, -2.0f };
     fresh.rms = { -3.0f, -4.0f };
     response.merge (fresh, acc);
@@ -285,18 +285,18 @@ TEST (KmtrResponse, ALatePassStopsAtTheFloor)
 
     for (size_t c = 0; c < 2; ++c)
     {
-        EXPECT_EQ (acc.peak[c], Record::floorDb);
-        EXPECT_EQ (acc.rms[c], Record::floorDb);
-        EXPECT_EQ (acc.peakMax[c], Record::floorDb);
-        EXPECT_EQ (acc.rmsMax[c], Record::floorDb);
+        EXPECT_EQ (acc.peak[c], KmtrRecord::floorDb);
+        EXPECT_EQ (acc.rms[c], KmtrRecord::floorDb);
+        EXPECT_EQ (acc.peakMax[c], KmtrRecord::floorDb);
+        EXPECT_EQ (acc.rmsMax[c], KmtrRecord::floorDb);
     }
 }
 
 TEST (KmtrResponse, BarsStopJustAboveFullScaleButMaximaDoNot)
 {
-    Response response;
+    KmtrResponse response;
     response.setOffset (14.0f);
-    Record acc, fresh;
+    KmtrRecord acc, fresh;
     fresh.peak = { 20.0f, 13.0f };
     fresh.rms = { 16.0f, 14.05f };
     response.merge (fresh, acc);
@@ -336,7 +336,7 @@ TEST (KmtrResponse, SilenceLetsTheReaderSeeTheFallsThroughThePipeline)
     struct Pass
     {
         double time;
-        Record shown;
+        KmtrRecord shown;
     };
 
     std::vector<Pass> passes;
@@ -350,8 +350,8 @@ TEST (KmtrResponse, SilenceLetsTheReaderSeeTheFallsThroughThePipeline)
     for (const auto& p : passes)
     {
         const auto t = p.time - start;
-        EXPECT_GE (p.shown.peak[0], Record::floorDb);
-        EXPECT_GE (p.shown.peakMax[0], Record::floorDb);
+        EXPECT_GE (p.shown.peak[0], KmtrRecord::floorDb);
+        EXPECT_GE (p.shown.peakMax[0], KmtrRecord::floorDb);
 
         if (t > 0.1 && t < 1.8)
         {
@@ -369,8 +369,8 @@ TEST (KmtrResponse, SilenceLetsTheReaderSeeTheFallsThroughThePipeline)
         }
     }
 
-    EXPECT_EQ (passes.back().shown.peak[0], Record::floorDb);
-    EXPECT_EQ (passes.back().shown.rms[0], Record::floorDb);
+    EXPECT_EQ (passes.back().shown.peak[0], KmtrRecord::floorDb);
+    EXPECT_EQ (passes.back().shown.rms[0], KmtrRecord::floorDb);
 }
 
 //==================================================================================================
@@ -392,9 +392,9 @@ TEST (KmtrSettingsThreaded, OwnerSettingsAreTakenOverBetweenFrames)
         h.engine().setRequestedWeighting (i % 2 == 0);
         h.engine().setRequestedHoldTime (1.0f + static_cast<float> (i % 4));
 
-        Record r;
+        KmtrRecord r;
         h.pipeline.readForCallingThread (r);
-        EXPECT_GE (r.peak[0], Record::floorDb);
+        EXPECT_GE (r.peak[0], KmtrRecord::floorDb);
         std::this_thread::yield();
     }
 

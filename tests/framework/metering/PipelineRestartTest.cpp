@@ -24,7 +24,7 @@ constexpr int pipelineRestartBlockSize = 1024;
 using LufsPipeline = MPipeline_LUFS<2>;
 
 /** `seconds` of a 997 Hz tone at `amplitude` on both channels. */
-juce::AudioBuffer<float> tone (double seconds, double amplitude)
+juce::AudioBuffer<float> restartTone (double seconds, double amplitude)
 {
     return sig::toBuffer (sig::sine (997.0, pipelineRestartRate, static_cast<int> (seconds * pipelineRestartRate), amplitude), 2);
 }
@@ -73,19 +73,19 @@ struct LufsRig
 Measured measureAcrossASwitch (bool audioArrivesWhileRemoved)
 {
     LufsRig rig;
-    rig.measure (tone (4.0, 0.5));
+    rig.measure (restartTone (4.0, 0.5));
     rig.worker.removePipeline (&rig.pipeline);
 
     if (audioArrivesWhileRemoved)
     {
-        const auto late = tone (0.3, 0.9);
+        const auto late = restartTone (0.3, 0.9);
 
         for (int start = 0; start + pipelineRestartBlockSize <= late.getNumSamples(); start += pipelineRestartBlockSize)
             rig.pipeline.capture().push (juce::AudioBuffer<float> (const_cast<float* const*> (late.getArrayOfReadPointers()), 2, start, pipelineRestartBlockSize));
     }
 
     rig.worker.addPipeline (&rig.pipeline);
-    return rig.measure (tone (4.0, 0.03));
+    return rig.measure (restartTone (4.0, 0.03));
 }
 
 TEST (PipelineRestart, ALoudnessPipelineRegisteredAgainMeasuresOnlyTheAudioThatFollows)
@@ -102,7 +102,7 @@ TEST (PipelineRestart, ALoudnessPipelineRegisteredAgainMeasuresOnlyTheAudioThatF
     // ... and the windows after the switch fill from silence, as those of a pipeline that never
     // measured anything before.
     LufsRig fresh;
-    const auto reference = fresh.measure (tone (4.0, 0.03));
+    const auto reference = fresh.measure (restartTone (4.0, 0.03));
     ASSERT_EQ (withLateAudio.windows.size(), reference.windows.size());
     EXPECT_EQ (withLateAudio.windows, reference.windows);
     EXPECT_EQ (without.windows, reference.windows);
@@ -118,7 +118,7 @@ TEST (PipelineRestartThreaded, RegisteringWhileTheAudioThreadPushesIsRaceFree)
     pipeline.prepare (pipelineRestartRate, 64, 2);
     worker.setEnabled (true);
 
-    const auto block = tone (64 / pipelineRestartRate, 0.5);
+    const auto block = restartTone (64 / pipelineRestartRate, 0.5);
     std::atomic<bool> stop { false };
 
     std::thread audio ([&]

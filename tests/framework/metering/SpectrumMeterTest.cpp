@@ -17,11 +17,11 @@ namespace
 using namespace juce::qs::dsp_meter;
 namespace sig = qs::test::signals;
 
-using Pipeline = MPipeline_FFT<2>;
-using Driver = qs::test::PipelineDriver<Pipeline>;
+using SpectrumPipeline = MPipeline_FFT<2>;
+using SpectrumDriver = qs::test::PipelineDriver<SpectrumPipeline>;
 
 constexpr int fftSize = 4096;
-constexpr int hop = 2048;
+constexpr int spectrumHop = 2048;
 
 /** The band the centre formula puts `f` in: the nearest integer to 30 × ln (f / 30) / ln (25000 / 30). */
 int expectedBand (double f) { return static_cast<int> (std::lround (30.0 * std::log (f / 30.0) / std::log (25000.0 / 30.0))); }
@@ -31,14 +31,14 @@ struct SpectrumRig
 {
     explicit SpectrumRig (double sampleRate, int channels = 2) : rate (sampleRate)
     {
-        pipeline.prepare (rate, Driver::maxBlockSize, channels);
+        pipeline.prepare (rate, SpectrumDriver::maxBlockSize, channels);
         pipeline.engine().setDataCallback ([this] (const MData_FFT& r, double) { newest = r; });
     }
 
     /** Feeds whole frames of `fn (c, i)` and returns the raw record of the last one. */
     MData_FFT analyse (int channels, const std::function<float (int, int)>& fn)
     {
-        driver.feed (channels, fftSize + 2 * hop, fn);
+        driver.feed (channels, fftSize + 2 * spectrumHop, fn);
         return newest;
     }
 
@@ -51,8 +51,8 @@ struct SpectrumRig
 
     double rate;
     qs::platform::ManualEngineClock clock { 1000.0 };
-    Pipeline pipeline { clock };
-    Driver driver { pipeline, clock, rate };
+    SpectrumPipeline pipeline { clock };
+    SpectrumDriver driver { pipeline, clock, rate };
     MData_FFT newest;
 };
 
@@ -366,7 +366,7 @@ TEST (SpectrumMeter, ProcessingAndPublishingAllocateNothing)
     rig.pipeline.engine().setDataCallback ({});
     rig.analyse (2, noiseOn (3));
 
-    const auto audio = qs::test::makeAudio (2, hop, [] (int c, int i) { return 0.25f * static_cast<float> ((i * 7 + c) % 13) / 13.0f; });
+    const auto audio = qs::test::makeAudio (2, spectrumHop, [] (int c, int i) { return 0.25f * static_cast<float> ((i * 7 + c) % 13) / 13.0f; });
     rig.pipeline.capture().push (audio);
 
     qs::test::AllocationCounter counter;

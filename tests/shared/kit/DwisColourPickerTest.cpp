@@ -18,9 +18,9 @@ using Picker = DwisColourPicker;
 using qs::test::makeMouseEvent;
 
 /** An editor whose scale is editor-local parameter 0. */
-struct ScaledEditor final : public juce::QsPluginEditor
+struct ScaledPickerEditor final : public juce::QsPluginEditor
 {
-    ScaledEditor (juce::AudioProcessor& p, double scale) : juce::QsPluginEditor (p)
+    ScaledPickerEditor (juce::AudioProcessor& p, double scale) : juce::QsPluginEditor (p)
     {
         setScaleParamId (addEditorParam (scale));
     }
@@ -158,7 +158,7 @@ TEST (DwisColourPicker, LaysOutTheSwatchesAndSnapsItsFirstColourAtScaleOne)
 TEST (DwisColourPicker, FollowsTheScaleOfItsEditor)
 {
     qs::test::TestProcessor processor { std::make_unique<qs::test::TestParamsManager>() };
-    auto editor = std::make_unique<ScaledEditor> (processor, 2.0);
+    auto editor = std::make_unique<ScaledPickerEditor> (processor, 2.0);
     Picker picker (editor.get(), true);
     picker.setSize (1538, 300);
 
