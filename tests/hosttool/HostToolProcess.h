@@ -2,33 +2,16 @@
 
 #include <juce_core/juce_core.h>
 
+#include "tests/support/TestSupport.h"
+
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <functional>
 #include <future>
 #include <string>
-#include <thread>
 
 namespace qs::test
 {
-
-/** Polls `condition` every few ms until it holds (true) or the cap passes (false); the cap only
-    bounds a failing test. */
-inline bool waitForCondition (const std::function<bool()>& condition, std::chrono::seconds cap = std::chrono::seconds (60))
-{
-    const auto deadline = std::chrono::steady_clock::now() + cap;
-
-    while (! condition())
-    {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-
-        std::this_thread::sleep_for (std::chrono::milliseconds (5));
-    }
-
-    return true;
-}
 
 /** qs_host_tool as a child process that plays a built bundle, with its stop file and its control
     file in the temporary folder under a name of the test's own. Its standard output and error are

@@ -69,7 +69,7 @@ public:
     juce::String waitForWindow()
     {
         juce::StringArray windows;
-        qs::test::pollXUntil ([&] { return (windows = qs::test::visibleXWindowsOfProcess (pid)).size() == 1; });
+        qs::test::waitForCondition ([&] { return (windows = qs::test::visibleXWindowsOfProcess (pid)).size() == 1; });
         return windows.size() == 1 ? windows[0] : juce::String();
     }
 
@@ -176,7 +176,7 @@ void runStandaloneWindow (const juce::String& program, const juce::File& home, j
         return frameWidth >= 0 && frameWidth <= 8 && frameHeight >= frameWidth + 20 && frameHeight <= frameWidth + 80;
     };
 
-    ASSERT_TRUE (qs::test::pollXUntil (holdsTheEditor))
+    ASSERT_TRUE (qs::test::waitForCondition (holdsTheEditor))
         << (bounds ? bounds->toString() : juce::String ("no window")) << " for an editor of " << editorSize.toString();
     result.first = *bounds;
 
@@ -220,7 +220,7 @@ void dragTheEditorsCorner (const juce::String& window, juce::Rectangle<int> edit
     const auto gripOnScreen = bounds->getPosition() + grip;
     qs::test::xdotool ({ "mousemove", juce::String (bounds->getCentreX()), juce::String (bounds->getCentreY()) });
     qs::test::xdotool ({ "mousemove", juce::String (gripOnScreen.x), juce::String (gripOnScreen.y) });
-    ASSERT_TRUE (qs::test::pollXUntil ([&]
+    ASSERT_TRUE (qs::test::waitForCondition ([&]
     {
         const auto pixel = qs::test::xWindowPixel (window, grip);
         return pixel && pixel->getRed() > 200 && pixel->getGreen() < 60 && pixel->getBlue() < 60;
@@ -250,11 +250,11 @@ void dragTheEditorsCorner (const juce::String& window, juce::Rectangle<int> edit
         return std::abs (height - (bounds->getWidth() - frameWidth) * ratio) <= 1.0;
     };
 
-    ASSERT_TRUE (qs::test::pollXUntil ([&] { return grownTo (editorSize.getWidth() + drag); }))
+    ASSERT_TRUE (qs::test::waitForCondition ([&] { return grownTo (editorSize.getWidth() + drag); }))
         << (bounds ? bounds->toString() : juce::String ("no window"));
     const auto grownWidth = bounds->getWidth() - frameWidth;
     qs::test::xdotool ({ "mouseup", "1" });
-    ASSERT_TRUE (qs::test::pollXUntil ([&] { return grownTo (grownWidth); }));
+    ASSERT_TRUE (qs::test::waitForCondition ([&] { return grownTo (grownWidth); }));
     result.grown = *bounds;
 }
 
@@ -307,7 +307,7 @@ TEST (StandaloneAppX11, TheNodeProgramsWindowHoldsTheEditorGrowsByItsCornerAndCl
     runStandaloneWindow (QS_DIALWISE_NODE_STANDALONE, home.folder, nodeEditorSizeAtScaleOne(), 240, run, [&]
     {
         // The program plays (on the null device) and its node claims a slot.
-        ASSERT_TRUE (qs::test::pollXUntil ([&] { return (slot = findStandaloneNodeSlot (segment)) >= 0; }));
+        ASSERT_TRUE (qs::test::waitForCondition ([&] { return (slot = findStandaloneNodeSlot (segment)) >= 0; }));
         nodeId = segment.instanceId (slot);
     });
 

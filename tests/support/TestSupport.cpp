@@ -23,6 +23,21 @@ bool pumpMessagesUntil (const std::function<bool()>& condition, int timeoutMs)
     return true;
 }
 
+bool waitForCondition (const std::function<bool()>& condition, int timeoutMs)
+{
+    const auto deadline = juce::Time::getMillisecondCounterHiRes() + timeoutMs;
+
+    while (! condition())
+    {
+        if (juce::Time::getMillisecondCounterHiRes() > deadline)
+            return condition();
+
+        juce::Thread::sleep (5);
+    }
+
+    return true;
+}
+
 void pumpPendingMessages()
 {
     // A zero-length dispatch returns after the messages that were queued when it started.

@@ -16,6 +16,11 @@ inline constexpr int failingWaitMs = 60000;
     Returns whether the condition held. Message thread only. */
 bool pumpMessagesUntil (const std::function<bool()>& condition, int timeoutMs = failingWaitMs);
 
+/** Polls `condition` every few milliseconds, without running messages, until it holds (true) or the
+    cap passes (false): for conditions that another process or the X server makes true. The cap only
+    bounds a failing test. */
+bool waitForCondition (const std::function<bool()>& condition, int timeoutMs = failingWaitMs);
+
 /** Runs every message that is already queued (and whatever those post in turn) once. */
 void pumpPendingMessages();
 

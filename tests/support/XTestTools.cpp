@@ -1,8 +1,9 @@
 #include "tests/support/XTestTools.h"
 
+#include "tests/support/TestSupport.h"
+
 #include <juce_core/juce_core.h>
 
-#include <thread>
 
 namespace qs::test
 {
@@ -122,21 +123,6 @@ std::optional<juce::Colour> xPixelOf (unsigned long window, juce::Point<int> pos
     return juce::Colour (static_cast<juce::uint32> (0xff000000u | static_cast<juce::uint32> (hex.getHexValue32())));
 }
 
-bool pollXUntil (const std::function<bool()>& condition, std::chrono::seconds cap)
-{
-    const auto deadline = std::chrono::steady_clock::now() + cap;
-
-    while (! condition())
-    {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-
-        std::this_thread::sleep_for (std::chrono::milliseconds (20));
-    }
-
-    return true;
-}
-
 juce::StringArray visibleXWindowsOfProcess (int pid)
 {
     auto found = juce::StringArray::fromLines (xdotool ({ "search", "--onlyvisible", "--pid", juce::String (pid) }));
@@ -173,7 +159,7 @@ bool closeXWindowThroughWindowManager (const juce::String& windowId)
 
     xdotool ({ "mousemove", juce::String (bounds->getCentreX()), juce::String (bounds->getCentreY()) });
 
-    if (! pollXUntil ([&] { return xdotool ({ "getwindowfocus" }) == windowId; }))
+    if (! waitForCondition ([&] { return xdotool ({ "getwindowfocus" }) == windowId; }))
         return false;
 
     xdotool ({ "key", "alt+F4" });

@@ -2,7 +2,6 @@
 
 #include <juce_graphics/juce_graphics.h>
 
-#include <chrono>
 #include <functional>
 #include <optional>
 #include <vector>
@@ -42,10 +41,6 @@ std::vector<unsigned long> xChildWindows (unsigned long window);
 /** The colour the X server shows at `position` of a window (relative to its top left), read back
     from the server (ImageMagick's import), or nothing when that fails. */
 std::optional<juce::Colour> xPixelOf (unsigned long window, juce::Point<int> position);
-
-/** Polls `condition` every 20 ms until it holds (true) or the cap passes (false), for conditions
-    that only another process or the X server can make true; the cap only bounds a failing test. */
-bool pollXUntil (const std::function<bool()>& condition, std::chrono::seconds cap = std::chrono::seconds (60));
 
 /** The ids of the mapped windows whose _NET_WM_PID is `pid` (as xdotool prints them). */
 juce::StringArray visibleXWindowsOfProcess (int pid);
