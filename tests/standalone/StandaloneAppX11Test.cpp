@@ -230,6 +230,13 @@ void dragTheEditorsCorner (const juce::String& window, juce::Rectangle<int> edit
     const auto to = gripOnScreen + juce::Point<int> (drag, juce::roundToInt (drag * ratio));
     qs::test::xdotool ({ "mousedown", "1" });
 
+    // The button goes up on every way out, a failing step included: a button left down on the display
+    // would spoil every later test that uses it.
+    struct ReleaseButton
+    {
+        ~ReleaseButton() { qs::test::xdotool ({ "mouseup", "1" }); }
+    } const releaseButton;
+
     for (int step = 1; step <= 6; ++step)
     {
         const auto p = gripOnScreen + (to - gripOnScreen) * step / 6;
@@ -250,10 +257,21 @@ void dragTheEditorsCorner (const juce::String& window, juce::Rectangle<int> edit
         return std::abs (height - (bounds->getWidth() - frameWidth) * ratio) <= 1.0;
     };
 
-    ASSERT_TRUE (qs::test::waitForCondition ([&] { return grownTo (editorSize.getWidth() + drag); }))
-        << (bounds ? bounds->toString() : juce::String ("no window"));
+    // The program may leave the window's new size unsent to the display until its next event comes
+    // (a user's hand never rests on the mouse); so while the window has not grown, the pointer stirs
+    // by one pixel at the drag's end, and each stir asks for the same size again.
+    int stir = 0;
+    ASSERT_TRUE (qs::test::waitForCondition ([&]
+    {
+        if (grownTo (editorSize.getWidth() + drag))
+            return true;
+
+        const auto at = to + juce::Point<int> (++stir % 2, 0);
+        qs::test::xdotool ({ "mousemove", juce::String (at.x), juce::String (at.y) });
+        return false;
+    })) << (bounds ? bounds->toString() : juce::String ("no window"));
     const auto grownWidth = bounds->getWidth() - frameWidth;
-    qs::test::xdotool ({ "mouseup", "1" });
+    qs::test::xdotool ({ "mouseup", "1" }); // a second release on the way out does nothing
     ASSERT_TRUE (qs::test::waitForCondition ([&] { return grownTo (grownWidth); }));
     result.grown = *bounds;
 }
