@@ -164,11 +164,14 @@ TEST (ShmSegmentThreaded, NoEntryIsEverOwnedAndStaleAndNoSlotInUseAndDead)
             if (! active)
             {
                 looking = false;
-                std::this_thread::yield();
+                looking.notify_all();
+                active.wait (false);
                 continue;
             }
 
-            looking = true;
+            if (! looking.exchange (true))
+                looking.notify_all();
+
             const bool releaseRound = releasing;
 
             for (int j = 0; j < ShmLayout::numEntries; ++j)
@@ -200,12 +203,15 @@ TEST (ShmSegmentThreaded, NoEntryIsEverOwnedAndStaleAndNoSlotInUseAndDead)
         }
     });
 
+    // The hand-overs sleep rather than spin: on a busy machine a spinning thread gives its core
+    // away for a whole time slice at every turn.
     const auto setObserver = [&] (bool on)
     {
         active = on;
+        active.notify_all();
 
-        while (looking != on)
-            std::this_thread::yield();
+        for (auto seen = looking.load(); seen != on; seen = looking.load())
+            looking.wait (seen);
     };
 
     // A wrong order shows only in a window of a few stores: many rounds find it in every run. The
@@ -265,6 +271,8 @@ TEST (ShmSegmentThreaded, NoEntryIsEverOwnedAndStaleAndNoSlotInUseAndDead)
     }
 
     finished = true;
+    active = true;
+    active.notify_all();
     observer.join();
     EXPECT_EQ (violations.load(), 0);
 }
