@@ -33,7 +33,7 @@ function(qs_add_juce_library name)
     # JUCE's own sources are not ours to keep warning-free.
     target_compile_options(${name} PRIVATE -w)
     # Fuzzers steer by the coverage of our code; JUCE keeps only the sanitizers' checks.
-    if(QS_SANITIZE STREQUAL "fuzzer")
+    if(QS_FUZZ_INSTRUMENTED)
         target_compile_options(${name} PRIVATE -fno-sanitize=fuzzer-no-link)
     endif()
     target_compile_definitions(${name} PUBLIC

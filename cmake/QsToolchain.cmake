@@ -10,6 +10,16 @@ if(QS_CCACHE)
     set(CMAKE_CXX_COMPILER_LAUNCHER ${_qs_launcher})
 endif()
 
+# A clang build under AddressSanitizer also carries libFuzzer's coverage hooks, so that the one build
+# serves both the sanitized unit tests and the fuzz targets (tools/state_fuzz.sh): the tests link the
+# sanitizer runtime's idle versions of the hooks, and only the fuzz targets link the fuzzer itself.
+set(QS_FUZZ_INSTRUMENTED OFF)
+if(QS_SANITIZE STREQUAL "address" AND CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    set(QS_FUZZ_INSTRUMENTED ON)
+    string(APPEND CMAKE_CXX_FLAGS " -fsanitize=fuzzer-no-link")
+    string(APPEND CMAKE_C_FLAGS " -fsanitize=fuzzer-no-link")
+endif()
+
 if(QS_SANITIZE STREQUAL "address")
     string(APPEND CMAKE_CXX_FLAGS " -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined")
     string(APPEND CMAKE_C_FLAGS " -fsanitize=address,undefined -fno-omit-frame-pointer")
@@ -22,16 +32,8 @@ elseif(QS_SANITIZE STREQUAL "thread")
     string(APPEND CMAKE_EXE_LINKER_FLAGS " -fsanitize=thread")
     string(APPEND CMAKE_SHARED_LINKER_FLAGS " -fsanitize=thread")
     string(APPEND CMAKE_MODULE_LINKER_FLAGS " -fsanitize=thread")
-elseif(QS_SANITIZE STREQUAL "fuzzer")
-    # libFuzzer builds (clang): every target carries the fuzzer's coverage hooks and ASan+UBSan; only
-    # the fuzz targets link the fuzzer's own main.
-    string(APPEND CMAKE_CXX_FLAGS " -fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined")
-    string(APPEND CMAKE_C_FLAGS " -fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer")
-    string(APPEND CMAKE_EXE_LINKER_FLAGS " -fsanitize=address,undefined")
-    string(APPEND CMAKE_SHARED_LINKER_FLAGS " -fsanitize=address,undefined")
-    string(APPEND CMAKE_MODULE_LINKER_FLAGS " -fsanitize=address,undefined")
 elseif(NOT QS_SANITIZE STREQUAL "")
-    message(FATAL_ERROR "QS_SANITIZE must be empty, 'address', 'thread' or 'fuzzer'")
+    message(FATAL_ERROR "QS_SANITIZE must be empty, 'address' or 'thread'")
 endif()
 
 # Sanitizer builds look for faults, not speed: -O1 is what the sanitizers are made for and compiles in

@@ -13,8 +13,9 @@
 #             tests (real windows on Xvfb with twm), the gallery (build/gallery/*.png) and benchmarks;
 #             every test, with JUCE assertions and the leak detector on
 #   bench     the benchmarks once, briefly, so that they cannot rot; they measure, they do not judge
-#   asan      the unit tests under AddressSanitizer and UndefinedBehaviorSanitizer, but for the numeric
-#             tests of the metering engines (no threads, no outside input)
+#   asan      the unit tests under AddressSanitizer and UndefinedBehaviorSanitizer (clang), but for the
+#             numeric tests of the metering engines (no threads, no outside input); the same build
+#             holds the state fuzzer that the fuzz stage runs
 #   tsan      the tests named *Threaded under ThreadSanitizer
 #   fuzz      libFuzzer (clang-14) over what reads the shared-memory segment (10^5 inputs) and over the
 #             main plug-in's reading of state blocks and preset files (10^4 inputs)
@@ -155,8 +156,10 @@ stage_bench() {
 }
 
 stage_asan() {
-    configure build-asan -DQS_SANITIZE=address -DQS_BUILD_PLUGINS=OFF -DQS_BUILD_BENCHMARKS=OFF
-    cmake --build "$here/build-asan" -j "$jobs" --target qs_unit_tests
+    # shellcheck source=tools/asan-build.sh
+    source "$here/tools/asan-build.sh"
+    configure_asan_build "$here" >/dev/null
+    cmake --build "$here/build-asan" -j "$jobs" --target qs_unit_tests dialwise_state_fuzzer
     start_test_display
     ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
         ctest --test-dir "$here/build-asan" -j "$jobs" --output-on-failure --timeout 900

@@ -128,7 +128,8 @@ TEST (HostStateNotifier, CreatingPreparingAndPlayingAnInstanceTellsTheHostNothin
         for (int i = 0; i < 8; ++i)
             processor.processBlock (buffer, midi);
 
-        ASSERT_TRUE (qs::test::pumpMessagesUntil ([&] { return static_cast<int> (getNa (processor, 369)) == static_cast<int> (state); }));
+        const auto expected = static_cast<int> (state); // (clang 14 captures no structured binding)
+        ASSERT_TRUE (qs::test::pumpMessagesUntil ([&] { return static_cast<int> (getNa (processor, 369)) == expected; }));
         EXPECT_FALSE (notificationPending()) << static_cast<int> (state);
     }
 

@@ -12,9 +12,18 @@
 namespace
 {
 
-// Created once, reachable until the process ends.
+// Created once; libFuzzer ends the process with exit(), and the handler below lets them go before
+// JUCE's leak detector and singletons look at what is left.
 juce::ScopedJuceInitialiser_GUI* juceInitialiser = nullptr;
 qs::test::StateInputHarness* harness = nullptr;
+
+void releaseAtExit()
+{
+    delete harness;
+    harness = nullptr;
+    delete juceInitialiser;
+    juceInitialiser = nullptr;
+}
 
 } // namespace
 
@@ -33,6 +42,7 @@ extern "C" int LLVMFuzzerInitialize (int*, char***)
 
     juceInitialiser = new juce::ScopedJuceInitialiser_GUI();
     harness = new qs::test::StateInputHarness();
+    std::atexit (releaseAtExit);
     return 0;
 }
 

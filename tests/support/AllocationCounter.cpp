@@ -4,13 +4,8 @@
 #include <cstdlib>
 #include <new>
 
-// Outside the sanitizer builds (whose runtimes own malloc) the C allocation functions are replaced
-// too, so that allocations that never pass operator new (JUCE's HeapBlock uses malloc) are counted.
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
- #define QS_COUNT_C_ALLOCATIONS 0
-#else
- #define QS_COUNT_C_ALLOCATIONS 1
-#endif
+// Replacing the C allocation functions too (QS_COUNT_C_ALLOCATIONS) counts the allocations that
+// never pass operator new (JUCE's HeapBlock uses malloc).
 
 namespace
 {

@@ -2,6 +2,19 @@
 
 #include <cstddef>
 
+// Outside the sanitizer builds (whose runtimes own malloc) the counter replaces the C allocation
+// functions too. gcc names a sanitizer build by a macro, clang by a feature.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+ #define QS_COUNT_C_ALLOCATIONS 0
+#elif defined(__has_feature)
+ #if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+  #define QS_COUNT_C_ALLOCATIONS 0
+ #endif
+#endif
+#ifndef QS_COUNT_C_ALLOCATIONS
+ #define QS_COUNT_C_ALLOCATIONS 1
+#endif
+
 namespace qs::test
 {
 

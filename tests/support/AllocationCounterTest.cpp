@@ -25,7 +25,7 @@ TEST (AllocationCounter, CountsNewAndTheCAllocatorsOfItsOwnThreadOnly)
     auto object = std::make_unique<int> (1);
     EXPECT_GE (counter.count(), 1u);
 
-#if ! (defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__))
+#if QS_COUNT_C_ALLOCATIONS
     // JUCE's HeapBlock allocates with malloc, not operator new.
     const auto beforeHeapBlock = counter.count();
     juce::HeapBlock<float> block (64, true);

@@ -68,7 +68,7 @@ TEST_F (CorrBlock, RecordsPhaseAndFlags)
 
     for (const auto& p : phases)
     {
-        SCOPED_TRACE (p.proportion.toString());
+        SCOPED_TRACE (static_cast<double> (p.proportion)); // (JUCE's text of a NaN casts it to int)
         setNa (327, p.proportion);
         EXPECT_TRUE (block.updateChanged());
         const auto word = block.data()[46] | (block.data()[47] << 8);
