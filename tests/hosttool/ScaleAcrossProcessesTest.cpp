@@ -10,6 +10,7 @@
 #include "shared/link/QsSharedMemorySegment.h"
 #include "tests/Dialwise/link/NodesManagerTestRig.h"
 #include "tests/hosttool/HostedMainState.h"
+#include "tests/hosttool/ManualClockMain.h"
 #include "tests/support/ShmTestSupport.h"
 #include "tests/support/TestSupport.h"
 
@@ -79,24 +80,19 @@ class LocalMain
 public:
     LocalMain()
     {
-        Dwis_NodesServices services;
-        services.segmentClock = &segmentClock;
-        services.delayedCalls = &calls;
-        services.startTimer = false;
-        main = std::make_unique<Dwis_PluginInstance> (services);
         manager().cancelDefaultRouting();
-        main->prepareToPlay (48000.0, 512);
+        main.prepareToPlay (48000.0, 512);
     }
 
-    ~LocalMain() { main->releaseResources(); }
+    ~LocalMain() { main.releaseResources(); }
 
-    Dwis_NodesManager& manager() { return main->getNodesManager(); }
-    Dwis_ParamsManager& params() { return main->getDwisParamsManager(); }
+    Dwis_NodesManager& manager() { return main.getNodesManager(); }
+    Dwis_ParamsManager& params() { return main.getDwisParamsManager(); }
 
     /** The manager's one-second tick at the machine's time: the ids of the listed nodes. */
     std::set<std::uint32_t> scan()
     {
-        segmentClock.setMilliseconds (qs::platform::systemSegmentClock().milliseconds());
+        rig.catchUp();
         manager().timerCallback();
         std::set<std::uint32_t> ids;
 
@@ -122,9 +118,8 @@ public:
     }
 
 private:
-    qs::platform::ManualSegmentClock segmentClock { qs::platform::systemSegmentClock().milliseconds() };
-    qs::test::ManualDelayedCalls calls;
-    std::unique_ptr<Dwis_PluginInstance> main;
+    qs::test::ManualClockMain rig;
+    Dwis_PluginInstance& main = rig.main;
 };
 
 /** A main's routing: node-entry parameter -> {process, node index within the process}. */

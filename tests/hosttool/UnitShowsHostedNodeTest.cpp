@@ -11,6 +11,7 @@
 #include "tests/Dialwise/hid/SimulatedUnitDisplay.h"
 #include "tests/Dialwise/link/NodesManagerTestRig.h"
 #include "tests/hosttool/HostToolProcess.h"
+#include "tests/hosttool/ManualClockMain.h"
 #include "tests/support/ShmTestSupport.h"
 #include "tests/support/TestSupport.h"
 
@@ -40,13 +41,8 @@ class UnitOfAMain
 public:
     UnitOfAMain()
     {
-        Dwis_NodesServices services;
-        services.segmentClock = &segmentClock;
-        services.delayedCalls = &calls;
-        services.startTimer = false;
-        main = std::make_unique<Dwis_PluginInstance> (services);
-        main->getNodesManager().cancelDefaultRouting();
-        main->prepareToPlay (48000.0, 512);
+        main.getNodesManager().cancelDefaultRouting();
+        main.prepareToPlay (48000.0, 512);
     }
 
     ~UnitOfAMain()
@@ -55,11 +51,11 @@ public:
             hidThread.run ([this] { wrapper->connectionChanged (false); });
 
         wrapper.reset();
-        main->releaseResources();
+        main.releaseResources();
     }
 
-    Dwis_NodesManager& manager() { return main->getNodesManager(); }
-    Dwis_ParamsManager& params() { return main->getDwisParamsManager(); }
+    Dwis_NodesManager& manager() { return main.getNodesManager(); }
+    Dwis_ParamsManager& params() { return main.getDwisParamsManager(); }
 
     /** Scans until the list holds a stereo node; that node. */
     std::optional<juce::NodeEntry> waitForNode()
@@ -67,7 +63,7 @@ public:
         juce::NodeEntry node;
         const auto listed = qs::test::waitForCondition ([&]
         {
-            segmentClock.setMilliseconds (qs::platform::systemSegmentClock().milliseconds());
+            rig.catchUp();
             manager().timerCallback();
             const auto& list = manager().getNodeList();
 
@@ -86,8 +82,8 @@ public:
 
     void connectUnit()
     {
-        wrapper = std::make_unique<QsdwUnitBridgeWrapper> (*main, qs::platform::systemEngineClock(),
-                                                           makeHidLinkParts (*main, qs::platform::systemEngineClock(), &main->getHidNodeSources()));
+        wrapper = std::make_unique<QsdwUnitBridgeWrapper> (main, qs::platform::systemEngineClock(),
+                                                           makeHidLinkParts (main, qs::platform::systemEngineClock(), &main.getHidNodeSources()));
         hidThread.run ([this] { wrapper->connectionChanged (true); });
         ASSERT_TRUE (qs::test::pumpMessagesUntil ([this] { return static_cast<bool> (params().getNaValue (DwisNa::isConnected)); }));
         statusReport();
@@ -135,9 +131,8 @@ public:
     }
 
 private:
-    qs::platform::ManualSegmentClock segmentClock { qs::platform::systemSegmentClock().milliseconds() };
-    qs::test::ManualDelayedCalls calls;
-    std::unique_ptr<Dwis_PluginInstance> main;
+    qs::test::ManualClockMain rig;
+    Dwis_PluginInstance& main = rig.main;
     qs::test::HidThreadStandIn hidThread;
     std::unique_ptr<QsdwUnitBridgeWrapper> wrapper;
     std::array<std::uint8_t, 4> unitState { 0xFF, 0xFF, 0xFF, 0xFF };
