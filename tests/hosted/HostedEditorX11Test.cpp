@@ -1,11 +1,11 @@
 // The editors of the built bundles as a Linux host shows them: the controller's view embedded by its
 // X window id in a real top-level window of the host, the plug-in's toolkit run from the host's run
-// loop, and closing so that nothing of it is left: no registration on the run loop, no X window, no
-// reference to the view.
+// loop, the view resizing itself from its corner through the host's frame, and closing so that
+// nothing of it is left: no registration on the run loop, no X window, no reference to the view.
 //
 // Everything the plug-in does here it does when the host's message thread calls it back (a readable
 // descriptor, a timer), so every wait pumps the test's messages until a condition holds. What the
-// test checks through the X server it asks the X tools (xwininfo, xdotool).
+// test checks through the X server it asks the X tools (xwininfo, xdotool, import).
 
 #include "tests/hosted/HostedBundles.h"
 #include "tests/hosted/Vst3TestHost.h"
@@ -29,11 +29,15 @@ struct HostedEditorCase
 {
     qs::test::HostedBundle bundle;
     juce::Rectangle<int> defaultSize;  // of a new instance's editor
+    int editorSizeNaId;                // the saved parameter that holds the editor's scale
+    int baseWidth;                     // the width at scale 1.0
+    juce::Point<int> dragBy;           // a drag of the corner by this grows the editor by an eighth or a quarter
+    int grownWidth;                    // about the width it grows to
 };
 
 // A new main's editor has the chooser open and the snapshot and hint bars hidden (layout code 2).
-const HostedEditorCase hostedMainEditor { qs::test::mainBundle, { 1224, 673 } };
-const HostedEditorCase hostedNodeEditor { qs::test::nodeBundle, { 512, 366 } };
+const HostedEditorCase hostedMainEditor { qs::test::mainBundle, { 1224, 673 }, 7, 1224, { 153, 84 }, 1377 };
+const HostedEditorCase hostedNodeEditor { qs::test::nodeBundle, { 512, 366 }, 1, 512, { 128, 92 }, 640 };
 
 std::string hostedEditorCaseName (const ::testing::TestParamInfo<HostedEditorCase>& info)
 {
@@ -164,6 +168,84 @@ TEST_P (HostedEditorX11, OpensInARealWindowAtItsSizeAndClosesTwiceLeavingNothing
 
     // The component and the controller terminated and the module was left: the process goes on.
     qs::test::pumpPendingMessages();
+}
+
+TEST_P (HostedEditorX11, IsResizedFromItsCornerByAPointerDragAndOpensAgainAtTheKeptSize)
+{
+    const auto& param = GetParam();
+    Vst3TestHost host (juce::File (param.bundle.bundlePath));
+    ASSERT_TRUE (host.isLoaded()) << host.error();
+
+    const auto pluginWindow = openHostedEditor (host, param.defaultSize);
+    ASSERT_NE (pluginWindow, 0u);
+    auto& frame = *host.getEditorFrame();
+    const auto placed = qs::test::xWindowState (pluginWindow);
+    ASSERT_TRUE (placed.has_value());
+
+    // The red corner shows only while the pointer is over the editor: hover, and wait until the X
+    // server shows it.
+    const auto size = param.defaultSize;
+    const juce::Point<int> cornerPixel (size.getWidth() - 2, size.getHeight() - 2);
+    ASSERT_NE (qs::test::xPixelOf (pluginWindow, cornerPixel), juce::Colour (0xffff0000)) << "the corner shows before the pointer came";
+
+    const auto centre = placed->onScreen.getCentre();
+    qs::test::xdotool ({ "mousemove", juce::String (centre.x), juce::String (centre.y) });
+    ASSERT_TRUE (qs::test::pumpMessagesUntil ([&] { return qs::test::xPixelOf (pluginWindow, cornerPixel) == juce::Colour (0xffff0000); }))
+        << "the corner never showed";
+
+    // The window manager frames and places the host's window after it came: the place that counts
+    // is the one the window has now that the editor has drawn what the pointer asked for.
+    const auto settled = qs::test::xWindowState (pluginWindow);
+    ASSERT_TRUE (settled.has_value());
+    const auto grip = settled->onScreen.getBottomRight() - juce::Point<int> (4, 4);
+    qs::test::dragPointerOnScreen (settled->onScreen.getCentre(), grip, grip + param.dragBy);
+
+    // The view asks the host for every size it passes through; it ends near the grown size (the
+    // editor keeps its aspect ratio), which the host's window, the view and the plug-in's own window
+    // all keep. The last step of the drag is the only one that reaches that far.
+    const auto lastAsked = [&frame] { return frame.getResizeRequests().empty() ? juce::Rectangle<int>() : frame.getResizeRequests().back(); };
+    const qs::test::PointerStir stir (grip + param.dragBy);
+    ASSERT_TRUE (qs::test::pumpMessagesUntil ([&]
+    {
+        if (lastAsked().getWidth() >= param.grownWidth - 4)
+            return true;
+
+        stir();
+        return false;
+    })) << "last size asked: " << lastAsked().toString() << "; placed " << placed->onScreen.toString() << ", then " << settled->onScreen.toString();
+    qs::test::pumpPendingMessages();
+
+    const auto grown = lastAsked();
+    EXPECT_NEAR (grown.getWidth(), param.grownWidth, 2);
+    EXPECT_NEAR (grown.getHeight(), grown.getWidth() * double (size.getHeight()) / size.getWidth(), 1.0);
+    EXPECT_GE (frame.getResizeRequests().size(), 2u) << "the editor followed the drag in one step";
+    EXPECT_EQ (frame.getWindow()->getLocalBounds(), grown);
+    EXPECT_EQ (viewSizeOf (host), grown);
+    EXPECT_TRUE (qs::test::pumpMessagesUntil ([&]
+    {
+        const auto hostWindow = qs::test::xWindowState (frame.getWindowId());
+        const auto plugin = qs::test::xWindowState (pluginWindow);
+        return hostWindow && plugin && hostWindow->onScreen.getWidth() == grown.getWidth() && plugin->onScreen.getWidth() == grown.getWidth()
+               && plugin->onScreen.getHeight() == grown.getHeight();
+    })) << "the X windows did not take the new size";
+
+    // The pointer rests on the moved corner: the editor draws it there, at its new size.
+    EXPECT_TRUE (qs::test::pumpMessagesUntil ([&]
+    {
+        return qs::test::xPixelOf (pluginWindow, { grown.getWidth() - 2, grown.getHeight() - 2 }) == juce::Colour (0xffff0000);
+    })) << "the corner is not drawn at the new size";
+
+    // The scale the editor was left at is what the plug-in saves with the project.
+    const auto scale = grown.getWidth() / double (param.baseWidth);
+    EXPECT_NEAR (static_cast<double> (savedEditorSize (host, param.editorSizeNaId)), scale, 1.0e-6);
+
+    qs::test::xdotool ({ "mousemove", "0", "0" });
+    closeHostedEditor (host, pluginWindow);
+
+    // Opened again, the editor comes at the size it was left at.
+    const auto again = openHostedEditor (host, grown);
+    ASSERT_NE (again, 0u);
+    closeHostedEditor (host, again);
 }
 
 /** A main's component state with the given NA parameters set, the format wrapper's bytes kept after

@@ -230,22 +230,16 @@ void dragTheEditorsCorner (const juce::String& window, juce::Rectangle<int> edit
     const auto to = gripOnScreen + juce::Point<int> (drag, juce::roundToInt (drag * ratio));
     qs::test::xdotool ({ "mousedown", "1" });
 
-    // The button goes up on every way out, a failing step included: a button left down on the display
-    // would spoil every later test that uses it.
-    struct ReleaseButton
-    {
-        ~ReleaseButton() { qs::test::xdotool ({ "mouseup", "1" }); }
-    } const releaseButton;
-
     for (int step = 1; step <= 6; ++step)
     {
         const auto p = gripOnScreen + (to - gripOnScreen) * step / 6;
         qs::test::xdotool ({ "mousemove", juce::String (p.x), juce::String (p.y) });
     }
 
+    qs::test::xdotool ({ "mouseup", "1" });
+
     // The editor takes a size of its own proportion at the pointer, and the window follows it with
-    // the same frame; the button goes up once it has (a release that overtakes the last move would
-    // end the drag one step short).
+    // the same frame.
     const auto grownTo = [&] (int width)
     {
         bounds = qs::test::xWindowScreenBounds (window);
@@ -257,22 +251,17 @@ void dragTheEditorsCorner (const juce::String& window, juce::Rectangle<int> edit
         return std::abs (height - (bounds->getWidth() - frameWidth) * ratio) <= 1.0;
     };
 
-    // The program may leave the window's new size unsent to the display until its next event comes
-    // (a user's hand never rests on the mouse); so while the window has not grown, the pointer stirs
-    // by one pixel at the drag's end, and each stir asks for the same size again.
-    int stir = 0;
+    // While the window has not grown, the pointer stirs at the drag's end, the button up (so a stir
+    // only makes the program read on, and never drags).
+    const qs::test::PointerStir stir (to);
     ASSERT_TRUE (qs::test::waitForCondition ([&]
     {
         if (grownTo (editorSize.getWidth() + drag))
             return true;
 
-        const auto at = to + juce::Point<int> (++stir % 2, 0);
-        qs::test::xdotool ({ "mousemove", juce::String (at.x), juce::String (at.y) });
+        stir();
         return false;
     })) << (bounds ? bounds->toString() : juce::String ("no window"));
-    const auto grownWidth = bounds->getWidth() - frameWidth;
-    qs::test::xdotool ({ "mouseup", "1" }); // a second release on the way out does nothing
-    ASSERT_TRUE (qs::test::waitForCondition ([&] { return grownTo (grownWidth); }));
     result.grown = *bounds;
 }
 

@@ -69,6 +69,12 @@ void dragPointerOnScreen (juce::Point<int> hoverFirst, juce::Point<int> from, ju
     xdotool ({ "mouseup", "1" });
 }
 
+void PointerStir::operator()() const
+{
+    xdotool ({ "mousemove", juce::String (place.x + 1), juce::String (place.y),
+               "mousemove", juce::String (place.x), juce::String (place.y) });
+}
+
 std::optional<XWindowState> xWindowState (unsigned long window)
 {
     juce::StringArray lines;

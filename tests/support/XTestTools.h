@@ -25,6 +25,21 @@ juce::String xdotool (const juce::StringArray& arguments);
 /** Moves the pointer over `hoverFirst`, presses at `from`, moves to `to` in four steps and releases. */
 void dragPointerOnScreen (juce::Point<int> hoverFirst, juce::Point<int> from, juce::Point<int> to);
 
+/** Moves the pointer one pixel to the right of `at` and back to `at` on each call. A program may
+    leave X events that it has already read, or a request of its own, waiting until its connection
+    has news (a user's hand never rests on the mouse); a wait for what a pointer gesture brings about
+    stirs with this, so that the gesture always reaches its end, and ends at `at`. */
+class PointerStir
+{
+public:
+    explicit PointerStir (juce::Point<int> at) : place (at) {}
+
+    void operator()() const;
+
+private:
+    juce::Point<int> place;
+};
+
 /** A window as the X server knows it, whichever client made it. */
 struct XWindowState
 {
