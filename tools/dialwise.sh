@@ -158,11 +158,12 @@ stage_bench() {
 stage_asan() {
     # shellcheck source=tools/asan-build.sh
     source "$here/tools/asan-build.sh"
-    configure_asan_build "$here" >/dev/null
-    cmake --build "$here/build-asan" -j "$jobs" --target qs_unit_tests dialwise_state_fuzzer
+    local out
+    out="$(configure_asan_build "$here")"
+    cmake --build "$out" -j "$jobs" --target qs_unit_tests dialwise_state_fuzzer
     start_test_display
     ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
-        ctest --test-dir "$here/build-asan" -j "$jobs" --output-on-failure --timeout 900
+        ctest --test-dir "$out" -j "$jobs" --output-on-failure --timeout 900
 }
 
 stage_tsan() {
