@@ -107,6 +107,8 @@ QsTimeOfDayEditor::QsTimeOfDayEditor (int minuteOfDay, int minuteStep)
 
     colonLabel.setText (":", dontSendNotification);
     colonLabel.setJustificationType (Justification::centred);
+    // The column is only 12 pixels wide: a label's usual side borders would squeeze the colon flat.
+    colonLabel.setBorderSize ({});
     colonLabel.setEditable (false);
     colonLabel.setFont (QsTypefaceResolver().getFont (QsTypefaceResolver::Face::regular, timeOfDayEditorFontHeight));
     colonLabel.setColour (Label::textColourId, timeOfDayEditorWhite);
