@@ -227,16 +227,16 @@ TEST (Dwis_7SegDisplay, ANewTextDrawsAsAFreshDisplayShowingIt)
     {
         SCOPED_TRACE (juce::String (from) + " -> " + to);
         Dwis_7SegDisplay changed, fresh;
+        useTestColours (changed);
+        useTestColours (fresh);
 
-        for (auto* d : { &changed, &fresh })
-        {
-            useTestColours (*d);
-            d->setBounds (0, 0, 420, 110);
-        }
-
+        changed.setBounds (0, 0, 420, 110);
         changed.setDisplayText (from);
         changed.setDisplayText (to);
+
+        // The fresh one is laid out for its text by its first size.
         fresh.setDisplayText (to);
+        fresh.setBounds (0, 0, 420, 110);
 
         const auto a = qs::test::renderComponent (changed);
         const auto b = qs::test::renderComponent (fresh);
