@@ -9,11 +9,9 @@
 namespace
 {
 
-using State = Dwis_7SegDisplay::State;
-
-State sevenSegTestState (std::vector<std::uint8_t> digits, int colons, int amPm)
+Dwis_7SegDisplay::State sevenSegTestState (std::vector<std::uint8_t> digits, int colons, int amPm)
 {
-    State s;
+    Dwis_7SegDisplay::State s;
     s.digitCount = static_cast<std::uint8_t> (digits.size());
     std::copy (digits.begin(), digits.end(), s.digits.begin());
     s.colonBits = static_cast<std::uint8_t> (colons);
@@ -23,15 +21,18 @@ State sevenSegTestState (std::vector<std::uint8_t> digits, int colons, int amPm)
 }
 
 // Masks of the digits and the dash.
+namespace sevenSegMask
+{
 constexpr std::uint8_t d0 = 0x3F, d1 = 0x06, d2 = 0x5B, d3 = 0x4F, d4 = 0x66, d5 = 0x6D, d6 = 0x7D, d7 = 0x07,
                        d8 = 0x7F, d9 = 0x6F, dash = 0x40, blank = 0x00;
+} // namespace sevenSegMask
 
 // Colours far apart, so that every pixel is classified without doubt.
 const juce::Colour sevenSegTestBackground { 0xFF302010 };
 const juce::Colour sevenSegTestLit { 0xFF40FF40 };
 const juce::Colour sevenSegTestUnlit { 0xFF4040E0 };
 
-void useTestColours (Dwis_7SegDisplay& display)
+void sevenSegTestUseColours (Dwis_7SegDisplay& display)
 {
     display.setColour (Dwis_7SegDisplay::backgroundColourId, sevenSegTestBackground);
     display.setColour (Dwis_7SegDisplay::litColourId, sevenSegTestLit);
@@ -39,7 +40,7 @@ void useTestColours (Dwis_7SegDisplay& display)
 }
 
 /** The centre of segment j of digit i, unslanted, in the display's coordinates. */
-juce::Point<float> segmentCentre (const Dwis_7SegDisplay& display, int i, int j)
+juce::Point<float> sevenSegTestSegmentCentre (const Dwis_7SegDisplay& display, int i, int j)
 {
     const auto u = display.getUnit();
     const auto w = 0.56f * u;
@@ -51,14 +52,14 @@ juce::Point<float> segmentCentre (const Dwis_7SegDisplay& display, int i, int j)
     return centres[j] + juce::Point<float> (display.getDigitX (i), display.getTop());
 }
 
-juce::Colour pixelAt (const juce::Image& image, juce::Point<float> p, float scale)
+juce::Colour sevenSegTestPixelAt (const juce::Image& image, juce::Point<float> p, float scale)
 {
     return image.getPixelAt (static_cast<int> (std::floor (p.x * scale)), static_cast<int> (std::floor (p.y * scale)));
 }
 
 /** Pixels close to `colour` around the AM (boxTop 0.19) or PM (0.59) label: the bounding box of
     its slanted box, in image pixels. */
-int pixelsInLabelBox (const juce::Image& image, const Dwis_7SegDisplay& display, float scale, float boxTop, juce::Colour colour)
+int sevenSegTestLabelPixels (const juce::Image& image, const Dwis_7SegDisplay& display, float scale, float boxTop, juce::Colour colour)
 {
     const auto u = display.getUnit();
     const auto y0 = display.getTop() + boxTop * u;
@@ -73,10 +74,12 @@ int pixelsInLabelBox (const juce::Image& image, const Dwis_7SegDisplay& display,
 
 TEST (Dwis_7SegDisplay, ParsesTimeTextsIntoSegmentMasksColonsAndAmPm)
 {
+    using namespace sevenSegMask;
+
     struct Case
     {
         const char* text;
-        std::optional<State> expected;
+        std::optional<Dwis_7SegDisplay::State> expected;
     };
 
     const Case cases[] = {
@@ -177,7 +180,7 @@ TEST (Dwis_7SegDisplay, DrawsEverySegmentColonAndLabelLitOrUnlitAtBothScales)
         {
             SCOPED_TRACE (juce::String (text) + " at " + juce::String (scale));
             Dwis_7SegDisplay display;
-            useTestColours (display);
+            sevenSegTestUseColours (display);
             display.setBounds (0, 0, 480, 130);
             display.setDisplayText (text);
             ASSERT_GT (display.getUnit(), 40.0f);
@@ -188,28 +191,30 @@ TEST (Dwis_7SegDisplay, DrawsEverySegmentColonAndLabelLitOrUnlitAtBothScales)
 
             EXPECT_EQ (image.getPixelAt (1, 1), sevenSegTestBackground);
 
+            const auto shows = [&] (juce::Point<float> unslanted, bool on)
+            {
+                return qs::test::coloursClose (sevenSegTestPixelAt (image, display.slanted (unslanted), scale), expect (on), 2);
+            };
+
             for (int i = 0; i < state.digitCount; ++i)
                 for (int j = 0; j < 7; ++j)
-                    EXPECT_TRUE (qs::test::coloursClose (pixelAt (image, display.slanted (segmentCentre (display, i, j)), scale),
-                                                         expect (((state.digits[static_cast<std::size_t> (i)] >> j) & 1) != 0), 2))
+                    EXPECT_TRUE (shows (sevenSegTestSegmentCentre (display, i, j), ((state.digits[static_cast<std::size_t> (i)] >> j) & 1) != 0))
                         << "digit " << i << " segment " << j;
 
             const auto u = display.getUnit();
 
             for (int k = 0; k < state.digitCount / 2 - 1; ++k)
                 for (const auto y : { 0.3f, 0.7f })
-                    EXPECT_TRUE (qs::test::coloursClose (
-                        pixelAt (image, display.slanted ({ display.getColonX (k) + 0.15f * u, display.getTop() + y * u }), scale),
-                        expect (((state.colonBits >> k) & 1) != 0), 2))
+                    EXPECT_TRUE (shows ({ display.getColonX (k) + 0.15f * u, display.getTop() + y * u }, ((state.colonBits >> k) & 1) != 0))
                         << "colon " << k;
 
             if (state.hasAmPm != 0)
             {
                 const auto amLit = state.amPm == 1;
-                EXPECT_GT (pixelsInLabelBox (image, display, scale, 0.19f, expect (amLit)), 20);
-                EXPECT_EQ (pixelsInLabelBox (image, display, scale, 0.19f, expect (! amLit)), 0);
-                EXPECT_GT (pixelsInLabelBox (image, display, scale, 0.59f, expect (! amLit)), 20);
-                EXPECT_EQ (pixelsInLabelBox (image, display, scale, 0.59f, expect (amLit)), 0);
+                EXPECT_GT (sevenSegTestLabelPixels (image, display, scale, 0.19f, expect (amLit)), 20);
+                EXPECT_EQ (sevenSegTestLabelPixels (image, display, scale, 0.19f, expect (! amLit)), 0);
+                EXPECT_GT (sevenSegTestLabelPixels (image, display, scale, 0.59f, expect (! amLit)), 20);
+                EXPECT_EQ (sevenSegTestLabelPixels (image, display, scale, 0.59f, expect (amLit)), 0);
             }
         }
     }
@@ -227,8 +232,8 @@ TEST (Dwis_7SegDisplay, ANewTextDrawsAsAFreshDisplayShowingIt)
     {
         SCOPED_TRACE (juce::String (from) + " -> " + to);
         Dwis_7SegDisplay changed, fresh;
-        useTestColours (changed);
-        useTestColours (fresh);
+        sevenSegTestUseColours (changed);
+        sevenSegTestUseColours (fresh);
 
         changed.setBounds (0, 0, 420, 110);
         changed.setDisplayText (from);
@@ -258,15 +263,15 @@ TEST (Dwis_7SegDisplay, ColoursComeFromTheDisplayThenItsLookAndFeelThenTheDefaul
     Dwis_7SegDisplay display;
     display.setBounds (0, 0, 314, 124);
     display.setDisplayText ("18:88");
-    const auto litPoint = display.slanted (segmentCentre (display, 1, 6));   // '8': g lit
-    const auto unlitPoint = display.slanted (segmentCentre (display, 0, 0)); // '1': a unlit
+    const auto litPoint = display.slanted (sevenSegTestSegmentCentre (display, 1, 6));   // '8': g lit
+    const auto unlitPoint = display.slanted (sevenSegTestSegmentCentre (display, 0, 0)); // '1': a unlit
 
     const auto check = [&] (juce::uint32 background, juce::uint32 lit, juce::uint32 unlit)
     {
         const auto image = qs::test::renderComponent (display);
         EXPECT_EQ (image.getPixelAt (1, 1), juce::Colour (background));
-        EXPECT_EQ (pixelAt (image, litPoint, 1.0f), juce::Colour (lit));
-        EXPECT_EQ (pixelAt (image, unlitPoint, 1.0f), juce::Colour (unlit));
+        EXPECT_EQ (sevenSegTestPixelAt (image, litPoint, 1.0f), juce::Colour (lit));
+        EXPECT_EQ (sevenSegTestPixelAt (image, unlitPoint, 1.0f), juce::Colour (unlit));
     };
 
     check (0xFF1C211C, 0xFF39FF14, 0xFF000000);

@@ -17,11 +17,11 @@ namespace
 // 2024-03-05 00:00:00 UTC; the manual clock's local time is UTC.
 constexpr juce::int64 clockFaceTestMidnightMs = 1709596800000;
 
-constexpr int clockColourId = 21;
-constexpr int alarmColourId = 22;
-constexpr int timeFormatId = 498;
+constexpr int clockFaceTestColourId = 21;
+constexpr int clockFaceTestAlarmColourId = 22;
+constexpr int clockFaceTestFormatId = 498;
 
-class ClockComponentTest : public ::testing::Test
+class QSDW_ClockComponentTest : public ::testing::Test
 {
 protected:
     void SetUp() override
@@ -49,7 +49,7 @@ protected:
 
 } // namespace
 
-TEST_F (ClockComponentTest, ShowsTheWallTimeOfTheClockProcessorIn24And12HourForm)
+TEST_F (QSDW_ClockComponentTest, ShowsTheWallTimeOfTheClockProcessorIn24And12HourForm)
 {
     struct Case
     {
@@ -67,12 +67,12 @@ TEST_F (ClockComponentTest, ShowsTheWallTimeOfTheClockProcessorIn24And12HourForm
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.in24);
-        set (timeFormatId, 1);
+        set (clockFaceTestFormatId, 1);
         tickAt (c.hour, c.minute);
         EXPECT_EQ (face->getClockDisplay().getDisplayText(), c.in24);
 
         // The format applies at once, without waiting for the next tick.
-        set (timeFormatId, 0);
+        set (clockFaceTestFormatId, 0);
         EXPECT_EQ (face->getClockDisplay().getDisplayText(), c.in12);
         EXPECT_EQ (face->getClockDisplay().getState().amPm, c.hour < 12 ? 1 : 2);
 
@@ -81,7 +81,7 @@ TEST_F (ClockComponentTest, ShowsTheWallTimeOfTheClockProcessorIn24And12HourForm
     }
 }
 
-TEST_F (ClockComponentTest, ShowsTheSessionCounterAsHoursMinutesAndSeconds)
+TEST_F (QSDW_ClockComponentTest, ShowsTheSessionCounterAsHoursMinutesAndSeconds)
 {
     // The stopper counts wall-clock time between the processor's ticks.
     set (DwisNa::clockStopperStart, true);
@@ -119,11 +119,11 @@ TEST_F (ClockComponentTest, ShowsTheSessionCounterAsHoursMinutesAndSeconds)
     }
 }
 
-TEST_F (ClockComponentTest, TheSessionTimerTakesTheAlarmColourOnceTheSessionReachesItsLimit)
+TEST_F (QSDW_ClockComponentTest, TheSessionTimerTakesTheAlarmColourOnceTheSessionReachesItsLimit)
 {
     // Colours as the settings write them: RGB with alpha 0.
-    set (clockColourId, 0x0000FF00);
-    set (alarmColourId, 0x00FF0000);
+    set (clockFaceTestColourId, 0x0000FF00);
+    set (clockFaceTestAlarmColourId, 0x00FF0000);
     EXPECT_EQ (lit (face->getClockDisplay()), juce::Colour (0xFF00FF00));
     EXPECT_EQ (lit (face->getSessionDisplay()), juce::Colour (0xFF00FF00));
 
@@ -141,9 +141,9 @@ TEST_F (ClockComponentTest, TheSessionTimerTakesTheAlarmColourOnceTheSessionReac
     EXPECT_EQ (lit (face->getClockDisplay()), juce::Colour (0xFF00FF00));
 
     // Colour changes while the alarm shows.
-    set (alarmColourId, 0x000000FF);
+    set (clockFaceTestAlarmColourId, 0x000000FF);
     EXPECT_EQ (lit (face->getSessionDisplay()), juce::Colour (0xFF0000FF));
-    set (clockColourId, 0x00FFFF00);
+    set (clockFaceTestColourId, 0x00FFFF00);
     EXPECT_EQ (lit (face->getClockDisplay()), juce::Colour (0xFFFFFF00));
     EXPECT_EQ (lit (face->getSessionDisplay()), juce::Colour (0xFF0000FF));
 
@@ -157,7 +157,7 @@ TEST_F (ClockComponentTest, TheSessionTimerTakesTheAlarmColourOnceTheSessionReac
     EXPECT_EQ (lit (face->getSessionDisplay()), juce::Colour (0xFFFFFF00));
 }
 
-TEST_F (ClockComponentTest, ColourValuesFromTheStoreAlwaysGiveAnOpaqueColour)
+TEST_F (QSDW_ClockComponentTest, ColourValuesFromTheStoreAlwaysGiveAnOpaqueColour)
 {
     struct Case
     {
@@ -179,17 +179,17 @@ TEST_F (ClockComponentTest, ColourValuesFromTheStoreAlwaysGiveAnOpaqueColour)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.value.toString());
-        set (clockColourId, c.value);
+        set (clockFaceTestColourId, c.value);
         EXPECT_EQ (lit (face->getClockDisplay()), juce::Colour (c.colour));
     }
 }
 
-TEST_F (ClockComponentTest, PaintsBothDisplaysBlackWithDarkUnlitSegmentsAtBothScales)
+TEST_F (QSDW_ClockComponentTest, PaintsBothDisplaysBlackWithDarkUnlitSegmentsAtBothScales)
 {
     EXPECT_EQ (face->getClockDisplay().getBounds(), juce::Rectangle<int> (40, 30, 680, 141));
     EXPECT_EQ (face->getSessionDisplay().getBounds(), juce::Rectangle<int> (40, 221, 680, 141));
 
-    set (clockColourId, 0x00FFA000);
+    set (clockFaceTestColourId, 0x00FFA000);
     tickAt (14, 7);
     const auto& display = face->getClockDisplay();
     const auto u = display.getUnit();
@@ -207,7 +207,10 @@ TEST_F (ClockComponentTest, PaintsBothDisplaysBlackWithDarkUnlitSegmentsAtBothSc
     {
         SCOPED_TRACE (scale);
         const auto image = qs::test::renderComponent (*face, scale);
-        const auto at = [&] (juce::Point<float> p) { return image.getPixelAt (static_cast<int> (p.x * scale), static_cast<int> (p.y * scale)); };
+        const auto at = [&] (juce::Point<float> p)
+        {
+            return image.getPixelAt (static_cast<int> (p.x * scale), static_cast<int> (p.y * scale));
+        };
 
         EXPECT_EQ (at (litPoint), juce::Colour (0xFFFFA000));
         EXPECT_EQ (at (unlitPoint), juce::Colour (0xFF0B0909));
@@ -216,12 +219,13 @@ TEST_F (ClockComponentTest, PaintsBothDisplaysBlackWithDarkUnlitSegmentsAtBothSc
     }
 }
 
-TEST_F (ClockComponentTest, AFaceThatIsGoneHearsNothing)
+TEST_F (QSDW_ClockComponentTest, AFaceThatIsGoneHearsNothing)
 {
     face.reset();
 
     // Each of these would reach a listener left behind.
-    for (const auto id : { clockColourId, alarmColourId, DwisNa::clockAlarm, timeFormatId, DwisNa::clockData, DwisNa::clockCounter })
+    for (const auto id : { clockFaceTestColourId, clockFaceTestAlarmColourId, DwisNa::clockAlarm, clockFaceTestFormatId,
+                           DwisNa::clockData, DwisNa::clockCounter })
         set (id, 1);
 
     clockProcessor.timerCallback();

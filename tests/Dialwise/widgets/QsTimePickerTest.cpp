@@ -27,7 +27,7 @@ struct TimePickerTestPanel
     std::vector<int> notified;
 };
 
-int hm (int hours, int minutes)
+int timePickerHm (int hours, int minutes)
 {
     return hours * 60 + minutes;
 }
@@ -102,20 +102,20 @@ TEST (QsTimePicker, KeysStepMinutesAndHoursRoundTheClockAndLeaveModifiedKeysAlon
     };
 
     const Case cases[] = {
-        { hm (0, 0), KeyPress (KeyPress::downKey), hm (23, 59), true },
-        { hm (0, 30), KeyPress (KeyPress::pageDownKey), hm (23, 30), true },
-        { hm (23, 30), KeyPress (KeyPress::pageUpKey), hm (0, 30), true },
-        { hm (23, 59), KeyPress (KeyPress::upKey), hm (24, 0), true },
-        { hm (23, 0), KeyPress (KeyPress::pageUpKey), hm (24, 0), true },
-        { hm (24, 0), KeyPress (KeyPress::upKey), hm (0, 1), true },
-        { hm (24, 0), KeyPress (KeyPress::downKey), hm (23, 59), true },
-        { hm (24, 0), KeyPress (KeyPress::pageDownKey), hm (23, 0), true },
-        { hm (10, 0), KeyPress (KeyPress::upKey, ModifierKeys::shiftModifier, 0), hm (10, 0), false },
-        { hm (10, 0), KeyPress (KeyPress::downKey, ModifierKeys::ctrlModifier, 0), hm (10, 0), false },
-        { hm (10, 0), KeyPress (KeyPress::pageUpKey, ModifierKeys::altModifier, 0), hm (10, 0), false },
-        { hm (10, 0), KeyPress (KeyPress::returnKey, ModifierKeys::shiftModifier, 0), hm (10, 0), false },
-        { hm (10, 0), KeyPress ('a'), hm (10, 0), false },
-        { hm (10, 0), KeyPress (KeyPress::leftKey), hm (10, 0), false },
+        { timePickerHm (0, 0), KeyPress (KeyPress::downKey), timePickerHm (23, 59), true },
+        { timePickerHm (0, 30), KeyPress (KeyPress::pageDownKey), timePickerHm (23, 30), true },
+        { timePickerHm (23, 30), KeyPress (KeyPress::pageUpKey), timePickerHm (0, 30), true },
+        { timePickerHm (23, 59), KeyPress (KeyPress::upKey), timePickerHm (24, 0), true },
+        { timePickerHm (23, 0), KeyPress (KeyPress::pageUpKey), timePickerHm (24, 0), true },
+        { timePickerHm (24, 0), KeyPress (KeyPress::upKey), timePickerHm (0, 1), true },
+        { timePickerHm (24, 0), KeyPress (KeyPress::downKey), timePickerHm (23, 59), true },
+        { timePickerHm (24, 0), KeyPress (KeyPress::pageDownKey), timePickerHm (23, 0), true },
+        { timePickerHm (10, 0), KeyPress (KeyPress::upKey, ModifierKeys::shiftModifier, 0), timePickerHm (10, 0), false },
+        { timePickerHm (10, 0), KeyPress (KeyPress::downKey, ModifierKeys::ctrlModifier, 0), timePickerHm (10, 0), false },
+        { timePickerHm (10, 0), KeyPress (KeyPress::pageUpKey, ModifierKeys::altModifier, 0), timePickerHm (10, 0), false },
+        { timePickerHm (10, 0), KeyPress (KeyPress::returnKey, ModifierKeys::shiftModifier, 0), timePickerHm (10, 0), false },
+        { timePickerHm (10, 0), KeyPress ('a'), timePickerHm (10, 0), false },
+        { timePickerHm (10, 0), KeyPress (KeyPress::leftKey), timePickerHm (10, 0), false },
     };
 
     for (const auto& c : cases)
@@ -137,7 +137,7 @@ TEST (QsTimePicker, ReturnSpaceAndAClickOpenThePopupOverTheWholeParent)
     {
         SCOPED_TRACE (opener);
         TimePickerTestPanel rig;
-        rig.picker.setMinuteOfDay (hm (8, 0), false);
+        rig.picker.setMinuteOfDay (timePickerHm (8, 0), false);
 
         if (opener == 0)
             EXPECT_TRUE (rig.picker.keyPressed (juce::KeyPress (juce::KeyPress::returnKey)));
@@ -152,7 +152,7 @@ TEST (QsTimePicker, ReturnSpaceAndAClickOpenThePopupOverTheWholeParent)
         EXPECT_EQ (popup->getBounds(), rig.panel.getLocalBounds());
         EXPECT_EQ (rig.panel.getChildren().getLast(), popup);
         EXPECT_EQ (popup->getAnchor(), rig.picker.getBounds());
-        EXPECT_EQ (popup->getEditor().getValue(), hm (8, 0));
+        EXPECT_EQ (popup->getEditor().getValue(), timePickerHm (8, 0));
 
         // It follows its parent's size.
         rig.panel.setSize (700, 400);
@@ -172,25 +172,25 @@ TEST (QsTimePicker, TheEditorStepsRoundTheClockAndEveryStepReachesThePickerAtOnc
     };
 
     const Case cases[] = {
-        { 1, hm (10, 59), false, true, hm (11, 0) },
-        { 1, hm (23, 59), false, true, hm (24, 0) },
-        { 1, hm (24, 0), false, true, hm (0, 1) },
-        { 1, hm (11, 0), false, false, hm (10, 59) },
-        { 1, hm (0, 0), false, false, hm (23, 59) },
-        { 1, hm (24, 0), false, false, hm (23, 59) },
-        { 1, hm (0, 30), true, false, hm (23, 30) },
-        { 1, hm (23, 30), true, true, hm (0, 30) },
-        { 1, hm (23, 0), true, true, hm (24, 0) },
-        { 1, hm (24, 0), true, true, hm (1, 0) },
-        { 1, hm (24, 0), true, false, hm (23, 0) },
-        { 5, hm (10, 55), false, true, hm (11, 0) },
-        { 5, hm (23, 55), false, true, hm (24, 0) },
-        { 5, hm (24, 0), false, true, hm (0, 5) },
-        { 5, hm (0, 15), false, false, hm (0, 10) },
-        { 5, hm (23, 0), true, true, hm (24, 0) },
+        { 1, timePickerHm (10, 59), false, true, timePickerHm (11, 0) },
+        { 1, timePickerHm (23, 59), false, true, timePickerHm (24, 0) },
+        { 1, timePickerHm (24, 0), false, true, timePickerHm (0, 1) },
+        { 1, timePickerHm (11, 0), false, false, timePickerHm (10, 59) },
+        { 1, timePickerHm (0, 0), false, false, timePickerHm (23, 59) },
+        { 1, timePickerHm (24, 0), false, false, timePickerHm (23, 59) },
+        { 1, timePickerHm (0, 30), true, false, timePickerHm (23, 30) },
+        { 1, timePickerHm (23, 30), true, true, timePickerHm (0, 30) },
+        { 1, timePickerHm (23, 0), true, true, timePickerHm (24, 0) },
+        { 1, timePickerHm (24, 0), true, true, timePickerHm (1, 0) },
+        { 1, timePickerHm (24, 0), true, false, timePickerHm (23, 0) },
+        { 5, timePickerHm (10, 55), false, true, timePickerHm (11, 0) },
+        { 5, timePickerHm (23, 55), false, true, timePickerHm (24, 0) },
+        { 5, timePickerHm (24, 0), false, true, timePickerHm (0, 5) },
+        { 5, timePickerHm (0, 15), false, false, timePickerHm (0, 10) },
+        { 5, timePickerHm (23, 0), true, true, timePickerHm (24, 0) },
         // With steps of 5 nothing goes below 0.
-        { 5, hm (0, 0), false, false, hm (0, 0) },
-        { 5, hm (0, 0), true, false, hm (0, 0) },
+        { 5, timePickerHm (0, 0), false, false, timePickerHm (0, 0) },
+        { 5, timePickerHm (0, 0), true, false, timePickerHm (0, 0) },
     };
 
     for (const auto& c : cases)
@@ -215,7 +215,7 @@ TEST (QsTimePicker, TheEditorStepsRoundTheClockAndEveryStepReachesThePickerAtOnc
 TEST (QsTimePicker, TypedNumbersAreReadLikeSteps)
 {
     TimePickerTestPanel rig;
-    rig.picker.setMinuteOfDay (hm (23, 0), false);
+    rig.picker.setMinuteOfDay (timePickerHm (23, 0), false);
     rig.picker.showPopup();
     auto& editor = rig.picker.getPopup()->getEditor();
 
@@ -228,8 +228,8 @@ TEST (QsTimePicker, TypedNumbersAreReadLikeSteps)
 
     // Typed text: leading spaces and a sign, then digits; the rest is ignored.
     const Case cases[] = {
-        { true, " 7", hm (7, 0) },   { false, "45min", hm (7, 45) }, { true, "24", hm (0, 45) },
-        { false, "x", hm (0, 0) },   { true, "+24", hm (24, 0) },    { false, "-1", hm (23, 59) },
+        { true, " 7", timePickerHm (7, 0) },   { false, "45min", timePickerHm (7, 45) }, { true, "24", timePickerHm (0, 45) },
+        { false, "x", timePickerHm (0, 0) },   { true, "+24", timePickerHm (24, 0) },    { false, "-1", timePickerHm (23, 59) },
     };
 
     for (const auto& c : cases)
@@ -247,13 +247,13 @@ TEST (QsTimePicker, ThePopupClosesOnASecondClickOnEscapeOnAClickBesideTheEditorA
     {
         // A second click on the picker closes it, keeping the value.
         TimePickerTestPanel rig;
-        rig.picker.setMinuteOfDay (hm (6, 15), false);
+        rig.picker.setMinuteOfDay (timePickerHm (6, 15), false);
         rig.picker.mouseDown (qs::test::makeMouseEvent (rig.picker, { 10.0f, 10.0f }));
         ASSERT_TRUE (rig.picker.isPopupOpen());
         rig.picker.mouseDown (qs::test::makeMouseEvent (rig.picker, { 10.0f, 10.0f }));
         EXPECT_FALSE (rig.picker.isPopupOpen());
         EXPECT_EQ (rig.panel.getNumChildComponents(), 1);
-        EXPECT_EQ (rig.picker.getMinuteOfDay(), hm (6, 15));
+        EXPECT_EQ (rig.picker.getMinuteOfDay(), timePickerHm (6, 15));
         EXPECT_TRUE (rig.notified.empty());
     }
 
@@ -374,7 +374,7 @@ TEST (QsTimePicker, TheBubbleStaysInsideTheParentNearEveryEdgeWithoutCoveringThe
 
 TEST (QsTimePicker, EditorLaysOutHoursColonAndMinutes)
 {
-    juce::QsTimeOfDayEditor editor (hm (9, 41), 1);
+    juce::QsTimeOfDayEditor editor (timePickerHm (9, 41), 1);
     editor.setBounds (0, 0, 200, 64);
     EXPECT_EQ (editor.getHourSlider().getBounds(), juce::Rectangle<int> (8, 6, 86, 52));
     EXPECT_EQ (editor.getMinuteSlider().getBounds(), juce::Rectangle<int> (106, 6, 86, 52));
