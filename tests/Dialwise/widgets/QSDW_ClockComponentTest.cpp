@@ -157,6 +157,22 @@ TEST_F (QSDW_ClockComponentTest, TheSessionTimerTakesTheAlarmColourOnceTheSessio
     EXPECT_EQ (lit (face->getSessionDisplay()), juce::Colour (0xFFFFFF00));
 }
 
+TEST_F (QSDW_ClockComponentTest, AFaceBuiltLaterShowsTheStoredValuesAtOnce)
+{
+    // A screen switched to the clock builds a new face while the session runs.
+    set (clockFaceTestFormatId, 0);
+    set (clockFaceTestColourId, 0x00112233);
+    set (clockFaceTestAlarmColourId, 0x00445566);
+    set (DwisNa::clockCounter, 466 * 60);
+    tickAt (13, 30);
+
+    QSDW_ClockComponent later (manager, 1);
+    EXPECT_EQ (later.getClockDisplay().getDisplayText(), "01:30 PM");
+    EXPECT_EQ (later.getSessionDisplay().getDisplayText(), "07:46:00");
+    EXPECT_EQ (lit (later.getClockDisplay()), juce::Colour (0xFF112233));
+    EXPECT_EQ (lit (later.getSessionDisplay()), juce::Colour (0xFF445566));
+}
+
 TEST_F (QSDW_ClockComponentTest, ColourValuesFromTheStoreAlwaysGiveAnOpaqueColour)
 {
     struct Case
