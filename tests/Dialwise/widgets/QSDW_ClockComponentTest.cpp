@@ -111,9 +111,10 @@ TEST_F (QSDW_ClockComponentTest, ShowsTheSessionCounterAsHoursMinutesAndSeconds)
         { juce::var(), "00:00:00" },
     };
 
+    // Traced by place: the text of a NaN is undefined behaviour in JUCE.
     for (const auto& c : cases)
     {
-        SCOPED_TRACE (c.counter.toString());
+        SCOPED_TRACE (&c - cases);
         set (DwisNa::clockCounter, c.counter);
         EXPECT_EQ (face->getSessionDisplay().getDisplayText(), c.text);
     }
@@ -194,7 +195,7 @@ TEST_F (QSDW_ClockComponentTest, ColourValuesFromTheStoreAlwaysGiveAnOpaqueColou
 
     for (const auto& c : cases)
     {
-        SCOPED_TRACE (c.value.toString());
+        SCOPED_TRACE (&c - cases);
         set (clockFaceTestColourId, c.value);
         EXPECT_EQ (lit (face->getClockDisplay()), juce::Colour (c.colour));
     }
