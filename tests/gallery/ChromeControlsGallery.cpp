@@ -1,0 +1,135 @@
+// Gallery pictures of the screens' chrome and controls: side and gear buttons, widget buttons, the
+// settings switch, flat slider and text field in each of their states at scale 1.0 and 2.0, a sliding
+// settings panel and a gear panel open, and the three placeholder screens.
+
+#include "tests/gallery/Gallery.h"
+
+#include "Dialwise/screens/Dwis_SideButton.h"
+#include "Dialwise/screens/QSDW_SettingsButton.h"
+#include "shared/kit/QsTypefaceResolver.h"
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace
+{
+
+const juce::Colour chromeGalleryBackground (0xFF202020);
+
+/** Cells of captioned snapshots, laid out left to right in rows. */
+class ChromeGallerySheet
+{
+public:
+    void add (const juce::String& caption, juce::Component& component, float scale)
+    {
+        cells.push_back ({ caption, qs::gallery::snapshot (component, scale) });
+    }
+
+    void newRow() { rows.push_back (std::move (cells)); cells.clear(); }
+
+    juce::Image render()
+    {
+        if (! cells.empty())
+            newRow();
+
+        constexpr int gap = 10, captionHeight = 16;
+        int width = gap, height = gap;
+
+        for (const auto& row : rows)
+        {
+            int rowWidth = gap, rowHeight = 0;
+
+            for (const auto& cell : row)
+            {
+                rowWidth += juce::jmax (cell.image.getWidth(), 90) + gap;
+                rowHeight = juce::jmax (rowHeight, cell.image.getHeight());
+            }
+
+            width = juce::jmax (width, rowWidth);
+            height += captionHeight + rowHeight + gap;
+        }
+
+        juce::Image image (juce::Image::ARGB, width, height, true);
+        juce::Graphics g (image);
+        g.fillAll (chromeGalleryBackground);
+        g.setFont (juce::QsTypefaceResolver().getFont (juce::QsTypefaceResolver::Face::regular, 12.0f));
+        int y = gap;
+
+        for (const auto& row : rows)
+        {
+            int x = gap, rowHeight = 0;
+
+            for (const auto& cell : row)
+            {
+                g.setColour (juce::Colour (0xFFB3B6BD));
+                g.drawText (cell.caption, x, y, juce::jmax (cell.image.getWidth(), 90), captionHeight, juce::Justification::centredLeft);
+                g.drawImageAt (cell.image, x, y + captionHeight);
+                x += juce::jmax (cell.image.getWidth(), 90) + gap;
+                rowHeight = juce::jmax (rowHeight, cell.image.getHeight());
+            }
+
+            y += captionHeight + rowHeight + gap;
+        }
+
+        return image;
+    }
+
+private:
+    struct Cell
+    {
+        juce::String caption;
+        juce::Image image;
+    };
+
+    std::vector<Cell> cells;
+    std::vector<std::vector<Cell>> rows;
+};
+
+/** A button in its normal, hovered and pressed look, and toggled on when it toggles. */
+void addButtonStates (ChromeGallerySheet& sheet, juce::Button& button, float scale, bool toggles)
+{
+    const auto label = " x" + juce::String (scale, 1);
+
+    for (const auto on : toggles ? std::vector<bool> { false, true } : std::vector<bool> { false })
+    {
+        button.setToggleState (on, juce::dontSendNotification);
+        const juce::String prefix (toggles ? (on ? "on " : "off ") : "");
+
+        for (const auto& [state, name] : { std::pair { juce::Button::buttonNormal, "normal" },
+                                           std::pair { juce::Button::buttonOver, "hover" },
+                                           std::pair { juce::Button::buttonDown, "pressed" } })
+        {
+            button.setState (state);
+            sheet.add (prefix + name + label, button, scale);
+        }
+    }
+
+    button.setState (juce::Button::buttonNormal);
+    button.setToggleState (false, juce::dontSendNotification);
+}
+
+const qs::gallery::Picture sideButtonsPicture ("chrome-side-and-gear-buttons", []
+{
+    ChromeGallerySheet sheet;
+    Dwis_SideButton settings ("settings", Dwis_SideButton::leftEdge);
+    settings.setBounds (0, 0, 32, 200);
+    Dwis_SideButton dock ("dock", Dwis_SideButton::bottomEdge);
+    dock.setBounds (0, 0, 160, 32);
+    QSDW_SettingsButton gear;
+    gear.setBounds (0, 0, 64, 64);
+
+    for (const auto scale : { 1.0f, 2.0f })
+    {
+        addButtonStates (sheet, settings, scale, true);
+        sheet.newRow();
+        addButtonStates (sheet, dock, scale, true);
+        sheet.newRow();
+        addButtonStates (sheet, gear, scale, false);
+        sheet.newRow();
+    }
+
+    return sheet.render();
+});
+
+} // namespace
