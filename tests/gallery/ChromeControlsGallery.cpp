@@ -6,6 +6,10 @@
 
 #include "Dialwise/screens/Dwis_SideButton.h"
 #include "Dialwise/screens/QSDW_SettingsButton.h"
+#include "Dialwise/widgets/QSDW_FlatSlider.h"
+#include "Dialwise/widgets/QSDW_SettingsSwitch.h"
+#include "Dialwise/widgets/QSDW_SettingsTextEditor.h"
+#include "tests/support/EditorTestBench.h"
 #include "shared/kit/QsTypefaceResolver.h"
 
 #include <functional>
@@ -24,6 +28,23 @@ public:
     void add (const juce::String& caption, juce::Component& component, float scale)
     {
         cells.push_back ({ caption, qs::gallery::snapshot (component, scale) });
+    }
+
+    /** As add, drawn through a parent so that the component's own alpha shows (a disabled control). */
+    void addThroughParent (const juce::String& caption, juce::Component& component, float scale)
+    {
+        juce::Component parent;
+        const auto bounds = component.getBounds();
+        parent.setBounds (bounds.withZeroOrigin());
+        auto* oldParent = component.getParentComponent();
+        parent.addAndMakeVisible (component);
+        component.setTopLeftPosition (0, 0);
+        add (caption, parent, scale);
+        parent.removeChildComponent (&component);
+        component.setBounds (bounds);
+
+        if (oldParent != nullptr)
+            oldParent->addAndMakeVisible (component);
     }
 
     void newRow() { rows.push_back (std::move (cells)); cells.clear(); }
@@ -126,6 +147,59 @@ const qs::gallery::Picture sideButtonsPicture ("chrome-side-and-gear-buttons", [
         addButtonStates (sheet, dock, scale, true);
         sheet.newRow();
         addButtonStates (sheet, gear, scale, false);
+        sheet.newRow();
+    }
+
+    return sheet.render();
+});
+
+const qs::gallery::Picture settingsControlsPicture ("chrome-settings-controls", []
+{
+    ChromeGallerySheet sheet;
+
+    for (const auto scale : { 1.0f, 2.0f })
+    {
+        const auto label = " x" + juce::String (scale, 1);
+        QSDW_SettingsSwitch rates (3);
+        rates.optionTexts = { "96", "48", "24" };
+        rates.setBounds (0, 0, 150, 40);
+        sheet.add ("none selected" + label, rates, scale);
+        rates.setSelectedIndex (1, false);
+        sheet.add ("48 selected" + label, rates, scale);
+        juce::Component& pressable = rates;
+        pressable.mouseDown (qs::test::makeMouseEvent (rates, { 130.0f, 20.0f }));
+        sheet.add ("24 held" + label, rates, scale);
+        pressable.mouseUp (qs::test::makeMouseEvent (rates, { 130.0f, 20.0f }));
+        rates.setEnabled (false);
+        sheet.addThroughParent ("disabled" + label, rates, scale);
+
+        QSDW_SettingsSwitch toggle (1);
+        toggle.optionTexts = { "ok" };
+        toggle.setBounds (0, 0, 50, 40);
+        sheet.add ("toggle off" + label, toggle, scale);
+        toggle.setSelectedIndex (1, false);
+        sheet.add ("toggle on" + label, toggle, scale);
+        sheet.newRow();
+
+        QSDW_FlatSlider slider ("");
+        slider.setRange (-20.0, 20.0, 1.0);
+        slider.setBounds (0, 0, 100, 40);
+
+        for (const auto value : { -12.0, 0.0, 2.5 })
+        {
+            slider.setValueAndText (value, juce::dontSendNotification);
+            sheet.add ("slider " + juce::String (value) + label, slider, scale);
+        }
+
+        slider.setEnabled (false);
+        sheet.add ("slider disabled" + label, slider, scale);
+
+        QSDW_SettingsTextEditor name;
+        name.setBounds (0, 0, 120, 40);
+        name.setText ("Overheads", juce::dontSendNotification);
+        sheet.add ("text field" + label, name, scale);
+        name.setText ("---", juce::dontSendNotification);
+        sheet.add ("text field empty" + label, name, scale);
         sheet.newRow();
     }
 
