@@ -6,7 +6,11 @@
 
 #include "Dialwise/screens/Dwis_SideButton.h"
 #include "Dialwise/screens/QSDW_SettingsButton.h"
+#include "Dialwise/widgets/QSDW_BackButton.h"
+#include "Dialwise/widgets/QSDW_ConvexButton.h"
+#include "Dialwise/widgets/QSDW_EyeButton.h"
 #include "Dialwise/widgets/QSDW_FlatSlider.h"
+#include "Dialwise/widgets/QSDW_RtaEyeButton2.h"
 #include "Dialwise/widgets/QSDW_SettingsSwitch.h"
 #include "Dialwise/widgets/QSDW_SettingsTextEditor.h"
 #include "tests/support/EditorTestBench.h"
@@ -147,6 +151,51 @@ const qs::gallery::Picture sideButtonsPicture ("chrome-side-and-gear-buttons", [
         addButtonStates (sheet, dock, scale, true);
         sheet.newRow();
         addButtonStates (sheet, gear, scale, false);
+        sheet.newRow();
+    }
+
+    return sheet.render();
+});
+
+const qs::gallery::Picture widgetButtonsPicture ("chrome-widget-buttons", []
+{
+    ChromeGallerySheet sheet;
+
+    for (const auto scale : { 1.0f, 2.0f })
+    {
+        const auto label = " x" + juce::String (scale, 1);
+        QSDW_ConvexButton scaleButton;
+        scaleButton.setName ("K-12");
+        scaleButton.setBounds (0, 0, 80, 40);
+        scaleButton.setToggleable (true);
+        addButtonStates (sheet, scaleButton, scale, true);
+        scaleButton.setEnabled (false);
+        sheet.addThroughParent ("disabled" + label, scaleButton, scale);
+        sheet.newRow();
+
+        QSDW_ConvexButton wide;
+        wide.fontHeight = 15.0f;
+        wide.setName ("RESET TEXT VALUES");
+        wide.setBounds (0, 0, 110, 30);
+        sheet.add ("push, 15 px" + label, wide, scale);
+        wide.setName ("A CAPTION FAR TOO WIDE FOR IT");
+        sheet.add ("squeezed" + label, wide, scale);
+
+        QSDW_BackButton back;
+        back.setBounds (0, 0, 40, 40);
+        sheet.add ("back" + label, back, scale);
+
+        QSDW_EyeButton eye;
+        eye.setBounds (0, 0, 40, 40);
+        sheet.add ("eye" + label, eye, scale);
+
+        QSDW_RtaEyeButton2 tab;
+        tab.setBounds (0, 0, 200, 40);
+        sheet.add ("eye tab" + label, tab, scale);
+        tab.getEyeButton().setState (juce::Button::buttonOver);
+        sheet.add ("eye tab, hover" + label, tab, scale);
+        tab.getEyeButton().setState (juce::Button::buttonDown);
+        sheet.add ("eye tab, pressed" + label, tab, scale);
         sheet.newRow();
     }
 
