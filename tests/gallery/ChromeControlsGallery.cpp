@@ -5,7 +5,10 @@
 #include "tests/gallery/Gallery.h"
 
 #include "Dialwise/screens/Dwis_SideButton.h"
+#include "Dialwise/screens/QSDW_ScreenSettingsPanel.h"
 #include "Dialwise/screens/QSDW_SettingsButton.h"
+#include "Dialwise/Dwis_ParamsManager.h"
+#include "shared/kit/QsVBlankComponentAnimator.h"
 #include "Dialwise/widgets/QSDW_BackButton.h"
 #include "Dialwise/widgets/QSDW_ConvexButton.h"
 #include "Dialwise/widgets/QSDW_EyeButton.h"
@@ -253,6 +256,57 @@ const qs::gallery::Picture settingsControlsPicture ("chrome-settings-controls", 
     }
 
     return sheet.render();
+});
+
+/** A screen of the palette's background with a sliding settings panel shown over it, as the meter
+    screens build theirs: switch rows, a toggle, a slider row. */
+struct ChromeGalleryPanelScreen final : public juce::Component, public Dwis_ScreenInterface
+{
+    struct Panel final : public QSDW_ScreenSettingsPanel
+    {
+        Panel (ChromeGalleryPanelScreen& screen, Dwis_ParamsManager& params, juce::QsVBlankComponentAnimator& animator)
+            : QSDW_ScreenSettingsPanel (screen, params, "RTA", animator)
+        {
+            addSwitchRow ("Bands", { "30", "10", "3" }, 488);
+            addToggleRow ("Use standard colors", 315, 1.5f);
+            addToggleRow ("Show peaks", 316);
+            reference.setRange (-20.0, 20.0, 1.0);
+            keepBinding (QSDW_NaBinding::bindFlatSlider (params, reference, 506));
+            addRow ("Reference level", reference, 100);
+        }
+
+        QSDW_FlatSlider reference { "" };
+    };
+
+    ChromeGalleryPanelScreen (Dwis_ParamsManager& params, juce::QsVBlankComponentAnimator& animator)
+        : Dwis_ScreenInterface (9), panel (*this, params, animator)
+    {
+        setBounds (0, 0, 800, 480);
+        addAndMakeVisible (panel);
+        panel.setBounds (0, 0, 800, 480);
+    }
+
+    juce::Component& getScreenComponent() override { return *this; }
+    void paint (juce::Graphics& g) override
+    {
+        g.fillAll (juce::Colour (0xFF0B0909));
+        g.setColour (juce::Colour (0xFF4C7470));
+
+        // Something of the screen under the panel, so that its veil shows.
+        for (int x = 40; x < 800; x += 50)
+            g.fillRect (x, 480 - (x * 7) % 380 - 40, 30, (x * 7) % 380 + 20);
+    }
+
+    Panel panel;
+};
+
+const qs::gallery::Picture slidingPanelPicture ("chrome-sliding-settings-panel-open", []
+{
+    Dwis_ParamsManager params (nullptr);
+    params.setNaParam (nullptr, 506, -6);
+    juce::QsVBlankComponentAnimator animator;
+    ChromeGalleryPanelScreen screen (params, animator);
+    return qs::gallery::stack ({ qs::gallery::snapshot (screen, 1.0f), qs::gallery::snapshot (screen, 2.0f) }, chromeGalleryBackground);
 });
 
 } // namespace
