@@ -5,6 +5,7 @@
 #include "tests/gallery/Gallery.h"
 
 #include "Dialwise/screens/Dwis_SideButton.h"
+#include "Dialwise/screens/QSDW_PlaceholderScreens.h"
 #include "Dialwise/screens/QSDW_ScreenSettingsPanel.h"
 #include "Dialwise/screens/QSDW_SettingsButton.h"
 #include "Dialwise/Dwis_ParamsManager.h"
@@ -308,5 +309,41 @@ const qs::gallery::Picture slidingPanelPicture ("chrome-sliding-settings-panel-o
     ChromeGalleryPanelScreen screen (params, animator);
     return qs::gallery::stack ({ qs::gallery::snapshot (screen, 1.0f), qs::gallery::snapshot (screen, 2.0f) }, chromeGalleryBackground);
 });
+
+/** The three placeholder screens, closed and with their gear panel open (the message panel with
+    "B" chosen), at the scale. */
+juce::Image placeholderScreens (float scale)
+{
+    Dwis_ParamsManager params (nullptr);
+    QSDW_IntroScr intro (params, 0);
+    QSDW_MsgScr message (params);
+    QSDW_ServiceScr service (params);
+    std::vector<juce::Image> images;
+    const auto sideBySide = [] (const juce::Image& left, const juce::Image& right) {
+        juce::Image both (juce::Image::ARGB, left.getWidth() + right.getWidth() + 8, juce::jmax (left.getHeight(), right.getHeight()), true);
+        juce::Graphics g (both);
+        g.fillAll (chromeGalleryBackground);
+        g.drawImageAt (left, 0, 0);
+        g.drawImageAt (right, left.getWidth() + 8, 0);
+        return both;
+    };
+
+    for (auto* screen : { static_cast<QSDW_PlaceholderScreen*> (&intro), static_cast<QSDW_PlaceholderScreen*> (&message),
+                          static_cast<QSDW_PlaceholderScreen*> (&service) })
+    {
+        const auto closed = qs::gallery::snapshot (*screen, scale);
+        screen->getPanel().openOverScreen();
+
+        if (screen == &message)
+            screen->getPanel().getTestSwitch().setSelectedIndex (1, false);
+
+        images.push_back (sideBySide (closed, qs::gallery::snapshot (*screen, scale)));
+    }
+
+    return qs::gallery::stack (images, chromeGalleryBackground);
+}
+
+const qs::gallery::Picture placeholderScreensPicture ("chrome-placeholder-screens-and-gear-panels", [] { return placeholderScreens (1.0f); });
+const qs::gallery::Picture placeholderScreensPicture2 ("chrome-placeholder-screens-and-gear-panels-x2", [] { return placeholderScreens (2.0f); });
 
 } // namespace
