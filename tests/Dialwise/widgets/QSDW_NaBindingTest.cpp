@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <thread>
 #include <vector>
 
 namespace
@@ -269,6 +270,21 @@ TEST (NaBindingState, BoundControlsFollowARestoredStateAndTheirWritesAreSaved)
     EXPECT_EQ (reference.getValue(), -6.0);
     EXPECT_EQ (reference.getValueBox().getText(), "-6");
     EXPECT_EQ (name.getText(), "Vocals");
+}
+
+TEST (NaBindingThreaded, AValueHandedOverFromAnotherThreadIsShownOnTheMessageThread)
+{
+    // The unit's reports arrive on the HID thread and reach the store through the id's barrier.
+    Dwis_ParamsManager params (nullptr);
+    QSDW_SettingsSwitch bands (3);
+    const auto binding = QSDW_NaBinding::bindSwitch (params, bands, bindingBandCountId);
+    auto* barrier = params.getThreadBarrier (bindingBandCountId);
+    ASSERT_NE (barrier, nullptr);
+
+    std::thread unit ([barrier] { barrier->setValueFromAnyThread (2); });
+    unit.join();
+    EXPECT_EQ (bands.getSelectedIndex(), 0) << "nothing changes off the message thread";
+    ASSERT_TRUE (qs::test::pumpMessagesUntil ([&bands] { return bands.getSelectedIndex() == 2; }));
 }
 
 } // namespace
