@@ -3,6 +3,7 @@
 #include "Dialwise/link/Dwis_DelayedCalls.h"
 #include "Dialwise/screens/DragAndDropTarget_Screen.h"
 #include "Dialwise/screens/Dwis_MetersDock.h"
+#include "Dialwise/screens/Dwis_ScreenContext.h"
 #include "Dialwise/screens/Dwis_ScreenInterface.h"
 #include "Dialwise/screens/Dwis_SideButton.h"
 #include "framework/params/QsParamsManager.h"
@@ -164,6 +165,7 @@ private:
     void onCloseButtonClicked();
     void setBottomBandFlags (bool inBand);
 
+    Dwis_ScreenContext makeScreenContext();
     void installScreen (ScreenSlot slot, bool visible);
     void attachSettingsPanel (Dwis_ScreenInterface& screen);
     void removeScreen (ScreenSlot slot);

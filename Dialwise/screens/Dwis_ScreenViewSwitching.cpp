@@ -7,6 +7,7 @@
 #include "Dialwise/Dwis_ParamsManager.h"
 #include "Dialwise/Dwis_PluginInstance.h"
 #include "Dialwise/editor/Dwis_MainView.h"
+#include "Dialwise/editor/Dwis_PluginEditor.h"
 #include "Dialwise/link/Dwis_NodesManager.h"
 #include "Dialwise/screens/Dwis_InterimVuScreen.h"
 #include "Dialwise/screens/Dwis_ScreenAnimator.h"
@@ -137,6 +138,23 @@ void Dwis_ScreenView::updateSettingsTab (Dwis_ScreenInterface* topmost)
 }
 
 //==============================================================================
+Dwis_ScreenContext Dwis_ScreenView::makeScreenContext()
+{
+    auto context = Dwis_ScreenContext::of (processor, screenAnimator);
+
+    // The colour picker is the editor's that holds this view, looked up at each click: a view on its
+    // own (tests, the gallery) opens none.
+    context.openColourPicker = [view = juce::Component::SafePointer<Dwis_ScreenView> (this)] (
+                                   DwisColourPicker::ColourSwatchButton& chip, DwisColourPicker::Listener& listener, std::uint32_t colour)
+    {
+        if (view != nullptr)
+            if (auto* editor = view->findParentComponentOfClass<Dwis_PluginEditor>())
+                editor->openColourPicker (&chip, &listener, colour);
+    };
+
+    return context;
+}
+
 void Dwis_ScreenView::setScreenType (int type)
 {
     if (type == 13)
@@ -167,7 +185,7 @@ void Dwis_ScreenView::setScreenType (int type)
         if (mainType() != type)
         {
             removeScreen (mainSlot);
-            screens[mainSlot] = createScreen (type, side, processor, screenAnimator);
+            screens[mainSlot] = createScreen (type, side, makeScreenContext());
             installScreen (mainSlot, true);
 
             if (screens[mainSlot] != nullptr)

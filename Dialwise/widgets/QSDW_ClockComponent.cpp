@@ -20,9 +20,15 @@ constexpr int clockComponentListenedIds[] = { clockComponentColourId, clockCompo
 const juce::Colour clockComponentDisplayBackground { 0xFF000000 };
 const juce::Colour clockComponentCaptionColour { 0xFFEEEEEE };
 
-/** A colour parameter's RGB, opaque. The value comes from the store (a saved state or the settings
-    file): any number, or none. */
-juce::Colour clockComponentOpaqueRgb (const juce::var& value)
+juce::String clockComponentTwoDigits (int value)
+{
+    return juce::String (value).paddedLeft ('0', 2);
+}
+
+} // namespace
+
+//==============================================================================
+juce::Colour QSDW_ClockComponent::opaqueColourOf (const juce::var& value)
 {
     juce::int64 bits = 0;
 
@@ -39,14 +45,6 @@ juce::Colour clockComponentOpaqueRgb (const juce::var& value)
     return juce::Colour (static_cast<juce::uint32> (bits & 0xFFFFFF) | 0xFF000000u);
 }
 
-juce::String clockComponentTwoDigits (int value)
-{
-    return juce::String (value).paddedLeft ('0', 2);
-}
-
-} // namespace
-
-//==============================================================================
 juce::String QSDW_ClockComponent::formatTime (int packedTime, bool use24Hour)
 {
     const auto minute = packedTime & 0xFF;
@@ -103,7 +101,7 @@ void QSDW_ClockComponent::paramChanged (int id, juce::var value)
             break;
 
         case clockComponentColourId:
-            rtcDisplay.setColour (Dwis_7SegDisplay::litColourId, clockComponentOpaqueRgb (value));
+            rtcDisplay.setColour (Dwis_7SegDisplay::litColourId, opaqueColourOf (value));
             showAlarmState (static_cast<bool> (paramsManager.getNaValue (DwisNa::clockAlarm)));
             break;
 
@@ -129,7 +127,7 @@ void QSDW_ClockComponent::paramChanged (int id, juce::var value)
 void QSDW_ClockComponent::showAlarmState (bool belowLimit)
 {
     const auto id = belowLimit ? clockComponentColourId : clockComponentAlarmColourId;
-    sessionDisplay.setColour (Dwis_7SegDisplay::litColourId, clockComponentOpaqueRgb (paramsManager.getNaValue (id)));
+    sessionDisplay.setColour (Dwis_7SegDisplay::litColourId, opaqueColourOf (paramsManager.getNaValue (id)));
 }
 
 void QSDW_ClockComponent::paint (juce::Graphics& g)

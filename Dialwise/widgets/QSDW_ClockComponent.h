@@ -25,6 +25,10 @@ public:
     /** Removes the six registrations. */
     ~QSDW_ClockComponent() override;
 
+    /** The RGB of a colour parameter (NA 21, 22), opaque. The value comes from the store (a saved
+        state or the settings file): any number, or none, which reads as black. */
+    static juce::Colour opaqueColourOf (const juce::var& value);
+
     /** The text NA 19 shows as: hour × 256 + minute, as "HH:MM" in 24-hour form, else
         "HH:MM AM" / "HH:MM PM" on the 12-hour clock (12:05 AM just after midnight, 12:30 PM just
         after noon). */
