@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <iterator>
 #include <limits>
 
 namespace
@@ -189,8 +190,9 @@ TEST_F (ClockScreen, ThePanelShowsWhatItsParametersHoldWhateverTheStoreGives)
 
     for (const auto beforeTheScreen : { true, false })
     {
-        for (const auto& c : cases)
+        for (size_t i = 0; i < std::size (cases); ++i)
         {
+            const auto& c = cases[i];
             std::unique_ptr<QSDW_ClockScr> screen;
 
             if (! beforeTheScreen)
@@ -202,8 +204,9 @@ TEST_F (ClockScreen, ThePanelShowsWhatItsParametersHoldWhateverTheStoreGives)
                 screen = build();
 
             auto& panel = screen->getPanel();
-            const auto trace = "NA " + std::to_string (c.id) + " = " + c.stored.toString().toStdString()
-                             + (beforeTheScreen ? " before" : " after") + " the screen was built";
+            // Traced by place: the text of a NaN is undefined behaviour.
+            const auto trace = "case " + std::to_string (i) + (beforeTheScreen ? ", stored before" : ", stored after")
+                             + " the screen was built";
 
             switch (c.id)
             {
