@@ -1,15 +1,22 @@
 // Gallery pictures of the clock widgets: the clock face as the clock processor drives it from a
 // hand-set wall clock (24 and 12 hour, the session timer running and in alarm), the seven-segment
 // display's states, and the time picker closed and with its bubble open, at scales 1.0 and 2.0.
+// Then the clock screen on both sides, running and in alarm, 24 and 12 hour, with its settings panel
+// open and each of the panel's time pickers open.
 
 #include "tests/gallery/Gallery.h"
 
 #include "Dialwise/Dwis_ParamsManager.h"
 #include "Dialwise/DwisNa.h"
+#include "Dialwise/Dwis_PluginInstance.h"
+#include "Dialwise/screens/Dwis_ScreenAnimator.h"
+#include "Dialwise/screens/Dwis_ScreenFactory.h"
+#include "Dialwise/screens/QSDW_ClockScr.h"
 #include "Dialwise/screens/QSDW_ClockProcessor.h"
 #include "Dialwise/widgets/Dwis_7SegDisplay.h"
 #include "Dialwise/widgets/QSDW_ClockComponent.h"
 #include "Dialwise/widgets/QsTimePicker.h"
+#include "tests/shared/kit/ManualFrameSource.h"
 
 namespace qs::gallery
 {
@@ -152,6 +159,79 @@ const Picture pickers1 ("time-picker-scale-1", [] {
 const Picture pickers2 ("time-picker-scale-2", [] {
     return stack ({ clockMetroPickers (0, 2.0f), clockMetroPickers (2, 2.0f) }, clockMetroDesk);
 });
+
+//==============================================================================
+/** What of a clock screen is open: nothing, its settings panel, or the panel with one picker's bubble. */
+enum class ClockMetroOpen
+{
+    nothing,
+    panel,
+    durationBubble,
+    alarmBubble
+};
+
+/** A clock screen of a side as the editor builds it, showing a time of day and a session timer (the
+    values the clock processor keeps; a session past its limit shows in the alarm colour). */
+juce::Image clockMetroClockScreen (int side, const ClockMetroFaceState& s, ClockMetroOpen open, float scale)
+{
+    Dwis_PluginInstance processor;
+    qs::test::ManualFrameSource frames;
+    Dwis_ScreenAnimator animator (frames);
+    auto& params = processor.getDwisParamsManager();
+
+    // The time format is a setting of the whole machine: given back once the picture is taken.
+    const auto machineFormat = params.getNaValue (498);
+    params.setNaParam (nullptr, 498, s.use24Hour ? 1 : 0);
+    params.setNaParam (nullptr, DwisNa::clockDurationOfSession, 1440);
+    params.setNaParam (nullptr, DwisNa::clockAlarmThreshold, 45);
+
+    // No message loop runs here, so the processor's own clock never ticks over these values.
+    params.setNaParam (nullptr, DwisNa::clockStopperStart, true);
+    params.setNaParam (nullptr, DwisNa::clockData, s.hour * 256 + s.minute);
+    params.setNaParam (nullptr, DwisNa::clockCounter, s.sessionSeconds);
+
+    auto built = createScreen (1, side, processor, animator);
+    auto& screen = dynamic_cast<QSDW_ClockScr&> (*built);
+    screen.setBounds (0, 0, 800, 480);
+
+    if (open != ClockMetroOpen::nothing)
+    {
+        auto& panel = screen.getPanel();
+        panel.setBounds (0, 0, 800, 480);
+        panel.setVisible (true);
+
+        if (open == ClockMetroOpen::durationBubble)
+            panel.getDurationPicker().showPopup();
+        else if (open == ClockMetroOpen::alarmBubble)
+            panel.getAlarmPicker().showPopup();
+    }
+
+    auto image = snapshot (screen, scale);
+    params.setNaParam (nullptr, DwisNa::clockStopperStart, false);
+    params.setNaParam (nullptr, 498, machineFormat);
+    return image;
+}
+
+/** Left: 24 hour, the session running; right: 12 hour, the session past its limit (23:15 of 24 h
+    with the alarm 45 minutes before the end). */
+std::vector<juce::Image> clockMetroClockScreens (float scale, bool withPanels)
+{
+    const ClockMetroFaceState running { 14, 7, 3725, true }, alarm { 22, 7, 23 * 3600 + 15 * 60 + 12, false };
+    std::vector<juce::Image> images { clockMetroClockScreen (0, running, ClockMetroOpen::nothing, scale),
+                                      clockMetroClockScreen (1, alarm, ClockMetroOpen::nothing, scale) };
+
+    if (withPanels)
+    {
+        images.push_back (clockMetroClockScreen (0, running, ClockMetroOpen::panel, scale));
+        images.push_back (clockMetroClockScreen (1, alarm, ClockMetroOpen::durationBubble, scale));
+        images.push_back (clockMetroClockScreen (0, running, ClockMetroOpen::alarmBubble, scale));
+    }
+
+    return images;
+}
+
+const Picture clockScreens1 ("clock-screen-scale-1", [] { return stack (clockMetroClockScreens (1.0f, true), clockMetroDesk); });
+const Picture clockScreens2 ("clock-screen-scale-2", [] { return stack (clockMetroClockScreens (2.0f, true), clockMetroDesk); });
 
 } // namespace
 
