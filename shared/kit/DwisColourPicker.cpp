@@ -245,21 +245,9 @@ void DwisColourPicker::setPickerColour (juce::uint32 colour, bool notify)
         sendChangeMessage();
 }
 
-DwisColourPicker::Listener::~Listener()
-{
-    for (auto& picker : servingPickers)
-        if (auto* p = picker.getComponent())
-            p->removeChangeListener (this);
-}
-
 void DwisColourPicker::registerSwatch (ColourSwatchButton& chip, Listener& owner)
 {
     addChangeListener (&owner);
-
-    auto& pickers = owner.servingPickers;
-    pickers.erase (std::remove_if (pickers.begin(), pickers.end(), [this] (const auto& p) { return p == nullptr || p == this; }),
-                   pickers.end());
-    pickers.emplace_back (this);
     chip.setSelected (true);
     registeredSwatches.emplace_back (&chip);
 }

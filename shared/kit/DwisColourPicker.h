@@ -33,21 +33,9 @@ public:
 
     //==============================================================================
     /** The owner of a chip: told (asynchronously, on the message thread) after a palette click, with
-        the picker as the broadcaster. An owner that goes while a picker still serves it leaves that
-        picker first, so that no change message (one already on its way included) reaches it. */
+        the picker as the broadcaster. */
     class Listener : public juce::ChangeListener
     {
-    public:
-        Listener() = default;
-        ~Listener() override;
-
-    private:
-        friend class DwisColourPicker;
-
-        // The pickers that took this owner (those gone since read as null).
-        std::vector<juce::Component::SafePointer<DwisColourPicker>> servingPickers;
-
-        JUCE_DECLARE_NON_COPYABLE (Listener)
     };
 
     //==============================================================================

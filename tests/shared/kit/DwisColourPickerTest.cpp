@@ -234,40 +234,6 @@ TEST (DwisColourPicker, ReleasingTheChipsDeselectsThemAndSilencesTheirOwners)
     EXPECT_TRUE (owner.colours.empty());
 }
 
-TEST (DwisColourPicker, AnOwnerThatGoesLeavesThePickerAndHearsNoMessageAlreadyOnItsWay)
-{
-    Picker picker (nullptr, false);
-    picker.setSize (769, 150);
-    ChipOwner stays;
-    Picker::ColourSwatchButton stayingChip;
-    picker.registerSwatch (stayingChip, stays);
-
-    for (const bool pending : { true, false })
-    {
-        auto goes = std::make_unique<ChipOwner>();
-        auto goingChip = std::make_unique<Picker::ColourSwatchButton>();
-        picker.registerSwatch (*goingChip, *goes);
-        picker.registerSwatch (*goingChip, *goes); // served twice, left once
-
-        if (pending)
-            picker.setPickerColour (0xFF0000FF, true);
-
-        // A panel's chip and its owner go together, the owner last.
-        goingChip.reset();
-        goes.reset();
-
-        if (! pending)
-            picker.mouseDown (makeMouseEvent (picker, centreOf (picker.getSwatchHitBounds (3))));
-
-        // The owner still served hears the change: the message was delivered, to it alone.
-        const auto expected = pending ? 1u : 2u;
-        ASSERT_TRUE (qs::test::pumpMessagesUntil ([&] { return stays.colours.size() == expected; })) << pending;
-    }
-
-    EXPECT_EQ (stays.colours.size(), 2u);
-    EXPECT_EQ (picker.getNumRegisteredSwatches(), 1);
-}
-
 TEST (DwisColourPicker, TheCloseButtonHidesThePickerThenCallsItsOwner)
 {
     Picker picker (nullptr, true);
