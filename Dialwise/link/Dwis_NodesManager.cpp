@@ -232,6 +232,10 @@ void Dwis_NodesManager::updateOwnInstanceEntry()
     // is not told of a change (it still saves the routing with the project).
     const Dwis_ParamsManager::ScopedSetUpChanges setUp (params);
 
+    // The screens show what the routing feeds, rather than the intro screen on both.
+    params.addScreenMeterType (0, juce::qs::dsp_meter::ScreenType::loudnessA);
+    params.addScreenMeterType (1, juce::qs::dsp_meter::ScreenType::spectrum);
+
     for (const auto id : defaultRoutingEntries)
         params.setNaParam (nullptr, id, value);
 }

@@ -134,6 +134,15 @@ TEST (Dwis_NodesManager, ANewInstanceRoutesItselfOneSecondAfterItsFirstConnectio
 
     EXPECT_EQ (rig.entryId (401), 0u);
     EXPECT_NE (rig.manager().getLocalMeterMask (0), 0);
+
+    // Its screens show what it routed rather than the intro screen twice: loudness on the left (the
+    // loudness variant picks which), the spectrum on the right.
+    EXPECT_EQ (juce::JSON::toString (rig.params().getNaValue (496), true), "[0, 7]");
+    EXPECT_EQ (juce::JSON::toString (rig.params().getNaValue (497), true), "[0, 9]");
+    EXPECT_EQ (rig.manager().getScreenType (0), rig.params().getSavedMeterType (0));
+    EXPECT_TRUE (rig.params().getSavedMeterType (0) >= 5 && rig.params().getSavedMeterType (0) <= 8);
+    EXPECT_EQ (rig.params().getSavedMeterType (1), 9);
+    EXPECT_EQ (rig.manager().getScreenType (1), 9);
 }
 
 TEST (Dwis_NodesManager, ARoutingMadeWithinTheFirstSecondIsNotOverwritten)
@@ -152,6 +161,7 @@ TEST (Dwis_NodesManager, ARoutingMadeWithinTheFirstSecondIsNotOverwritten)
 TEST (Dwis_NodesManager, AStateRestoreCancelsTheDefaultRouting)
 {
     NodesManagerRig rig ("ManagerRestoreCancels");
+    rig.show (0, 4);
     juce::MemoryBlock state;
     rig.main->getStateInformation (state);
     rig.main->setStateInformation (state.getData(), static_cast<int> (state.getSize()));
@@ -160,6 +170,12 @@ TEST (Dwis_NodesManager, AStateRestoreCancelsTheDefaultRouting)
 
     for (int id = Dwis_NodesManager::firstEntry; id <= Dwis_NodesManager::lastEntry; ++id)
         EXPECT_EQ (rig.entryId (id), 0u) << id;
+
+    // The screens keep their saved types and lists.
+    EXPECT_EQ (juce::JSON::toString (rig.params().getNaValue (496), true), "[0, 4]");
+    EXPECT_EQ (juce::JSON::toString (rig.params().getNaValue (497), true), "[0]");
+    EXPECT_EQ (rig.params().getSavedMeterType (0), 4);
+    EXPECT_EQ (rig.params().getSavedMeterType (1), 0);
 }
 
 //==============================================================================
