@@ -397,20 +397,15 @@ int DwisNode_ShmWriter::countLabelDuplicates (const juce::String& candidate) con
     if (! segment.isMapped() || own < 0)
         return 0;
 
+    // A namesake carries the very same name: "Audio 10" is none of "Audio 1", and "Vocals-2" none of
+    // "Vocals" (the suffix search steps over the numbers that namesakes already show).
     const auto wanted = fitted (candidate);
     const auto access = segment.access();
     auto n = 0;
 
     for (int k = 0; k < juce::ShmLayout::numSlots; ++k)
-    {
-        if (k == own || ! access.isInUse (k))
-            continue;
-
-        const auto bytes = access.labelBytes (k);
-
-        if (std::memcmp (bytes.data(), wanted.data(), wanted.size()) == 0)
+        if (k != own && access.isInUse (k) && access.label (k) == wanted)
             ++n;
-    }
 
     return n;
 }

@@ -40,7 +40,7 @@ class DwisNode_ShmWriter_VU;
 
     Names: the wanted label (set by the user or a main plug-in, empty when there is none; saved in
     the state) becomes the display name, or the track name, "DNode" or "DNode <slot + 1>" when it is
-    empty, with "-2", "-3" ... appended while other slots carry a label that begins with it.
+    empty, with "-2", "-3" ... appended while other slots carry the same name.
 
     Threads: everything on the message thread (the processor's calls, the timer, parameter changes,
     the state load), except publishResult, which the per-meter writers call on the node's worker. The
@@ -113,14 +113,14 @@ public:
     void publishDisplayName (const juce::String& text);
 
     /** The wanted label: empty gives the default name; otherwise the text (31 bytes), with a suffix
-        while other slots carry labels that begin with it. */
+        while other slots carry the same label. */
     void setUserLabel (const juce::String& text);
 
     /** The default name: the track name, or "DNode" without a slot, or "DNode <slot + 1>"; with a
-        suffix while other slots carry labels that begin with it. */
+        suffix while other slots carry the same label. */
     void makeDefaultNodeName();
 
-    /** Other in-use slots whose label begins with `candidate` (0 without a mapping or a slot). */
+    /** Other in-use slots whose label is `candidate` as a whole (0 without a mapping or a slot). */
     int countLabelDuplicates (const juce::String& candidate) const;
 
     /** Node NA 55, 56 and 62. */

@@ -6,6 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <numeric>
+#include <random>
+
 namespace
 {
 
@@ -206,11 +210,53 @@ TEST (NodeWriter, NodesOnTracksOfOneNameGetNumberedNames)
 
     EXPECT_EQ (names, (std::vector<juce::String> { "Vocals", "Vocals-2", "Vocals-3" }));
 
-    // The first leaves and a new one comes: it takes a number no other node shows.
-    rig.nodes.erase (rig.nodes.begin());
+    // The second leaves and a new one comes: it takes a number no other node shows.
+    rig.nodes.erase (rig.nodes.begin() + 1);
     auto& fourth = rig.addNode();
     fourth.updateTrackProperties ({ "Vocals", juce::Colours::transparentBlack });
-    EXPECT_EQ (fourth.getShmWriter().getDisplayName(), "Vocals-4");
+    EXPECT_EQ (fourth.getShmWriter().getDisplayName(), "Vocals-2");
+
+    // The first leaves: the name itself is free again.
+    rig.nodes.erase (rig.nodes.begin());
+    auto& fifth = rig.addNode();
+    fifth.updateTrackProperties ({ "Vocals", juce::Colours::transparentBlack });
+    EXPECT_EQ (fifth.getShmWriter().getDisplayName(), "Vocals");
+}
+
+TEST (NodeWriter, NodesOnTracksNamedAsAHostNumbersThemKeepTheirTrackNamesInAnyOrder)
+{
+    // A host names tracks "Audio 1", "Audio 2" ...: "Audio 1" is no namesake of "Audio 10". Sessions
+    // load their nodes in one order and name them in another (here the reverse and a shuffle).
+    for (const auto tracks : { 16, 64 })
+    {
+        for (const auto shuffled : { false, true })
+        {
+            NodeRig rig ("writerTrackNames" + std::to_string (tracks) + (shuffled ? "s" : "r"));
+            std::vector<DwisNodePluginInstance*> nodes;
+
+            for (int i = 0; i < tracks; ++i)
+                nodes.push_back (&rig.addNode());
+
+            std::vector<int> order (static_cast<size_t> (tracks));
+            std::iota (order.rbegin(), order.rend(), 0);
+
+            if (shuffled)
+                std::shuffle (order.begin(), order.end(), std::mt19937 (static_cast<std::uint32_t> (tracks)));
+
+            for (const auto i : order)
+                nodes[static_cast<size_t> (i)]->updateTrackProperties ({ "Audio " + juce::String (i + 1), juce::Colours::transparentBlack });
+
+            qs::test::pumpPendingMessages();
+
+            for (int i = 0; i < tracks; ++i)
+            {
+                const auto& node = *nodes[static_cast<size_t> (i)];
+                const auto name = "Audio " + juce::String (i + 1);
+                EXPECT_EQ (NodeRig::na (node, Na::instanceLabel).toString(), name) << tracks << (shuffled ? " shuffled" : " reversed");
+                EXPECT_EQ (rig.main.access().label (NodeRig::slotOf (node)), name.toStdString());
+            }
+        }
+    }
 }
 
 TEST (NodeWriter, ANodeWithoutATrackNameIsNamedAfterItsSlot)
