@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 class DwisNodePluginInstance;
@@ -187,7 +188,9 @@ private:
     /** `base` with "-<n + 1>" appended, or a higher number while another slot carries that name. */
     juce::String withSuffix (const juce::String& base, int n) const;
 
-    /** Reads the fresh request entries, dispatches their configurations and updates node NA 57. */
+    /** Reads the fresh request entries, dispatches their configurations and updates node NA 57. An
+        entry whose body cannot be read this tick counts with the last body that read cleanly from
+        the same owner. */
     void readRequests();
     void dispatchRequest (const juce::ShmRequestBody& body);
 
@@ -225,6 +228,14 @@ private:
 
     std::uint32_t lastPublishedMask = 0;
     std::vector<std::uint32_t> savedSubscriberIds;
+
+    /** Per request entry, the last body that read cleanly and whose entry it was (message thread). */
+    struct KeptBody
+    {
+        std::uint32_t owner = 0;
+        juce::ShmRequestBody body;
+    };
+    std::array<std::optional<KeptBody>, juce::ShmLayout::numEntries> lastGoodBodies;
     int syncCountdown = syncTicks;
     bool running = false;
 

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <numeric>
 #include <random>
 
@@ -20,6 +21,13 @@ namespace Na = DwisNodeNa;
 int maskOf (const DwisNodePluginInstance& node)
 {
     return static_cast<int> (NodeRig::na (node, Na::measureTypeFlags));
+}
+
+/** A request entry of the segment as it lies in the mapping, for writes no correct peer makes. */
+juce::ShmRequestEntry& layoutEntry (NodeRig& rig, int slot, int entry)
+{
+    auto& layout = *reinterpret_cast<juce::ShmSegmentLayout*> (rig.main.header());
+    return layout.slots[static_cast<size_t> (slot)].entries[static_cast<size_t> (entry)];
 }
 
 juce::ShmConfiguration loudnessWithTarget (float target)
@@ -78,6 +86,56 @@ TEST (NodeWriter, IgnoresARequestOlderThanFiveMinutes)
         EXPECT_EQ (maskOf (node), c.applied ? 0x00100000 : 0x00010000);
         EXPECT_EQ (static_cast<double> (NodeRig::na (node, Na::lufsTarget)), c.applied ? -18.0 : -23.0);
     }
+}
+
+TEST (NodeWriter, AnEntryItCannotReadKeepsItsLastGoodBodyUntilItReadsAgainOrIsGone)
+{
+    NodeRig rig ("writerTornBody");
+    auto& node = rig.addNode();
+    const auto runs = [&node] (std::uint16_t kind) { return node.getMeterWorker().hasPipeline (node.getPipeline (kind)); };
+    const auto slot = NodeRig::slotOf (node);
+    const auto entry = rig.request (node, 101, Kinds::loudness, Kinds::loudness, loudnessWithTarget (-18.0f));
+    NodeRig::tick (node);
+    ASSERT_EQ (maskOf (node), 0x00100000);
+    ASSERT_TRUE (runs (Kinds::loudness));
+
+    // The subscriber's writer is preempted mid-write: every read of the body sees an odd counter.
+    auto& field = layoutEntry (rig, slot, entry);
+    const auto stopMidWrite = [&] { std::atomic_ref<std::uint32_t> (field.sequence).fetch_add (1); };
+    stopMidWrite();
+
+    // The node goes on measuring what the entry last asked for: its loudness pipeline never leaves
+    // the worker (coming back would start its windows from empty), and its settings stay.
+    for (int i = 0; i < 5; ++i)
+    {
+        NodeRig::tick (node);
+        EXPECT_EQ (maskOf (node), 0x00100000);
+        EXPECT_TRUE (runs (Kinds::loudness));
+    }
+
+    EXPECT_EQ (static_cast<double> (NodeRig::na (node, Na::lufsTarget)), -18.0);
+
+    // The write ends: the new body counts from the next tick on.
+    rig.request (node, 101, Kinds::levels, Kinds::levels);
+    NodeRig::tick (node);
+    EXPECT_EQ (maskOf (node), 0x00040000);
+
+    // A body kept for one owner is never taken for another that holds the entry now...
+    stopMidWrite();
+    std::atomic_ref<std::uint32_t> (field.subscriberId).store (202);
+    NodeRig::tick (node);
+    EXPECT_EQ (maskOf (node), 0);
+    EXPECT_FALSE (runs (Kinds::levels));
+
+    // ...nor kept for an entry that went stale.
+    std::atomic_ref<std::uint32_t> (field.subscriberId).store (101);
+    rig.request (node, 101, Kinds::levels, Kinds::levels);
+    NodeRig::tick (node);
+    ASSERT_EQ (maskOf (node), 0x00040000);
+    stopMidWrite();
+    rig.clock.advanceSeconds (301);
+    NodeRig::tick (node);
+    EXPECT_EQ (maskOf (node), 0x00010000);
 }
 
 TEST (NodeWriter, AppliesAConfigurationOnlyToTheWritersItsMaskEnables)
