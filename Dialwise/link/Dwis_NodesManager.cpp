@@ -257,9 +257,10 @@ const std::vector<juce::NodeEntry>& Dwis_NodesManager::scanNodes()
             if (! access.isInUse (slot))
                 continue;
 
+            // The main side releases the slots of dead nodes (only the node it saw dead).
             if (! access.isAlive (slot))
             {
-                access.clearNodeSlot (slot);
+                access.releaseDeadSlot (slot);
                 continue;
             }
 
