@@ -339,6 +339,10 @@ void Dwis_NodesManager::timerCallback()
 
     scanNodes();
 
+    // A node whose slot the scan (or another main) released, that came back in another slot, or
+    // whose entry another main took over, is subscribed to again: the meters it feeds come back.
+    followRoutedNodes();
+
     if (nodeListCallback)
         nodeListCallback (nodeList);
 }
@@ -898,10 +902,7 @@ void Dwis_NodesManager::nodeEntryChanged (int id, const juce::var& value)
     auto slot = -1;
 
     if (fresh.instanceId != 0 && fresh.instanceId != ownInstanceId)
-    {
-        const std::shared_lock guard (stateLock);
-        slot = reader.attachShmReader (fresh.instanceId);
-    }
+        slot = subscribeTo (fresh.instanceId);
 
     if (fresh.instanceId != requestedId)
     {
@@ -1243,8 +1244,116 @@ void Dwis_NodesManager::runRemoval (int naId)
 
 int Dwis_NodesManager::attachReaderToNode (juce::NodeEntry& entry)
 {
+    return subscribeTo (entry.instanceId);
+}
+
+int Dwis_NodesManager::subscribeTo (std::uint32_t& id)
+{
     const std::shared_lock guard (stateLock);
-    return reader.attachShmReader (entry.instanceId);
+
+    auto found = id;
+    const auto before = reader.findNodeSlot (found);
+    const auto followedBefore = before >= 0 ? reader.attachedNodeId (before) : 0u;
+    const auto slot = reader.attachShmReader (id);
+
+    // The request mask of a slot is that of the node the reader follows there: kinds asked of a node
+    // that used to be in the slot are not asked of this one.
+    if (slot >= 0 && (slot != before || followedBefore != id))
+        requestMasks.erase (slot);
+
+    return slot;
+}
+
+//==============================================================================
+// Following routed nodes
+
+void Dwis_NodesManager::followRoutedNodes()
+{
+    if (! reader.getSegment().isMapped())
+        return;
+
+    std::vector<std::uint32_t> routed;
+
+    for (const auto& a : assignments)
+        if (a.instanceId != 0 && a.instanceId != ownInstanceId && std::find (routed.begin(), routed.end(), a.instanceId) == routed.end())
+            routed.push_back (a.instanceId);
+
+    for (const auto id : routed)
+    {
+        auto oldSlot = -1;
+
+        for (const auto& a : assignments)
+            if (a.instanceId == id)
+                oldSlot = a.slot;
+
+        if (oldSlot < 0 || ! reader.holdsSubscription (oldSlot, id))
+            followNode (id, oldSlot);
+    }
+}
+
+void Dwis_NodesManager::followNode (std::uint32_t id, int oldSlot)
+{
+    // The subscription that was lost goes (leaving an entry checks that it is still this
+    // instance's), and with it the mask of that slot, which may hold another node by now.
+    if (oldSlot >= 0 && reader.attachedNodeId (oldSlot) == id)
+    {
+        {
+            const std::shared_lock guard (stateLock);
+            reader.detachShmReader (oldSlot);
+        }
+
+        requestMasks.erase (oldSlot);
+    }
+
+    auto found = id;
+    const auto slot = subscribeTo (found);
+
+    // The entries the node feeds, those of a shown screen last: the request body that stays pending
+    // carries the configuration of the last one.
+    std::vector<int> fed;
+
+    for (const auto shown : { false, true })
+        for (int naId = firstEntry; naId <= lastEntry; ++naId)
+            if (assignmentOf (naId).instanceId == id && isShownOn (naId, screenType[static_cast<size_t> (sideOf (naId))]) == shown)
+                fed.push_back (naId);
+
+    for (const auto naId : fed)
+    {
+        auto& rec = assignmentOf (naId);
+
+        // Away for now: nothing is read from the slot it had (another node may hold it), and the
+        // next tick looks for it again.
+        if (slot < 0)
+        {
+            rec.slot = -1;
+            getPipeline (naId)->bind (id, -1);
+            continue;
+        }
+
+        auto entry = entryOf (params, naId);
+        entry.slot = slot;
+
+        if (found != id)
+        {
+            // It came back as a clone: the parameter follows its new id, and the nested call
+            // connects it (its old slot is no longer this node's to ask anything of).
+            rec.slot = -1;
+            entry.instanceId = found;
+            params.setNaParam (nullptr, naId, juce::NodeEntry::toNaValue (entry));
+            continue;
+        }
+
+        rec.slot = slot;
+
+        // The slot the parameter names is a hint that follows the node; no change of the user's.
+        if (! (entry == entryOf (params, naId)))
+        {
+            const Dwis_ParamsManager::ScopedSetUpChanges followingTheNode (params);
+            params.setNaParam (this, naId, juce::NodeEntry::toNaValue (entry));
+        }
+
+        setNodeEntryConnection (naId, sideOf (naId), nodeEntryKindBit (naId), entry, true);
+    }
 }
 
 void Dwis_NodesManager::recallSavedConnection (int naId, const juce::NodeEntry& entry)

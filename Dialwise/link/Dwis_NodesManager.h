@@ -97,7 +97,11 @@ public:
     void setInstanceColour (std::uint32_t id, std::uint32_t argb);
     std::uint32_t getInstanceColour (std::uint32_t id) const;
 
-    /** The one-second tick: heartbeat, scan and node list (phase 0), or the next hub-reset phase. */
+    /** The one-second tick: heartbeat, scan, node list and a look at every routed node's
+        subscription (phase 0), or the next hub-reset phase. A routed node whose subscription was
+        lost (its slot released as dead and claimed again, moved to another slot, its entry taken
+        over) is looked up by its id and subscribed to again; one that is away is looked for again at
+        the next tick. */
     void timerCallback() override;
 
     //==============================================================================
@@ -200,6 +204,9 @@ private:
     void registerShownPipelines (int side, int type);
     juce::ShmConfiguration configurationOf (int side, Mask kind, int meterIndex) const;
     int attachReaderToNode (juce::NodeEntry& entry);
+    int subscribeTo (std::uint32_t& id);
+    void followRoutedNodes();
+    void followNode (std::uint32_t id, int oldSlot);
     void runRemoval (int naId);
     bool isSourceAvailable (int naId, juce::NodeEntry& entry);
     void recallTick (int naId);

@@ -127,6 +127,24 @@ int QsSharedMemoryReader::attachedSlotOf (std::uint32_t id) const
     return -1;
 }
 
+bool QsSharedMemoryReader::holdsSubscription (int slot, std::uint32_t id) const
+{
+    if (id == 0)
+        return false;
+
+    const std::shared_lock guard (lock);
+    const auto node = nodeMap.find (slot);
+    const auto state = stateMap.find (slot);
+
+    if (node == nodeMap.end() || node->second != id || state == stateMap.end())
+        return false;
+
+    const auto access = segment.access();
+    const auto entry = state->second->entry;
+    return access.isInUse (slot) && access.instanceId (slot) == id && ShmSegmentAccess::isValidEntry (entry)
+        && access.subscriberId (slot, entry) == getSubscriberId();
+}
+
 bool QsSharedMemoryReader::setPendingBody (int slot, const ShmRequestBody& body)
 {
     const std::shared_lock guard (lock);

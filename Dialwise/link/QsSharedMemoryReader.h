@@ -67,6 +67,13 @@ public:
     /** Message thread: the slot the reader follows node `id` in, or -1. */
     int attachedSlotOf (std::uint32_t id) const;
 
+    /** Message thread: whether this instance's subscription to node `id` in `slot` still holds: the
+        reader follows `id` there, the slot still carries that node, and the request entry the reader
+        claimed is still owned by this instance. A node whose slot was released as dead and claimed
+        again (its entries cleared), a node that moved to another slot and an entry that another
+        main took over all end a subscription. */
+    bool holdsSubscription (int slot, std::uint32_t id) const;
+
     /** Message thread: replaces the pending request body of an attached slot; false (dropped) when
         the reader is not attached to it. */
     bool setPendingBody (int slot, const ShmRequestBody& body);
