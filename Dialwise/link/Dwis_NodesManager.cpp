@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <atomic>
 #include <utility>
+#include <map>
 #include <mutex>
 
 namespace
@@ -23,6 +24,42 @@ constexpr int dorroughTypeParam[2] = { 359, 360 };
 constexpr int defaultRoutingEntries[] = { 398, 399, 400, 408, 416, 418, 420, 421, 422, 423, 428, 432, 436, 437 };
 
 int sideOf (int naId) noexcept { return Dwis_NodesManager::isRightScreenEntryParam (naId) ? 1 : 0; }
+
+/** The instance ids that the nodes managers of this process carry, by manager. Any thread. */
+class NodesManagerLiveIds
+{
+public:
+    static void hold (std::uint32_t id, const void* owner)
+    {
+        const std::lock_guard guard (lock());
+        holders()[owner] = id;
+    }
+
+    static void release (const void* owner)
+    {
+        const std::lock_guard guard (lock());
+        holders().erase (owner);
+    }
+
+    static bool isHeldByAnother (std::uint32_t id, const void* owner)
+    {
+        const std::lock_guard guard (lock());
+        return std::any_of (holders().begin(), holders().end(), [&] (const auto& h) { return h.first != owner && h.second == id; });
+    }
+
+private:
+    static std::mutex& lock()
+    {
+        static std::mutex m;
+        return m;
+    }
+
+    static std::map<const void*, std::uint32_t>& holders()
+    {
+        static std::map<const void*, std::uint32_t> h;
+        return h;
+    }
+};
 
 juce::NodeEntry entryOf (const Dwis_ParamsManager& params, int naId)
 {
@@ -119,6 +156,7 @@ Dwis_NodesManager::Dwis_NodesManager (Dwis_PluginInstance& owner, Dwis_NodesServ
 
 Dwis_NodesManager::~Dwis_NodesManager()
 {
+    NodesManagerLiveIds::release (this);
     stopTimer();
     setNodeParamListening (false);
     masterReference.clear();
@@ -157,6 +195,10 @@ void Dwis_NodesManager::connectToSegment (bool force)
         if (reader.getSegment().isMapped() && ! force)
             return;
 
+        // The entries held under the id this instance had; connecting forgets them.
+        const auto previousId = ownInstanceId;
+        const auto previousEntries = reader.attachedEntries();
+
         // The reader's own lock is held by connect, so no read of the reader thread sees the view go.
         if (! reader.connect (juce::QsSharedMemorySegment::segmentName()))
             return;
@@ -171,12 +213,17 @@ void Dwis_NodesManager::connectToSegment (bool force)
         // A segment that a node made has no reader heartbeat yet: this reader is alive now.
         access.storeReaderHeartbeat();
 
-        // Without a saved id this instance keeps the id of its first connection when it maps again
-        // (a hub reset), so that what points at it still does.
-        const auto resolution = reader.getSegment().resolveInstanceId (savedInstanceId != 0 ? savedInstanceId : ownInstanceId);
+        const auto resolution = settleIdentity (access);
         ownInstanceId = resolution.id;
         parentInstanceId = resolution.parentId;
         cloneFlag = resolution.cloned;
+        NodesManagerLiveIds::hold (ownInstanceId, this);
+
+        // Entries of an id this instance no longer carries would make their nodes measure for
+        // nobody for five minutes: they are left (each only while still owned by that id).
+        if (previousId != 0 && previousId != ownInstanceId)
+            for (const auto& [slot, entry] : previousEntries)
+                access.leaveEntry (slot, entry, previousId);
 
         if (! processor.isHostLabelFlagSet() && savedLabel.isNotEmpty())
         {
@@ -194,6 +241,30 @@ void Dwis_NodesManager::connectToSegment (bool force)
         defaultRoutingScheduled = true;
         afterDelay (defaultRoutingDelayMs, [] (Dwis_NodesManager& m) { m.updateOwnInstanceEntry(); });
     }
+}
+
+juce::InstanceIdGenerator::Resolution Dwis_NodesManager::settleIdentity (const juce::ShmSegmentAccess& access) const
+{
+    // Held elsewhere: by a node's slot, by another main of this process (a duplicated track or
+    // device), or by a main elsewhere that subscribes to a node with it (one project opened twice).
+    // This instance's own entries carry its own id, so they are no sign of another main.
+    const auto heldElsewhere = [this, &access] (std::uint32_t id)
+    {
+        return access.isInstanceIdInUse (id) || NodesManagerLiveIds::isHeldByAnother (id, this)
+            || (id != ownInstanceId && access.isSubscriberActive (id));
+    };
+
+    // Mapping again (a hub reset, a state of this instance's own loaded again), it keeps the id it
+    // has, a clone's too, so that what points at it still does; unless someone else took it since.
+    const auto keepsItsId = ownInstanceId != 0
+                            && (savedInstanceId == 0 || savedInstanceId == ownInstanceId || (cloneFlag && parentInstanceId == savedInstanceId));
+
+    if (keepsItsId && ! heldElsewhere (ownInstanceId))
+        return { ownInstanceId, parentInstanceId, cloneFlag };
+
+    // A saved id that another live main or node carries gives a fresh id, with the saved one as its
+    // parent: two mains with one id would share one request entry in every node they both read.
+    return juce::InstanceIdGenerator::resolve (savedInstanceId, heldElsewhere);
 }
 
 void Dwis_NodesManager::setSavedIdentity (std::uint32_t id, const juce::String& label, std::uint32_t colour)
@@ -1356,10 +1427,17 @@ void Dwis_NodesManager::followNode (std::uint32_t id, int oldSlot)
     }
 }
 
-void Dwis_NodesManager::recallSavedConnection (int naId, const juce::NodeEntry& entry)
+void Dwis_NodesManager::recallSavedConnection (int naId, const juce::NodeEntry& saved)
 {
     if (! isEntry (naId) || recallers.contains (naId))
         return;
+
+    // A state names the instance that saved it by the id it was saved with; an instance that took
+    // a fresh id because another one carries that id recalls those entries as its own.
+    auto entry = saved;
+
+    if (savedInstanceId != 0 && entry.instanceId == savedInstanceId && ownInstanceId != savedInstanceId)
+        entry.instanceId = ownInstanceId;
 
     recallers[naId] = { entry, 0 };
     auto copy = entry;

@@ -11,8 +11,27 @@ QsSharedMemoryReader::QsSharedMemoryReader (::qs::platform::SharedMemory& memory
 QsSharedMemoryReader::~QsSharedMemoryReader()
 {
     const std::unique_lock guard (lock);
+
+    // A main that goes away asks nothing more of its nodes; leaving checks that each entry is still
+    // this instance's.
+    if (segment.isMapped())
+        for (const auto& [slot, state] : stateMap)
+            if (ShmSegmentAccess::isValidEntry (state->entry))
+                segment.access().leaveEntry (slot, state->entry, getSubscriberId());
+
     segment.close();
     forgetAllSlots();
+}
+
+std::vector<std::pair<int, int>> QsSharedMemoryReader::attachedEntries() const
+{
+    const std::shared_lock guard (lock);
+    std::vector<std::pair<int, int>> entries;
+
+    for (const auto& [slot, state] : stateMap)
+        entries.emplace_back (slot, state->entry);
+
+    return entries;
 }
 
 bool QsSharedMemoryReader::connect (const juce::String& name)

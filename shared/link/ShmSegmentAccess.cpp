@@ -639,6 +639,24 @@ bool ShmSegmentAccess::isEntryActive (int slot, int entry) const noexcept
         && ! ShmTime::isEntryStale (loadAcquire (e->timestamp), now());
 }
 
+bool ShmSegmentAccess::isSubscriberActive (std::uint32_t id) const noexcept
+{
+    if (segment == nullptr || id == 0)
+        return false;
+
+    for (int k = 0; k < ShmLayout::numSlots; ++k)
+    {
+        if (! isInUse (k))
+            continue;
+
+        for (int j = 0; j < ShmLayout::numEntries; ++j)
+            if (subscriberId (k, j) == id && isEntryActive (k, j))
+                return true;
+    }
+
+    return false;
+}
+
 std::vector<std::uint32_t> ShmSegmentAccess::readSubscriberIds (int slot) const
 {
     auto* s = slotAt (slot);

@@ -198,6 +198,10 @@ public:
     /** Owned (subscriber id not 0) and not stale: the node reads such entries. */
     bool isEntryActive (int slot, int entry) const noexcept;
 
+    /** Whether an in-use slot holds an active entry of subscriber `id` (not 0): a main plug-in that
+        carries the id subscribes to a node now, or did within the last 300 s. */
+    bool isSubscriberActive (std::uint32_t id) const noexcept;
+
     /** The subscriber ids of entries 0..15 in order, zeros included; empty for an invalid slot.
         Allocates. */
     std::vector<std::uint32_t> readSubscriberIds (int slot) const;
