@@ -171,10 +171,14 @@ TEST (LinkHoldsAcrossProcesses, AHubResetInOneOfTwoMainsLeavesBothReadingEveryNo
         main->route (401, softNode);
     }
 
+    // Both mains show both nodes' levels (which rise later on, so that a meter that shows the new
+    // level has been reading since).
+    float loudLevel = -12.0f, softLevel = -24.0f;
+
     const auto allShow = [&]
     {
         for (auto* main : { &resetting, &otherMain })
-            if (! main->shows (400, -12.0f) || ! main->shows (401, -24.0f))
+            if (! main->shows (400, loudLevel) || ! main->shows (401, softLevel))
                 return false;
 
         return true;
@@ -213,9 +217,15 @@ TEST (LinkHoldsAcrossProcesses, AHubResetInOneOfTwoMainsLeavesBothReadingEveryNo
 
     ASSERT_TRUE (waitForCondition ([&] { return ! segment.isClosing() && segment.findSlotById (loudNode) >= 0 && segment.findSlotById (softNode) >= 0; }));
 
-    // The resetting main maps again and recalls its routing; the other main only ticks.
+    // The resetting main maps again and recalls its routing; the other main only ticks. The nodes
+    // play louder now.
     for (int phase = 2; phase <= 5; ++phase)
         resetting.tick();
+
+    loudLevel = -6.0f;
+    softLevel = -18.0f;
+    ASSERT_TRUE (loud.command ("signal sine:1000:" + juce::String (loudLevel)));
+    ASSERT_TRUE (soft.command ("signal sine:1000:" + juce::String (softLevel)));
 
     EXPECT_TRUE (waitForCondition ([&]
     {
