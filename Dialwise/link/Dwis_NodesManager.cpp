@@ -25,10 +25,18 @@ constexpr int defaultRoutingEntries[] = { 398, 399, 400, 408, 416, 418, 420, 421
 
 int sideOf (int naId) noexcept { return Dwis_NodesManager::isRightScreenEntryParam (naId) ? 1 : 0; }
 
-/** The instance ids that the nodes managers of this process carry, by manager. Any thread. */
+/** The instance ids that the nodes managers of this process carry, by manager. Any thread; a
+    manager that settles its id holds `lock` from its look at the others to its own hold, so that two
+    settling at once on two threads never take one id. */
 class NodesManagerLiveIds
 {
 public:
+    static std::recursive_mutex& lock()
+    {
+        static std::recursive_mutex m;
+        return m;
+    }
+
     static void hold (std::uint32_t id, const void* owner)
     {
         const std::lock_guard guard (lock());
@@ -48,12 +56,6 @@ public:
     }
 
 private:
-    static std::mutex& lock()
-    {
-        static std::mutex m;
-        return m;
-    }
-
     static std::map<const void*, std::uint32_t>& holders()
     {
         static std::map<const void*, std::uint32_t> h;
@@ -213,11 +215,14 @@ void Dwis_NodesManager::connectToSegment (bool force)
         // A segment that a node made has no reader heartbeat yet: this reader is alive now.
         access.storeReaderHeartbeat();
 
-        const auto resolution = settleIdentity (access);
-        ownInstanceId = resolution.id;
-        parentInstanceId = resolution.parentId;
-        cloneFlag = resolution.cloned;
-        NodesManagerLiveIds::hold (ownInstanceId, this);
+        {
+            const std::lock_guard settling (NodesManagerLiveIds::lock());
+            const auto resolution = settleIdentity (access);
+            ownInstanceId = resolution.id;
+            parentInstanceId = resolution.parentId;
+            cloneFlag = resolution.cloned;
+            NodesManagerLiveIds::hold (ownInstanceId, this);
+        }
 
         // Entries of an id this instance no longer carries would make their nodes measure for
         // nobody for five minutes: they are left (each only while still owned by that id).
@@ -361,18 +366,12 @@ const std::vector<juce::NodeEntry>& Dwis_NodesManager::scanNodes()
         const auto& e = nodeList[k];
         propagateStereoFlag (e.instanceId, e.channelMode == juce::NodeEntry::stereo);
 
-        if (e.instanceId == ownInstanceId)
-        {
-            // This instance's label and colour are the processor's already: only the parameters
-            // that show it follow (the host's label stays the host's).
-            writeLabelParams (e.instanceId, LabelRole::name, e.getName());
-            writeLabelParams (e.instanceId, LabelRole::colour, static_cast<int> (e.colour));
-        }
-        else
-        {
-            setInstanceName (e.instanceId, e.getName());
-            setInstanceColour (e.instanceId, e.colour);
-        }
+        // Only the parameters that show the instance follow. Its label and colour are where they
+        // were read from (the processor's, the host's label staying the host's, or the node's slot),
+        // and writing them back could undo a name or colour the node gave itself since: the node
+        // would then take that old name as one a user gave it.
+        writeLabelParams (e.instanceId, LabelRole::name, e.getName());
+        writeLabelParams (e.instanceId, LabelRole::colour, static_cast<int> (e.colour));
     }
 
     return nodeList;
