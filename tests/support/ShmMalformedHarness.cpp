@@ -346,6 +346,7 @@ std::string exerciseSegment (juce::ShmSegmentLayout& image, std::uint32_t clockM
         segment.releaseDeadSlot (k);
     }
 
+    segment.isSubscriberActive (segment.subscriberId (static_cast<int> (clockMs % 64), 0));
     checks.require (isSlotOrNone (segment.claimSlot (0x5151u, 0x77u)), "claimed slot out of range");
     segment.clearNodeSlot (static_cast<int> (clockMs % 70) - 3);
 
