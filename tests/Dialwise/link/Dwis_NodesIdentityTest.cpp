@@ -8,8 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <memory>
 #include <optional>
+#include <thread>
 
 using qs::test::NodesManagerRig;
 
@@ -155,4 +157,43 @@ TEST (Dwis_NodesIdentity, AMainKeepsItsIdWhenItMapsAgainAndWhenItsOwnStateComesB
 
     EXPECT_EQ (second.getNodesManager().getOwnInstanceId(), clone);
     EXPECT_EQ (rig.manager().getOwnInstanceId(), id);
+}
+
+// Hosts set states on threads of their own: two mains restored from one state at the same moment
+// still take one id each.
+TEST (Dwis_NodesIdentityThreaded, TwoMainsRestoredFromOneStateOnTwoHostThreadsAtOnceTakeAnIdEach)
+{
+    NodesManagerRig rig ("IdentityThreaded");
+    const auto saved = rig.manager().getOwnInstanceId();
+    juce::MemoryBlock state;
+    rig.main->getStateInformation (state);
+    rig.main.reset();
+
+    Dwis_NodesServices services;
+    services.segmentClock = &rig.segmentClock;
+    services.engineClock = &rig.engineClock;
+    services.delayedCalls = &rig.calls;
+    services.startTimer = false;
+    Dwis_PluginInstance first (services), second (services);
+
+    std::atomic<int> ready { 0 };
+    const auto restore = [&] (Dwis_PluginInstance& main)
+    {
+        ++ready;
+
+        while (ready.load() < 2)
+            std::this_thread::yield();
+
+        main.setStateInformation (state.getData(), static_cast<int> (state.getSize()));
+    };
+
+    std::thread one ([&] { restore (first); }), two ([&] { restore (second); });
+    one.join();
+    two.join();
+    rig.calls.advance (0);
+
+    const auto a = first.getNodesManager().getOwnInstanceId(), b = second.getNodesManager().getOwnInstanceId();
+    EXPECT_NE (a, b);
+    EXPECT_TRUE (a == saved || b == saved);
+    EXPECT_EQ ((a == saved ? second : first).getNodesManager().getParentInstanceId(), saved);
 }
