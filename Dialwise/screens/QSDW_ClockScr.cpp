@@ -2,6 +2,7 @@
 
 #include "Dialwise/DwisNa.h"
 #include "Dialwise/Dwis_ParamsManager.h"
+#include "Dialwise/screens/HardwareClockTip.h"
 #include "Dialwise/screens/ScreenPalette.h"
 
 namespace
@@ -9,11 +10,6 @@ namespace
 constexpr int clockScrColourId = 21;      // "CLOCK COLOUR"
 constexpr int clockScrAlarmColourId = 22; // "CLOCK ALARM COLOUR"
 constexpr int clockScrTimeFormatId = 498; // "CLOCK TIME FORMAT 12/24"
-
-constexpr const char* clockScrStopperTip =
-    "Because relationship between channels strongly depends on all devices in the chain (like audio interface, cables etc.) "
-    "it is not possible to receive exactly the same results on device as in DSP chain. That's why it's pointless to show "
-    "hardware Clock in DSP domain.";
 } // namespace
 
 //==============================================================================
@@ -29,7 +25,7 @@ QSDW_ClockScr::QSDW_ClockScr (const Dwis_ScreenContext& context, int sideToUse)
     startStopButton.setName (startCaption);
     startStopButton.setClickingTogglesState (true);
     startStopButton.setToggleState (false, juce::dontSendNotification);
-    startStopButton.setTooltip (clockScrStopperTip);
+    startStopButton.setTooltip (hardwareClockTip);
     startStopButton.onClick = [this]
     {
         const auto running = startStopButton.getToggleState();

@@ -61,6 +61,9 @@ public:
     /** A row label, drawn left-aligned in (x, y, width, 40). */
     void addRowLabel (const juce::String& text, int x, int y, int width);
 
+    /** Forgets every row label (a panel that lays its labels out at each size starts with this). */
+    void clearRowLabels();
+
     /** Whether the background path (true) or the whole panel is filled with the gradient. */
     void setFillsWholePanel (bool whole) noexcept { fillsWholePanel = whole; }
 
