@@ -2,6 +2,7 @@
 
 #include "Dialwise/DwisNa.h"
 #include "Dialwise/Dwis_ParamsManager.h"
+#include "Dialwise/screens/Dwis_ScreenAnimator.h"
 #include "Dialwise/screens/HardwareClockTip.h"
 #include "Dialwise/screens/ScreenPalette.h"
 

@@ -3,6 +3,7 @@
 #include "Dialwise/screens/Dwis_ScreenInterface.h"
 #include "Dialwise/screens/Dwis_ScreenView.h"
 #include "Dialwise/screens/ScreenPalette.h"
+#include "shared/kit/QsTypefaceResolver.h"
 
 QSDW_SettingsPanelFrame::QSDW_SettingsPanelFrame (const juce::String& titleText, Dwis_ScreenInterface& screen,
                                                   juce::QsVBlankComponentAnimator& animatorToUse)
@@ -118,7 +119,7 @@ void QSDW_SettingsPanelFrame::paint (juce::Graphics& g)
     g.fillRoundedRectangle (titleArea, cornerSize / 2.0f);
 
     g.setColour (ScreenPalette::cream);
-    g.setFont (juce::Font (18.0f));
+    g.setFont (juce::QsTypefaceResolver().getFont (juce::QsTypefaceResolver::Face::regular, 18.0f));
     g.drawFittedText (title, titleArea.toNearestInt(), juce::Justification::centred, 1);
 
     for (const auto& label : rowLabels)
