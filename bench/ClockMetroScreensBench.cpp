@@ -2,13 +2,15 @@
 // the background, the face and both buttons), the same with its settings panel open over it, and what
 // a second of the running session timer costs on the screen, with the panel closed and open: the
 // counter's new text and a repaint of the session display's strip, which is all the screen repaints
-// while the timer runs (the time of day repaints once a minute).
+// while the timer runs (the time of day repaints once a minute). The metronome screen draws nothing
+// live: one whole frame of it, with its gear panel closed and open.
 
 #include "Dialwise/DwisNa.h"
 #include "Dialwise/Dwis_PluginInstance.h"
 #include "Dialwise/screens/Dwis_ScreenAnimator.h"
 #include "Dialwise/screens/Dwis_ScreenFactory.h"
 #include "Dialwise/screens/QSDW_ClockScr.h"
+#include "Dialwise/screens/QSDW_MetroScr.h"
 
 #include <benchmark/benchmark.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -103,5 +105,19 @@ void BM_ClockScreenSessionSecond (benchmark::State& state)
 }
 
 BENCHMARK (BM_ClockScreenSessionSecond)->Args ({ 10, 0 })->Args ({ 20, 0 })->Args ({ 10, 1 })->Args ({ 20, 1 })->Unit (benchmark::kMicrosecond);
+
+/** Arg 0: the scale times 10; arg 1: whether the gear panel is open. */
+void BM_MetroScreenWholeFrame (benchmark::State& state)
+{
+    ClockMetroBenchScreen bench (2, clockMetroBenchScale (state));
+
+    if (state.range (1) != 0)
+        dynamic_cast<QSDW_MetroScr&> (*bench.screen).getPanel().openOverScreen();
+
+    for (auto _ : state)
+        bench.paint (bench.component().getLocalBounds());
+}
+
+BENCHMARK (BM_MetroScreenWholeFrame)->Args ({ 10, 0 })->Args ({ 20, 0 })->Args ({ 10, 1 })->Args ({ 20, 1 })->Unit (benchmark::kMicrosecond);
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "Dialwise/screens/Dwis_InterimVuScreen.h"
 #include "Dialwise/screens/Dwis_ScreenAnimator.h"
 #include "Dialwise/screens/QSDW_ClockScr.h"
+#include "Dialwise/screens/QSDW_MetroScr.h"
 #include "Dialwise/screens/QSDW_PlaceholderScreens.h"
 
 namespace
@@ -29,6 +30,7 @@ std::unique_ptr<Dwis_ScreenInterface> createScreen (int type, int side, const Dw
     {
         case 0: return std::make_unique<QSDW_IntroScr> (processor.getDwisParamsManager(), side);
         case 1: return std::make_unique<QSDW_ClockScr> (context, side);
+        case 2: return std::make_unique<QSDW_MetroScr> (context, side);
         case 16: return std::make_unique<QSDW_MsgScr> (processor.getDwisParamsManager());
         case 17: return std::make_unique<QSDW_ServiceScr> (processor.getDwisParamsManager());
         default: break;

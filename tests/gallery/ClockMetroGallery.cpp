@@ -2,7 +2,8 @@
 // hand-set wall clock (24 and 12 hour, the session timer running and in alarm), the seven-segment
 // display's states, and the time picker closed and with its bubble open, at scales 1.0 and 2.0.
 // Then the clock screen on both sides, running and in alarm, 24 and 12 hour, with its settings panel
-// open and each of the panel's time pickers open.
+// open and each of the panel's time pickers open; and the metronome screen on both sides, with its
+// controls shown and hidden and its gear panel open.
 
 #include "tests/gallery/Gallery.h"
 
@@ -12,6 +13,7 @@
 #include "Dialwise/screens/Dwis_ScreenAnimator.h"
 #include "Dialwise/screens/Dwis_ScreenFactory.h"
 #include "Dialwise/screens/QSDW_ClockScr.h"
+#include "Dialwise/screens/QSDW_MetroScr.h"
 #include "Dialwise/screens/QSDW_ClockProcessor.h"
 #include "Dialwise/widgets/Dwis_7SegDisplay.h"
 #include "Dialwise/widgets/QSDW_ClockComponent.h"
@@ -232,6 +234,38 @@ std::vector<juce::Image> clockMetroClockScreens (float scale, bool withPanels)
 
 const Picture clockScreens1 ("clock-screen-scale-1", [] { return stack (clockMetroClockScreens (1.0f, true), clockMetroDesk); });
 const Picture clockScreens2 ("clock-screen-scale-2", [] { return stack (clockMetroClockScreens (2.0f, true), clockMetroDesk); });
+
+//==============================================================================
+/** A metronome screen of a side as the editor builds it: its controls shown or hidden (NA 438), its
+    gear panel open or not. */
+juce::Image clockMetroMetroScreen (int side, bool controls, bool panelOpen, float scale)
+{
+    Dwis_PluginInstance processor;
+    qs::test::ManualFrameSource frames;
+    Dwis_ScreenAnimator animator (frames);
+    processor.getDwisParamsManager().setNaParam (nullptr, 438, controls);
+
+    auto built = createScreen (2, side, processor, animator);
+    auto& screen = dynamic_cast<QSDW_MetroScr&> (*built);
+    screen.setBounds (0, 0, 800, 480);
+
+    if (panelOpen)
+    {
+        screen.getPanel().openOverScreen();
+        screen.getPanel().getTestSwitch().setSelectedIndex (1, false);
+    }
+
+    return snapshot (screen, scale);
+}
+
+std::vector<juce::Image> clockMetroMetroScreens (float scale)
+{
+    return { clockMetroMetroScreen (0, true, false, scale), clockMetroMetroScreen (1, true, false, scale),
+             clockMetroMetroScreen (1, false, false, scale), clockMetroMetroScreen (0, true, true, scale) };
+}
+
+const Picture metroScreens1 ("metro-screen-scale-1", [] { return stack (clockMetroMetroScreens (1.0f), clockMetroDesk); });
+const Picture metroScreens2 ("metro-screen-scale-2", [] { return stack (clockMetroMetroScreens (2.0f), clockMetroDesk); });
 
 } // namespace
 
