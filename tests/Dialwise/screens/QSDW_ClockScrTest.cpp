@@ -2,6 +2,7 @@
 
 #include "Dialwise/DwisNa.h"
 #include "Dialwise/editor/Dwis_PluginEditor.h"
+#include "Dialwise/link/Dwis_NodesManager.h"
 #include "Dialwise/screens/Dwis_ScreenFactory.h"
 #include "Dialwise/screens/Dwis_ScreenView.h"
 #include "shared/kit/DwisColourPickerWindow.h"
@@ -337,6 +338,8 @@ class ClockScreenColours : public ::testing::Test
 protected:
     ClockScreenColours()
     {
+        // The processor's default routing docks screen types of its own a second after it starts.
+        processor.getNodesManager().cancelDefaultRouting();
         created.reset (processor.createEditorIfNeeded());
         editor = dynamic_cast<Dwis_PluginEditor*> (created.get());
 

@@ -5,6 +5,7 @@
 #include "Dialwise/screens/QSDW_MetroScr.h"
 
 #include "Dialwise/Dwis_PluginInstance.h"
+#include "Dialwise/link/Dwis_NodesManager.h"
 #include "Dialwise/screens/Dwis_ScreenAnimator.h"
 #include "Dialwise/screens/Dwis_ScreenFactory.h"
 #include "tests/shared/kit/ManualFrameSource.h"
@@ -27,6 +28,9 @@ struct MetroScrTestWindow final : public juce::Component
     MetroScrTestWindow()
     {
         setName (metroScrWindowName);
+
+        // The processor's default routing, a second after it starts, would change the screen settings.
+        processor.getNodesManager().cancelDefaultRouting();
         processor.getDwisParamsManager().setNaParam (nullptr, 438, true);
         built = createScreen (2, 0, processor, animator);
         screen = dynamic_cast<QSDW_MetroScr*> (built.get());
