@@ -1,0 +1,117 @@
+#include "Dialwise/widgets/QSDW_MbCorrComponent.h"
+
+#include "Dialwise/widgets/QSDW_FrameTicker.h"
+#include "Dialwise/widgets/QSDW_MeterPalette.h"
+
+#include <cmath>
+
+template <int Variant>
+QSDW_MbCorrComponent<Variant>::QSDW_MbCorrComponent (Dwis_ParamsManager& manager, int sideIndex)
+    : params (manager), side (sideIndex == 0 ? 0 : 1), standardColoursParamId (316 + 13 * side)
+{
+    setName ("Correlation new view");
+    setOpaque (true);
+    ruler.markDirty();
+    params.addNaListener (this, standardColoursParamId, false);
+}
+
+template <int Variant>
+QSDW_MbCorrComponent<Variant>::~QSDW_MbCorrComponent()
+{
+    params.removeNaListener (this, standardColoursParamId);
+}
+
+template <int Variant>
+void QSDW_MbCorrComponent<Variant>::paramChanged (int id, juce::var value)
+{
+    if (id == standardColoursParamId)
+        useStandardColours = static_cast<bool> (value);
+}
+
+template <int Variant>
+void QSDW_MbCorrComponent<Variant>::updateBands (const std::vector<float>& bands, double dt)
+{
+    bars.clear();
+
+    const auto slot = area.getWidth() / static_cast<float> (numBands);
+    const auto width = 0.9f * slot;
+    const auto halfHeight = area.getHeight() / 2.0f;
+    const auto centre = area.getY() + halfHeight;
+    const auto bottom = area.getBottom();
+    const auto smoothing = QSDW_FrameTicker::shareAfter (0.5f, dt);
+
+    for (size_t i = 0; i < static_cast<size_t> (numBands); ++i)
+    {
+        // A band the record lacks, or a value that is not a number, reads as no correlation.
+        const auto value = i < bands.size() && std::isfinite (bands[i]) ? bands[i] : 0.0f;
+        auto& smoothed = smoothedBands[i];
+        smoothed += (value - smoothed) * smoothing;
+
+        const auto y = area.getY() + (1.0f - smoothed) * halfHeight;
+        const auto x = (slot - width) * 0.5f + area.getX() + static_cast<float> (i) * slot;
+        juce::Rectangle<float> bar;
+
+        if (y < area.getY())
+            bar = { x, area.getY(), width, halfHeight };
+        else if (y < centre)
+            bar = { x, y, width, centre - y };
+        else if (y < bottom)
+            bar = { x, centre, width, y - centre };
+        else
+            bar = { x, centre, width, halfHeight };
+
+        barBounds[i] = bar;
+        bars.addRectangle (bar);
+    }
+
+    repaint (area.getSmallestIntegerContainer());
+}
+
+template <int Variant>
+void QSDW_MbCorrComponent<Variant>::resized()
+{
+    area = { 40.0f, 8.0f, static_cast<float> (getWidth()) - 80.0f, static_cast<float> (getHeight()) - 38.0f };
+    ruler.setSize (0, 0, getWidth(), getHeight());
+    layer.invalidate();
+
+    const auto slot = area.getWidth() / static_cast<float> (numBands);
+    const auto backgroundWidth = 0.95f * slot;
+    bandBackgrounds.clear();
+
+    for (int i = 0; i < numBands; ++i)
+        bandBackgrounds.addRectangle (static_cast<float> (i) * slot + (slot - backgroundWidth) * 0.5f + 40.0f, 8.0f, backgroundWidth,
+                                      area.getHeight());
+
+    barGradient = QSDW_MeterPalette::standardBarGradient (8.0f, area.getBottom());
+    bars.clear();
+}
+
+template <int Variant>
+void QSDW_MbCorrComponent<Variant>::paint (juce::Graphics& g)
+{
+    if (ruler.isLabelPathDirty())
+        layer.invalidate();
+
+    layer.draw (g, getLocalBounds(), [this] (juce::Graphics& background)
+    {
+        background.fillAll (ScreenPalette::background);
+        background.setColour (QSDW_MeterPalette::bandBackground);
+        background.fillPath (bandBackgrounds);
+        background.setColour (ruler.labelColour);
+        background.fillPath (ruler.getLabelPath());
+    });
+
+    if (useStandardColours)
+        g.setGradientFill (barGradient);
+    else
+        g.setColour (ScreenPalette::amber);
+
+    g.fillPath (bars);
+
+    g.setColour (ruler.gridColour);
+    g.fillPath (ruler.getGridPath());
+}
+
+template class QSDW_MbCorrComponent<0>;
+template class QSDW_MbCorrComponent<1>;
+template class QSDW_MbCorrComponent<2>;
