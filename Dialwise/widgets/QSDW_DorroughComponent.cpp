@@ -121,7 +121,9 @@ void QSDW_DorroughComponent::selectSource()
             sideUpdater->resetPeakHolds();
     }
 
-    invalidateRow (1);
+    // The lower row may show another channel now: the next frame draws it again. Until then it keeps
+    // what it shows, which its lit paths still match.
+    unlitCache[1].fill (invalidCount);
 }
 
 void QSDW_DorroughComponent::invalidateRow (int row) noexcept
@@ -132,6 +134,7 @@ void QSDW_DorroughComponent::invalidateRow (int row) noexcept
         zone.fill (invalidCount);
 
     unlitCache[r].fill (invalidCount);
+    drawnCounts[r].fill (0); // paint skips the row until its next setValue
 }
 
 //==============================================================================
@@ -207,6 +210,7 @@ bool QSDW_DorroughComponent::setValue (int indicator, float db, int row)
         return false;
 
     unlitCache[r][k] = numLeds - count;
+    drawnCounts[r][k] = count;
     auto& leds = ledShapes[r];
 
     if (indicator == 0)
@@ -259,12 +263,10 @@ void QSDW_DorroughComponent::setValues (float average, float peak, float held, i
 
 std::uint64_t QSDW_DorroughComponent::getLitLeds (int indicator, int row) const
 {
-    const auto unlit = unlitCache[static_cast<size_t> (row)][static_cast<size_t> (indicator)];
-
-    if (unlit == invalidCount || (row == 1 && ! hasTwoRows()))
+    if (row == 1 && ! hasTwoRows())
         return 0;
 
-    const auto count = numLeds - unlit;
+    const auto count = drawnCounts[static_cast<size_t> (row)][static_cast<size_t> (indicator)];
 
     if (indicator == 0)
         return count >= 64 ? ~std::uint64_t {} : (std::uint64_t { 1 } << count) - 1;
@@ -329,9 +331,14 @@ void QSDW_DorroughComponent::layOut()
     repaint();
 }
 
+juce::Font QSDW_DorroughComponent::scaleFont() const
+{
+    return typefaces.getFont (juce::QsTypefaceResolver::Face::regular, 26.0f).withHorizontalScale (0.72f);
+}
+
 void QSDW_DorroughComponent::layOutRows (float width)
 {
-    const auto font = typefaces.getFont (juce::QsTypefaceResolver::Face::regular, 26.0f).withHorizontalScale (0.85f);
+    const auto font = scaleFont();
 
     for (size_t r = 0; r < static_cast<size_t> (numRows); ++r)
     {
@@ -390,7 +397,7 @@ void QSDW_DorroughComponent::layOutRows (float width)
 
 void QSDW_DorroughComponent::layOutArc (float width)
 {
-    const auto font = typefaces.getFont (juce::QsTypefaceResolver::Face::regular, 26.0f).withHorizontalScale (0.85f);
+    const auto font = scaleFont();
     const auto centreX = width / 2.0f + 4.0f;
     const auto turn = [centreX] (float angle) { return juce::AffineTransform::rotation (angle, centreX, QSDW_DorroughPivotY); };
 

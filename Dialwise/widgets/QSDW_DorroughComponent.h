@@ -98,6 +98,10 @@ private:
     void drawFace (juce::Graphics& g, int width, int height) const;
     void drawStaticLayer (juce::Graphics& g);
 
+    /** The scale's numbers: a condensed regular face at height 26 (the embedded regular face,
+        narrowed). */
+    juce::Font scaleFont() const;
+
     const int side;
     const int nodeEntryId, typeId;
     Dwis_ParamsManager& params;
@@ -124,6 +128,7 @@ private:
     std::array<std::array<std::array<juce::Path, numIndicators>, numZones>, numRows> litShapes;
     std::array<std::array<std::array<int, numIndicators>, numZones>, numRows> litCache {};
     std::array<std::array<int, numIndicators>, numRows> unlitCache {};
+    std::array<std::array<int, numIndicators>, numRows> drawnCounts {}; // the count each indicator's lit paths show
     std::array<std::array<float, numRows>, numIndicators> shownValues {};
     juce::Rectangle<int> ledArea;
 
