@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace
 {
@@ -167,6 +168,7 @@ void QSDW_DorroughComponent::showValues()
 {
     const auto twoRows = hasTwoRows();
     auto changed = false;
+    frameArea.clear();
 
     const auto show = [&] (size_t channel, int row)
     {
@@ -197,7 +199,8 @@ void QSDW_DorroughComponent::showValues()
     }
 
     if (changed)
-        repaint (ledArea);
+        for (const auto& area : frameArea)
+            repaint (area);
 }
 
 bool QSDW_DorroughComponent::setValue (int indicator, float db, int row)
@@ -210,8 +213,19 @@ bool QSDW_DorroughComponent::setValue (int indicator, float db, int row)
         return false;
 
     unlitCache[r][k] = numLeds - count;
-    drawnCounts[r][k] = count;
+    const auto before = std::exchange (drawnCounts[r][k], count);
     auto& leds = ledShapes[r];
+
+    if (indicator == 0)
+    {
+        addToFrameArea (row, before, count - 1);
+        addToFrameArea (row, count, before - 1);
+    }
+    else
+    {
+        addToFrameArea (row, before - 1, before - 1);
+        addToFrameArea (row, count - 1, count - 1);
+    }
 
     if (indicator == 0)
     {
@@ -252,6 +266,15 @@ bool QSDW_DorroughComponent::setValue (int indicator, float db, int row)
     }
 
     return true;
+}
+
+void QSDW_DorroughComponent::addToFrameArea (int row, int first, int last)
+{
+    const auto& leds = ledShapes[static_cast<size_t> (row)];
+
+    for (auto led = std::max (0, std::min (first, last)); led <= std::min (numLeds - 1, std::max (first, last)); ++led)
+        if (const auto& shape = leds[static_cast<size_t> (led)]; ! shape.isEmpty())
+            frameArea.add (shape.getBounds().expanded (1.5f).getSmallestIntegerContainer());
 }
 
 void QSDW_DorroughComponent::setValues (float average, float peak, float held, int row)
@@ -328,6 +351,7 @@ void QSDW_DorroughComponent::layOut()
     invalidateRow (1);
     setValues (scale.minDb, scale.minDb, scale.minDb, 0);
     setValues (scale.minDb, scale.minDb, scale.minDb, 1);
+    frameArea.clear();
     repaint();
 }
 
@@ -547,7 +571,14 @@ void QSDW_DorroughComponent::drawStaticLayer (juce::Graphics& g)
 
 void QSDW_DorroughComponent::paint (juce::Graphics& g)
 {
-    layer.draw (g, getLocalBounds(), [this] (juce::Graphics& background) { drawStaticLayer (background); });
+    const auto renderBackground = [this] (juce::Graphics& background) { drawStaticLayer (background); };
+
+    // A frame's paint covers only the LEDs that changed: each is filled from the layer.
+    if (QSDW_LayerCache::clipLiesWithin (g, frameArea))
+        for (const auto& leds : frameArea)
+            layer.fill (g, getLocalBounds(), leds, renderBackground);
+    else
+        layer.draw (g, getLocalBounds(), renderBackground);
 
     for (size_t z = 0; z < static_cast<size_t> (numZones); ++z)
     {

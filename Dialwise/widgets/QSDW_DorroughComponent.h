@@ -29,9 +29,10 @@
     stereo the louder of the two, value by value; on two rows, mono shows channel 0 on both rows,
     every other mode channel 0 above and channel 1 below.
 
-    Drawing: the face is drawn once per size into juce::ImageCache at twice the size; the face and the
-    dim LEDs are kept as an image at the painted scale; a frame rebuilds only the lit-LED paths whose
-    count changed and repaints only the LEDs' area, and only when something changed.
+    Drawing: the face is drawn once per size into juce::ImageCache at twice the size; the face, the
+    dim LEDs, the zone marks and the numbers are kept as an image at the painted scale; a frame
+    rebuilds only the lit-LED paths whose count changed and repaints only the LEDs that went on or
+    off.
 
     Message thread only. */
 class QSDW_DorroughComponent final : public juce::Component,
@@ -70,8 +71,11 @@ public:
         first layout). */
     juce::Rectangle<float> getLedBounds (int row, int led) const;
 
-    /** The area that a change of the lit LEDs repaints. */
+    /** The area of all LEDs. */
     juce::Rectangle<int> getLedArea() const noexcept { return ledArea; }
+
+    /** What the last frame repainted: the LEDs that went on or off. */
+    const juce::RectangleList<int>& getLastFrameArea() const noexcept { return frameArea; }
 
     void paint (juce::Graphics& g) override;
     void resized() override;
@@ -90,6 +94,10 @@ private:
     bool setValue (int indicator, float db, int row);
     void setValues (float average, float peak, float held, int row);
     void invalidateRow (int row) noexcept;
+
+    /** Adds LEDs first .. last of a row (in any order; out of range ones are skipped) to the frame's
+        area. */
+    void addToFrameArea (int row, int first, int last);
 
     void layOut();
     void layOutRows (float width);
@@ -131,6 +139,7 @@ private:
     std::array<std::array<int, numIndicators>, numRows> drawnCounts {}; // the count each indicator's lit paths show
     std::array<std::array<float, numRows>, numIndicators> shownValues {};
     juce::Rectangle<int> ledArea;
+    juce::RectangleList<int> frameArea;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QSDW_DorroughComponent)
 };

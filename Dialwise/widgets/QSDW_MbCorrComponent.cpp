@@ -3,6 +3,7 @@
 #include "Dialwise/widgets/QSDW_FrameTicker.h"
 #include "Dialwise/widgets/QSDW_MeterPalette.h"
 
+#include <algorithm>
 #include <cmath>
 
 template <int Variant>
@@ -31,7 +32,7 @@ void QSDW_MbCorrComponent<Variant>::paramChanged (int id, juce::var value)
 template <int Variant>
 void QSDW_MbCorrComponent<Variant>::updateBands (const std::vector<float>& bands, double dt)
 {
-    bars.clear();
+    frameArea.clear();
 
     const auto slot = area.getWidth() / static_cast<float> (numBands);
     const auto width = 0.9f * slot;
@@ -60,11 +61,23 @@ void QSDW_MbCorrComponent<Variant>::updateBands (const std::vector<float>& bands
         else
             bar = { x, centre, width, halfHeight };
 
+        // The bar grows or shrinks from the centre line: only the span between its old and new
+        // ends changes.
+        if (const auto old = barBounds[i]; old != bar)
+        {
+            const auto from = std::min (old.getY(), bar.getY()), to = std::max (old.getBottom(), bar.getBottom());
+            const auto changed = old.getY() == bar.getY() ? juce::Rectangle<float> (x, std::min (old.getBottom(), bar.getBottom()), width,
+                                                                                    std::abs (old.getBottom() - bar.getBottom()))
+                               : old.getBottom() == bar.getBottom() ? juce::Rectangle<float> (x, from, width, std::abs (old.getY() - bar.getY()))
+                                                                    : juce::Rectangle<float> (x, from, width, to - from);
+            frameArea.addWithoutMerging (changed.expanded (1.0f).getSmallestIntegerContainer());
+        }
+
         barBounds[i] = bar;
-        bars.addRectangle (bar);
     }
 
-    repaint (area.getSmallestIntegerContainer());
+    for (const auto& changed : frameArea)
+        repaint (changed);
 }
 
 template <int Variant>
@@ -83,7 +96,17 @@ void QSDW_MbCorrComponent<Variant>::resized()
                                       area.getHeight());
 
     barGradient = QSDW_MeterPalette::standardBarGradient (8.0f, area.getBottom());
-    bars.clear();
+    barBounds.fill ({});
+
+    std::array<juce::Rectangle<float>, numBands> slots;
+    const auto barWidth = 0.9f * slot;
+
+    for (size_t i = 0; i < slots.size(); ++i)
+        slots[i] = { (slot - barWidth) * 0.5f + area.getX() + static_cast<float> (i) * slot, area.getY(), barWidth, area.getHeight() };
+
+    barPainter.setLayout (area.getSmallestIntegerContainer(), barGradient, slots.data(), numBands);
+    frameArea.clear();
+    repaint();
 }
 
 template <int Variant>
@@ -92,24 +115,30 @@ void QSDW_MbCorrComponent<Variant>::paint (juce::Graphics& g)
     if (ruler.isLabelPathDirty())
         layer.invalidate();
 
-    layer.draw (g, getLocalBounds(), [this] (juce::Graphics& background)
+    const auto renderBackground = [this] (juce::Graphics& background)
     {
         background.fillAll (ScreenPalette::background);
         background.setColour (QSDW_MeterPalette::bandBackground);
         background.fillPath (bandBackgrounds);
         background.setColour (ruler.labelColour);
         background.fillPath (ruler.getLabelPath());
-    });
+    };
 
-    if (useStandardColours)
-        g.setGradientFill (barGradient);
+    // A frame's paint covers only the spans that moved: each is filled from the layer.
+    const auto inFrame = QSDW_LayerCache::clipLiesWithin (g, frameArea);
+
+    if (inFrame)
+        for (const auto& span : frameArea)
+            layer.fill (g, getLocalBounds(), span, renderBackground);
     else
-        g.setColour (ScreenPalette::amber);
+        layer.draw (g, getLocalBounds(), renderBackground);
 
-    g.fillPath (bars);
+    barPainter.paint (g, barBounds.data(), numBands, useStandardColours, ScreenPalette::amber, inFrame ? &frameArea : nullptr);
 
     g.setColour (ruler.gridColour);
-    g.fillPath (ruler.getGridPath());
+
+    for (const auto& line : ruler.getGridLines())
+        g.fillRect (line);
 }
 
 template class QSDW_MbCorrComponent<0>;

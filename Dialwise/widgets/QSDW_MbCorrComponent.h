@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Dialwise/Dwis_ParamsManager.h"
+#include "Dialwise/widgets/QSDW_BarPainter.h"
 #include "Dialwise/widgets/QSDW_LayerCache.h"
 #include "Dialwise/widgets/QSDW_MultiBandCorrelRuller.h"
 
@@ -17,7 +18,7 @@
     Bars are flat amber, or with "standard colours" (NA 316 left, 329 right; the next frame shows a
     change) a red-amber-green gradient by the height of each pixel. It has no data source of its
     own: once per frame its screen's feed hands it the band values (updateBands), which it smooths
-    halfway per 60 Hz frame. It repaints only the bar area.
+    halfway per 60 Hz frame. It repaints, band by band, only the span over which a bar moved.
 
     Message thread only. */
 template <int Variant>
@@ -48,6 +49,9 @@ public:
 
     const QSDW_MultiBandCorrelRuller& getRuler() const noexcept { return ruler; }
 
+    /** What the last update repainted: for each band whose bar moved, the span it moved over. */
+    const juce::RectangleList<int>& getLastFrameArea() const noexcept { return frameArea; }
+
     void paint (juce::Graphics& g) override;
     void resized() override;
 
@@ -60,11 +64,13 @@ private:
     juce::Rectangle<float> area;
     QSDW_MultiBandCorrelRuller ruler;
     QSDW_LayerCache layer { true };
-    juce::Path bandBackgrounds, bars;
+    juce::Path bandBackgrounds;
     bool useStandardColours = false;
     juce::ColourGradient barGradient;
     std::array<float, numBands> smoothedBands {};
     std::array<juce::Rectangle<float>, numBands> barBounds {};
+    juce::RectangleList<int> frameArea;
+    QSDW_BarPainter barPainter;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QSDW_MbCorrComponent)
 };

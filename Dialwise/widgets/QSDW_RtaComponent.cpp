@@ -3,6 +3,7 @@
 #include "Dialwise/widgets/QSDW_MeterPalette.h"
 
 #include <algorithm>
+#include <limits>
 
 QSDW_RtaComponent::QSDW_RtaComponent (const QSDW_MeterContext& meterContext, int sideIndex)
     : side (sideIndex == 0 ? 0 : 1),
@@ -125,13 +126,14 @@ void QSDW_RtaComponent::onFrame (double dt)
         bandData.bands.resize (static_cast<size_t> (numBands), startDb);
 
     updateBars (dt);
-    repaint (barStrip());
+
+    for (const auto& area : frameArea)
+        repaint (area);
 }
 
 void QSDW_RtaComponent::updateBars (double dt)
 {
-    bars.clear();
-    peaks.clear();
+    frameArea.clear();
 
     if (! laidOut)
         return;
@@ -145,6 +147,7 @@ void QSDW_RtaComponent::updateBars (double dt)
     for (size_t i = 0; i < static_cast<size_t> (numBands); ++i)
     {
         const auto x = barArea.getX() + 1.0f + static_cast<float> (i) * slot;
+        const auto oldBar = barTops[i], oldPeak = peakTops[i];
         auto& smoothed = smoothedBands[i];
         smoothed += (bandData.bands[i] - smoothed) * smoothing;
 
@@ -154,22 +157,20 @@ void QSDW_RtaComponent::updateBars (double dt)
         if (y < top)
         {
             barTops[i] = top;
-            bars.addRectangle (x, top, barWidth, height);
+            barRects[i] = { x, top, barWidth, height };
             peakLevel = top - peakMarkerHeight;
         }
         else if (y < bottom)
         {
             // A gap of a marker's height between the level and the bar.
             barTops[i] = y + peakMarkerHeight;
-
-            if (barTops[i] < bottom)
-                bars.addRectangle (x, barTops[i], barWidth, bottom - barTops[i]);
-
+            barRects[i] = barTops[i] < bottom ? juce::Rectangle<float> (x, barTops[i], barWidth, bottom - barTops[i]) : juce::Rectangle<float>();
             peakLevel = y;
         }
         else
         {
             barTops[i] = bottom + peakMarkerHeight;
+            barRects[i] = {};
             peakLevel = bottom;
         }
 
@@ -189,15 +190,27 @@ void QSDW_RtaComponent::updateBars (double dt)
             peak = std::min (peak + (bottom - peak) * peakFall, bottom);
         }
 
-        peaks.addRectangle (x, peak, barWidth, peakMarkerHeight);
-    }
-}
+        peakRects[i] = { x, peak, barWidth, peakMarkerHeight };
 
-juce::Rectangle<int> QSDW_RtaComponent::barStrip() const
-{
-    return barArea.withTop (barArea.getY() - peakMarkerHeight)
-        .withBottom (barArea.getBottom() + peakMarkerHeight)
-        .getSmallestIntegerContainer();
+        // Repaint only the span that changed: between the old and the new top of the bar, and
+        // the old and the new place of the marker.
+        auto from = std::numeric_limits<float>::max(), to = std::numeric_limits<float>::lowest();
+
+        if (barTops[i] != oldBar)
+        {
+            from = std::min ({ from, oldBar, barTops[i] });
+            to = std::max ({ to, std::min (oldBar, bottom), std::min (barTops[i], bottom) });
+        }
+
+        if (peak != oldPeak)
+        {
+            from = std::min ({ from, oldPeak, peak });
+            to = std::max ({ to, oldPeak + peakMarkerHeight, peak + peakMarkerHeight });
+        }
+
+        if (from < to)
+            frameArea.addWithoutMerging (juce::Rectangle<float> (x, from, barWidth, to - from).expanded (1.0f).getSmallestIntegerContainer());
+    }
 }
 
 void QSDW_RtaComponent::mouseDown (const juce::MouseEvent&)
@@ -224,6 +237,13 @@ void QSDW_RtaComponent::resized()
 
     barGradient = QSDW_MeterPalette::standardBarGradient (8.0f, barArea.getBottom());
 
+    std::array<juce::Rectangle<float>, numBands> slots;
+
+    for (size_t i = 0; i < slots.size(); ++i)
+        slots[i] = { barArea.getX() + 1.0f + static_cast<float> (i) * slot, barArea.getY(), slot - 2.0f, barArea.getHeight() };
+
+    barPainter.setLayout (barArea.getSmallestIntegerContainer(), barGradient, slots.data(), numBands);
+
     if (! laidOut)
     {
         barTops.fill (barArea.getBottom());
@@ -238,6 +258,7 @@ void QSDW_RtaComponent::resized()
     }
 
     updateBars (0.0);
+    frameArea.clear();
     repaint();
 }
 
@@ -246,28 +267,37 @@ void QSDW_RtaComponent::paint (juce::Graphics& g)
     if (ruler.isLabelPathDirty())
         layer.invalidate();
 
-    layer.draw (g, getLocalBounds(), [this] (juce::Graphics& background)
+    const auto renderBackground = [this] (juce::Graphics& background)
     {
         background.fillAll (ScreenPalette::background);
         background.setColour (QSDW_MeterPalette::bandBackground);
         background.fillPath (bandBackgrounds);
         background.setColour (ruler.labelColour);
         background.fillPath (ruler.getLabelPath());
-    });
+    };
 
-    if (useStandardColours)
-        g.setGradientFill (barGradient);
+    // A frame's paint covers only the spans that moved: each is filled from the layer.
+    const auto inFrame = QSDW_LayerCache::clipLiesWithin (g, frameArea);
+
+    if (inFrame)
+        for (const auto& span : frameArea)
+            layer.fill (g, getLocalBounds(), span, renderBackground);
     else
-        g.setColour (ScreenPalette::amber);
+        layer.draw (g, getLocalBounds(), renderBackground);
 
-    g.fillPath (bars);
+    barPainter.paint (g, barRects.data(), numBands, useStandardColours, ScreenPalette::amber, inFrame ? &frameArea : nullptr);
 
     if (showPeaks)
     {
         g.setColour (ScreenPalette::light);
-        g.fillPath (peaks);
+
+        for (const auto& peak : peakRects)
+            if (g.clipRegionIntersects (peak.getSmallestIntegerContainer()))
+                g.fillRect (peak);
     }
 
     g.setColour (ruler.gridColour);
-    g.fillPath (ruler.getGridPath());
+
+    for (const auto& line : ruler.getGridLines())
+        g.fillRect (line);
 }

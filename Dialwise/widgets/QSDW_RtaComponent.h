@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Dialwise/widgets/QSDW_BarPainter.h"
 #include "Dialwise/widgets/QSDW_FrameTicker.h"
 #include "Dialwise/widgets/QSDW_LayerCache.h"
 #include "Dialwise/widgets/QSDW_MeterContext.h"
@@ -26,7 +27,8 @@
     While visible it reads its source once per frame of the context's frame source (time from the
     frame), smooths each band halfway towards the source per 60 Hz frame, holds each peak marker
     2 s and then lets it fall by 1/32 of its distance to the bottom per 60 Hz frame; a click
-    releases every held marker. It repaints only the bar strip.
+    releases every held marker. A frame repaints, band by band, only the span over which the bar or
+    the marker moved.
 
     Message thread only. */
 class QSDW_RtaComponent final : public juce::Component,
@@ -65,6 +67,10 @@ public:
     /** The band levels (dB) that the source gave at the last frame. */
     const juce::qs::dsp_meter::MData_FFT& getBandData() const noexcept { return bandData; }
 
+    /** What the last frame repainted: for each band whose bar or marker moved, the span between
+        their old and new places. */
+    const juce::RectangleList<int>& getLastFrameArea() const noexcept { return frameArea; }
+
     /** y of a level (dB) on the bars' scale: 0 dB at the top of the bar area, the floor at its bottom. */
     float levelToY (float db) const noexcept;
 
@@ -80,7 +86,6 @@ private:
     void selectSource (const juce::NodeEntry& entry);
     void onFrame (double dt);
     void updateBars (double dt);
-    juce::Rectangle<int> barStrip() const;
 
     const int side;
     const int nodeEntryParamId, standardColoursParamId, showPeaksParamId, scaleParamId;
@@ -97,12 +102,18 @@ private:
     juce::Rectangle<float> barArea;
     QSDW_RtaRuller ruler;
     QSDW_LayerCache layer { true };
-    juce::Path bandBackgrounds, bars, peaks;
+    juce::Path bandBackgrounds;
     std::array<float, numBands> barTops {}, peakTops {}, peakHeldMs {}, smoothedBands {};
+
+    // The bars and markers of the last frame (an empty bar: none). Filled one by one, and only where
+    // the repainted area meets them, which keeps a frame cheap however many spans it repaints.
+    std::array<juce::Rectangle<float>, numBands> barRects {}, peakRects {};
+    QSDW_BarPainter barPainter;
     bool showPeaks = true;
     bool useStandardColours = false;
     juce::ColourGradient barGradient;
     bool laidOut = false;
+    juce::RectangleList<int> frameArea;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QSDW_RtaComponent)
 };

@@ -44,15 +44,22 @@ float QSDW_RtaRuller::levelLineY (int k, float height) noexcept
     return 9.0f + static_cast<float> (k) * c;
 }
 
+std::array<juce::Rectangle<float>, 5> QSDW_RtaRuller::getGridLines() const noexcept
+{
+    std::array<juce::Rectangle<float>, 5> lines;
+
+    for (size_t k = 0; k < lines.size(); ++k)
+        lines[k] = { 40.0f, levelLineY (static_cast<int> (k), rulerHeight) - 0.5f, rulerWidth - 80.0f, 1.0f };
+
+    return lines;
+}
+
 void QSDW_RtaRuller::buildGridPath (juce::Path& path)
 {
     path.clear();
 
-    for (int k = 0; k < 5; ++k)
-    {
-        const auto y = levelLineY (k, rulerHeight);
-        path.addLineSegment ({ 40.0f, y, rulerWidth - 40.0f, y }, 1.0f);
-    }
+    for (const auto& line : getGridLines())
+        path.addRectangle (line);
 }
 
 void QSDW_RtaRuller::buildLabelPath (juce::Path& path)

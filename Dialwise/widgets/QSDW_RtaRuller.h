@@ -2,6 +2,8 @@
 
 #include "Dialwise/widgets/QsFftRuller.h"
 
+#include <array>
+
 /** The scale of the RTA view: a band label under each of the 30 band slots (23 pixels wide from x = 35
     on, alternating between two rows so that neighbours do not overlap), the level labels "0 dB" and
     four steps down to the floor on both sides, and five level lines between them.
@@ -25,6 +27,10 @@ public:
 
     /** y of the k-th level line (k = 0..4) for a ruler `height` high. */
     static float levelLineY (int k, float height) noexcept;
+
+    /** The five level lines, 1 pixel thick, from x = 40 to 40 pixels before the right edge: the grid
+        path's lines, for owners that fill them one by one. */
+    std::array<juce::Rectangle<float>, 5> getGridLines() const noexcept;
 
 protected:
     void buildLabelPath (juce::Path& path) override;

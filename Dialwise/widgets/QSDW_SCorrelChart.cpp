@@ -26,13 +26,13 @@ void QSDW_SCorrelChart::setCorrelation (float correlation, double dt)
 {
     // A NaN counts as no correlation; the clamp keeps every other value on the track.
     const auto target = std::isnan (correlation) ? 0.5f : (correlation + 1.0f) * 0.5f;
-    const auto position = ruler->getPosition();
-    ruler->setPosition (std::clamp (position + (target - position) * QSDW_FrameTicker::shareAfter (0.5f, dt), 0.0f, 1.0f));
+    const auto position = ruler->getMarkerPosition();
+    ruler->setMarkerPosition (std::clamp (position + (target - position) * QSDW_FrameTicker::shareAfter (0.5f, dt), 0.0f, 1.0f));
 }
 
-float QSDW_SCorrelChart::getPosition() const noexcept
+float QSDW_SCorrelChart::getMarkerPosition() const noexcept
 {
-    return ruler->getPosition();
+    return ruler->getMarkerPosition();
 }
 
 void QSDW_SCorrelChart::paint (juce::Graphics& g)
@@ -66,13 +66,20 @@ QSDW_SCorrelChart::PhaseRuller::PhaseRuller (const float& layoutScale) : scale (
     }
 }
 
-void QSDW_SCorrelChart::PhaseRuller::setPosition (float newPosition)
+void QSDW_SCorrelChart::PhaseRuller::setMarkerPosition (float newPosition)
 {
     if (newPosition == position)
         return;
 
+    const auto before = getMarkerBounds (position);
     position = newPosition;
-    repaint();
+    repaint (before.getUnion (getMarkerBounds (position)).getSmallestIntegerContainer());
+}
+
+juce::Rectangle<float> QSDW_SCorrelChart::PhaseRuller::getMarkerBounds (float atPosition) const noexcept
+{
+    // The outline's mitred corners reach past the triangle by a few stroke widths.
+    return marker.getBounds().translated (trackLength * atPosition, 0.0f).expanded (4.0f * scale);
 }
 
 juce::Point<float> QSDW_SCorrelChart::PhaseRuller::getMarkerApex() const noexcept

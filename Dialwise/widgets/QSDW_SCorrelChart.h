@@ -29,7 +29,7 @@ public:
     void setCorrelation (float correlation, double dt);
 
     /** The marker's place on the track, 0 (correlation -1) to 1 (+1); 0.5 at construction. */
-    float getPosition() const noexcept;
+    float getMarkerPosition() const noexcept;
 
     PhaseRuller& getRuler() noexcept { return *ruler; }
 
@@ -52,14 +52,17 @@ class QSDW_SCorrelChart::PhaseRuller final : public juce::Component
 public:
     explicit PhaseRuller (const float& layoutScale);
 
-    /** 0 .. 1 along the track. Repaints the marker's strip when it moved. */
-    void setPosition (float newPosition);
-    float getPosition() const noexcept { return position; }
+    /** 0 .. 1 along the track. Repaints what the marker covered and covers when it moved. */
+    void setMarkerPosition (float newPosition);
+    float getMarkerPosition() const noexcept { return position; }
 
     float getTrackStart() const noexcept { return trackStart; }
     float getTrackEnd() const noexcept { return trackEnd; }
     juce::Rectangle<float> getTrack() const noexcept { return track; }
     juce::Rectangle<float> getTick (int k) const noexcept { return ticks[static_cast<size_t> (k)]; }
+
+    /** The marker's bounds with its outline (component coordinates) at a position. */
+    juce::Rectangle<float> getMarkerBounds (float atPosition) const noexcept;
 
     /** The marker's apex (component coordinates) at the current position. */
     juce::Point<float> getMarkerApex() const noexcept;

@@ -1,5 +1,6 @@
 #include "Dialwise/screens/ScreenPalette.h"
 #include "tests/Dialwise/widgets/CorrelationWidgetsHost.h"
+#include "tests/Dialwise/widgets/FramePaintCheck.h"
 #include "tests/Dialwise/widgets/WidgetTestRig.h"
 #include "tests/support/EditorTestBench.h"
 
@@ -88,7 +89,7 @@ void QSDW_CorrelationTestFollowsTheEngine()
             }
 
             // The chart and the bars stand on what the feed read.
-            EXPECT_NEAR (host->chart.getPosition(), (record.value + 1.0f) / 2.0f, 0.01f);
+            EXPECT_NEAR (host->chart.getMarkerPosition(), (record.value + 1.0f) / 2.0f, 0.01f);
             const auto area = host->bars.getBarArea();
 
             for (int i = 0; i < bands; ++i)
@@ -124,7 +125,7 @@ TEST (QSDW_SCorrelChart, TheRulerLaysOutTrackTicksMarkerAndCaptions)
     EXPECT_EQ (ruler.getLabel (1).getText(), "phase");
 
     // At construction the marker stands on the centre tick: correlation 0.
-    EXPECT_EQ (chart.getPosition(), 0.5f);
+    EXPECT_EQ (chart.getMarkerPosition(), 0.5f);
     EXPECT_FLOAT_EQ (ruler.getMarkerApex().x, 267.5f);
     EXPECT_FLOAT_EQ (ruler.getMarkerApex().y, 19.0f);
 }
@@ -137,26 +138,39 @@ TEST (QSDW_SCorrelChart, TheMarkerMovesHalfwayPerFrameAndStopsAtTheEnds)
     for (int i = 0; i < 40; ++i)
         chart.setCorrelation (-1.0f, QSDW_CorrelationTestFrame);
 
-    EXPECT_NEAR (chart.getPosition(), 0.0f, 1.0e-6f);
+    EXPECT_NEAR (chart.getMarkerPosition(), 0.0f, 1.0e-6f);
     EXPECT_NEAR (chart.getRuler().getMarkerApex().x, 17.75f, 1.0e-3f);
 
     for (const auto expected : { 0.5f, 0.75f, 0.875f })
     {
         chart.setCorrelation (1.0f, QSDW_CorrelationTestFrame);
-        EXPECT_NEAR (chart.getPosition(), expected, 1.0e-5f);
+        EXPECT_NEAR (chart.getMarkerPosition(), expected, 1.0e-5f);
     }
 
     // Two 120 Hz frames move as far as one 60 Hz frame.
     chart.setCorrelation (1.0f, QSDW_CorrelationTestFrame / 2.0);
     chart.setCorrelation (1.0f, QSDW_CorrelationTestFrame / 2.0);
-    EXPECT_NEAR (chart.getPosition(), 0.9375f, 1.0e-5f);
+    EXPECT_NEAR (chart.getMarkerPosition(), 0.9375f, 1.0e-5f);
 
     // Values beyond the scale stop at its end; a NaN reads as no correlation.
     chart.setCorrelation (7.0f, QSDW_CorrelationTestFrame);
-    EXPECT_EQ (chart.getPosition(), 1.0f);
+    EXPECT_EQ (chart.getMarkerPosition(), 1.0f);
     EXPECT_NEAR (chart.getRuler().getMarkerApex().x, 517.25f, 1.0e-3f);
     chart.setCorrelation (std::nanf (""), QSDW_CorrelationTestFrame);
-    EXPECT_NEAR (chart.getPosition(), 0.75f, 1.0e-5f);
+    EXPECT_NEAR (chart.getMarkerPosition(), 0.75f, 1.0e-5f);
+
+    // A move repaints what the marker covered and covers, and nothing else needs it.
+    auto& ruler = chart.getRuler();
+
+    for (const auto scale : { 1.0f, 2.0f })
+    {
+        const auto before = qs::test::renderComponent (ruler, scale);
+        const auto from = ruler.getMarkerPosition();
+        chart.setCorrelation (-0.6f, QSDW_CorrelationTestFrame);
+        const auto area = ruler.getMarkerBounds (from).getUnion (ruler.getMarkerBounds (ruler.getMarkerPosition())).getSmallestIntegerContainer();
+        EXPECT_LT (area.getWidth(), 200);
+        EXPECT_LE (qs::test::largestPixelDifference (qs::test::paintFrameOver (ruler, before, area, scale), qs::test::renderComponent (ruler, scale)), 2);
+    }
 }
 
 TEST (QSDW_MbCorrComponent, BandsOfEachVariantFillTheirSlotsFromTheCentreLine)
@@ -309,7 +323,7 @@ TEST (QSDW_CorrelationFeed, WithoutANodeTheLastValuesFadeToZeroWithTheFeedsOwnDe
 
     // The widgets follow to the centre.
     rig.idleFrames (40);
-    EXPECT_NEAR (host.chart.getPosition(), 0.5f, 1.0e-4f);
+    EXPECT_NEAR (host.chart.getMarkerPosition(), 0.5f, 1.0e-4f);
 
     for (int i = 0; i < 10; ++i)
         EXPECT_NEAR (host.bars.getBarBounds (i).getHeight(), 0.0f, 0.01f);
@@ -323,4 +337,39 @@ TEST (QSDW_CorrelationFeed, WithoutANodeTheLastValuesFadeToZeroWithTheFeedsOwnDe
     previous = host.feed.getRecord();
     rig.frames.frame (16);
     EXPECT_FLOAT_EQ (host.feed.getRecord().value, previous.value * 0.999f);
+}
+
+TEST (QSDW_MbCorrComponent, AFrameRepaintsOnlyTheSpansBarsMovedOverAndShowsWhatAWholePaintShows)
+{
+    Rig rig ("CorrFramePaint");
+    QSDW_MbCorrComponent<0> bars (rig.params(), 0);
+    bars.setBounds (0, 0, 770, 370);
+    std::vector<float> values (30);
+
+    const auto step = [&] (float phase)
+    {
+        for (size_t i = 0; i < values.size(); ++i)
+            values[i] = std::sin (phase + 0.4f * static_cast<float> (i));
+
+        bars.updateBands (values, QSDW_CorrelationTestFrame);
+    };
+
+    for (int i = 0; i < 10; ++i)
+        step (0.1f * static_cast<float> (i));
+
+    for (const auto scale : { 1.0f, 2.0f })
+    {
+        for (const auto standard : { true, false })
+        {
+            SCOPED_TRACE (juce::String (scale) + (standard ? " standard" : " flat"));
+            rig.params().setNaParam (nullptr, 316, standard);
+            const auto before = qs::test::renderComponent (bars, scale);
+            step (scale + (standard ? 0.3f : 0.6f));
+
+            const auto& area = bars.getLastFrameArea();
+            ASSERT_EQ (area.getNumRectangles(), 30);
+            EXPECT_LE (qs::test::largestPixelDifference (qs::test::paintFrameOver (bars, before, area, scale),
+                                                          qs::test::renderComponent (bars, scale)), 8);
+        }
+    }
 }

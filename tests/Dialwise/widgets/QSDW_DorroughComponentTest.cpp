@@ -1,4 +1,5 @@
 #include "Dialwise/widgets/QSDW_DorroughComponent.h"
+#include "tests/Dialwise/widgets/FramePaintCheck.h"
 #include "tests/Dialwise/widgets/WidgetTestRig.h"
 #include "tests/support/EditorTestBench.h"
 
@@ -417,4 +418,33 @@ TEST (QSDW_DorroughComponent, PaintsLitAndDimLedsAtScaleOneAndTwoOnAFaceSharedBy
     EXPECT_TRUE (juce::ImageCache::getFromHashCode (QSDW_DorroughComponent::faceCacheKey (600, 296)).isValid());
     EXPECT_NE (QSDW_DorroughComponent::faceCacheKey (766, 296), QSDW_DorroughComponent::faceCacheKey (600, 296));
     EXPECT_EQ (juce::ImageCache::getFromHashCode (QSDW_DorroughComponent::faceCacheKey (600, 296)).getWidth(), 1200);
+}
+
+TEST (QSDW_DorroughComponent, AFrameRepaintsOnlyTheLedsThatChangedAndShowsWhatAWholePaintShows)
+{
+    for (const auto type : { 0, 3 })
+    {
+        SCOPED_TRACE (type);
+        Rig rig ("DorrFramePaint");
+        rig.params().setNaParam (nullptr, 359, type);
+        rig.params().setNaParam (nullptr, 436, rig.ownEntry (juce::NodeEntry::stereo));
+        rig.own.dorrough.engine().setScaleType (type);
+        QSDW_DorroughTestView view (rig, 0);
+        rig.run (&rig.own.dorrough, static_cast<Rig::DorrPipeline*> (nullptr), 0.5, QSDW_DorroughTestSquares (0.1f, 0.05f));
+
+        for (const auto scale : { 1.0f, 2.0f })
+        {
+            const auto before = qs::test::renderComponent (view.meter, scale);
+            // 50 ms of a new level, then one frame.
+            qs::test::PipelineDriver<Rig::DorrPipeline> driver (rig.own.dorrough, rig.engineClock, Rig::sampleRate);
+            driver.feed (2, 2400, QSDW_DorroughTestSquares (scale == 1.0f ? 0.4f : 0.02f, scale == 1.0f ? 0.2f : 0.5f));
+            rig.frames.frame (16);
+
+            const auto& area = view.meter.getLastFrameArea();
+            ASSERT_FALSE (area.isEmpty());
+            EXPECT_TRUE (view.meter.getLedArea().contains (area.getBounds()));
+            EXPECT_LE (qs::test::largestPixelDifference (qs::test::paintFrameOver (view.meter, before, area, scale),
+                                                          qs::test::renderComponent (view.meter, scale)), 8);
+        }
+    }
 }

@@ -1,6 +1,7 @@
 #include "Dialwise/widgets/QSDW_RtaComponent.h"
 #include "Dialwise/screens/ScreenPalette.h"
 #include "framework/metering/SpectrumBandAnalyser.h"
+#include "tests/Dialwise/widgets/FramePaintCheck.h"
 #include "tests/Dialwise/widgets/WidgetTestRig.h"
 #include "tests/support/EditorTestBench.h"
 
@@ -339,4 +340,37 @@ TEST (QSDW_RtaComponent, PaintsBarsBackgroundsPeaksAndGridAtScaleOneAndTwo)
     rig.params().setNaParam (nullptr, 292, false);
     const auto image = qs::test::renderComponent (view.view);
     EXPECT_TRUE (qs::test::coloursClose (image.getPixelAt (juce::roundToInt (quietX), 422), ScreenPalette::background, 0));
+}
+
+TEST (QSDW_RtaComponent, AFrameRepaintsOnlyWhatMovedAndShowsWhatAWholePaintShows)
+{
+    Rig rig ("RtaFramePaint");
+    QSDW_RtaTestView view (rig);
+    rig.params().setNaParam (nullptr, 420, rig.ownEntry());
+    rig.run (&rig.own.spectrum, static_cast<Rig::FftPipeline*> (nullptr), 1.0, rig.pinkNoise());
+
+    for (const auto scale : { 1.0f, 2.0f })
+    {
+        for (const auto standard : { true, false })
+        {
+            SCOPED_TRACE (juce::String (scale) + (standard ? " standard" : " flat"));
+            rig.params().setNaParam (nullptr, 291, standard);
+            const auto before = qs::test::renderComponent (view.view, scale);
+
+            rig.run (&rig.own.spectrum, static_cast<Rig::FftPipeline*> (nullptr), 0.016, rig.pinkNoise());
+            const auto& area = view.view.getLastFrameArea();
+            ASSERT_FALSE (area.isEmpty());
+            EXPECT_LT (area.getBounds().getY(), 420); // the spans lie on the bars
+
+            // Far less than the bar strip, and the same picture as a whole paint.
+            auto pixels = 0;
+
+            for (const auto& r : area)
+                pixels += r.getWidth() * r.getHeight();
+
+            EXPECT_LT (pixels, 690 * 412 / 4);
+            EXPECT_LE (qs::test::largestPixelDifference (qs::test::paintFrameOver (view.view, before, area, scale),
+                                                          qs::test::renderComponent (view.view, scale)), 8);
+        }
+    }
 }
