@@ -293,14 +293,15 @@ TEST (QSDW_CorrelationFeed, WithoutANodeTheLastValuesFadeToZeroWithTheFeedsOwnDe
 {
     Rig rig ("CorrFade");
     qs::test::CorrelationWidgetsHost<1> host (rig.context(), 0);
-    rig.routeNode<Shm_Updater_CORR> (0, 11, 424);
+    auto& updater = rig.routeNode<Shm_Updater_CORR> (0, 11, 424);
     rig.run (static_cast<Rig::CorrelationPipeline*> (nullptr), &rig.node.correlation10, 1.0, QSDW_CorrelationTestSignals()[0].fn);
     rig.idleFrames (30);
     ASSERT_GT (host.feed.getRecord().value, 0.9f);
 
-    // The source goes; the node updater's own state is not touched: its reader thread alone runs it.
+    // The source goes.
     rig.params().setNaParam (nullptr, 424, Rig::noEntry());
     ASSERT_EQ (host.feed.getSource(), QSDW_MeterSource::fallOnly);
+    const auto counterBefore = updater.getKindResponse().getDecayCounter();
 
     auto previous = host.feed.getRecord();
 
@@ -318,6 +319,9 @@ TEST (QSDW_CorrelationFeed, WithoutANodeTheLastValuesFadeToZeroWithTheFeedsOwnDe
     }
 
     ASSERT_TRUE (rig.frames.framesUntil ([&] { return host.feed.getRecord().value == 0.0f; }, 16, 1100));
+
+    // The updater's response belongs to its reader thread: the widgets' frames never moved it.
+    EXPECT_EQ (updater.getKindResponse().getDecayCounter(), counterBefore);
     const auto& bands = host.feed.getRecord().bands;
     EXPECT_TRUE (std::all_of (bands.begin(), bands.end(), [] (float v) { return v == 0.0f; }));
 
