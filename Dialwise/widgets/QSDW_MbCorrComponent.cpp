@@ -25,8 +25,13 @@ QSDW_MbCorrComponent<Variant>::~QSDW_MbCorrComponent()
 template <int Variant>
 void QSDW_MbCorrComponent<Variant>::paramChanged (int id, juce::var value)
 {
-    if (id == standardColoursParamId)
-        useStandardColours = static_cast<bool> (value);
+    if (id != standardColoursParamId)
+        return;
+
+    useStandardColours = static_cast<bool> (value);
+
+    // Frames repaint only what moves: every bar is drawn again now.
+    repaint();
 }
 
 template <int Variant>

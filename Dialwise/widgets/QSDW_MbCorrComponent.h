@@ -15,8 +15,8 @@
     of the bar area or down to -1 at its bottom, under the frequency axis and correlation scale of a
     QSDW_MultiBandCorrelRuller. Variant 0 has 30 bands, 1 has 10 and 2 has 3.
 
-    Bars are flat amber, or with "standard colours" (NA 316 left, 329 right; the next frame shows a
-    change) a red-amber-green gradient by the height of each pixel. It has no data source of its
+    Bars are flat amber, or with "standard colours" (NA 316 left, 329 right) a red-amber-green
+    gradient by the height of each pixel. It has no data source of its
     own: once per frame its screen's feed hands it the band values (updateBands), which it smooths
     halfway per 60 Hz frame. It repaints, band by band, only the span over which a bar moved.
 

@@ -80,13 +80,12 @@ void QSDW_RtaComponent::paramChanged (int id, juce::var value)
             repaint();
         }
     }
-    else if (id == standardColoursParamId)
+    else if (id == standardColoursParamId || id == showPeaksParamId)
     {
-        useStandardColours = static_cast<bool> (value);
-    }
-    else if (id == showPeaksParamId)
-    {
-        showPeaks = static_cast<bool> (value);
+        (id == showPeaksParamId ? showPeaks : useStandardColours) = static_cast<bool> (value);
+
+        // Frames repaint only what moves: every bar and marker is drawn again now.
+        repaint();
     }
 }
 
