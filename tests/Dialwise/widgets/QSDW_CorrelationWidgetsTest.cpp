@@ -28,10 +28,10 @@ struct QSDW_CorrelationTestSignal
 
 std::vector<QSDW_CorrelationTestSignal> QSDW_CorrelationTestSignals()
 {
-    const auto length = static_cast<int> (Rig::sampleRate * 4);
+    constexpr auto length = static_cast<int> (Rig::sampleRate * 4);
     auto a = std::make_shared<std::vector<float>> (qs::test::signals::noise (length, 0.5, 77));
     auto b = std::make_shared<std::vector<float>> (qs::test::signals::noise (length, 0.5, 78));
-    const auto at = [length] (const std::shared_ptr<std::vector<float>>& v, int i) { return (*v)[static_cast<size_t> (i % length)]; };
+    const auto at = [] (const std::shared_ptr<std::vector<float>>& v, int i) { return (*v)[static_cast<size_t> (i % length)]; };
 
     return { { "identical", 1.0f, [a, at] (int, int i) { return at (a, i); } },
              { "inverted", -1.0f, [a, at] (int c, int i) { return c == 0 ? at (a, i) : -at (a, i); } },

@@ -182,10 +182,10 @@ struct WidgetRig : NodesManagerRig
     /** Stereo pink noise (different on each channel) at about -20 dBFS RMS. */
     std::function<float (int, int)> pinkNoise()
     {
-        const auto length = static_cast<int> (sampleRate * 8);
+        constexpr auto length = static_cast<int> (sampleRate * 8);
         auto left = std::make_shared<std::vector<float>> (signals::pinkNoise (length, 0.5, 1234));
         auto right = std::make_shared<std::vector<float>> (signals::pinkNoise (length, 0.5, 4321));
-        return [left, right, length] (int c, int i) { return (c == 0 ? *left : *right)[static_cast<size_t> (i % length)]; };
+        return [left, right] (int c, int i) { return (c == 0 ? *left : *right)[static_cast<size_t> (i % length)]; };
     }
 
     static std::function<float (int, int)> sine (double hz, double amplitude)
