@@ -249,23 +249,50 @@ void DwisColourPicker::registerSwatch (ColourSwatchButton& chip, Listener& owner
 {
     addChangeListener (&owner);
     chip.setSelected (true);
-    registeredSwatches.emplace_back (&chip);
+    registeredSwatches.push_back ({ &chip, &owner });
+
+    auto& pickers = owner.servedBy;
+    pickers.erase (std::remove_if (pickers.begin(), pickers.end(), [] (const auto& p) { return p.getComponent() == nullptr; }),
+                   pickers.end());
+
+    if (std::none_of (pickers.begin(), pickers.end(), [this] (const auto& p) { return p.getComponent() == this; }))
+        pickers.emplace_back (this);
 }
 
 void DwisColourPicker::clearPickerSwatches()
 {
-    for (auto& chip : registeredSwatches)
-        if (chip != nullptr)
-            chip->setSelected (false);
+    for (auto& registered : registeredSwatches)
+        if (registered.chip != nullptr)
+            registered.chip->setSelected (false);
 
     registeredSwatches.clear();
     removeAllChangeListeners();
 }
 
+void DwisColourPicker::releaseOwner (Listener& owner)
+{
+    removeChangeListener (&owner);
+
+    const auto ownedBy = [&owner] (const RegisteredSwatch& registered) { return registered.owner == &owner; };
+
+    for (auto& registered : registeredSwatches)
+        if (ownedBy (registered) && registered.chip != nullptr)
+            registered.chip->setSelected (false);
+
+    registeredSwatches.erase (std::remove_if (registeredSwatches.begin(), registeredSwatches.end(), ownedBy), registeredSwatches.end());
+}
+
+DwisColourPicker::Listener::~Listener()
+{
+    for (auto& picker : servedBy)
+        if (auto* p = picker.getComponent())
+            p->releaseOwner (*this);
+}
+
 int DwisColourPicker::getNumRegisteredSwatches() const
 {
     return static_cast<int> (std::count_if (registeredSwatches.begin(), registeredSwatches.end(),
-                                            [] (const auto& chip) { return chip != nullptr; }));
+                                            [] (const auto& registered) { return registered.chip != nullptr; }));
 }
 
 juce::Rectangle<int> DwisColourPicker::getSwatchHitBounds (int index) const

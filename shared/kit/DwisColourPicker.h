@@ -33,9 +33,19 @@ public:
 
     //==============================================================================
     /** The owner of a chip: told (asynchronously, on the message thread) after a palette click, with
-        the picker as the broadcaster. */
+        the picker as the broadcaster. An owner that goes while a picker serves it leaves that picker
+        (its chips are released), so that no picker ever calls an owner that is gone. */
     class Listener : public juce::ChangeListener
     {
+    public:
+        Listener() = default;
+        ~Listener() override;
+
+    private:
+        friend class DwisColourPicker;
+        std::vector<juce::Component::SafePointer<DwisColourPicker>> servedBy; // the pickers it was registered with
+
+        JUCE_DECLARE_NON_COPYABLE (Listener)
     };
 
     //==============================================================================
@@ -128,6 +138,10 @@ public:
         change listener. */
     void clearPickerSwatches();
 
+    /** Releases the chips of one owner and stops telling it of changes (an owner does this itself
+        when it is destroyed). */
+    void releaseOwner (Listener& owner);
+
     /** The chips served now (those still alive). */
     int getNumRegisteredSwatches() const;
 
@@ -148,7 +162,13 @@ private:
     void buildSelectionRing();
 
     juce::Component::SafePointer<juce::QsPluginEditor> editor;
-    std::vector<juce::Component::SafePointer<ColourSwatchButton>> registeredSwatches;
+    struct RegisteredSwatch
+    {
+        juce::Component::SafePointer<ColourSwatchButton> chip;
+        Listener* owner;
+    };
+
+    std::vector<RegisteredSwatch> registeredSwatches;
     std::unique_ptr<CloseButton> closeButton;
     juce::Path selectionRing;
     juce::uint32 currentColour = 0x00000000;

@@ -234,6 +234,35 @@ TEST (DwisColourPicker, ReleasingTheChipsDeselectsThemAndSilencesTheirOwners)
     EXPECT_TRUE (owner.colours.empty());
 }
 
+TEST (DwisColourPicker, AnOwnerThatGoesLeavesEveryPickerThatServesItAndTheOthersStillHear)
+{
+    // The staying owner outlives both pickers: it must not reach back into them when it goes.
+    ChipOwner staying;
+    Picker::ColourSwatchButton stayingChip, goingChip;
+    Picker first (nullptr, false), second (nullptr, false);
+    auto going = std::make_unique<ChipOwner>();
+
+    for (auto* picker : { &first, &second })
+    {
+        picker->setSize (769, 150);
+        picker->registerSwatch (goingChip, *going);
+    }
+
+    first.registerSwatch (stayingChip, staying);
+    first.setPickerColour (0xFF0000FF, true); // already on its way when the owner goes
+    going.reset();
+
+    // Its chips are released; no picker calls it again (the sanitizer build sees any call).
+    EXPECT_FALSE (goingChip.isSelected());
+    EXPECT_TRUE (stayingChip.isSelected());
+    EXPECT_EQ (first.getNumRegisteredSwatches(), 1);
+    EXPECT_EQ (second.getNumRegisteredSwatches(), 0);
+
+    second.setPickerColour (0xFF00FF00, true);
+    ASSERT_TRUE (qs::test::pumpMessagesUntil ([&] { return staying.colours.size() == 1; }));
+    EXPECT_EQ (staying.colours.front(), first.getCurrentColour());
+}
+
 TEST (DwisColourPicker, TheCloseButtonHidesThePickerThenCallsItsOwner)
 {
     Picker picker (nullptr, true);
