@@ -5,10 +5,11 @@
 // Argument "whole" 1 paints the whole widget instead, as after a change of layout. The audio is fed
 // outside the timing. At 60 Hz a frame of t ms costs 6 t % of one core.
 
+#include "Dialwise/screens/Dwis_ScreenAnimator.h"
 #include "Dialwise/widgets/QSDW_DorroughComponent.h"
 #include "Dialwise/widgets/QSDW_RtaComponent.h"
 #include "shared/link/QsSharedMemorySegment.h"
-#include "tests/Dialwise/widgets/CorrelationWidgetsHost.h"
+#include "tests/Dialwise/widgets/ShownCorrelationScreen.h"
 #include "tests/framework/metering/PipelineDriver.h"
 #include "tests/shared/kit/ManualFrameSource.h"
 
@@ -56,7 +57,7 @@ struct SpectrumCorrDorrBenchWorld
 
     QSDW_MeterContext context()
     {
-        auto c = QSDW_MeterContext::of (*processor, frames);
+        auto c = QSDW_MeterContext::of (*processor, animator);
         c.spectrum = &spectrum;
         c.correlation = { &correlation30, nullptr, nullptr };
         c.dorrough = &dorrough;
@@ -91,6 +92,7 @@ struct SpectrumCorrDorrBenchWorld
     const juce::ScopedJuceInitialiser_GUI juce;
     qs::platform::ManualEngineClock clock;
     qs::test::ManualFrameSource frames;
+    Dwis_ScreenAnimator animator { frames };
     QSDW_MeterContext::FftPipeline spectrum { clock };
     QSDW_MeterContext::CorrelationPipeline correlation30 { clock };
     QSDW_MeterContext::DorrPipeline dorrough { clock };
@@ -162,21 +164,21 @@ void BM_CorrelationWidgetsFrame (benchmark::State& state)
 {
     SpectrumCorrDorrBenchWorld world;
     world.processor->getDwisParamsManager().setNaParam (nullptr, 316, true);
-    qs::test::CorrelationWidgetsHost<0> host (world.context(), 0);
+    qs::test::ShownCorrelationScreen<0> host (world.context(), 0);
     world.processor->getDwisParamsManager().setNaParam (nullptr, 422, world.ownEntry());
     auto markerBefore = 0.5f;
 
-    SpectrumCorrDorrBenchFrames (state, world, world.correlation30, host, [&]
+    SpectrumCorrDorrBenchFrames (state, world, world.correlation30, host.screen, [&]
     {
         juce::RectangleList<int> area;
 
         for (const auto& r : host.bars.getLastFrameArea())
-            area.add (host.getLocalArea (&host.bars, r));
+            area.add (host.screen.getLocalArea (&host.bars, r));
 
         auto& ruler = host.chart.getRuler();
         const auto marker = ruler.getMarkerBounds (markerBefore).getUnion (ruler.getMarkerBounds (ruler.getMarkerPosition()));
         markerBefore = ruler.getMarkerPosition();
-        area.add (host.getLocalArea (&ruler, marker.getSmallestIntegerContainer()));
+        area.add (host.screen.getLocalArea (&ruler, marker.getSmallestIntegerContainer()));
         return area;
     });
 }

@@ -2,34 +2,49 @@
 
 #include "Dialwise/Dwis_PluginInstance.h"
 #include "Dialwise/link/Dwis_NodesManager.h"
+#include "shared/kit/DwisColourPicker.h"
 #include "shared/kit/QsAnimationFrameSource.h"
 #include "shared/link/NodeEntry.h"
 
 #include <array>
 #include <cstdint>
+#include <functional>
 
-/** What the live meter widgets take their settings, data and frames from: the parameter manager,
-    the nodes manager (this instance's own id and the node-side updaters), the processor's local
-    pipelines and the editor's frame source. `of` fills it from a processor; tests and the gallery
-    put pipelines of their own (on a manual engine clock) and a manual frame source in their place.
+class Dwis_ScreenAnimator;
 
-    Nothing is owned; everything named must outlive the widgets. Message thread. */
+/** What the device screens, their settings panels and the live meter widgets take from the editor
+    (screens never get the editor itself): the processor (for the meter drop targets), its parameter
+    manager, the nodes manager (this instance's own id and the node-side updaters), the processor's
+    local pipelines, the editor's screen animator, the frames everything live moves on (the
+    animator's) and a way to open the editor's colour picker. `of` fills it from a processor and the
+    editor's animator; tests and the gallery put pipelines of their own (on a manual engine clock) in
+    place of the processor's, and step the animator's frames by hand.
+
+    Nothing is owned; everything named must outlive the screens and widgets. Message thread. */
 struct QSDW_MeterContext
 {
     using FftPipeline = Dwis_PluginInstance::FftPipeline;
     using CorrelationPipeline = Dwis_PluginInstance::CorrelationPipeline;
     using DorrPipeline = Dwis_PluginInstance::DorrPipeline;
 
+    /** Opens the editor's colour picker for a chip: the picker starts from `startColour` (ARGB),
+        serves `chip` and tells `listener` what the user picks. */
+    using OpenColourPicker = std::function<void (DwisColourPicker::ColourSwatchButton& chip, DwisColourPicker::Listener& listener,
+                                                 std::uint32_t startColour)>;
+
+    Dwis_PluginInstance& processor;
     Dwis_ParamsManager& params;
+    Dwis_ScreenAnimator& animator;
     juce::QsAnimationFrameSource& frames;
     Dwis_NodesManager* nodes = nullptr;                  // null: no node is ever read
     FftPipeline* spectrum = nullptr;                     // null: the own input is never read
     std::array<CorrelationPipeline*, 3> correlation {};  // 30, 10 and 3 bands
     DorrPipeline* dorrough = nullptr;
+    OpenColourPicker openColourPicker = [] (DwisColourPicker::ColourSwatchButton&, DwisColourPicker::Listener&, std::uint32_t) {};
 
-    /** The processor's parameter manager, nodes manager and local pipelines, with these frames. */
-    static QSDW_MeterContext of (Dwis_PluginInstance& processor,
-                                 juce::QsAnimationFrameSource& frames = juce::QsAnimationFrameSource::getDisplayFrames());
+    /** The processor's parameter manager, nodes manager and local pipelines, the animator and its
+        frames; a picker opener that is empty opens nothing. */
+    static QSDW_MeterContext of (Dwis_PluginInstance& processor, Dwis_ScreenAnimator& animator, OpenColourPicker openPicker = {});
 
     /** The instance id that names this main instance's own input (0 without a nodes manager). */
     std::uint32_t ownInstanceId() const noexcept { return nodes != nullptr ? nodes->getOwnInstanceId() : 0u; }

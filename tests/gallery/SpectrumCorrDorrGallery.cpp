@@ -4,7 +4,7 @@
 
 #include "Dialwise/widgets/QSDW_DorroughComponent.h"
 #include "Dialwise/widgets/QSDW_RtaComponent.h"
-#include "tests/Dialwise/widgets/CorrelationWidgetsHost.h"
+#include "tests/Dialwise/widgets/ShownCorrelationScreen.h"
 #include "tests/Dialwise/widgets/WidgetTestRig.h"
 #include "tests/gallery/Gallery.h"
 
@@ -105,7 +105,7 @@ juce::Image SpectrumCorrDorrGalleryCorrelationState (float scale, bool standard,
 {
     Rig rig ("GalleryCorr");
     rig.params().setNaParam (nullptr, 316, standard);
-    qs::test::CorrelationWidgetsHost<Variant> host (rig.context(), 0);
+    qs::test::ShownCorrelationScreen<Variant> host (rig.context(), 0);
     const auto entry = 422 + 2 * Variant;
     auto* ownPipeline = rig.own.correlations()[Variant];
     auto* nodePipeline = rig.node.correlations()[Variant];
@@ -124,7 +124,7 @@ juce::Image SpectrumCorrDorrGalleryCorrelationState (float scale, bool standard,
         rig.idleFrames (40);
     }
 
-    return qs::gallery::snapshot (host, scale);
+    return qs::gallery::snapshot (host.screen, scale);
 }
 
 /** 30, 10 and 3 bands: flat bars from the own input, standard colours from a node, and the 10-band

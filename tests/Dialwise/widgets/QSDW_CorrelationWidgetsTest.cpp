@@ -1,5 +1,5 @@
 #include "Dialwise/screens/ScreenPalette.h"
-#include "tests/Dialwise/widgets/CorrelationWidgetsHost.h"
+#include "tests/Dialwise/widgets/ShownCorrelationScreen.h"
 #include "tests/Dialwise/widgets/FramePaintCheck.h"
 #include "tests/Dialwise/widgets/WidgetTestRig.h"
 #include "tests/support/EditorTestBench.h"
@@ -43,7 +43,7 @@ template <int Variant>
 void QSDW_CorrelationTestFollowsTheEngine()
 {
     constexpr auto bands = QSDW_MbCorrComponent<Variant>::numBands;
-    using Host = qs::test::CorrelationWidgetsHost<Variant>;
+    using Host = qs::test::ShownCorrelationScreen<Variant>;
 
     for (const auto& signal : QSDW_CorrelationTestSignals())
     {
@@ -292,7 +292,7 @@ TEST (QSDW_CorrelationFeed, ThreeBandWidgetsFollowTheEngineForSameOppositeUnrela
 TEST (QSDW_CorrelationFeed, WithoutANodeTheLastValuesFadeToZeroWithTheFeedsOwnDecay)
 {
     Rig rig ("CorrFade");
-    qs::test::CorrelationWidgetsHost<1> host (rig.context(), 0);
+    qs::test::ShownCorrelationScreen<1> host (rig.context(), 0);
     auto& updater = rig.routeNode<Shm_Updater_CORR> (0, 11, 424);
     rig.run (static_cast<Rig::CorrelationPipeline*> (nullptr), &rig.node.correlation10, 1.0, QSDW_CorrelationTestSignals()[0].fn);
     rig.idleFrames (30);

@@ -1,6 +1,6 @@
 #include "Dialwise/widgets/QSDW_DorroughComponent.h"
 #include "Dialwise/widgets/QSDW_RtaComponent.h"
-#include "tests/Dialwise/widgets/CorrelationWidgetsHost.h"
+#include "tests/Dialwise/widgets/ShownCorrelationScreen.h"
 #include "tests/Dialwise/widgets/WidgetTestRig.h"
 #include "tests/support/EditorTestBench.h"
 #include "tests/support/TestSupport.h"
@@ -59,7 +59,7 @@ TEST (QSDW_WidgetsThreaded, WidgetsReadTheOwnInputAndANodeWhileTheirWorkersPubli
     auto context = rig.context();
 
     QSDW_RtaComponent ownSpectrum (context, 0), nodeSpectrum (context, 1);
-    qs::test::CorrelationWidgetsHost<1> ownCorrelation (context, 0), nodeCorrelation (context, 1);
+    qs::test::ShownCorrelationScreen<1> ownCorrelation (context, 0), nodeCorrelation (context, 1);
     QSDW_DorroughComponent ownDorrough (context, 0), nodeDorrough (context, 1);
 
     for (auto* c : std::initializer_list<juce::Component*> { &ownSpectrum, &nodeSpectrum, &ownDorrough, &nodeDorrough })
@@ -83,7 +83,7 @@ TEST (QSDW_WidgetsThreaded, WidgetsReadTheOwnInputAndANodeWhileTheirWorkersPubli
     const auto shows = [&]
     {
         const auto spectrumUp = [] (const QSDW_RtaComponent& v) { return v.getSmoothedLevel (10) > -90.0f; };
-        const auto correlated = [] (const qs::test::CorrelationWidgetsHost<1>& h) { return h.chart.getMarkerPosition() > 0.9f; };
+        const auto correlated = [] (const qs::test::ShownCorrelationScreen<1>& h) { return h.chart.getMarkerPosition() > 0.9f; };
         const auto lit = [] (const QSDW_DorroughComponent& d) { return d.getLitLeds (0, 0) != 0; };
         return spectrumUp (ownSpectrum) && spectrumUp (nodeSpectrum) && correlated (ownCorrelation) && correlated (nodeCorrelation)
             && lit (ownDorrough) && lit (nodeDorrough);
@@ -98,7 +98,7 @@ TEST (QSDW_WidgetsThreaded, WidgetsReadTheOwnInputAndANodeWhileTheirWorkersPubli
         rig.frames.frame (16);
 
         if (++frame % 8 == 0)
-            for (auto* c : std::initializer_list<juce::Component*> { &ownSpectrum, &nodeSpectrum, &ownDorrough, &nodeDorrough, &ownCorrelation })
+            for (auto* c : std::initializer_list<juce::Component*> { &ownSpectrum, &nodeSpectrum, &ownDorrough, &nodeDorrough, &ownCorrelation.screen })
                 qs::test::renderComponent (*c);
 
         std::this_thread::yield();

@@ -1,40 +1,26 @@
 #pragma once
 
-#include "Dialwise/widgets/QSDW_CorrelationFeed.h"
-#include "Dialwise/widgets/QSDW_MbCorrComponent.h"
-#include "Dialwise/widgets/QSDW_SCorrelChart.h"
+#include "Dialwise/screens/QSDW_CorrScrMB.h"
 
 namespace qs::test
 {
 
-/** The correlation widgets as a correlation screen places them on its 800 x 480 area, fed once per
-    frame by their feed: the phase chart at (115, 90, 560, 360) under the bars at (15, 15, 770, 370).
-    A stand-in for the screen, which a later step builds. Message thread. */
+/** A correlation screen of the variant on its 800 x 480 area, shown, so that its feed hands each
+    frame's record to the phase chart and the bars; the three parts by name. Message thread. */
 template <int Variant>
-struct CorrelationWidgetsHost final : juce::Component
+struct ShownCorrelationScreen
 {
-    CorrelationWidgetsHost (const QSDW_MeterContext& context, int side)
-        : bars (context.params, side),
-          feed (context, side, Variant, [this] (const QSDW_CorrelationFeed::Record& record, double dt)
-          {
-              chart.setCorrelation (record.value, dt);
-              bars.updateBands (record.bands, dt);
-          })
+    ShownCorrelationScreen (const QSDW_MeterContext& context, int side)
+        : screen (context, side), feed (screen.getFeed()), chart (screen.getChart()), bars (screen.getBarsView())
     {
-        setOpaque (true);
-        addAndMakeVisible (chart);
-        addAndMakeVisible (bars);
-        chart.setBounds (115, 90, 560, 360);
-        bars.setBounds (15, 15, 770, 370);
-        setSize (800, 480);
-        feed.start (*this);
+        screen.setBounds (0, 0, 800, 480);
+        screen.setVisible (true);
     }
 
-    void paint (juce::Graphics& g) override { g.fillAll (juce::Colour (0xff0b0909)); }
-
-    QSDW_SCorrelChart chart;
-    QSDW_MbCorrComponent<Variant> bars;
-    QSDW_CorrelationFeed feed;
+    QSDW_CorrScrMB<Variant> screen;
+    QSDW_CorrelationFeed& feed;
+    QSDW_SCorrelChart& chart;
+    QSDW_MbCorrComponent<Variant>& bars;
 };
 
 } // namespace qs::test

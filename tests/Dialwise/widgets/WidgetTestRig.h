@@ -1,10 +1,12 @@
 #pragma once
 
+#include "Dialwise/screens/Dwis_ScreenAnimator.h"
 #include "Dialwise/widgets/QSDW_MeterContext.h"
 #include "tests/Dialwise/link/NodesManagerTestRig.h"
 #include "tests/framework/metering/PipelineDriver.h"
 #include "tests/framework/metering/TestSignals.h"
 #include "tests/shared/kit/ManualFrameSource.h"
+#include "tests/support/ManualDelayedCalls.h"
 
 #include <array>
 #include <cstdint>
@@ -90,10 +92,10 @@ struct WidgetRig : NodesManagerRig
     }
 
     /** The widgets' context: the processor's parameter and nodes managers, the test's own-input
-        pipelines and frames. */
+        pipelines, the animator and its frames. */
     QSDW_MeterContext context()
     {
-        auto c = QSDW_MeterContext::of (*main, frames);
+        auto c = QSDW_MeterContext::of (*main, animator);
         c.spectrum = &own.spectrum;
         c.correlation = { &own.correlation30, &own.correlation10, &own.correlation3 };
         c.dorrough = &own.dorrough;
@@ -194,6 +196,7 @@ struct WidgetRig : NodesManagerRig
     }
 
     ManualFrameSource frames;
+    Dwis_ScreenAnimator animator { frames, std::make_unique<ManualDelayedCalls>() };
     Pipelines own { engineClock }, node { engineClock };
     int slot = -1;
     long long fed = 0; // samples of the signals fed so far: the next sample index
