@@ -1,7 +1,10 @@
 // The spectrum view, the correlation widgets and the Dorrough LED display in each of their states,
+// and the spectrum, correlation and Dorrough screens on both sides with their settings panels open,
 // with live-looking data: deterministic signals run through the real engines, from the instance's
 // own input and from a node on a test segment, then frames stepped by hand. Each at scale 1.0 and 2.0.
 
+#include "Dialwise/screens/Dwis_ScreenFactory.h"
+#include "Dialwise/screens/QSDW_MeterScreen.h"
 #include "Dialwise/widgets/QSDW_DorroughComponent.h"
 #include "Dialwise/widgets/QSDW_RtaComponent.h"
 #include "tests/Dialwise/widgets/ShownCorrelationScreen.h"
@@ -216,5 +219,115 @@ juce::Image SpectrumCorrDorrGalleryDorroughStates (float scale)
 
 qs::gallery::Picture SpectrumCorrDorrGalleryDorroughPicture ("widgets-dorrough", [] { return SpectrumCorrDorrGalleryDorroughStates (1.0f); });
 qs::gallery::Picture SpectrumCorrDorrGalleryDorroughPicture2 ("widgets-dorrough-scale2", [] { return SpectrumCorrDorrGalleryDorroughStates (2.0f); });
+
+//==============================================================================
+/** A screen of a type built by the factory for a side, on the unit's screen size, shown. */
+std::unique_ptr<QSDW_MeterScreen> SpectrumCorrDorrGalleryScreen (Rig& rig, int type, int side)
+{
+    auto built = createScreen (type, side, rig.context());
+    auto* screen = dynamic_cast<QSDW_MeterScreen*> (built.get());
+    jassert (screen != nullptr);
+    built.release();
+
+    std::unique_ptr<QSDW_MeterScreen> owned (screen);
+    owned->setBounds (0, 0, 800, 480);
+    owned->setVisible (true);
+    return owned;
+}
+
+/** Slides the screen's panel in, frame by frame, until it has landed. */
+void SpectrumCorrDorrGallerySlideIn (QSDW_MeterScreen& screen, Rig& rig)
+{
+    screen.showSettingsPanel (true);
+
+    for (int i = 0; i < 40 && screen.getPanelAnimator().isAnimating (screen.getSettingsPanel()); ++i)
+    {
+        rig.frames.frame (16);
+        screen.getPanelAnimator().timerCallback();
+    }
+
+    qs::test::pumpPendingMessages();
+}
+
+/** The screens of a type on both sides, fed the same signal: the left one reads the instance's own
+    input, the right one a node; then the left one with its settings panel open. */
+template <typename Updater, typename Pipeline>
+juce::Image SpectrumCorrDorrGalleryScreens (float scale, int type, int leftEntry, Pipeline Rig::Pipelines::*pipeline,
+                                            const std::function<std::function<float (int, int)> (Rig&)>& signal,
+                                            const std::function<void (Rig&)>& settings)
+{
+    Rig rig ("GalleryScreens");
+    settings (rig);
+
+    auto left = SpectrumCorrDorrGalleryScreen (rig, type, 0);
+    auto right = SpectrumCorrDorrGalleryScreen (rig, type, 1);
+    rig.show (0, type);
+    rig.params().setNaParam (nullptr, leftEntry, rig.ownEntry());
+    rig.routeNode<Updater> (1, type, leftEntry + 1);
+    rig.run (&(rig.own.*pipeline), &(rig.node.*pipeline), 2.0, signal (rig));
+
+    std::vector<juce::Image> images { qs::gallery::snapshot (*left, scale), qs::gallery::snapshot (*right, scale) };
+
+    // As in the screen view: the panel lies in front of the screen in a holder of the screen's size.
+    juce::Component holder;
+    holder.setSize (800, 480);
+    holder.addAndMakeVisible (*left);
+    holder.addAndMakeVisible (*left->getSettingsPanel());
+    SpectrumCorrDorrGallerySlideIn (*left, rig);
+    images.push_back (qs::gallery::snapshot (holder, scale));
+    holder.removeAllChildren();
+    return qs::gallery::stack (images, SpectrumCorrDorrGalleryBackdrop);
+}
+
+juce::Image SpectrumCorrDorrGalleryRtaScreens (float scale)
+{
+    return SpectrumCorrDorrGalleryScreens<Shm_Updater_FFT> (scale, 9, 420, &Rig::Pipelines::spectrum, SpectrumCorrDorrGalleryMusic, [] (Rig& rig)
+    {
+        // Left: 96 dB with peak markers in flat amber; right: 48 dB in standard colours.
+        rig.params().setNaParam (nullptr, 291, false);
+        rig.params().setNaParam (nullptr, 294, SpectrumCorrDorrGalleryScale (-48));
+        rig.params().setNaParam (nullptr, 297, true);
+    });
+}
+
+template <int Variant>
+juce::Image SpectrumCorrDorrGalleryCorrelationScreens (float scale)
+{
+    constexpr auto pipeline = Variant == 0 ? &Rig::Pipelines::correlation30 : Variant == 1 ? &Rig::Pipelines::correlation10 : &Rig::Pipelines::correlation3;
+    return SpectrumCorrDorrGalleryScreens<Shm_Updater_CORR> (scale, 10 + Variant, 422 + 2 * Variant, pipeline, SpectrumCorrDorrGalleryDelayed,
+                                                             [] (Rig& rig)
+                                                             {
+                                                                 // Left: flat bars over the chart; right: standard colours.
+                                                                 rig.params().setNaParam (nullptr, 316, false);
+                                                                 rig.params().setNaParam (nullptr, 329, true);
+                                                                 rig.params().setNaParam (nullptr, 487 + 0, Variant);
+                                                                 rig.params().setNaParam (nullptr, 487 + 1, Variant);
+                                                             });
+}
+
+juce::Image SpectrumCorrDorrGalleryDorroughScreens (float scale)
+{
+    return SpectrumCorrDorrGalleryScreens<Shm_Updater_DORR> (scale, 15, 436, &Rig::Pipelines::dorrough,
+                                                             [] (Rig&) { return SpectrumCorrDorrGalleryStereoSwell(); }, [] (Rig& rig)
+                                                             {
+                                                                 // Left: an arc ("40A"); right: two rows ("280-D"); 3 s holds.
+                                                                 rig.params().setNaParam (nullptr, 359, 0);
+                                                                 rig.params().setNaParam (nullptr, 360, 3);
+                                                                 rig.params().setNaParam (nullptr, 505, 1);
+                                                                 rig.own.dorrough.engine().setScaleType (0);
+                                                                 rig.node.dorrough.engine().setScaleType (3);
+                                                             });
+}
+
+qs::gallery::Picture SpectrumCorrDorrGalleryRtaScreensPicture ("screens-rta", [] { return SpectrumCorrDorrGalleryRtaScreens (1.0f); });
+qs::gallery::Picture SpectrumCorrDorrGalleryRtaScreensPicture2 ("screens-rta-scale2", [] { return SpectrumCorrDorrGalleryRtaScreens (2.0f); });
+qs::gallery::Picture SpectrumCorrDorrGalleryCorr30Picture ("screens-correlation-30", [] { return SpectrumCorrDorrGalleryCorrelationScreens<0> (1.0f); });
+qs::gallery::Picture SpectrumCorrDorrGalleryCorr30Picture2 ("screens-correlation-30-scale2", [] { return SpectrumCorrDorrGalleryCorrelationScreens<0> (2.0f); });
+qs::gallery::Picture SpectrumCorrDorrGalleryCorr10Picture ("screens-correlation-10", [] { return SpectrumCorrDorrGalleryCorrelationScreens<1> (1.0f); });
+qs::gallery::Picture SpectrumCorrDorrGalleryCorr10Picture2 ("screens-correlation-10-scale2", [] { return SpectrumCorrDorrGalleryCorrelationScreens<1> (2.0f); });
+qs::gallery::Picture SpectrumCorrDorrGalleryCorr3Picture ("screens-correlation-3", [] { return SpectrumCorrDorrGalleryCorrelationScreens<2> (1.0f); });
+qs::gallery::Picture SpectrumCorrDorrGalleryCorr3Picture2 ("screens-correlation-3-scale2", [] { return SpectrumCorrDorrGalleryCorrelationScreens<2> (2.0f); });
+qs::gallery::Picture SpectrumCorrDorrGalleryDorrScreensPicture ("screens-dorrough", [] { return SpectrumCorrDorrGalleryDorroughScreens (1.0f); });
+qs::gallery::Picture SpectrumCorrDorrGalleryDorrScreensPicture2 ("screens-dorrough-scale2", [] { return SpectrumCorrDorrGalleryDorroughScreens (2.0f); });
 
 } // namespace
