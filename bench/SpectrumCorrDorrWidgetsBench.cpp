@@ -1,15 +1,20 @@
-// One display frame of each live widget of the spectrum, correlation and Dorrough screens, with live
-// data, on the software renderer at editor scale 1.0 and 2.0: the widget reads its source (a real
-// engine fed with music-like audio, as the instance's own input) and paints what the frame repaints
-// (for each bar or LED that moved, the span it moved over; the phase marker's old and new place).
-// Argument "whole" 1 paints the whole widget instead, as after a change of layout. The audio is fed
-// outside the timing. At 60 Hz a frame of t ms costs 6 t % of one core.
+// One display frame of each live widget and of each screen of the spectrum, correlation and Dorrough
+// pages, with live data, on the software renderer at editor scale 1.0 and 2.0: the widget reads its
+// source (a real engine fed with music-like audio, as the instance's own input) and paints what the
+// frame repaints (for each bar or LED that moved, the span it moved over; the phase marker's old and
+// new place). The screen benchmarks build the screen as the screen view does and paint those areas
+// through the whole screen (its background, the widget and whatever lies over it). Argument "whole"
+// 1 paints the whole widget or screen instead, as after a change of layout. The audio is fed outside
+// the timing. At 60 Hz a frame of t ms costs 6 t % of one core; the editor shows two screens.
 
 #include "Dialwise/screens/Dwis_ScreenAnimator.h"
+#include "Dialwise/screens/Dwis_ScreenFactory.h"
+#include "Dialwise/screens/QSDW_DorrScr.h"
+#include "Dialwise/screens/QSDW_RtaScr.h"
 #include "Dialwise/widgets/QSDW_DorroughComponent.h"
 #include "Dialwise/widgets/QSDW_RtaComponent.h"
 #include "shared/link/QsSharedMemorySegment.h"
-#include "tests/Dialwise/widgets/ShownCorrelationScreen.h"
+#include "Dialwise/screens/QSDW_CorrScrMB.h"
 #include "tests/framework/metering/PipelineDriver.h"
 #include "tests/shared/kit/ManualFrameSource.h"
 
@@ -39,13 +44,19 @@ struct SpectrumCorrDorrBenchWorld
         processor = std::make_unique<Dwis_PluginInstance>();
 
         correlation30.setBandCount (30);
-        correlation30.setTimeConstant (100.0f);
+        correlation10.setBandCount (10);
+        correlation3.setBandCount (3);
         spectrum.prepare (SpectrumCorrDorrBenchRate, SpectrumCorrDorrBenchFrameSamples, 2);
-        correlation30.prepare (SpectrumCorrDorrBenchRate, SpectrumCorrDorrBenchFrameSamples, 2);
         dorrough.prepare (SpectrumCorrDorrBenchRate, SpectrumCorrDorrBenchFrameSamples, 2);
 
+        for (auto* c : { &correlation30, &correlation10, &correlation3 })
+        {
+            c->setTimeConstant (100.0f);
+            c->prepare (SpectrumCorrDorrBenchRate, SpectrumCorrDorrBenchFrameSamples, 2);
+            c->engine().registerReaderThread();
+        }
+
         spectrum.engine().registerReaderThread();
-        correlation30.engine().registerReaderThread();
         dorrough.engine().registerReaderThread();
     }
 
@@ -59,7 +70,7 @@ struct SpectrumCorrDorrBenchWorld
     {
         auto c = QSDW_MeterContext::of (*processor, animator);
         c.spectrum = &spectrum;
-        c.correlation = { &correlation30, nullptr, nullptr };
+        c.correlation = { &correlation30, &correlation10, &correlation3 };
         c.dorrough = &dorrough;
         return c;
     }
@@ -70,6 +81,17 @@ struct SpectrumCorrDorrBenchWorld
         e.instanceId = processor->getOwnInstanceId();
         e.channelMode = juce::NodeEntry::stereo;
         return juce::NodeEntry::toNaValue (e);
+    }
+
+    /** The screen of a type for the left side, as the screen view builds and places it. */
+    std::unique_ptr<Dwis_ScreenInterface> screen (int type)
+    {
+        auto built = createScreen (type, 0, context());
+        auto& component = built->getScreenComponent();
+        component.setBounds (0, 0, 800, 480);
+        component.setOpaque (true);
+        component.setVisible (true);
+        return built;
     }
 
     /** A tone sweep over noise, partly different on the right, with a kick twice a second. */
@@ -94,7 +116,7 @@ struct SpectrumCorrDorrBenchWorld
     qs::test::ManualFrameSource frames;
     Dwis_ScreenAnimator animator { frames };
     QSDW_MeterContext::FftPipeline spectrum { clock };
-    QSDW_MeterContext::CorrelationPipeline correlation30 { clock };
+    QSDW_MeterContext::CorrelationPipeline correlation30 { clock }, correlation10 { clock }, correlation3 { clock };
     QSDW_MeterContext::DorrPipeline dorrough { clock };
     std::unique_ptr<Dwis_PluginInstance> processor;
 };
@@ -160,27 +182,73 @@ void BM_RtaWidgetFrame (benchmark::State& state)
     SpectrumCorrDorrBenchFrames (state, world, world.spectrum, view, [&] { return view.getLastFrameArea(); });
 }
 
-void BM_CorrelationWidgetsFrame (benchmark::State& state)
+/** The areas of a child's frame, in the coordinates of the screen that holds it. */
+juce::RectangleList<int> SpectrumCorrDorrBenchInScreen (juce::Component& screen, juce::Component& child, const juce::RectangleList<int>& area)
+{
+    juce::RectangleList<int> mapped;
+
+    for (const auto& r : area)
+        mapped.add (screen.getLocalArea (&child, r));
+
+    return mapped;
+}
+
+template <int Variant>
+void SpectrumCorrDorrBenchCorrelationScreen (benchmark::State& state, SpectrumCorrDorrBenchWorld& world)
+{
+    auto built = world.screen (10 + Variant);
+    auto& screen = dynamic_cast<QSDW_CorrScrMB<Variant>&> (*built);
+    world.processor->getDwisParamsManager().setNaParam (nullptr, 422 + 2 * Variant, world.ownEntry());
+    auto& pipeline = Variant == 0 ? world.correlation30 : Variant == 1 ? world.correlation10 : world.correlation3;
+    auto markerBefore = 0.5f;
+
+    SpectrumCorrDorrBenchFrames (state, world, pipeline, screen, [&]
+    {
+        auto area = SpectrumCorrDorrBenchInScreen (screen, screen.getBarsView(), screen.getBarsView().getLastFrameArea());
+        auto& ruler = screen.getChart().getRuler();
+        const auto marker = ruler.getMarkerBounds (markerBefore).getUnion (ruler.getMarkerBounds (ruler.getMarkerPosition()));
+        markerBefore = ruler.getMarkerPosition();
+        area.add (screen.getLocalArea (&ruler, marker.getSmallestIntegerContainer()));
+        return area;
+    });
+}
+
+void BM_CorrelationScreenFrame (benchmark::State& state)
 {
     SpectrumCorrDorrBenchWorld world;
     world.processor->getDwisParamsManager().setNaParam (nullptr, 316, true);
-    qs::test::ShownCorrelationScreen<0> host (world.context(), 0);
-    world.processor->getDwisParamsManager().setNaParam (nullptr, 422, world.ownEntry());
-    auto markerBefore = 0.5f;
 
-    SpectrumCorrDorrBenchFrames (state, world, world.correlation30, host.screen, [&]
+    switch (state.range (2))
     {
-        juce::RectangleList<int> area;
+        case 0: SpectrumCorrDorrBenchCorrelationScreen<0> (state, world); break;
+        case 1: SpectrumCorrDorrBenchCorrelationScreen<1> (state, world); break;
+        default: SpectrumCorrDorrBenchCorrelationScreen<2> (state, world); break;
+    }
+}
 
-        for (const auto& r : host.bars.getLastFrameArea())
-            area.add (host.screen.getLocalArea (&host.bars, r));
+void BM_RtaScreenFrame (benchmark::State& state)
+{
+    SpectrumCorrDorrBenchWorld world;
+    world.processor->getDwisParamsManager().setNaParam (nullptr, 291, true);
+    auto built = world.screen (9);
+    auto& screen = dynamic_cast<QSDW_RtaScr&> (*built);
+    world.processor->getDwisParamsManager().setNaParam (nullptr, 420, world.ownEntry());
+    SpectrumCorrDorrBenchFrames (state, world, world.spectrum, screen,
+                                 [&] { return SpectrumCorrDorrBenchInScreen (screen, screen.getView(), screen.getView().getLastFrameArea()); });
+}
 
-        auto& ruler = host.chart.getRuler();
-        const auto marker = ruler.getMarkerBounds (markerBefore).getUnion (ruler.getMarkerBounds (ruler.getMarkerPosition()));
-        markerBefore = ruler.getMarkerPosition();
-        area.add (host.screen.getLocalArea (&ruler, marker.getSmallestIntegerContainer()));
-        return area;
-    });
+void BM_DorroughScreenFrame (benchmark::State& state)
+{
+    SpectrumCorrDorrBenchWorld world;
+    const auto type = static_cast<int> (state.range (2));
+    world.processor->getDwisParamsManager().setNaParam (nullptr, 359, type);
+    world.dorrough.engine().setScaleType (type);
+    world.dorrough.engine().setReferenceShift (type == 3 ? 0.0f : 12.0f); // the music lies around -12 dBFS
+    auto built = world.screen (15);
+    auto& screen = dynamic_cast<QSDW_DorrScr&> (*built);
+    world.processor->getDwisParamsManager().setNaParam (nullptr, 436, world.ownEntry());
+    SpectrumCorrDorrBenchFrames (state, world, world.dorrough, screen,
+                                 [&] { return SpectrumCorrDorrBenchInScreen (screen, screen.getDisplay(), screen.getDisplay().getLastFrameArea()); });
 }
 
 void BM_DorroughWidgetFrame (benchmark::State& state)
@@ -200,5 +268,7 @@ void BM_DorroughWidgetFrame (benchmark::State& state)
 } // namespace
 
 BENCHMARK (BM_RtaWidgetFrame)->ArgNames ({ "scale", "whole" })->ArgsProduct ({ { 1, 2 }, { 0, 1 } })->Unit (benchmark::kMicrosecond);
-BENCHMARK (BM_CorrelationWidgetsFrame)->ArgNames ({ "scale", "whole" })->ArgsProduct ({ { 1, 2 }, { 0, 1 } })->Unit (benchmark::kMicrosecond);
 BENCHMARK (BM_DorroughWidgetFrame)->ArgNames ({ "scale", "whole", "type" })->ArgsProduct ({ { 1, 2 }, { 0, 1 }, { 0, 3 } })->Unit (benchmark::kMicrosecond);
+BENCHMARK (BM_RtaScreenFrame)->ArgNames ({ "scale", "whole" })->ArgsProduct ({ { 1, 2 }, { 0, 1 } })->Unit (benchmark::kMicrosecond);
+BENCHMARK (BM_CorrelationScreenFrame)->ArgNames ({ "scale", "whole", "variant" })->ArgsProduct ({ { 1, 2 }, { 0, 1 }, { 0, 1, 2 } })->Unit (benchmark::kMicrosecond);
+BENCHMARK (BM_DorroughScreenFrame)->ArgNames ({ "scale", "whole", "type" })->ArgsProduct ({ { 1, 2 }, { 0, 1 }, { 0, 3 } })->Unit (benchmark::kMicrosecond);
