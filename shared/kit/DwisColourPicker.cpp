@@ -251,48 +251,47 @@ void DwisColourPicker::registerSwatch (ColourSwatchButton& chip, Listener& owner
     chip.setSelected (true);
     registeredSwatches.push_back ({ &chip, &owner });
 
-    auto& pickers = owner.servedBy;
-    pickers.erase (std::remove_if (pickers.begin(), pickers.end(), [] (const auto& p) { return p.getComponent() == nullptr; }),
-                   pickers.end());
+    const auto alreadyServing = std::any_of (owner.servingPickers.begin(), owner.servingPickers.end(),
+                                             [this] (const auto& p) { return p.getComponent() == this; });
 
-    if (std::none_of (pickers.begin(), pickers.end(), [this] (const auto& p) { return p.getComponent() == this; }))
-        pickers.emplace_back (this);
+    if (! alreadyServing)
+        owner.servingPickers.emplace_back (this);
+}
+
+void DwisColourPicker::unregisterListener (Listener& owner)
+{
+    removeChangeListener (&owner);
+
+    for (auto& r : registeredSwatches)
+        if (r.owner == &owner && r.chip != nullptr)
+            r.chip->setSelected (false);
+
+    registeredSwatches.erase (std::remove_if (registeredSwatches.begin(), registeredSwatches.end(),
+                                              [&owner] (const Registration& r) { return r.owner == &owner; }),
+                              registeredSwatches.end());
 }
 
 void DwisColourPicker::clearPickerSwatches()
 {
-    for (auto& registered : registeredSwatches)
-        if (registered.chip != nullptr)
-            registered.chip->setSelected (false);
+    for (auto& r : registeredSwatches)
+        if (r.chip != nullptr)
+            r.chip->setSelected (false);
 
     registeredSwatches.clear();
     removeAllChangeListeners();
 }
 
-void DwisColourPicker::releaseOwner (Listener& owner)
-{
-    removeChangeListener (&owner);
-
-    const auto ownedBy = [&owner] (const RegisteredSwatch& registered) { return registered.owner == &owner; };
-
-    for (auto& registered : registeredSwatches)
-        if (ownedBy (registered) && registered.chip != nullptr)
-            registered.chip->setSelected (false);
-
-    registeredSwatches.erase (std::remove_if (registeredSwatches.begin(), registeredSwatches.end(), ownedBy), registeredSwatches.end());
-}
-
 DwisColourPicker::Listener::~Listener()
 {
-    for (auto& picker : servedBy)
-        if (auto* p = picker.getComponent())
-            p->releaseOwner (*this);
+    for (auto& picker : servingPickers)
+        if (picker != nullptr)
+            picker->unregisterListener (*this);
 }
 
 int DwisColourPicker::getNumRegisteredSwatches() const
 {
     return static_cast<int> (std::count_if (registeredSwatches.begin(), registeredSwatches.end(),
-                                            [] (const auto& registered) { return registered.chip != nullptr; }));
+                                            [] (const Registration& r) { return r.chip != nullptr; }));
 }
 
 juce::Rectangle<int> DwisColourPicker::getSwatchHitBounds (int index) const

@@ -33,8 +33,8 @@ public:
 
     //==============================================================================
     /** The owner of a chip: told (asynchronously, on the message thread) after a palette click, with
-        the picker as the broadcaster. An owner that goes while a picker serves it leaves that picker
-        (its chips are released), so that no picker ever calls an owner that is gone. */
+        the picker as the broadcaster. An owner that goes leaves every picker still serving it, with
+        its chips, so that no picker ever calls an owner that is gone. */
     class Listener : public juce::ChangeListener
     {
     public:
@@ -43,7 +43,7 @@ public:
 
     private:
         friend class DwisColourPicker;
-        std::vector<juce::Component::SafePointer<DwisColourPicker>> servedBy; // the pickers it was registered with
+        std::vector<juce::Component::SafePointer<DwisColourPicker>> servingPickers;
 
         JUCE_DECLARE_NON_COPYABLE (Listener)
     };
@@ -131,16 +131,16 @@ public:
     int getSelectedColumn() const noexcept { return selectedColumn; }
 
     /** Serves a chip: its owner becomes a change listener, the chip is marked selected. A chip
-        deleted while registered is simply skipped later. */
+        deleted while registered is simply skipped later; an owner that goes leaves on its own. */
     void registerSwatch (ColourSwatchButton& chip, Listener& owner);
+
+    /** Stops serving the owner: its chips are released (deselected) and forgotten, and it hears no
+        more changes. */
+    void unregisterListener (Listener& owner);
 
     /** Releases every registered chip (deselected and repainted), forgets them and removes every
         change listener. */
     void clearPickerSwatches();
-
-    /** Releases the chips of one owner and stops telling it of changes (an owner does this itself
-        when it is destroyed). */
-    void releaseOwner (Listener& owner);
 
     /** The chips served now (those still alive). */
     int getNumRegisteredSwatches() const;
@@ -162,13 +162,13 @@ private:
     void buildSelectionRing();
 
     juce::Component::SafePointer<juce::QsPluginEditor> editor;
-    struct RegisteredSwatch
+    struct Registration
     {
         juce::Component::SafePointer<ColourSwatchButton> chip;
-        Listener* owner;
+        Listener* owner = nullptr; // only compared: an owner unregisters before it goes
     };
 
-    std::vector<RegisteredSwatch> registeredSwatches;
+    std::vector<Registration> registeredSwatches;
     std::unique_ptr<CloseButton> closeButton;
     juce::Path selectionRing;
     juce::uint32 currentColour = 0x00000000;

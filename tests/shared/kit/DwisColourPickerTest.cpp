@@ -234,33 +234,31 @@ TEST (DwisColourPicker, ReleasingTheChipsDeselectsThemAndSilencesTheirOwners)
     EXPECT_TRUE (owner.colours.empty());
 }
 
-TEST (DwisColourPicker, AnOwnerThatGoesLeavesEveryPickerThatServesItAndTheOthersStillHear)
+TEST (DwisColourPicker, AnOwnerThatGoesLeavesEveryPickerServingItAndTheOthersStayServed)
 {
-    // The staying owner outlives both pickers: it must not reach back into them when it goes.
-    ChipOwner staying;
-    Picker::ColourSwatchButton stayingChip, goingChip;
     Picker first (nullptr, false), second (nullptr, false);
-    auto going = std::make_unique<ChipOwner>();
-
-    for (auto* picker : { &first, &second })
-    {
-        picker->setSize (769, 150);
-        picker->registerSwatch (goingChip, *going);
-    }
+    ChipOwner staying;
+    Picker::ColourSwatchButton stayingChip, goneChip;
+    auto gone = std::make_unique<ChipOwner>();
 
     first.registerSwatch (stayingChip, staying);
-    first.setPickerColour (0xFF0000FF, true); // already on its way when the owner goes
-    going.reset();
+    first.registerSwatch (goneChip, *gone);
+    second.registerSwatch (goneChip, *gone);
+    ASSERT_EQ (first.getNumRegisteredSwatches(), 2);
 
-    // Its chips are released; no picker calls it again (the sanitizer build sees any call).
-    EXPECT_FALSE (goingChip.isSelected());
-    EXPECT_TRUE (stayingChip.isSelected());
+    // A change already on its way when the owner goes never reaches it.
+    first.setPickerColour (0xFF0000FF, true);
+    second.setPickerColour (0xFF00FF00, true);
+    gone.reset();
+
     EXPECT_EQ (first.getNumRegisteredSwatches(), 1);
     EXPECT_EQ (second.getNumRegisteredSwatches(), 0);
+    EXPECT_FALSE (goneChip.isSelected());
+    EXPECT_TRUE (stayingChip.isSelected());
 
-    second.setPickerColour (0xFF00FF00, true);
-    ASSERT_TRUE (qs::test::pumpMessagesUntil ([&] { return staying.colours.size() == 1; }));
-    EXPECT_EQ (staying.colours.front(), first.getCurrentColour());
+    ASSERT_TRUE (qs::test::pumpMessagesUntil ([&] { return ! staying.colours.empty(); }));
+    qs::test::pumpPendingMessages();
+    EXPECT_EQ (staying.colours, std::vector<juce::uint32> { first.getCurrentColour() });
 }
 
 TEST (DwisColourPicker, TheCloseButtonHidesThePickerThenCallsItsOwner)
