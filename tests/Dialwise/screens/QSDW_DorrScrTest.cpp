@@ -147,6 +147,46 @@ TEST (DorrScr, TheReferenceLevelIsWrittenWholeAndEverySliderShowsIt)
     EXPECT_EQ (sides[0].getReferenceSlider().getValue(), 20.0);
 }
 
+TEST (DorrScr, ANodesDisplayFollowsTheReferenceOfThePanelAndTheHoldAndResetButtons)
+{
+    Rig rig ("DorrScrSettings");
+    rig.params().setNaParam (nullptr, 359, 3); // 280-D: -39 .. 0 dB
+    QSDW_DorrScr screen (rig.context(), 0);
+    screen.setBounds (0, 0, 800, 480);
+    screen.setVisible (true);
+    rig.routeNode<Shm_Updater_DORR> (0, 15, 436);
+    auto& display = screen.getDisplay();
+
+    clickButton (screen.getHoldButton (2)); // "inf."
+    qs::test::slidePanelIn (screen, rig);
+    screen.getPanel().getReferenceSlider().setValue (-10.0, juce::sendNotificationSync);
+
+    // Peaks of -6 dBFS show 10 dB lower, and stay held through a quiet passage.
+    rig.run (static_cast<Rig::DorrPipeline*> (nullptr), &rig.node.dorrough, 0.5, Rig::sine (1000.0, 0.5));
+    rig.idleFrames (20);
+    EXPECT_NEAR (display.getShownValue (1, 0), -16.02f, 0.2f);
+    const auto held = display.getShownValue (2, 0);
+    EXPECT_NEAR (held, -16.02f, 0.2f);
+
+    rig.run (static_cast<Rig::DorrPipeline*> (nullptr), &rig.node.dorrough, 1.5, Rig::sine (1000.0, 0.05));
+    rig.idleFrames (5);
+    EXPECT_NEAR (display.getShownValue (2, 0), held, 0.2f);
+
+    // RESET releases the held peaks, and so does the next press.
+    for (int press = 0; press < 2; ++press)
+    {
+        SCOPED_TRACE (press);
+        clickButton (screen.getResetButton());
+        rig.run (static_cast<Rig::DorrPipeline*> (nullptr), &rig.node.dorrough, 1.5, Rig::sine (1000.0, 0.05));
+        rig.idleFrames (5);
+        EXPECT_LT (display.getShownValue (2, 0), held - 10.0f);
+
+        rig.run (static_cast<Rig::DorrPipeline*> (nullptr), &rig.node.dorrough, 0.5, Rig::sine (1000.0, 0.5));
+        rig.idleFrames (5);
+        EXPECT_NEAR (display.getShownValue (2, 0), held, 0.2f);
+    }
+}
+
 TEST (DorrScr, StoredTypesAndHoldTimesBeyondTheirChoices)
 {
     struct Case
