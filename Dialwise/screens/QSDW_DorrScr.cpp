@@ -62,10 +62,7 @@ QSDW_DorrScr::SettingsPanel::SettingsPanel (QSDW_DorrScr& owner)
     listenTo (colourId);
 }
 
-QSDW_DorrScr::SettingsPanel::~SettingsPanel()
-{
-    swatch.onClick = [] {};
-}
+QSDW_DorrScr::SettingsPanel::~SettingsPanel() = default;
 
 void QSDW_DorrScr::SettingsPanel::paramChanged (int id, juce::var value)
 {
@@ -192,10 +189,7 @@ QSDW_DorrScr::QSDW_DorrScr (const QSDW_MeterContext& meterContext, int sideToUse
                           { typeId, holdTimeId, referenceLevelId });
 }
 
-QSDW_DorrScr::~QSDW_DorrScr()
-{
-    refSlider.onValueChange = nullptr;
-}
+QSDW_DorrScr::~QSDW_DorrScr() = default;
 
 void QSDW_DorrScr::layOutScreen()
 {

@@ -11,7 +11,7 @@ namespace qs::test
 {
 
 /** A press and release as JUCE delivers them: to the component under the point (root coordinates). */
-inline void pressAt (juce::Component& root, juce::Point<int> point)
+inline void meterScreenPressAt (juce::Component& root, juce::Point<int> point)
 {
     auto* target = root.getComponentAt (point);
     ASSERT_NE (target, nullptr) << point.toString();
@@ -21,7 +21,7 @@ inline void pressAt (juce::Component& root, juce::Point<int> point)
 }
 
 /** A user's click on a button, handled before this returns. */
-inline void clickButton (juce::Button& button)
+inline void meterScreenClick (juce::Button& button)
 {
     button.triggerClick();
     pumpPendingMessages();
@@ -29,7 +29,7 @@ inline void clickButton (juce::Button& button)
 
 /** Slides the screen's settings panel in and lets it land: frames of the rig, the animator's check
     and its messages. */
-inline void slidePanelIn (QSDW_MeterScreen& screen, WidgetRig& rig)
+inline void meterScreenSlideIn (QSDW_MeterScreen& screen, WidgetRig& rig)
 {
     screen.showSettingsPanel (true);
 
@@ -44,7 +44,7 @@ inline void slidePanelIn (QSDW_MeterScreen& screen, WidgetRig& rig)
 
 /** The centre of option `index` of a settings switch, in the coordinates of `root`. */
 template <typename Switch>
-juce::Point<int> optionCentre (juce::Component& root, Switch& control, int index)
+juce::Point<int> meterScreenOptionCentre (juce::Component& root, Switch& control, int index)
 {
     return root.getLocalPoint (&control, control.getOptionRect (index).getCentre().toInt());
 }

@@ -13,8 +13,8 @@ namespace
 {
 
 using Rig = qs::test::WidgetRig;
-using qs::test::optionCentre;
-using qs::test::pressAt;
+using qs::test::meterScreenOptionCentre;
+using qs::test::meterScreenPressAt;
 
 template <int Variant>
 void corrScrTestLayoutAndIds()
@@ -79,14 +79,14 @@ TEST (CorrScrMB, ThePanelShowsOrHidesThePhaseChartAndSwitchesTheBarColours)
     ASSERT_TRUE (screen.getChart().isVisible());
     ASSERT_FALSE (screen.getBarsView().usesStandardColours());
 
-    qs::test::slidePanelIn (screen, rig);
+    qs::test::meterScreenSlideIn (screen, rig);
     auto& panel = screen.getPanel();
-    pressAt (panel, optionCentre (panel, panel.getShowPhaseSwitch(), 0));
+    meterScreenPressAt (panel, meterScreenOptionCentre (panel, panel.getShowPhaseSwitch(), 0));
     EXPECT_FALSE (static_cast<bool> (rig.params().getNaValue (328)));
     EXPECT_FALSE (screen.getChart().isVisible());
     EXPECT_TRUE (static_cast<bool> (rig.params().getNaValue (315))) << "the other side's chart stays";
 
-    pressAt (panel, optionCentre (panel, panel.getStandardColoursSwitch(), 0));
+    meterScreenPressAt (panel, meterScreenOptionCentre (panel, panel.getStandardColoursSwitch(), 0));
     EXPECT_TRUE (static_cast<bool> (rig.params().getNaValue (329)));
     EXPECT_TRUE (screen.getBarsView().usesStandardColours());
 
@@ -127,7 +127,7 @@ protected:
     void openPanel (QSDW_MeterScreen& screen, int side)
     {
         view.getScreenView (side).getSettingsTab().setToggleState (true, juce::dontSendNotification);
-        qs::test::slidePanelIn (screen, rig);
+        qs::test::meterScreenSlideIn (screen, rig);
     }
 
     juce::NodeEntry entryAt (int id) { return juce::NodeEntry::fromNaValue (rig.params().getNaValue (id)); }
@@ -151,7 +151,7 @@ TEST_F (CorrScrMBInView, ANewNumberOfBarsShowsThatScreenWithTheSameChannel)
 
     openPanel (*thirty, 0);
     auto& panel = thirty->getPanel();
-    pressAt (panel, optionCentre (panel, panel.getBarsSwitch(), 1)); // "10"
+    meterScreenPressAt (panel, meterScreenOptionCentre (panel, panel.getBarsSwitch(), 1)); // "10"
 
     EXPECT_EQ (static_cast<int> (rig.params().getNaValue (487)), 1);
     EXPECT_EQ (entryAt (424), dropped) << "the channel goes along to the 10-band meter";
@@ -172,7 +172,7 @@ TEST_F (CorrScrMBInView, ANewNumberOfBarsShowsThatScreenWithTheSameChannel)
     // Another channel on the 10-band screen, then back to 30 bars: that channel goes along.
     rig.params().setNaParam (nullptr, 424, rig.ownEntry());
     openPanel (*ten, 0);
-    pressAt (ten->getPanel(), optionCentre (ten->getPanel(), ten->getPanel().getBarsSwitch(), 0));
+    meterScreenPressAt (ten->getPanel(), meterScreenOptionCentre (ten->getPanel(), ten->getPanel().getBarsSwitch(), 0));
     ASSERT_TRUE (qs::test::pumpMessagesUntil ([this] { return typeShown (0) == 10; }));
     EXPECT_EQ (entryAt (422).instanceId, rig.main->getOwnInstanceId());
     EXPECT_EQ (screenOf<0> (0)->getFeed().getSource(), QSDW_MeterSource::local);
@@ -192,7 +192,7 @@ TEST_F (CorrScrMBInView, TheStoredNumberOfBarsChangesNothing)
     openPanel (*ten, 1);
 
     auto& panel = ten->getPanel();
-    pressAt (panel, optionCentre (panel, panel.getBarsSwitch(), 1));
+    meterScreenPressAt (panel, meterScreenOptionCentre (panel, panel.getBarsSwitch(), 1));
     qs::test::pumpPendingMessages();
 
     EXPECT_EQ (screenOf<1> (1), ten);

@@ -15,9 +15,9 @@ namespace
 {
 
 using Rig = qs::test::WidgetRig;
-using qs::test::clickButton;
-using qs::test::optionCentre;
-using qs::test::pressAt;
+using qs::test::meterScreenClick;
+using qs::test::meterScreenOptionCentre;
+using qs::test::meterScreenPressAt;
 
 /** Both sides' Dorrough screens on one processor, laid out on the unit's screen size. */
 struct DorrScrTestSides
@@ -69,7 +69,7 @@ TEST (DorrScr, TheTypeOfASideFollowsItsButtonsAndItsPanelAndLeavesTheOtherSide)
         auto& screen = sides[side];
         const auto other = 1 - side;
 
-        clickButton (screen.getTypeButton (3)); // "280-D"
+        meterScreenClick (screen.getTypeButton (3)); // "280-D"
         EXPECT_EQ (static_cast<int> (sides.na (359 + side)), 3);
         EXPECT_TRUE (screen.getDisplay().hasTwoRows());
         EXPECT_EQ (screen.getPanel().getTypeSwitch().getSelectedIndex(), 3);
@@ -80,9 +80,9 @@ TEST (DorrScr, TheTypeOfASideFollowsItsButtonsAndItsPanelAndLeavesTheOtherSide)
         EXPECT_EQ (sides.litTypes (other), 1 << 0);
 
         // The panel's "40B": the screen's buttons and the display follow.
-        qs::test::slidePanelIn (screen, rig);
+        qs::test::meterScreenSlideIn (screen, rig);
         auto& panel = screen.getPanel();
-        pressAt (panel, optionCentre (panel, panel.getTypeSwitch(), 1));
+        meterScreenPressAt (panel, meterScreenOptionCentre (panel, panel.getTypeSwitch(), 1));
         EXPECT_EQ (static_cast<int> (sides.na (359 + side)), 1);
         EXPECT_EQ (sides.litTypes (side), 1 << 1);
         EXPECT_EQ (screen.getDisplay().getScaleType(), 1);
@@ -95,24 +95,24 @@ TEST (DorrScr, TheHoldTimeIsSharedByBothSidesAndEveryResetPressReleasesThePeaks)
     Rig rig ("DorrScrHold");
     DorrScrTestSides sides (rig);
 
-    clickButton (sides[0].getHoldButton (1)); // "3 sec." on the left
+    meterScreenClick (sides[0].getHoldButton (1)); // "3 sec." on the left
     EXPECT_EQ (static_cast<int> (sides.na (QSDW_DorrScr::holdTimeId)), 1);
     EXPECT_EQ (sides.litHolds (0), 1 << 1);
     EXPECT_EQ (sides.litHolds (1), 1 << 1);
     EXPECT_EQ (sides[1].getPanel().getHoldSwitch().getSelectedIndex(), 1);
 
-    qs::test::slidePanelIn (sides[1], rig);
+    qs::test::meterScreenSlideIn (sides[1], rig);
     auto& panel = sides[1].getPanel();
-    pressAt (panel, optionCentre (panel, panel.getHoldSwitch(), 2)); // "INF" on the right panel
+    meterScreenPressAt (panel, meterScreenOptionCentre (panel, panel.getHoldSwitch(), 2)); // "INF" on the right panel
     EXPECT_EQ (static_cast<int> (sides.na (QSDW_DorrScr::holdTimeId)), 2);
     EXPECT_EQ (sides.litHolds (0), 1 << 2);
     EXPECT_EQ (sides[0].getPanel().getHoldSwitch().getSelectedIndex(), 2);
 
     // Any change of the reset parameter releases the held peaks: every press must change it.
     const auto before = static_cast<bool> (sides.na (QSDW_DorrScr::peakResetId));
-    clickButton (sides[0].getResetButton());
+    meterScreenClick (sides[0].getResetButton());
     EXPECT_NE (static_cast<bool> (sides.na (QSDW_DorrScr::peakResetId)), before);
-    clickButton (sides[1].getResetButton());
+    meterScreenClick (sides[1].getResetButton());
     EXPECT_EQ (static_cast<bool> (sides.na (QSDW_DorrScr::peakResetId)), before);
     EXPECT_FALSE (sides[0].getResetButton().getToggleState());
 }
@@ -157,8 +157,8 @@ TEST (DorrScr, ANodesDisplayFollowsTheReferenceOfThePanelAndTheHoldAndResetButto
     rig.routeNode<Shm_Updater_DORR> (0, 15, 436);
     auto& display = screen.getDisplay();
 
-    clickButton (screen.getHoldButton (2)); // "inf."
-    qs::test::slidePanelIn (screen, rig);
+    meterScreenClick (screen.getHoldButton (2)); // "inf."
+    qs::test::meterScreenSlideIn (screen, rig);
     screen.getPanel().getReferenceSlider().setValue (-10.0, juce::sendNotificationSync);
 
     // Peaks of -6 dBFS show 10 dB lower, and stay held through a quiet passage.
@@ -176,7 +176,7 @@ TEST (DorrScr, ANodesDisplayFollowsTheReferenceOfThePanelAndTheHoldAndResetButto
     for (int press = 0; press < 2; ++press)
     {
         SCOPED_TRACE (press);
-        clickButton (screen.getResetButton());
+        meterScreenClick (screen.getResetButton());
         rig.run (static_cast<Rig::DorrPipeline*> (nullptr), &rig.node.dorrough, 1.5, Rig::sine (1000.0, 0.05));
         rig.idleFrames (5);
         EXPECT_LT (display.getShownValue (2, 0), held - 10.0f);
@@ -283,8 +283,8 @@ TEST (DorrScr, TheColourSwatchTakesThePickersColourAndFollowsTheParameter)
     auto& panel = sides[1].getPanel();
     EXPECT_EQ (panel.getColourSwatch().colour, 0xFF123456u);
 
-    qs::test::slidePanelIn (sides[1], rig);
-    pressAt (panel, panel.getColourSwatch().getBounds().getCentre());
+    qs::test::meterScreenSlideIn (sides[1], rig);
+    meterScreenPressAt (panel, panel.getColourSwatch().getBounds().getCentre());
     EXPECT_TRUE (panel.getColourSwatch().isSelected());
     EXPECT_EQ (picker.getCurrentColour(), static_cast<juce::uint32> (DwisColourPicker::getPaletteColour (DwisColourPicker::findNearestPaletteIndex (0xFF123456))));
 

@@ -13,8 +13,8 @@ namespace
 
 using Rig = qs::test::WidgetRig;
 using Panel = QSDW_RtaScr::RTA_SettingsPanel;
-using qs::test::optionCentre;
-using qs::test::pressAt;
+using qs::test::meterScreenOptionCentre;
+using qs::test::meterScreenPressAt;
 
 juce::var rtaScrTestBlock (std::vector<int> levels)
 {
@@ -62,7 +62,7 @@ TEST (RtaScr, TheScaleRowWritesTheBlockOfItsPositionAndTheViewTakesItsScaleAndFa
         Rig rig ("RtaScrScale");
         auto screen = rtaScrTestScreen (rig, side);
         ASSERT_NE (screen, nullptr);
-        qs::test::slidePanelIn (*screen, rig);
+        qs::test::meterScreenSlideIn (*screen, rig);
         auto& panel = screen->getPanel();
         const auto scaleId = 288 + 6 * side, otherId = 294 - 6 * side;
         const auto otherBefore = rig.params().getNaValue (otherId);
@@ -70,7 +70,7 @@ TEST (RtaScr, TheScaleRowWritesTheBlockOfItsPositionAndTheViewTakesItsScaleAndFa
         for (const auto& c : cases)
         {
             SCOPED_TRACE (juce::String (side) + " " + juce::String (c.position));
-            pressAt (panel, optionCentre (panel, panel.getScaleSwitch(), c.position));
+            meterScreenPressAt (panel, meterScreenOptionCentre (panel, panel.getScaleSwitch(), c.position));
             EXPECT_EQ (rig.params().getNaValue (scaleId), rtaScrTestBlock (c.levels));
             EXPECT_EQ (screen->getView().getFloorDb(), c.floor);
             EXPECT_EQ (QSDW_RtaComponent::returnRateFor (screen->getView().getFloorDb()), c.returnRate);
@@ -119,7 +119,7 @@ TEST (RtaScr, TheColourAndPeakRowsWriteTheirFlagsAndFollowTheStore)
     Rig rig ("RtaScrFlags");
     auto screen = rtaScrTestScreen (rig, 0);
     ASSERT_NE (screen, nullptr);
-    qs::test::slidePanelIn (*screen, rig);
+    qs::test::meterScreenSlideIn (*screen, rig);
     auto& panel = screen->getPanel();
     auto& view = screen->getView();
 
@@ -128,12 +128,12 @@ TEST (RtaScr, TheColourAndPeakRowsWriteTheirFlagsAndFollowTheStore)
     EXPECT_EQ (panel.getStandardColoursSwitch().getValue(), 0);
     EXPECT_EQ (panel.getShowPeaksSwitch().getValue(), 1);
 
-    pressAt (panel, optionCentre (panel, panel.getStandardColoursSwitch(), 0));
+    meterScreenPressAt (panel, meterScreenOptionCentre (panel, panel.getStandardColoursSwitch(), 0));
     EXPECT_TRUE (rig.params().getNaValue (291).isBool());
     EXPECT_TRUE (static_cast<bool> (rig.params().getNaValue (291)));
     EXPECT_TRUE (view.usesStandardColours());
 
-    pressAt (panel, optionCentre (panel, panel.getShowPeaksSwitch(), 0));
+    meterScreenPressAt (panel, meterScreenOptionCentre (panel, panel.getShowPeaksSwitch(), 0));
     EXPECT_FALSE (static_cast<bool> (rig.params().getNaValue (292)));
     EXPECT_FALSE (view.isShowingPeaks());
     EXPECT_TRUE (static_cast<bool> (rig.params().getNaValue (298))) << "the other side's flag stays";
