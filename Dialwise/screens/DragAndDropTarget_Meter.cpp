@@ -147,6 +147,7 @@ DragAndDropTarget_Meter::DragAndDropTarget_Meter (Dwis_PluginInstance& processor
     removeButton.onClick = [this] { removeAssignment(); };
     descriptionLabel.onTextChange = [this] { applyEditedDescription(); };
 
+    descriptionLabel.setFont (meterTargetFont (15.0f)); // the kit's face, until a layout sets its own height
     descriptionLabel.setJustificationType (juce::Justification::centredLeft);
     descriptionLabel.setColour (juce::Label::textColourId, juce::Colours::white);
     descriptionLabel.setColour (juce::Label::textWhenEditingColourId, juce::Colours::white);
