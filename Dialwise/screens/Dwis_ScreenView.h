@@ -13,6 +13,7 @@
 
 class Dwis_InterimVuScreen;
 class Dwis_MainView;
+struct QSDW_MeterContext;
 class Dwis_PluginInstance;
 class Dwis_ScreenAnimator;
 
@@ -183,6 +184,7 @@ private:
     void setScreensInputBlocked (bool blocked);
 
     Dwis_PluginInstance& processor;
+    std::unique_ptr<QSDW_MeterContext> screenContext; // what the screens take; its colour picker is the editor's holding the view
     std::unique_ptr<Dwis_DelayedCalls> delayed;
     std::shared_ptr<Dwis_DelayedCalls> outlivingCalls;
 

@@ -11,6 +11,7 @@
 #include "Dialwise/screens/Dwis_InterimVuScreen.h"
 #include "Dialwise/screens/Dwis_ScreenAnimator.h"
 #include "Dialwise/screens/Dwis_ScreenFactory.h"
+#include "Dialwise/widgets/QSDW_MeterContext.h"
 
 namespace
 {
@@ -167,7 +168,7 @@ void Dwis_ScreenView::setScreenType (int type)
         if (mainType() != type)
         {
             removeScreen (mainSlot);
-            screens[mainSlot] = createScreen (type, side, processor, screenAnimator);
+            screens[mainSlot] = createScreen (type, side, *screenContext);
             installScreen (mainSlot, true);
 
             if (screens[mainSlot] != nullptr)
