@@ -11,6 +11,7 @@
 #include "Dialwise/screens/Dwis_ScreenFactory.h"
 #include "Dialwise/screens/QSDW_ClockScr.h"
 #include "Dialwise/screens/QSDW_MetroScr.h"
+#include "Dialwise/widgets/QSDW_MeterContext.h"
 
 #include <benchmark/benchmark.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -29,7 +30,7 @@ struct ClockMetroBenchScreen
         auto& params = processor.getDwisParamsManager();
         params.setNaParam (nullptr, DwisNa::clockData, 14 * 256 + 7);
         params.setNaParam (nullptr, DwisNa::clockCounter, 3725);
-        screen = createScreen (type, 0, processor, animator);
+        screen = createScreen (type, 0, QSDW_MeterContext::of (processor, animator));
         component().setBounds (0, 0, 800, 480);
     }
 

@@ -5,41 +5,42 @@
 #include "Dialwise/screens/Dwis_InterimVuScreen.h"
 #include "Dialwise/screens/Dwis_ScreenAnimator.h"
 #include "Dialwise/screens/QSDW_ClockScr.h"
+#include "Dialwise/screens/QSDW_CorrScrMB.h"
+#include "Dialwise/screens/QSDW_DorrScr.h"
 #include "Dialwise/screens/QSDW_MetroScr.h"
 #include "Dialwise/screens/QSDW_PlaceholderScreens.h"
+#include "Dialwise/screens/QSDW_RtaScr.h"
+#include "Dialwise/widgets/QSDW_MeterContext.h"
 
 namespace
 {
 constexpr int vuStyleId = 346; // "VU CFG STYLE SCR LEFT": the one style both sides show
 }
 
-std::unique_ptr<Dwis_ScreenInterface> createScreen (int type, int side, Dwis_PluginInstance& processor, Dwis_ScreenAnimator& animator)
+std::unique_ptr<Dwis_ScreenInterface> createScreen (int type, int side, const QSDW_MeterContext& context)
 {
-    return createScreen (type, side, Dwis_ScreenContext::of (processor, animator));
-}
-
-std::unique_ptr<Dwis_ScreenInterface> createScreen (int type, int side, const Dwis_ScreenContext& context)
-{
-    auto& processor = context.processor;
-    auto& animator = context.animator;
-
     if (type < 0 || type > 17 || type == 13)
         return {};
 
     switch (type)
     {
-        case 0: return std::make_unique<QSDW_IntroScr> (processor.getDwisParamsManager(), side);
+        case 0: return std::make_unique<QSDW_IntroScr> (context.params, side);
         case 1: return std::make_unique<QSDW_ClockScr> (context, side);
         case 2: return std::make_unique<QSDW_MetroScr> (context, side);
-        case 16: return std::make_unique<QSDW_MsgScr> (processor.getDwisParamsManager());
-        case 17: return std::make_unique<QSDW_ServiceScr> (processor.getDwisParamsManager());
+        case 9: return std::make_unique<QSDW_RtaScr> (context, side);
+        case 10: return std::make_unique<QSDW_CorrScrMB<0>> (context, side);
+        case 11: return std::make_unique<QSDW_CorrScrMB<1>> (context, side);
+        case 12: return std::make_unique<QSDW_CorrScrMB<2>> (context, side);
+        case 15: return std::make_unique<QSDW_DorrScr> (context, side);
+        case 16: return std::make_unique<QSDW_MsgScr> (context.params);
+        case 17: return std::make_unique<QSDW_ServiceScr> (context.params);
         default: break;
     }
 
     if (type == 14)
     {
-        auto& params = processor.getDwisParamsManager();
-        return std::make_unique<Dwis_InterimVuScreen> (params, animator, 0, static_cast<int> (params.getNaValue (vuStyleId)), 4, 0);
+        auto& params = context.params;
+        return std::make_unique<Dwis_InterimVuScreen> (params, context.animator, 0, static_cast<int> (params.getNaValue (vuStyleId)), 4, 0);
     }
 
     return std::make_unique<Dwis_InterimScreen> (type);

@@ -3,7 +3,6 @@
 #include "Dialwise/link/Dwis_DelayedCalls.h"
 #include "Dialwise/screens/DragAndDropTarget_Screen.h"
 #include "Dialwise/screens/Dwis_MetersDock.h"
-#include "Dialwise/screens/Dwis_ScreenContext.h"
 #include "Dialwise/screens/Dwis_ScreenInterface.h"
 #include "Dialwise/screens/Dwis_SideButton.h"
 #include "framework/params/QsParamsManager.h"
@@ -14,6 +13,7 @@
 
 class Dwis_InterimVuScreen;
 class Dwis_MainView;
+struct QSDW_MeterContext;
 class Dwis_PluginInstance;
 class Dwis_ScreenAnimator;
 
@@ -165,7 +165,6 @@ private:
     void onCloseButtonClicked();
     void setBottomBandFlags (bool inBand);
 
-    Dwis_ScreenContext makeScreenContext();
     void installScreen (ScreenSlot slot, bool visible);
     void attachSettingsPanel (Dwis_ScreenInterface& screen);
     void removeScreen (ScreenSlot slot);
@@ -185,6 +184,7 @@ private:
     void setScreensInputBlocked (bool blocked);
 
     Dwis_PluginInstance& processor;
+    std::unique_ptr<QSDW_MeterContext> screenContext; // what the screens take; its colour picker is the editor's holding the view
     std::unique_ptr<Dwis_DelayedCalls> delayed;
     std::shared_ptr<Dwis_DelayedCalls> outlivingCalls;
 

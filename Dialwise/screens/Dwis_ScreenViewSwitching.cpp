@@ -7,11 +7,11 @@
 #include "Dialwise/Dwis_ParamsManager.h"
 #include "Dialwise/Dwis_PluginInstance.h"
 #include "Dialwise/editor/Dwis_MainView.h"
-#include "Dialwise/editor/Dwis_PluginEditor.h"
 #include "Dialwise/link/Dwis_NodesManager.h"
 #include "Dialwise/screens/Dwis_InterimVuScreen.h"
 #include "Dialwise/screens/Dwis_ScreenAnimator.h"
 #include "Dialwise/screens/Dwis_ScreenFactory.h"
+#include "Dialwise/widgets/QSDW_MeterContext.h"
 
 namespace
 {
@@ -138,23 +138,6 @@ void Dwis_ScreenView::updateSettingsTab (Dwis_ScreenInterface* topmost)
 }
 
 //==============================================================================
-Dwis_ScreenContext Dwis_ScreenView::makeScreenContext()
-{
-    auto context = Dwis_ScreenContext::of (processor, screenAnimator);
-
-    // The colour picker is the editor's that holds this view, looked up at each click: a view on its
-    // own (tests, the gallery) opens none.
-    context.openColourPicker = [view = juce::Component::SafePointer<Dwis_ScreenView> (this)] (
-                                   DwisColourPicker::ColourSwatchButton& chip, DwisColourPicker::Listener& listener, std::uint32_t colour)
-    {
-        if (view != nullptr)
-            if (auto* editor = view->findParentComponentOfClass<Dwis_PluginEditor>())
-                editor->openColourPicker (&chip, &listener, colour);
-    };
-
-    return context;
-}
-
 void Dwis_ScreenView::setScreenType (int type)
 {
     if (type == 13)
@@ -185,7 +168,7 @@ void Dwis_ScreenView::setScreenType (int type)
         if (mainType() != type)
         {
             removeScreen (mainSlot);
-            screens[mainSlot] = createScreen (type, side, makeScreenContext());
+            screens[mainSlot] = createScreen (type, side, *screenContext);
             installScreen (mainSlot, true);
 
             if (screens[mainSlot] != nullptr)

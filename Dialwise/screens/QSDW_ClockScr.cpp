@@ -2,7 +2,6 @@
 
 #include "Dialwise/DwisNa.h"
 #include "Dialwise/Dwis_ParamsManager.h"
-#include "Dialwise/screens/Dwis_ScreenAnimator.h"
 #include "Dialwise/screens/HardwareClockTip.h"
 #include "Dialwise/screens/ScreenPalette.h"
 
@@ -14,11 +13,12 @@ constexpr int clockScrTimeFormatId = 498; // "CLOCK TIME FORMAT 12/24"
 } // namespace
 
 //==============================================================================
-QSDW_ClockScr::QSDW_ClockScr (const Dwis_ScreenContext& context, int sideToUse)
+QSDW_ClockScr::QSDW_ClockScr (const QSDW_MeterContext& context, int sideToUse)
     : Dwis_ScreenInterface (1),
       side (sideToUse),
       params (context.params),
       clockComponent (context.params, sideToUse),
+      panelAnimator (context.frames),
       panel (*this, context)
 {
     addAndMakeVisible (clockComponent);
@@ -93,8 +93,8 @@ void QSDW_ClockScr::resized()
 }
 
 //==============================================================================
-QSDW_ClockScr::Clock_SettingsPanel::Clock_SettingsPanel (QSDW_ClockScr& screen, const Dwis_ScreenContext& context)
-    : QSDW_ScreenSettingsPanel (screen, context.params, "Clock & Timer", context.animator),
+QSDW_ClockScr::Clock_SettingsPanel::Clock_SettingsPanel (QSDW_ClockScr& screen, const QSDW_MeterContext& context)
+    : QSDW_ScreenSettingsPanel (screen, context.params, "Clock & Timer", screen.panelAnimator),
       openPicker (context.openColourPicker),
       clockColourSwatch (context.params, clockScrColourId),
       alarmColourSwatch (context.params, clockScrAlarmColourId)

@@ -1,13 +1,14 @@
 #pragma once
 
-#include "Dialwise/screens/Dwis_ScreenContext.h"
 #include "Dialwise/screens/Dwis_ScreenInterface.h"
 #include "Dialwise/screens/QSDW_ScreenSettingsPanel.h"
 #include "Dialwise/widgets/QSDW_ClockComponent.h"
 #include "Dialwise/widgets/QSDW_ConvexButton.h"
+#include "Dialwise/widgets/QSDW_MeterContext.h"
 #include "Dialwise/widgets/QsTimePicker.h"
 #include "framework/params/QsParamsManager.h"
 #include "shared/kit/DwisColourPicker.h"
+#include "shared/kit/QsVBlankComponentAnimator.h"
 
 #include <cstdint>
 #include <functional>
@@ -73,7 +74,7 @@ public:
             JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ColourSwatchButton)
         };
 
-        Clock_SettingsPanel (QSDW_ClockScr& owner, const Dwis_ScreenContext& context);
+        Clock_SettingsPanel (QSDW_ClockScr& owner, const QSDW_MeterContext& context);
 
         juce::QsTimePicker& getDurationPicker() noexcept { return durationPicker; }
         juce::QsTimePicker& getAlarmPicker() noexcept { return alarmPicker; }
@@ -85,11 +86,9 @@ public:
         void resized() override;
 
     private:
-        using ColourPickerOpener = decltype (Dwis_ScreenContext::openColourPicker);
-
         void openColourPicker (ColourSwatchButton& swatch);
 
-        ColourPickerOpener openPicker;
+        QSDW_MeterContext::OpenColourPicker openPicker;
         juce::QsTimePicker durationPicker, alarmPicker;
         QSDW_SettingsSwitch* formatSwitch = nullptr;
         ColourSwatchButton clockColourSwatch, alarmColourSwatch;
@@ -97,8 +96,8 @@ public:
         JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Clock_SettingsPanel)
     };
 
-    /** side: 0 left, 1 right. */
-    QSDW_ClockScr (const Dwis_ScreenContext& context, int side);
+    /** side: 0 left, 1 right. The panel slides on the context's frames. */
+    QSDW_ClockScr (const QSDW_MeterContext& context, int side);
     ~QSDW_ClockScr() override;
 
     int getSide() const noexcept { return side; }
@@ -106,6 +105,7 @@ public:
     QSDW_ConvexButton& getStartStopButton() noexcept { return startStopButton; }
     QSDW_ConvexButton& getResetButton() noexcept { return resetButton; }
     Clock_SettingsPanel& getPanel() noexcept { return panel; }
+    juce::QsVBlankComponentAnimator& getPanelAnimator() noexcept { return panelAnimator; }
 
     //==============================================================================
     void showSettingsPanel (bool show) override;
@@ -124,6 +124,7 @@ private:
     Dwis_ParamsManager& params;
     QSDW_ClockComponent clockComponent;
     QSDW_ConvexButton startStopButton, resetButton;
+    juce::QsVBlankComponentAnimator panelAnimator; // before the panel, which slides on it until it goes
     Clock_SettingsPanel panel;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QSDW_ClockScr)

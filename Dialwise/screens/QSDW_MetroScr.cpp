@@ -11,7 +11,7 @@ constexpr int metroScrShowControlsId = 438; // "SHOW METER CONTROLS"
 constexpr int metroScrAlwaysShowId = 441;   // "ALWAYS SHOW WIDGET"
 } // namespace
 
-QSDW_MetroScr::QSDW_MetroScr (const Dwis_ScreenContext& context, int sideToUse)
+QSDW_MetroScr::QSDW_MetroScr (const QSDW_MeterContext& context, int sideToUse)
     : Dwis_ScreenInterface (2),
       QSDW_WidgetBaseDropTargetComponent (context.processor, context.animator),
       side (juce::jlimit (0, 1, sideToUse)),

@@ -1,12 +1,12 @@
 #pragma once
 
-#include "Dialwise/screens/Dwis_ScreenContext.h"
 #include "Dialwise/screens/Dwis_ScreenInterface.h"
 #include "Dialwise/screens/QSDW_SettingsButton.h"
 #include "Dialwise/screens/QSDW_SettingsPanelFrame.h"
 #include "Dialwise/widgets/QSDW_BackButton.h"
 #include "Dialwise/widgets/QSDW_ConvexButton.h"
 #include "Dialwise/widgets/QSDW_EyeButton.h"
+#include "Dialwise/widgets/QSDW_MeterContext.h"
 #include "Dialwise/widgets/QSDW_SettingsSwitch.h"
 #include "Dialwise/widgets/QSDW_WidgetBaseDropTargetComponent.h"
 
@@ -48,7 +48,7 @@ public:
     };
 
     /** side: 0 left, 1 right (limited to those). */
-    QSDW_MetroScr (const Dwis_ScreenContext& context, int side);
+    QSDW_MetroScr (const QSDW_MeterContext& context, int side);
     ~QSDW_MetroScr() override;
 
     int getSide() const noexcept { return side; }

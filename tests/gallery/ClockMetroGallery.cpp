@@ -12,11 +12,12 @@
 #include "Dialwise/Dwis_PluginInstance.h"
 #include "Dialwise/screens/Dwis_ScreenAnimator.h"
 #include "Dialwise/screens/Dwis_ScreenFactory.h"
+#include "Dialwise/screens/QSDW_ClockProcessor.h"
 #include "Dialwise/screens/QSDW_ClockScr.h"
 #include "Dialwise/screens/QSDW_MetroScr.h"
-#include "Dialwise/screens/QSDW_ClockProcessor.h"
 #include "Dialwise/widgets/Dwis_7SegDisplay.h"
 #include "Dialwise/widgets/QSDW_ClockComponent.h"
+#include "Dialwise/widgets/QSDW_MeterContext.h"
 #include "Dialwise/widgets/QsTimePicker.h"
 #include "tests/shared/kit/ManualFrameSource.h"
 
@@ -192,7 +193,7 @@ juce::Image clockMetroClockScreen (int side, const ClockMetroFaceState& s, Clock
     params.setNaParam (nullptr, DwisNa::clockData, s.hour * 256 + s.minute);
     params.setNaParam (nullptr, DwisNa::clockCounter, s.sessionSeconds);
 
-    auto built = createScreen (1, side, processor, animator);
+    auto built = createScreen (1, side, QSDW_MeterContext::of (processor, animator));
     auto& screen = dynamic_cast<QSDW_ClockScr&> (*built);
     screen.setBounds (0, 0, 800, 480);
 
@@ -245,7 +246,7 @@ juce::Image clockMetroMetroScreen (int side, bool controls, bool panelOpen, floa
     Dwis_ScreenAnimator animator (frames);
     processor.getDwisParamsManager().setNaParam (nullptr, 438, controls);
 
-    auto built = createScreen (2, side, processor, animator);
+    auto built = createScreen (2, side, QSDW_MeterContext::of (processor, animator));
     auto& screen = dynamic_cast<QSDW_MetroScr&> (*built);
     screen.setBounds (0, 0, 800, 480);
 

@@ -55,7 +55,7 @@ class ClockScreen : public ::testing::Test, protected qs::test::ScreenRig
 protected:
     std::unique_ptr<QSDW_ClockScr> build (int side = 0)
     {
-        auto screen = createScreen (1, side, processor, *animator);
+        auto screen = createScreen (1, side, context());
         auto* clock = dynamic_cast<QSDW_ClockScr*> (screen.get());
 
         if (clock == nullptr)
@@ -289,6 +289,21 @@ protected:
 
     QSDW_ClockScr* screen() { return dynamic_cast<QSDW_ClockScr*> (view.getScreen (Dwis_ScreenView::mainSlot)); }
 
+    /** Frames until the panel's slide has ended, then its animator's check and messages. */
+    bool landPanel()
+    {
+        auto& panelAnimator = screen()->getPanelAnimator();
+
+        for (int i = 0; i < 40 && panelAnimator.isAnimating (&screen()->getPanel()); ++i)
+        {
+            frames.frame (16);
+            panelAnimator.timerCallback();
+        }
+
+        qs::test::pumpPendingMessages();
+        return ! panelAnimator.isAnimating (&screen()->getPanel());
+    }
+
     Dwis_ScreenView view { processor, 0, *animator };
 };
 
@@ -299,7 +314,7 @@ TEST_F (ClockScreenInAView, TheSettingsTabSlidesThePanelInAndAPressPast20PixelsB
     auto& panel = screen()->getPanel();
 
     view.getSettingsTab().setToggleState (true, juce::sendNotificationSync);
-    ASSERT_TRUE (finishAnimations());
+    ASSERT_TRUE (landPanel());
     ASSERT_EQ (panel.getBounds(), juce::Rectangle<int> (0, 0, 800, 480));
     ASSERT_TRUE (panel.isVisible());
 
@@ -313,7 +328,7 @@ TEST_F (ClockScreenInAView, TheSettingsTabSlidesThePanelInAndAPressPast20PixelsB
     clockScrTestPressAt (panel, { 400, 371 }); // 21 pixels below
     EXPECT_FALSE (panel.isShownOrShowing());
     EXPECT_FALSE (view.getSettingsTab().getToggleState());
-    ASSERT_TRUE (finishAnimations());
+    ASSERT_TRUE (landPanel());
     EXPECT_EQ (panel.getX(), -801);
     EXPECT_FALSE (panel.isVisible());
 }
@@ -323,7 +338,7 @@ TEST_F (ClockScreenInAView, APressWhileTheViewBlocksInputLeavesThePanelOpen)
     ASSERT_NE (screen(), nullptr);
     auto& panel = screen()->getPanel();
     screen()->showSettingsPanel (true);
-    ASSERT_TRUE (finishAnimations());
+    ASSERT_TRUE (landPanel());
 
     screen()->setInputBlocked (true);
     clockScrTestPressAt (panel, { 100, 400 });

@@ -37,7 +37,7 @@ class MetroScreen : public ::testing::Test, protected qs::test::ScreenRig
 protected:
     std::unique_ptr<QSDW_MetroScr> build (int side = 0)
     {
-        auto screen = createScreen (2, side, processor, *animator);
+        auto screen = createScreen (2, side, context());
         auto* metro = dynamic_cast<QSDW_MetroScr*> (screen.get());
 
         if (metro == nullptr)

@@ -8,6 +8,7 @@
 #include "Dialwise/link/Dwis_NodesManager.h"
 #include "Dialwise/screens/Dwis_ScreenAnimator.h"
 #include "Dialwise/screens/Dwis_ScreenFactory.h"
+#include "Dialwise/widgets/QSDW_MeterContext.h"
 #include "tests/shared/kit/ManualFrameSource.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/XTestTools.h"
@@ -32,7 +33,7 @@ struct MetroScrTestWindow final : public juce::Component
         // The processor's default routing, a second after it starts, would change the screen settings.
         processor.getNodesManager().cancelDefaultRouting();
         processor.getDwisParamsManager().setNaParam (nullptr, 438, true);
-        built = createScreen (2, 0, processor, animator);
+        built = createScreen (2, 0, QSDW_MeterContext::of (processor, animator));
         screen = dynamic_cast<QSDW_MetroScr*> (built.get());
 
         if (screen != nullptr)
