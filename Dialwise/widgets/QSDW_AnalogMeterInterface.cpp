@@ -16,6 +16,9 @@ constexpr float analogMeterResolutionSlack = 1.1f;
 /** Anti-aliasing reaches this far beyond a needle's outline. */
 constexpr float analogMeterSweepMargin = 2.0f;
 
+/** A needle's sweep is repainted in this many pieces along its length. */
+constexpr int analogMeterSweepPieces = 4;
+
 } // namespace
 
 //==================================================================================================
@@ -114,6 +117,13 @@ void QSDW_AnalogMeterInterface::setValue1 (float decibels)
     needleAngle = followInput (needleValue, decibels);
 }
 
+void QSDW_AnalogMeterInterface::setFrameStep (double seconds) noexcept
+{
+    // Halving the distance 60 times a second, in steps of any length.
+    smoothing = seconds > 0.0 ? static_cast<float> (1.0 - std::pow (1.0 - static_cast<double> (defaultSmoothing), 60.0 * seconds))
+                              : 0.0f;
+}
+
 float QSDW_AnalogMeterInterface::followInput (float& stored, float input) const noexcept
 {
     stored = (input - stored) * smoothing + stored;
@@ -184,26 +194,36 @@ void QSDW_AnalogMeterInterface::addNeedleSweep (NeedleMeterChanges& changes, con
     if (paintedAngle == angle)
         return;
 
-    const auto placeAt = [&] (float a)
-    {
-        return path.getBoundsTransformed (juce::AffineTransform::rotation (a, pivot.x, pivot.y))
-            .expanded (analogMeterSweepMargin)
-            .getSmallestIntegerContainer()
-            .getIntersection (getLocalBounds());
-    };
+    // The upright needle cut into pieces along its length: a slanted needle's pieces cover far less
+    // than its whole bounding box would.
+    const auto upright = path.getBounds();
+    const auto pieceLength = upright.getHeight() / static_cast<float> (analogMeterSweepPieces);
 
-    const auto before = placeAt (paintedAngle);
-    const auto after = placeAt (angle);
+    for (int k = 0; k < analogMeterSweepPieces; ++k)
+    {
+        const auto piece = upright.withY (upright.getY() + pieceLength * static_cast<float> (k)).withHeight (pieceLength);
 
-    // Two places that touch are one area; apart, the pixels between them do not change.
-    if (before.expanded (1).intersects (after))
-    {
-        changes.add (before.getUnion (after));
-    }
-    else
-    {
-        changes.add (before);
-        changes.add (after);
+        const auto placeAt = [&] (float a)
+        {
+            return piece.transformedBy (juce::AffineTransform::rotation (a, pivot.x, pivot.y))
+                .expanded (analogMeterSweepMargin)
+                .getSmallestIntegerContainer()
+                .getIntersection (getLocalBounds());
+        };
+
+        const auto before = placeAt (paintedAngle);
+        const auto after = placeAt (angle);
+
+        // Two places that touch are one area; apart, the pixels between them do not change.
+        if (before.expanded (1).intersects (after))
+        {
+            changes.add (before.getUnion (after));
+        }
+        else
+        {
+            changes.add (before);
+            changes.add (after);
+        }
     }
 }
 

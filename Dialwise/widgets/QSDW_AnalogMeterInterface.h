@@ -29,11 +29,11 @@ struct AnalogMeterScale
     float positionOf (float angle) const noexcept;
 };
 
-/** Up to eight rectangles of a needle meter that changed since it was last painted; adding to a full
-    set widens its last rectangle. A plain value that never allocates. */
+/** Up to 32 rectangles of a needle meter that changed since it was last painted; adding to a full set
+    widens its last rectangle. A plain value that never allocates. */
 struct NeedleMeterChanges
 {
-    static constexpr int capacity = 8;
+    static constexpr int capacity = 32;
 
     void add (juce::Rectangle<int> area) noexcept;
     bool isEmpty() const noexcept { return count == 0; }
@@ -76,6 +76,9 @@ public:
     /** A stored needle input before the first value: far below every scale. */
     static constexpr float restingInputDb = -181.0f;
 
+    /** The weight of a new input in the needles' smoothing per frame of 1/60 s. */
+    static constexpr float defaultSmoothing = 0.5f;
+
     ~QSDW_AnalogMeterInterface() override;
 
     /** Shows the lit face (a node is assigned) or the unlit one, and repaints the whole meter. */
@@ -99,6 +102,12 @@ public:
     virtual void setPeakValue1 (float) {}
     virtual void setValue3 (float) {}
     virtual void setPeakValue2 (float) {}
+
+    /** The weight of the next inputs for frames `seconds` apart: the needles move by the default
+        weight per 1/60 s whatever the frame rate (1 - 0.5^(60 × seconds)); 0 or less keeps them. */
+    void setFrameStep (double seconds) noexcept;
+
+    float getSmoothing() const noexcept { return smoothing; }
 
     /** Face height / width. */
     virtual float faceAspect() const = 0;
@@ -198,7 +207,7 @@ protected:
     float drawScale = 1.0f; ///< the styles' length unit, set by resized
     const AnalogMeterScale scale;
     juce::Font meterFont;
-    const float smoothing = 0.5f;
+    float smoothing = defaultSmoothing;
     juce::Image litFace, unlitFace;
     juce::Path needlePath;
     juce::Point<float> pivot;

@@ -116,6 +116,7 @@ void QSDW_NeedleMeterFeed::advance (double dt)
         c = singleLayout ? static_cast<std::size_t> (shownChannel) : 0; // stereo in the single layout, or a mode no entry should hold
     }
 
+    meter->setFrameStep (dt);
     meter->setValue1 (shift + record.peakNeedle[c]);
     meter->setValue2 (record.heldPeakNeedle[c]);
     meter->setPeakValue1 (record.peakMarker[c]);
