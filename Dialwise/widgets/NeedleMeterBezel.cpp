@@ -112,6 +112,15 @@ juce::Path makeHoodMask (float w, float h, float s)
     return mask;
 }
 
+juce::Rectangle<int> getHoodArea (float w, float h, float s)
+{
+    // The two fillets reach 58.5s + 35s either side of the middle; the hood rises 36.0244s.
+    return juce::Rectangle<float> (w / 2.0f - 93.5f * s, h - 37.0f * s, 187.0f * s, 37.0f * s)
+        .getSmallestIntegerContainer()
+        .expanded (1)
+        .getIntersection ({ 0, 0, juce::roundToInt (std::ceil (w)), juce::roundToInt (std::ceil (h)) });
+}
+
 void drawFaceLayers (juce::Graphics& g, float w, float h, float s, float u)
 {
     const auto toFace = juce::AffineTransform::scale (2.0f);

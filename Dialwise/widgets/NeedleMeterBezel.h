@@ -23,6 +23,10 @@ juce::Path makePivotPlate (float w, float h, float s);
     needle roots, whose top lies at h - 36.0244s. Paint fills it black last. */
 juce::Path makeHoodMask (float w, float h, float s);
 
+/** The part of the hood mask that needles can pass under: the hood over their roots and the
+    window's bottom edge beside it. Needles never reach the rest of the mask. */
+juce::Rectangle<int> getHoodArea (float w, float h, float s);
+
 /** Draws the bezel's layers into a lit face, in face units (two per component pixel): the white
     window, a shade from the top, the window's inner shadow, the textured plate with its inner
     shadow, and a second shade inside the window. `u` is the shadow unit of the style. */

@@ -7,17 +7,13 @@
 namespace
 {
 
-/** Finer faces than this many pixels per component pixel are never drawn. */
+/** Faces are drawn at no more and no fewer pixels per component pixel than these. */
+constexpr float analogMeterMinFaceResolution = 0.25f;
 constexpr float analogMeterMaxFaceResolution = 8.0f;
-
-/** A context must show the meter this much finer than its faces before they are drawn again. */
-constexpr float analogMeterResolutionSlack = 1.1f;
 
 /** Anti-aliasing reaches this far beyond a needle's outline. */
 constexpr float analogMeterSweepMargin = 2.0f;
 
-/** A needle's sweep is repainted in this many pieces along its length. */
-constexpr int analogMeterSweepPieces = 4;
 
 } // namespace
 
@@ -51,6 +47,15 @@ float AnalogMeterScale::positionOf (float angle) const noexcept
 }
 
 //==================================================================================================
+void NeedleMeterChanges::addToPiece (int piece, juce::Rectangle<int> area) noexcept
+{
+    if (area.isEmpty() || piece < 0 || piece >= numPieces)
+        return;
+
+    auto& r = areas[static_cast<size_t> (piece)];
+    r = r.isEmpty() ? area : r.getUnion (area);
+}
+
 void NeedleMeterChanges::add (juce::Rectangle<int> area) noexcept
 {
     if (area.isEmpty())
@@ -62,12 +67,22 @@ void NeedleMeterChanges::add (juce::Rectangle<int> area) noexcept
         areas[capacity - 1] = areas[capacity - 1].getUnion (area);
 }
 
+bool NeedleMeterChanges::isEmpty() const noexcept
+{
+    for (int i = 0; i < count; ++i)
+        if (! areas[static_cast<size_t> (i)].isEmpty())
+            return false;
+
+    return true;
+}
+
 juce::Rectangle<int> NeedleMeterChanges::getBounds() const noexcept
 {
     juce::Rectangle<int> bounds;
 
     for (int i = 0; i < count; ++i)
-        bounds = i == 0 ? areas[0] : bounds.getUnion (areas[static_cast<size_t> (i)]);
+        if (const auto& r = areas[static_cast<size_t> (i)]; ! r.isEmpty())
+            bounds = bounds.isEmpty() ? r : bounds.getUnion (r);
 
     return bounds;
 }
@@ -151,41 +166,81 @@ juce::Path QSDW_AnalogMeterInterface::makeNeedlePath (float halfWidth, float tip
 
 void QSDW_AnalogMeterInterface::fillNeedle (juce::Graphics& g, const juce::Path& path, float angle) const
 {
-    g.fillPath (path, juce::AffineTransform::rotation (angle, pivot.x, pivot.y));
+    const auto turn = juce::AffineTransform::rotation (angle, pivot.x, pivot.y);
+
+    // The renderer clips a shape to every repainted rectangle: a needle outside them all costs
+    // nothing that way.
+    if (g.clipRegionIntersects (path.getBoundsTransformed (turn).getSmallestIntegerContainer()))
+        g.fillPath (path, turn);
+}
+
+void QSDW_AnalogMeterInterface::fillIfRepainted (juce::Graphics& g, const juce::Path& path, juce::Rectangle<int> bounds)
+{
+    if (g.clipRegionIntersects (bounds))
+        g.fillPath (path);
 }
 
 void QSDW_AnalogMeterInterface::paintFace (juce::Graphics& g)
 {
-    // A context that shows the meter finer than its faces: finer faces once this paint is over.
+    // Faces of the resolution this context shows the meter at are copied pixel for pixel, and only
+    // where the clip needs them; others are resampled as a whole, and faces of that resolution are
+    // drawn once this paint is over.
     const auto shown = g.getInternalContext().getPhysicalPixelScaleFactor();
+    facesMatchDisplay = litFace.isValid() && litFace.getBounds() == faceImageBounds (shown);
 
-    if (shown > faceResolution * analogMeterResolutionSlack && shown > wantedResolution)
+    if (! facesMatchDisplay && shown != wantedResolution && shown >= analogMeterMinFaceResolution && shown <= analogMeterMaxFaceResolution)
     {
-        wantedResolution = juce::jmin (analogMeterMaxFaceResolution, std::ceil (shown * 2.0f) / 2.0f);
+        wantedResolution = shown;
         triggerAsyncUpdate();
     }
 
-    g.fillAll (NeedleMeterPalette::blackNeedle);
-    paintFaceSizedImage (g, getCurrentFace());
+    g.setImageResamplingQuality (facesMatchDisplay ? juce::Graphics::lowResamplingQuality : juce::Graphics::mediumResamplingQuality);
+
+    if (! facesMatchDisplay)
+        g.fillAll (NeedleMeterPalette::blackNeedle);
+
+    paintFaceSizedImage (g, getCurrentFace(), getLocalBounds());
 }
 
-void QSDW_AnalogMeterInterface::paintFaceSizedImage (juce::Graphics& g, const juce::Image& image) const
+void QSDW_AnalogMeterInterface::paintOverlay (juce::Graphics& g) const
+{
+    paintFaceSizedImage (g, overlayImage, overlayArea);
+}
+
+void QSDW_AnalogMeterInterface::paintFaceSizedImage (juce::Graphics& g, const juce::Image& image, juce::Rectangle<int> area) const
 {
     if (! image.isValid())
         return;
 
-    g.drawImageTransformed (image, juce::AffineTransform::scale (static_cast<float> (getWidth()) / static_cast<float> (image.getWidth()),
-                                                                 static_cast<float> (getHeight()) / static_cast<float> (image.getHeight())));
+    const auto sx = static_cast<float> (getWidth()) / static_cast<float> (image.getWidth());
+    const auto sy = static_cast<float> (getHeight()) / static_cast<float> (image.getHeight());
+
+    if (! facesMatchDisplay)
+    {
+        g.drawImageTransformed (image, juce::AffineTransform::scale (sx, sy));
+        return;
+    }
+
+    // The image as a fill of the area: the renderer then copies it rectangle by rectangle of the
+    // repainted region, where drawing it as an image would clip its whole outline to that region.
+    g.setFillType (juce::FillType (image, juce::AffineTransform::scale (sx, sy)));
+    g.fillRect (area);
 }
 
 void QSDW_AnalogMeterInterface::handleAsyncUpdate()
 {
-    if (wantedResolution <= faceResolution)
+    if (wantedResolution == faceResolution)
         return;
 
     faceResolution = wantedResolution;
     renderFaces();
     repaint();
+}
+
+juce::Rectangle<int> QSDW_AnalogMeterInterface::faceImageBounds (float resolution) const noexcept
+{
+    return { juce::jmax (1, juce::roundToInt (resolution * static_cast<float> (getWidth()))),
+             juce::jmax (1, juce::roundToInt (resolution * static_cast<float> (getHeight()))) };
 }
 
 //==================================================================================================
@@ -195,35 +250,19 @@ void QSDW_AnalogMeterInterface::addNeedleSweep (NeedleMeterChanges& changes, con
         return;
 
     // The upright needle cut into pieces along its length: a slanted needle's pieces cover far less
-    // than its whole bounding box would.
+    // than its whole bounding box would. Each piece's old and new place join that piece's rectangle.
     const auto upright = path.getBounds();
-    const auto pieceLength = upright.getHeight() / static_cast<float> (analogMeterSweepPieces);
+    const auto pieceLength = upright.getHeight() / static_cast<float> (NeedleMeterChanges::numPieces);
 
-    for (int k = 0; k < analogMeterSweepPieces; ++k)
+    for (int k = 0; k < NeedleMeterChanges::numPieces; ++k)
     {
         const auto piece = upright.withY (upright.getY() + pieceLength * static_cast<float> (k)).withHeight (pieceLength);
 
-        const auto placeAt = [&] (float a)
-        {
-            return piece.transformedBy (juce::AffineTransform::rotation (a, pivot.x, pivot.y))
-                .expanded (analogMeterSweepMargin)
-                .getSmallestIntegerContainer()
-                .getIntersection (getLocalBounds());
-        };
-
-        const auto before = placeAt (paintedAngle);
-        const auto after = placeAt (angle);
-
-        // Two places that touch are one area; apart, the pixels between them do not change.
-        if (before.expanded (1).intersects (after))
-        {
-            changes.add (before.getUnion (after));
-        }
-        else
-        {
-            changes.add (before);
-            changes.add (after);
-        }
+        for (const auto a : { paintedAngle, angle })
+            changes.addToPiece (k, piece.transformedBy (juce::AffineTransform::rotation (a, pivot.x, pivot.y))
+                                       .expanded (analogMeterSweepMargin)
+                                       .getSmallestIntegerContainer()
+                                       .getIntersection (getLocalBounds()));
     }
 }
 
@@ -257,42 +296,37 @@ void QSDW_AnalogMeterInterface::repaintChanges()
 //==================================================================================================
 juce::int64 QSDW_AnalogMeterInterface::cacheKeyFor (juce::int64 styleKey) const noexcept
 {
-    // Meters of one style share faces only when they have the same size: a face drawn for another
-    // size would be drawn squeezed.
-    const auto w = static_cast<juce::int64> (juce::roundToInt (faceResolution * static_cast<float> (getWidth())));
-    const auto h = static_cast<juce::int64> (juce::roundToInt (faceResolution * static_cast<float> (getHeight())));
-    return styleKey ^ (w << 40) ^ (h << 16);
+    // Meters of one style share faces only at the same image size: a face drawn for another size
+    // would be drawn squeezed.
+    const auto size = faceImageBounds (faceResolution);
+    return styleKey ^ (static_cast<juce::int64> (size.getWidth()) << 40) ^ (static_cast<juce::int64> (size.getHeight()) << 16);
 }
 
 juce::Image QSDW_AnalogMeterInterface::makeFaceImage() const
 {
-    const auto w = juce::roundToInt (faceResolution * static_cast<float> (getWidth()));
-    const auto h = juce::roundToInt (faceResolution * static_cast<float> (getHeight()));
-    return juce::Image (juce::Image::ARGB, juce::jmax (1, w), juce::jmax (1, h), true);
+    const auto size = faceImageBounds (faceResolution);
+    return juce::Image (juce::Image::ARGB, size.getWidth(), size.getHeight(), true);
 }
 
 juce::AffineTransform QSDW_AnalogMeterInterface::faceUnitsToImage() const noexcept
 {
-    const auto w = static_cast<float> (juce::roundToInt (faceResolution * static_cast<float> (getWidth())));
-    const auto h = static_cast<float> (juce::roundToInt (faceResolution * static_cast<float> (getHeight())));
-    return juce::AffineTransform::scale (w / (2.0f * static_cast<float> (getWidth())), h / (2.0f * static_cast<float> (getHeight())));
+    const auto size = faceImageBounds (faceResolution).toFloat();
+    return juce::AffineTransform::scale (size.getWidth() / (2.0f * static_cast<float> (getWidth())),
+                                         size.getHeight() / (2.0f * static_cast<float> (getHeight())));
 }
 
-bool QSDW_AnalogMeterInterface::takeCachedFaces (const FaceKeys& keys, juce::Image* overlay)
+bool QSDW_AnalogMeterInterface::takeCachedFaces (const FaceKeys& keys)
 {
     const auto litImage = juce::ImageCache::getFromHashCode (cacheKeyFor (keys.lit));
     const auto unlitImage = juce::ImageCache::getFromHashCode (cacheKeyFor (keys.unlit));
-    const auto overlayImage = keys.overlay != 0 ? juce::ImageCache::getFromHashCode (cacheKeyFor (keys.overlay)) : juce::Image();
+    const auto overlay = keys.overlay != 0 ? juce::ImageCache::getFromHashCode (cacheKeyFor (keys.overlay)) : juce::Image();
 
-    if (! litImage.isValid() || ! unlitImage.isValid() || (keys.overlay != 0 && ! overlayImage.isValid()))
+    if (! litImage.isValid() || ! unlitImage.isValid() || (keys.overlay != 0 && ! overlay.isValid()))
         return false;
 
     litFace = litImage;
     unlitFace = unlitImage;
-
-    if (overlay != nullptr)
-        *overlay = overlayImage;
-
+    overlayImage = overlay;
     repaint();
     return true;
 }
@@ -300,8 +334,24 @@ bool QSDW_AnalogMeterInterface::takeCachedFaces (const FaceKeys& keys, juce::Ima
 void QSDW_AnalogMeterInterface::storeFaces (const FaceKeys& keys, const juce::Image& litImage, const juce::Image& unlitImage,
                                             const juce::Image& overlay)
 {
-    litFace = litImage;
-    unlitFace = unlitImage;
+    // The faces are kept with the overlay already on them and without transparency: where no needle
+    // passes, a paint only copies them.
+    const auto flattened = [&overlay] (const juce::Image& face)
+    {
+        juce::Image opaque (juce::Image::RGB, face.getWidth(), face.getHeight(), false);
+        juce::Graphics g (opaque);
+        g.fillAll (NeedleMeterPalette::blackNeedle);
+        g.drawImageAt (face, 0, 0);
+
+        if (overlay.isValid())
+            g.drawImageAt (overlay, 0, 0);
+
+        return opaque;
+    };
+
+    litFace = flattened (litImage);
+    unlitFace = flattened (unlitImage);
+    overlayImage = overlay;
     juce::ImageCache::addImageToCache (litFace, cacheKeyFor (keys.lit));
     juce::ImageCache::addImageToCache (unlitFace, cacheKeyFor (keys.unlit));
 
@@ -309,6 +359,16 @@ void QSDW_AnalogMeterInterface::storeFaces (const FaceKeys& keys, const juce::Im
         juce::ImageCache::addImageToCache (overlay, cacheKeyFor (keys.overlay));
 
     repaint();
+}
+
+juce::Image QSDW_AnalogMeterInterface::makeMaskImage (const juce::Path& mask) const
+{
+    auto image = makeFaceImage();
+    juce::Graphics g (image);
+    g.addTransform (juce::AffineTransform::scale (2.0f).followedBy (faceUnitsToImage()));
+    g.setColour (NeedleMeterPalette::blackNeedle);
+    g.fillPath (mask);
+    return image;
 }
 
 juce::Image QSDW_AnalogMeterInterface::makeUnlitFrom (const juce::Image& litImage)

@@ -29,14 +29,21 @@ struct AnalogMeterScale
     float positionOf (float angle) const noexcept;
 };
 
-/** Up to 32 rectangles of a needle meter that changed since it was last painted; adding to a full set
-    widens its last rectangle. A plain value that never allocates. */
+/** The rectangles of a needle meter that changed since it was last painted: one per piece of the
+    needles' length, which every needle's sweep of that piece widens (the needles share a pivot, so
+    their pieces lie close together, and few rectangles keep the renderer's clipping cheap), and up
+    to eight more (readouts); adding to a full set widens the last one. A plain value that never
+    allocates; a rectangle may be empty. */
 struct NeedleMeterChanges
 {
-    static constexpr int capacity = 32;
+    static constexpr int numPieces = 3;
+    static constexpr int capacity = numPieces + 8;
+
+    /** Widens the rectangle of needle piece `piece` (0 .. numPieces - 1) to hold `area`. */
+    void addToPiece (int piece, juce::Rectangle<int> area) noexcept;
 
     void add (juce::Rectangle<int> area) noexcept;
-    bool isEmpty() const noexcept { return count == 0; }
+    bool isEmpty() const noexcept;
     int size() const noexcept { return count; }
     const juce::Rectangle<int>& operator[] (int i) const noexcept { return areas[static_cast<size_t> (i)]; }
 
@@ -48,7 +55,7 @@ struct NeedleMeterChanges
 
 private:
     std::array<juce::Rectangle<int>, capacity> areas {};
-    int count = 0;
+    int count = numPieces;
 };
 
 /** The common base of the VU screen's four needle meters (PPM, VU 1, VU 2, dBFS): the dB-to-angle law of
@@ -61,10 +68,11 @@ private:
     and feeds it once per display frame, then calls repaintChanges, which repaints the sweep of each
     needle that moved rather than the whole meter.
 
-    The faces are drawn at `getFaceResolution()` pixels per component pixel, 2 at first. A paint
-    through a graphics context that shows the meter with more pixels than that (a larger editor
-    scale, a cell that enlarges the meter) asks for faces of that resolution, which are drawn after
-    the paint returns (an async update) and then shown.
+    The faces (and an overlay drawn over the needles: a frame, glass or the hood mask) are drawn at
+    `getFaceResolution()` pixels per component pixel, 2 at first. A paint through a graphics context
+    that shows the meter at another resolution (the editor's scale, a cell's enlargement) asks for
+    faces of that resolution, which are drawn after the paint returns (an async update); from then on
+    each paint copies them pixel for pixel instead of resampling them.
 
     Message thread only. */
 class QSDW_AnalogMeterInterface : public juce::Component,
@@ -129,6 +137,10 @@ public:
     const juce::Image& getLitFace() const noexcept { return litFace; }
     const juce::Image& getUnlitFace() const noexcept { return unlitFace; }
 
+    /** What the style draws over its needles (null until renderFaces for PPM, VU 2; the hood mask of
+        VU 1 and dBFS), at the faces' resolution. */
+    const juce::Image& getOverlayImage() const noexcept { return overlayImage; }
+
     /** Pixels of the face images per component pixel. */
     float getFaceResolution() const noexcept { return faceResolution; }
 
@@ -165,12 +177,15 @@ protected:
     /** Fills the needle outline turned by `angle` about the pivot with the current colour. */
     void fillNeedle (juce::Graphics& g, const juce::Path& path, float angle) const;
 
-    /** Fills the background and draws the current face; asks for finer faces when the context shows
-        the meter with more pixels than the faces have. */
+    /** Fills the path (whose bounds are given) when the clip reaches it. */
+    static void fillIfRepainted (juce::Graphics& g, const juce::Path& path, juce::Rectangle<int> bounds);
+
+    /** Fills the background and draws the current face; asks for faces of the resolution the context
+        shows the meter at when they differ. */
     void paintFace (juce::Graphics& g);
 
-    /** Draws an image of the face size (an overlay) over the meter. */
-    void paintFaceSizedImage (juce::Graphics& g, const juce::Image& image) const;
+    /** Draws the overlay, when there is one, over the needles within `overlayArea`. */
+    void paintOverlay (juce::Graphics& g) const;
 
     /** The sweep of a needle outline from its painted angle to its current one. */
     void addNeedleSweep (NeedleMeterChanges& changes, const juce::Path& path, float paintedAngle, float angle) const;
@@ -185,9 +200,9 @@ protected:
     /** True when the component has a size to draw faces for. */
     bool canRenderFaces() const noexcept { return getWidth() > 0 && getHeight() > 0; }
 
-    /** Takes the lit and unlit faces (and the overlay into `overlay`, when the keys name one) from the
-        image cache; false, taking nothing, unless all of them are there. */
-    bool takeCachedFaces (const FaceKeys& keys, juce::Image* overlay);
+    /** Takes the lit and unlit faces and the overlay, when the keys name one, from the image cache;
+        false, taking nothing, unless all of them are there. */
+    bool takeCachedFaces (const FaceKeys& keys);
 
     /** A cleared ARGB image of the face size. */
     juce::Image makeFaceImage() const;
@@ -196,10 +211,13 @@ protected:
         pixels of a face image. */
     juce::AffineTransform faceUnitsToImage() const noexcept;
 
-    /** Keeps the images as the meter's faces, puts them (and an overlay, when valid) into the cache
-        under the keys and repaints. */
+    /** Keeps the images as the meter's faces (opaque, with the overlay drawn on them) and overlay,
+        puts them into the cache under the keys and repaints. */
     void storeFaces (const FaceKeys& keys, const juce::Image& litImage, const juce::Image& unlitImage,
                      const juce::Image& overlay = {});
+
+    /** The mask (a path in component pixels) filled black into an image of the face size. */
+    juce::Image makeMaskImage (const juce::Path& mask) const;
 
     /** The lit face darkened by the unlit veil, as a new image. */
     static juce::Image makeUnlitFrom (const juce::Image& litImage);
@@ -208,7 +226,11 @@ protected:
     const AnalogMeterScale scale;
     juce::Font meterFont;
     float smoothing = defaultSmoothing;
-    juce::Image litFace, unlitFace;
+    juce::Image litFace, unlitFace, overlayImage;
+
+    /** Where the overlay can cover a needle (component pixels); the faces hold it everywhere else. */
+    juce::Rectangle<int> overlayArea;
+
     juce::Path needlePath;
     juce::Point<float> pivot;
     float needleAngle;
@@ -217,6 +239,8 @@ protected:
 private:
     void handleAsyncUpdate() override;
     juce::int64 cacheKeyFor (juce::int64 styleKey) const noexcept;
+    juce::Rectangle<int> faceImageBounds (float resolution) const noexcept;
+    void paintFaceSizedImage (juce::Graphics& g, const juce::Image& image, juce::Rectangle<int> area) const;
 
     const AngleLaw law;
     const juce::QsTypefaceResolver typefaces; // keeps the embedded faces alive for meterFont
@@ -224,6 +248,7 @@ private:
     float paintedNeedleAngle;
     float faceResolution = 2.0f;
     float wantedResolution = 2.0f;
+    bool facesMatchDisplay = false; // during a paint: the faces have the context's resolution
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QSDW_AnalogMeterInterface)
 };

@@ -14,6 +14,7 @@ namespace
 
 constexpr juce::int64 dbfsMeterLitKey = 0x3456789012345678;
 constexpr juce::int64 dbfsMeterUnlitKey = 0x3456780012345678;
+constexpr juce::int64 dbfsMeterMaskKey = 0x3456789012A5C0DE;
 
 /** The scale's marks: -40 to -10 dB in steps of 5, then -9 to +6 dB in steps of 1. */
 constexpr int dbfsMeterNumMarks = 23;
@@ -136,6 +137,7 @@ void QSDW_DbfsMeterComponent::resized()
     needlePath = makeNeedlePath (1.925f * s, tipY);
     holdPeakNeedlePath = makeNeedlePath (1.0f * s, tipY);
     maskPath = NeedleMeterBezel::makeHoodMask (w, h, s);
+    overlayArea = NeedleMeterBezel::getHoodArea (w, h, s);
 
     // The value areas: the label areas grown by 1.37 about their centres and moved down by 23s.
     const auto valueAreaOf = [s] (juce::Rectangle<int> label)
@@ -154,16 +156,15 @@ void QSDW_DbfsMeterComponent::resized()
     valueTextHeight = 20.0f * s;
     readoutFont = meterFont.withHeight (juce::jlimit (0.1f, 10000.0f, 16.5f * s));
 
-    const auto addCaption = [this] (const char* text, juce::Rectangle<int> area)
+    const auto layOutCaption = [this] (juce::Path& path, const char* text, juce::Rectangle<int> area)
     {
-        juce::addFittedTextToPath (captionsPath, readoutFont, text, static_cast<float> (area.getX()), static_cast<float> (area.getY()),
+        juce::addFittedTextToPath (path, readoutFont, text, static_cast<float> (area.getX()), static_cast<float> (area.getY()),
                                    static_cast<float> (area.getWidth()), static_cast<float> (area.getHeight()),
-                                   juce::Justification::centred, 1, 0.0f, false);
+                                   juce::Justification::centred, 1, 0.0f, true);
     };
 
-    captionsPath.clear();
-    addCaption ("RMS", rmsLabelArea);
-    addCaption ("PEAK", peakLabelArea);
+    layOutCaption (rmsCaptionPath, "RMS", rmsLabelArea);
+    layOutCaption (peakCaptionPath, "PEAK", peakLabelArea);
     layOutReadout (peakReadoutPath, peakShown, peakReadoutValue, peakReadoutLimit, peakValueArea, true);
     layOutReadout (rmsReadoutPath, rmsShown, rmsReadoutValue, rmsReadoutLimit, rmsValueArea, true);
 }
@@ -190,14 +191,14 @@ void QSDW_DbfsMeterComponent::paint (juce::Graphics& g)
     if (showTextValues)
     {
         g.setColour (NeedleMeterPalette::caption);
-        g.fillPath (captionsPath);
-        g.fillPath (peakReadoutPath);
+        fillIfRepainted (g, rmsCaptionPath, rmsLabelArea);
+        fillIfRepainted (g, peakCaptionPath, peakLabelArea);
+        fillIfRepainted (g, peakReadoutPath, peakValueArea);
         g.setColour (NeedleMeterPalette::scaleRed);
-        g.fillPath (rmsReadoutPath);
+        fillIfRepainted (g, rmsReadoutPath, rmsValueArea);
     }
 
-    g.setColour (NeedleMeterPalette::blackNeedle);
-    g.fillPath (maskPath);
+    paintOverlay (g); // the hood mask
 }
 
 //==================================================================================================
@@ -225,9 +226,9 @@ void QSDW_DbfsMeterComponent::changesRepainted()
 //==================================================================================================
 void QSDW_DbfsMeterComponent::renderFaces()
 {
-    const FaceKeys keys { dbfsMeterLitKey, dbfsMeterUnlitKey, 0 };
+    const FaceKeys keys { dbfsMeterLitKey, dbfsMeterUnlitKey, dbfsMeterMaskKey };
 
-    if (! canRenderFaces() || takeCachedFaces (keys, nullptr))
+    if (! canRenderFaces() || takeCachedFaces (keys))
         return;
 
     auto lit = makeFaceImage();
@@ -238,7 +239,7 @@ void QSDW_DbfsMeterComponent::renderFaces()
         drawLitFace (g);
     }
 
-    storeFaces (keys, lit, makeUnlitFrom (lit));
+    storeFaces (keys, lit, makeUnlitFrom (lit), makeMaskImage (maskPath));
 }
 
 void QSDW_DbfsMeterComponent::drawLitFace (juce::Graphics& g) const

@@ -82,7 +82,7 @@ private:
     juce::Path maskPath, rmsNeedlePath, holdPeakNeedlePath;
 
     // The readouts as glyph outlines, laid out when their text changes rather than in paint.
-    juce::Path captionsPath, rmsReadoutPath, peakReadoutPath;
+    juce::Path rmsCaptionPath, peakCaptionPath, rmsReadoutPath, peakReadoutPath;
     ReadoutChars rmsShown {}, peakShown {};
     bool readoutsChanged = false;
     float paintedHoldPeakAngle, paintedRmsAngle;

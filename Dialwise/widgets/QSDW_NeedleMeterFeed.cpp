@@ -77,6 +77,14 @@ void QSDW_NeedleMeterFeed::stepShift() noexcept
 
 void QSDW_NeedleMeterFeed::advance (double dt)
 {
+    update (dt);
+
+    if (meter != nullptr)
+        meter->repaintChanges();
+}
+
+void QSDW_NeedleMeterFeed::update (double dt)
+{
     if (meter == nullptr)
         return;
 
@@ -122,7 +130,6 @@ void QSDW_NeedleMeterFeed::advance (double dt)
     meter->setPeakValue1 (record.peakMarker[c]);
     meter->setValue3 (record.rmsNeedle[c]);
     meter->setPeakValue2 (record.rmsMarker[c]);
-    meter->repaintChanges();
 }
 
 void QSDW_NeedleMeterFeed::resetDisplay()

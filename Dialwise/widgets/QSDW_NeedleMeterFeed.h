@@ -63,8 +63,12 @@ public:
         louder one. */
     void setLayout (bool single, int channel) noexcept;
 
-    /** One frame, `dt` seconds after the previous one: reads, feeds the meter, repaints its changes. */
+    /** One frame, `dt` seconds after the previous one: update, then the meter repaints its changes. */
     void advance (double dt);
+
+    /** One frame without the repaint: reads the source and feeds the meter, whose changes are then
+        waiting (QSDW_AnalogMeterInterface::getChanges). */
+    void update (double dt);
 
     /** Frames from `frames` while the meter is visible (from now on, if it is). */
     void attachFrames (juce::QsAnimationFrameSource& frames);

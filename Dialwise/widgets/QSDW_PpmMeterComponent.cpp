@@ -75,6 +75,9 @@ void QSDW_PpmMeterComponent::resized()
     drawScale = 1.0f;
     pivot = { 0.5f * w, 1.044f * h };
     needlePath = makeNeedlePath (2.2f, 0.32f * h);
+
+    // The needle passes under the frame only below the window, whose bottom edge is 34 pixels up.
+    overlayArea = juce::Rectangle<int> (0, juce::roundToInt (h) - 35, getWidth(), 35).getIntersection (getLocalBounds());
 }
 
 void QSDW_PpmMeterComponent::paint (juce::Graphics& g)
@@ -82,14 +85,14 @@ void QSDW_PpmMeterComponent::paint (juce::Graphics& g)
     paintFace (g);
     g.setColour (needleColour);
     fillNeedle (g, needlePath, needleAngle);
-    paintFaceSizedImage (g, overlayImage);
+    paintOverlay (g);
 }
 
 void QSDW_PpmMeterComponent::renderFaces()
 {
     const FaceKeys keys { ppmMeterLitKey, ppmMeterUnlitKey, ppmMeterOverlayKey };
 
-    if (! canRenderFaces() || takeCachedFaces (keys, &overlayImage))
+    if (! canRenderFaces() || takeCachedFaces (keys))
         return;
 
     auto overlay = makeFaceImage();
@@ -107,7 +110,6 @@ void QSDW_PpmMeterComponent::renderFaces()
         drawFrame (g);
     }
 
-    overlayImage = overlay;
     storeFaces (keys, lit, makeUnlitFrom (lit), overlay);
 }
 

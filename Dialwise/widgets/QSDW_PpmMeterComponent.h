@@ -27,13 +27,11 @@ public:
     void resized() override;
 
     juce::Colour getNeedleColour() const noexcept { return needleColour; }
-    const juce::Image& getOverlayImage() const noexcept { return overlayImage; }
 
 private:
     void drawLitFace (juce::Graphics& g) const;
     void drawFrame (juce::Graphics& g) const;
 
-    juce::Image overlayImage;
     juce::Colour needleColour;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QSDW_PpmMeterComponent)

@@ -13,6 +13,7 @@ namespace
 
 constexpr juce::int64 vu1MeterLitKey = 0x0123456789012345;
 constexpr juce::int64 vu1MeterUnlitKey = 0x0123450089012345;
+constexpr juce::int64 vu1MeterMaskKey = 0x0123456789A5C0DE;
 
 enum class Vu1Sign
 {
@@ -76,6 +77,7 @@ void QSDW_Vu1MeterComponent::resized()
     pivot = { 0.5f * w, 1.05f * h };
     needlePath = makeNeedlePath (1.925f, 0.2f * h + 5.0f);
     maskPath = NeedleMeterBezel::makeHoodMask (w, h, drawScale);
+    overlayArea = NeedleMeterBezel::getHoodArea (w, h, drawScale);
 }
 
 void QSDW_Vu1MeterComponent::paint (juce::Graphics& g)
@@ -83,14 +85,15 @@ void QSDW_Vu1MeterComponent::paint (juce::Graphics& g)
     paintFace (g);
     g.setColour (NeedleMeterPalette::blackNeedle);
     fillNeedle (g, needlePath, needleAngle);
-    g.fillPath (maskPath);
+    paintOverlay (g); // the hood mask
+
 }
 
 void QSDW_Vu1MeterComponent::renderFaces()
 {
-    const FaceKeys keys { vu1MeterLitKey, vu1MeterUnlitKey, 0 };
+    const FaceKeys keys { vu1MeterLitKey, vu1MeterUnlitKey, vu1MeterMaskKey };
 
-    if (! canRenderFaces() || takeCachedFaces (keys, nullptr))
+    if (! canRenderFaces() || takeCachedFaces (keys))
         return;
 
     auto lit = makeFaceImage();
@@ -101,7 +104,7 @@ void QSDW_Vu1MeterComponent::renderFaces()
         drawLitFace (g);
     }
 
-    storeFaces (keys, lit, makeUnlitFrom (lit));
+    storeFaces (keys, lit, makeUnlitFrom (lit), makeMaskImage (maskPath));
 }
 
 void QSDW_Vu1MeterComponent::drawLitFace (juce::Graphics& g) const

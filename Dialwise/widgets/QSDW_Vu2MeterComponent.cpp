@@ -105,6 +105,7 @@ void QSDW_Vu2MeterComponent::resized()
     drawScale = lengthScale;
     pivot = { 0.5f * w, 1.05f * h };
     needlePath = makeNeedlePath (1.925f * drawScale, 0.2f * h + 5.0f * drawScale);
+    overlayArea = getLocalBounds(); // the glass lies over the whole needle
 }
 
 void QSDW_Vu2MeterComponent::paint (juce::Graphics& g)
@@ -112,14 +113,14 @@ void QSDW_Vu2MeterComponent::paint (juce::Graphics& g)
     paintFace (g);
     g.setColour (needleColour);
     fillNeedle (g, needlePath, needleAngle);
-    paintFaceSizedImage (g, overlayImage);
+    paintOverlay (g);
 }
 
 void QSDW_Vu2MeterComponent::renderFaces()
 {
     const FaceKeys keys { vu2MeterLitKey, vu2MeterUnlitKey, vu2MeterOverlayKey };
 
-    if (! canRenderFaces() || takeCachedFaces (keys, &overlayImage))
+    if (! canRenderFaces() || takeCachedFaces (keys))
         return;
 
     auto lit = makeFaceImage();
@@ -145,7 +146,6 @@ void QSDW_Vu2MeterComponent::renderFaces()
         drawGlass (g);
     }
 
-    overlayImage = overlay;
     storeFaces (keys, lit, unlit, overlay);
 }
 

@@ -28,14 +28,12 @@ public:
     void resized() override;
 
     juce::Colour getNeedleColour() const noexcept { return needleColour; }
-    const juce::Image& getOverlayImage() const noexcept { return overlayImage; }
 
 private:
     struct FaceColours;
     void drawFace (juce::Graphics& g, const FaceColours& colours) const;
     void drawGlass (juce::Graphics& g) const;
 
-    juce::Image overlayImage;
     juce::Colour needleColour;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QSDW_Vu2MeterComponent)

@@ -4,6 +4,7 @@
 #include "Dialwise/widgets/QSDW_DbfsMeterComponent.h"
 #include "tests/Dialwise/widgets/NeedleMeterRig.h"
 #include "tests/gallery/Gallery.h"
+#include "tests/support/TestSupport.h"
 
 namespace
 {
@@ -56,6 +57,9 @@ juce::Image vuGalleryMeter (VuMeterStyle style, bool lit, bool deflected, float 
         rig.playSine (style == VuMeterStyle::ppm ? -6.0f : -4.0f, 60);
     }
 
+    // The first paint at a scale asks for faces of that resolution, which the second one shows.
+    qs::gallery::snapshot (*rig.meter, scale);
+    qs::test::pumpPendingMessages();
     return qs::gallery::snapshot (*rig.meter, scale);
 }
 

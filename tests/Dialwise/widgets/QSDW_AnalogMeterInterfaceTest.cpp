@@ -286,23 +286,39 @@ TEST (QSDW_AnalogMeterInterface, MetersOfOneStyleAndSizeShareTheirFacesAndOtherS
     }
 }
 
-TEST (QSDW_AnalogMeterInterface, APaintFinerThanTheFacesHasThemDrawnAgainFiner)
+TEST (QSDW_AnalogMeterInterface, APaintAtAnotherResolutionHasTheFacesDrawnForIt)
 {
-    const auto meter = analogMeterLaidOut (VuMeterStyle::vu1);
-    ASSERT_FLOAT_EQ (meter->getFaceResolution(), 2.0f);
+    for (const auto style : analogMeterStyles)
+    {
+        SCOPED_TRACE (analogMeterStyleName (style));
+        const auto meter = analogMeterLaidOut (style);
+        meter->setLit (true);
+        ASSERT_FLOAT_EQ (meter->getFaceResolution(), 2.0f);
 
-    // Scale 1.0 and 2.0 are covered by the faces as they are.
-    qs::test::renderComponent (*meter, 1.0f);
-    qs::test::renderComponent (*meter, 2.0f);
-    qs::test::pumpPendingMessages();
-    EXPECT_FLOAT_EQ (meter->getFaceResolution(), 2.0f);
+        // Scale 2.0 is what the faces have.
+        const auto atTwo = qs::test::renderComponent (*meter, 2.0f);
+        qs::test::pumpPendingMessages();
+        EXPECT_FLOAT_EQ (meter->getFaceResolution(), 2.0f);
 
-    // A cell that shows the meter larger at scale 2.0: about three pixels per meter pixel.
-    qs::test::renderComponent (*meter, 2.9f);
-    qs::test::pumpPendingMessages();
-    EXPECT_FLOAT_EQ (meter->getFaceResolution(), 3.0f);
-    EXPECT_EQ (meter->getLitFace().getWidth(), 3 * meter->getWidth());
-    EXPECT_EQ (meter->getUnlitFace().getHeight(), 3 * meter->getHeight());
+        // Scale 1.0 and a cell that shows the meter larger at the editor's scale 2.0: after the paint
+        // the faces (and the overlay) are drawn again for it, and a paint then copies their pixels.
+        for (const auto scale : { 1.0f, 2.65f })
+        {
+            const auto resampled = qs::test::renderComponent (*meter, scale);
+            qs::test::pumpPendingMessages();
+            EXPECT_NEAR (meter->getFaceResolution(), scale, 0.01f); // the snapshot rounds its size
+            EXPECT_EQ (meter->getLitFace().getWidth(), juce::roundToInt (scale * static_cast<float> (meter->getWidth())));
+            EXPECT_EQ (meter->getUnlitFace().getHeight(), juce::roundToInt (scale * static_cast<float> (meter->getHeight())));
+            EXPECT_EQ (meter->getOverlayImage().getWidth(), meter->getLitFace().getWidth());
+
+            // The face drawn for the resolution shows the same picture as the one resampled to it.
+            const auto copied = qs::test::renderComponent (*meter, scale);
+            const auto centre = copied.getBounds().getCentre().translated (0, -copied.getHeight() / 4);
+            EXPECT_TRUE (qs::test::coloursClose (copied.getPixelAt (centre.x, centre.y), resampled.getPixelAt (centre.x, centre.y), 24));
+        }
+
+        static_cast<void> (atTwo);
+    }
 }
 
 TEST (QSDW_AnalogMeterInterface, PaintShowsTheNeedleWhereItsAngleSaysAtScaleOneAndTwo)
