@@ -20,7 +20,7 @@ juce::Path makeWindow (float w, float h, float s);
 juce::Path makePivotPlate (float w, float h, float s);
 
 /** The hood mask (even-odd): the whole meter but the window, plus a low hood 117s wide over the
-    needle roots, whose top lies at h - 36.0244s. Paint fills it black last. */
+    needle roots, whose top lies at h - 36.0244s. It is black and lies over the needles. */
 juce::Path makeHoodMask (float w, float h, float s);
 
 /** The part of the hood mask that needles can pass under: the hood over their roots and the

@@ -137,8 +137,8 @@ public:
     const juce::Image& getLitFace() const noexcept { return litFace; }
     const juce::Image& getUnlitFace() const noexcept { return unlitFace; }
 
-    /** What the style draws over its needles (null until renderFaces for PPM, VU 2; the hood mask of
-        VU 1 and dBFS), at the faces' resolution. */
+    /** What the style draws over its needles (the frame of PPM, the glass of VU 2, the hood mask of
+        VU 1 and dBFS) at the faces' resolution; null until renderFaces. */
     const juce::Image& getOverlayImage() const noexcept { return overlayImage; }
 
     /** Pixels of the face images per component pixel. */

@@ -11,7 +11,7 @@
 namespace
 {
 
-using Source = QSDW_NeedleMeterFeed::Source;
+using NeedleFeedSource = QSDW_NeedleMeterFeed::Source;
 using qs::test::NeedleMeterRig;
 
 const char* needleFeedStyleName (VuMeterStyle style)
@@ -52,7 +52,7 @@ TEST (QSDW_NeedleMeterFeed, TheOwnInputAtMinus20DbfsRestsEachNeedleOnItsMarkShif
     {
         SCOPED_TRACE (juce::String (needleFeedStyleName (row.style)) + " shifted by " + juce::String (row.shift));
         NeedleMeterRig rig (row.style, row.shift);
-        rig.feed.selectSource (Source::local, juce::NodeEntry::mono);
+        rig.feed.selectSource (NeedleFeedSource::local, juce::NodeEntry::mono);
         rig.playSine (-20.0f, 90);
 
         EXPECT_FLOAT_EQ (rig.feed.getShownShift(), row.shift);
@@ -93,8 +93,8 @@ TEST (QSDW_NeedleMeterFeed, ANodeOnATestSegmentDrivesTheNeedleTheSameWay)
     meter->setSize (380, 228);
     QSDW_NeedleMeterFeed feed (*meter, VuMeterStyle::vu1, rig.main->getVuPipeline(), updater);
     const auto entry = juce::NodeEntry::fromNaValue (rig.params().getNaValue (429));
-    ASSERT_EQ (QSDW_NeedleMeterFeed::sourceFor (entry, rig.manager().getOwnInstanceId()), Source::node);
-    feed.selectSource (Source::node, entry.channelMode);
+    ASSERT_EQ (QSDW_NeedleMeterFeed::sourceFor (entry, rig.manager().getOwnInstanceId()), NeedleFeedSource::node);
+    feed.selectSource (NeedleFeedSource::node, entry.channelMode);
 
     for (int frame = 0; frame < 90; ++frame)
     {
@@ -121,9 +121,9 @@ TEST (QSDW_NeedleMeterFeed, WithNoNodeTheNeedleFallsWithBallisticsOfItsOwnAndLea
     // A needle shown loud, then left without a node; its cell's node reader meanwhile serves the
     // unit (its reader thread ticks it) just like a reader nobody falls beside.
     NeedleMeterRig rig (VuMeterStyle::vu1);
-    rig.feed.selectSource (Source::local, juce::NodeEntry::mono);
+    rig.feed.selectSource (NeedleFeedSource::local, juce::NodeEntry::mono);
     rig.playSine (0.0f, 60);
-    rig.feed.selectSource (Source::fall, juce::NodeEntry::mono);
+    rig.feed.selectSource (NeedleFeedSource::fall, juce::NodeEntry::mono);
     const auto start = rig.meter->getNeedleAngle();
     ASSERT_GT (start, 6.3f);
 
@@ -175,9 +175,9 @@ TEST (QSDW_NeedleMeterFeed, ANeedleFallsAlikeAt30And144FramesASecond)
     const auto fallen = [] (int framesPerSecond)
     {
         auto rig = std::make_unique<NeedleMeterRig> (VuMeterStyle::vu2);
-        rig->feed.selectSource (Source::local, juce::NodeEntry::mono);
+        rig->feed.selectSource (NeedleFeedSource::local, juce::NodeEntry::mono);
         rig->playSine (0.0f, 60);
-        rig->feed.selectSource (Source::fall, juce::NodeEntry::mono);
+        rig->feed.selectSource (NeedleFeedSource::fall, juce::NodeEntry::mono);
 
         for (int frame = 0; frame < framesPerSecond / 2; ++frame) // half a second
             rig->feed.advance (1.0 / framesPerSecond);
@@ -218,7 +218,7 @@ TEST (QSDW_NeedleMeterFeed, TheEntrysChannelModeAndTheLayoutChooseTheChannel)
     {
         SCOPED_TRACE (juce::String (row.mode) + (row.single ? " single " : " quad ") + juce::String (row.channel));
         NeedleMeterRig rig (VuMeterStyle::dbfs);
-        rig.feed.selectSource (Source::local, row.mode);
+        rig.feed.selectSource (NeedleFeedSource::local, row.mode);
         rig.feed.setLayout (row.single, row.channel);
         rig.playSine (-20.0f, -10.0f, 60);
         EXPECT_NEAR (rig.meter->getNeedleValue(), row.shown, 0.05f);
@@ -228,7 +228,7 @@ TEST (QSDW_NeedleMeterFeed, TheEntrysChannelModeAndTheLayoutChooseTheChannel)
 TEST (QSDW_NeedleMeterFeed, ANewShiftOfTheSourceIsShownAfterARampOf15Frames)
 {
     NeedleMeterRig rig (VuMeterStyle::vu1, 4.0f);
-    rig.feed.selectSource (Source::local, juce::NodeEntry::mono);
+    rig.feed.selectSource (NeedleFeedSource::local, juce::NodeEntry::mono);
 
     // A new feed starts at its source's shift.
     rig.idleFrames (1);
@@ -247,7 +247,7 @@ TEST (QSDW_NeedleMeterFeed, ANewShiftOfTheSourceIsShownAfterARampOf15Frames)
     EXPECT_FLOAT_EQ (rig.feed.getShownShift(), 10.0f);
 
     // Falling without a source, the needle keeps to the style's shift, which is the local engine's.
-    rig.feed.selectSource (Source::fall, juce::NodeEntry::mono);
+    rig.feed.selectSource (NeedleFeedSource::fall, juce::NodeEntry::mono);
     rig.idleFrames (240);
     EXPECT_FLOAT_EQ (rig.feed.getShownShift(), 10.0f);
     EXPECT_NEAR (rig.meter->getNeedleValue(), -22.0f, 0.05f); // the shifted floor plus the shift: the scale's
@@ -261,9 +261,9 @@ TEST (QSDW_NeedleMeterFeed, FramesRunWhileTheMeterIsVisibleAndTakeTheirTimeFromT
 
     for (auto* rig : { &framed, &byHand })
     {
-        rig->feed.selectSource (Source::local, juce::NodeEntry::mono);
+        rig->feed.selectSource (NeedleFeedSource::local, juce::NodeEntry::mono);
         rig->playSine (0.0f, 60);
-        rig->feed.selectSource (Source::fall, juce::NodeEntry::mono);
+        rig->feed.selectSource (NeedleFeedSource::fall, juce::NodeEntry::mono);
     }
 
     qs::test::ManualFrameSource frames;
@@ -296,7 +296,7 @@ TEST (QSDW_NeedleMeterFeed, FramesRunWhileTheMeterIsVisibleAndTakeTheirTimeFromT
 TEST (QSDW_NeedleMeterFeed, AResetDropsTheRecordAndTheReadoutsToANewOnesValues)
 {
     NeedleMeterRig rig (VuMeterStyle::dbfs);
-    rig.feed.selectSource (Source::local, juce::NodeEntry::mono);
+    rig.feed.selectSource (NeedleFeedSource::local, juce::NodeEntry::mono);
     rig.playSine (-6.0f, 60);
     auto& dbfs = dynamic_cast<QSDW_DbfsMeterComponent&> (*rig.meter);
     ASSERT_NEAR (dbfs.getPeakReadoutValue(), -6.0f, 0.05f);
