@@ -20,6 +20,7 @@ inline constexpr int vuStyle = 346;
 inline constexpr int vu1ReferenceShift = 388;
 inline constexpr int vu2ReferenceShift = 389;
 inline constexpr int ppmReferenceShift = 390;
+inline constexpr int vuKeepMaximum = 493;        // the dBFS meter's text values keep their maximum
 inline constexpr int lufsPlayLeft = 369;          // + 7 × side, as the three below
 inline constexpr int lufsAutoPlayLeft = 370;
 inline constexpr int lufsPropertyButtonLeft = 371;

@@ -422,6 +422,12 @@ void Dwis_PluginInstance::paramChanged (int id, juce::var value)
             applyVuReferenceShift();
             break;
 
+        case DwisNa::vuKeepMaximum:
+            // The one writer of the engine's keep-maximum flag, as of its shift: the screens and the
+            // unit's bridge show what the engine holds.
+            vuPipeline.engine().getNeedleResponse().setMarkersOff (static_cast<bool> (value));
+            break;
+
         case 359: case 360:
             if (isOwnNodeEntry (DwisNa::dorroughEntryLeft + (id == 360 ? 1 : 0)))
                 if (const auto type = static_cast<int> (value); type != dorr.getScaleType())

@@ -626,7 +626,7 @@ void Dwis_NodesManager::setNodeParamListening (bool on)
 
     listen (vuStyleParam, true);
 
-    for (const auto id : { DwisNa::vu1ReferenceShift, DwisNa::vu2ReferenceShift, DwisNa::ppmReferenceShift })
+    for (const auto id : { DwisNa::vu1ReferenceShift, DwisNa::vu2ReferenceShift, DwisNa::ppmReferenceShift, DwisNa::vuKeepMaximum })
         listen (id, true);
     listen (vuVariantParam[0], true);
     listen (vuVariantParam[1], true);
@@ -881,6 +881,17 @@ void Dwis_NodesManager::paramChanged (int id, juce::var value)
     if (isVuReferenceShiftParam (id))
     {
         applyVuReferenceShifts (*this, params);
+        return;
+    }
+
+    if (id == DwisNa::vuKeepMaximum)
+    {
+        // The manager is the one writer of its VU readers' keep-maximum flag, as of their shift.
+        for (int side = 0; side < 2; ++side)
+            for (int cell = 0; cell < 4; ++cell)
+                if (auto* p = dynamic_cast<ShmPipeline_VU_dbfs*> (getPipeline (quadVuEntryParamId (side, cell))))
+                    p->getKindUpdater().setKeepMaximum (static_cast<bool> (value));
+
         return;
     }
 

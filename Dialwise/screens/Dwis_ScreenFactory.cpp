@@ -2,9 +2,9 @@
 
 #include "Dialwise/Dwis_PluginInstance.h"
 #include "Dialwise/screens/Dwis_InterimScreen.h"
-#include "Dialwise/screens/Dwis_InterimVuScreen.h"
 #include "Dialwise/screens/Dwis_ScreenAnimator.h"
 #include "Dialwise/screens/QSDW_PlaceholderScreens.h"
+#include "Dialwise/screens/QSDW_VuScr.h"
 
 namespace
 {
@@ -26,8 +26,8 @@ std::unique_ptr<Dwis_ScreenInterface> createScreen (int type, int side, Dwis_Plu
 
     if (type == 14)
     {
-        auto& params = processor.getDwisParamsManager();
-        return std::make_unique<Dwis_InterimVuScreen> (params, animator, 0, static_cast<int> (params.getNaValue (vuStyleId)), 4, 0);
+        const auto style = juce::QsParamsManager::naValueAsInt (processor.getDwisParamsManager().getNaValue (vuStyleId));
+        return std::make_unique<QSDW_VuScr> (QSDW_VuScreenContext::of (processor, animator), 0, style, 4, 0);
     }
 
     return std::make_unique<Dwis_InterimScreen> (type);

@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <utility>
 #include <vector>
 
 namespace
@@ -77,6 +78,24 @@ QSDW_DbfsMeterComponent::QSDW_DbfsMeterComponent()
 QSDW_DbfsMeterComponent::~QSDW_DbfsMeterComponent() = default;
 
 //==================================================================================================
+void QSDW_DbfsMeterComponent::setShowRmsNeedle (bool show)
+{
+    if (std::exchange (showRmsNeedle, show) != show)
+        repaint();
+}
+
+void QSDW_DbfsMeterComponent::setShowHoldPeakNeedle (bool show)
+{
+    if (std::exchange (showHoldPeakNeedle, show) != show)
+        repaint();
+}
+
+void QSDW_DbfsMeterComponent::setShowTextValues (bool show)
+{
+    if (std::exchange (showTextValues, show) != show)
+        repaint();
+}
+
 void QSDW_DbfsMeterComponent::resetValues()
 {
     rmsReadoutValue = peakReadoutValue = restingInputDb;

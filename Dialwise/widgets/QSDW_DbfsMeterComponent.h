@@ -33,9 +33,10 @@ public:
         else |v| with one decimal. */
     static juce::String readoutText (float decibels, float limit);
 
-    void setShowRmsNeedle (bool show) override { showRmsNeedle = show; }
-    void setShowHoldPeakNeedle (bool show) override { showHoldPeakNeedle = show; }
-    void setShowTextValues (bool show) override { showTextValues = show; }
+    /** Each repaints the meter when it changes what is drawn: the frames repaint only what moves. */
+    void setShowRmsNeedle (bool show) override;
+    void setShowHoldPeakNeedle (bool show) override;
+    void setShowTextValues (bool show) override;
 
     /** Both readouts to -181 dB; the needles keep their values. */
     void resetValues() override;

@@ -89,22 +89,30 @@ void QSDW_NeedleMeterFeed::update (double dt)
         return;
 
     stepShift();
+    auto& values = *record;
 
-    switch (source)
+    if (const auto lead = leaderRecord.lock())
     {
-        case Source::local:
-            local.readForCallingThread (record);
-            break;
+        values = *lead;
+    }
+    else
+    {
+        switch (source)
+        {
+            case Source::local:
+                local.readForCallingThread (values);
+                break;
 
-        case Source::node:
-            node.readForCallingThread (record);
-            break;
+            case Source::node:
+                node.readForCallingThread (values);
+                break;
 
-        case Source::fall:
-            fall.setReferenceShift (shift);
-            fall.setMarkersOff (local.engine().getNeedleResponse().areMarkersOff());
-            fall.advance (record, dt);
-            break;
+            case Source::fall:
+                fall.setReferenceShift (shift);
+                fall.setMarkersOff (local.engine().getNeedleResponse().areMarkersOff());
+                fall.advance (values, dt);
+                break;
+        }
     }
 
     std::size_t c = 0;
@@ -116,8 +124,8 @@ void QSDW_NeedleMeterFeed::update (double dt)
     else if (channelMode == juce::NodeEntry::stereo && ! singleLayout)
     {
         // The quad layout shows the louder channel of a stereo source.
-        for (auto* values : { &record.peakNeedle, &record.heldPeakNeedle, &record.rmsNeedle, &record.peakMarker, &record.rmsMarker })
-            (*values)[0] = std::max ((*values)[0], (*values)[1]);
+        for (auto* pair : { &values.peakNeedle, &values.heldPeakNeedle, &values.rmsNeedle, &values.peakMarker, &values.rmsMarker })
+            (*pair)[0] = std::max ((*pair)[0], (*pair)[1]);
     }
     else if (channelMode != juce::NodeEntry::mono && channelMode != juce::NodeEntry::leftChannel)
     {
@@ -125,16 +133,22 @@ void QSDW_NeedleMeterFeed::update (double dt)
     }
 
     meter->setFrameStep (dt);
-    meter->setValue1 (shift + record.peakNeedle[c]);
-    meter->setValue2 (record.heldPeakNeedle[c]);
-    meter->setPeakValue1 (record.peakMarker[c]);
-    meter->setValue3 (record.rmsNeedle[c]);
-    meter->setPeakValue2 (record.rmsMarker[c]);
+    meter->setValue1 (shift + values.peakNeedle[c]);
+    meter->setValue2 (values.heldPeakNeedle[c]);
+    meter->setPeakValue1 (values.peakMarker[c]);
+    meter->setValue3 (values.rmsNeedle[c]);
+    meter->setPeakValue2 (values.rmsMarker[c]);
+}
+
+void QSDW_NeedleMeterFeed::followRecordOf (const QSDW_NeedleMeterFeed& leader)
+{
+    if (&leader != this)
+        leaderRecord = leader.record;
 }
 
 void QSDW_NeedleMeterFeed::resetDisplay()
 {
-    record = Record {};
+    *record = Record {};
     fall.expireHolds();
 
     if (meter != nullptr)

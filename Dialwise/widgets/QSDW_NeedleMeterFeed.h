@@ -28,6 +28,10 @@
     Channels: a right-channel entry shows channel 1, a mono or left one channel 0; a stereo entry
     shows `channel` in the single layout and the louder of the two in the quad layout.
 
+    A VU span shows one meter on both screens: the feed of the second screen follows the record of
+    the first (followRecordOf), which the first one's frames fill, and reads no source of its own;
+    it shows its own channel of it. Should the first feed go before it, it reads its source again.
+
     Frames: attachFrames takes frames from a frame source while the meter is visible, with the time
     step from the source's clock (the first one 1/30 s).
 
@@ -70,6 +74,13 @@ public:
         waiting (QSDW_AnalogMeterInterface::getChanges). */
     void update (double dt);
 
+    /** From now on shows what `leader` reads (its record as its last frame left it) instead of
+        reading a source, for as long as the leader exists. */
+    void followRecordOf (const QSDW_NeedleMeterFeed& leader);
+
+    /** Whether a leader's record is being shown. */
+    bool isFollowing() const noexcept { return ! leaderRecord.expired(); }
+
     /** Frames from `frames` while the meter is visible (from now on, if it is). */
     void attachFrames (juce::QsAnimationFrameSource& frames);
 
@@ -78,7 +89,7 @@ public:
     void resetDisplay();
 
     Source getSource() const noexcept { return source; }
-    const Record& getRecord() const noexcept { return record; }
+    const Record& getRecord() const noexcept { return *record; }
 
     /** The shift added to the main needle at the last frame (dB). */
     float getShownShift() const noexcept { return shift; }
@@ -101,7 +112,9 @@ private:
     LocalPipeline& local;
     Shm_Updater_VU_dbfs& node;
 
-    Record record;
+    // Shared with the feeds that follow this one; they only read it, on the same thread.
+    std::shared_ptr<Record> record = std::make_shared<Record>();
+    std::weak_ptr<const Record> leaderRecord;
     FallResponse fall;
     Source source = Source::fall;
     int channelMode = juce::NodeEntry::mono;

@@ -19,7 +19,7 @@ constexpr Mask measuredKinds[] { Kinds::kMeter, Kinds::levels, Kinds::loudness, 
                                  Kinds::correlation10, Kinds::correlation3, Kinds::vuNeedles, Kinds::dorrough };
 
 /** The ids the processor listens to from its construction on. */
-const std::set<int> alwaysListened { 510, 511, 80, 120, 369, 376, 370, 377, 288, 294, 346, 388, 389, 390, 416, 418, 417, 419 };
+const std::set<int> alwaysListened { 510, 511, 80, 120, 369, 376, 370, 377, 288, 294, 346, 388, 389, 390, 493, 416, 418, 417, 419 };
 
 /** The node entry of meter 0 of a kind on a side. */
 int firstEntryOf (Mask kind, int side)
@@ -367,4 +367,30 @@ TEST (LocalMeterSelection, TheVuStylesShiftHasOneOwnerForTheOwnEngineAndEveryNod
     expectShift (7.0f);
     params.setNaParam (nullptr, 389, 20);
     expectShift (7.0f);
+}
+
+TEST (LocalMeterSelection, TheTextValuesKeepMaximumHasOneOwnerForTheOwnEngineAndEveryNodeReader)
+{
+    // NA 493 on (its default): the PEAK and RMS readouts keep their highest value, in the own engine
+    // and in every VU node reader alike, whether a VU screen is open or not.
+    qs::test::NodesManagerRig rig ("VuKeepMaxOwner");
+    auto& params = rig.params();
+
+    const auto expectKeeping = [&] (bool expected)
+    {
+        EXPECT_EQ (rig.main->getVuPipeline().engine().getNeedleResponse().areMarkersOff(), expected);
+
+        for (int id = 428; id <= 435; ++id)
+        {
+            auto* pipeline = dynamic_cast<ShmPipeline_VU_dbfs*> (rig.manager().getPipeline (id));
+            ASSERT_NE (pipeline, nullptr);
+            EXPECT_EQ (pipeline->getKindUpdater().isKeepingMaximum(), expected) << id;
+        }
+    };
+
+    expectKeeping (true);
+    params.setNaParam (nullptr, 493, false);
+    expectKeeping (false);
+    params.setNaParam (nullptr, 493, 1);
+    expectKeeping (true);
 }
