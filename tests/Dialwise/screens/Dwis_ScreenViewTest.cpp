@@ -373,6 +373,14 @@ TEST_F (ScreenViewTest, AVuStyleChangeRebuildsTheVuScreensLaterWhileAnAnimationR
     EXPECT_EQ (styleOf (Dwis_ScreenView::ownVuSlot), 1);
     EXPECT_EQ (dynamic_cast<QSDW_VuScr*> (view->getScreen (Dwis_ScreenView::ownVuSlot))->getVariant(), 1);
     animator->cancelAllAnimations();
+
+    // A stored style no meter has shows as the nearest one, once: the same style later rebuilds nothing.
+    setNa (346, 9);
+    EXPECT_EQ (styleOf (Dwis_ScreenView::ownVuSlot), 3);
+    const auto* shown = view->getScreen (Dwis_ScreenView::ownVuSlot);
+    setNa (346, 3);
+    view->setScreenType (14);
+    EXPECT_EQ (view->getScreen (Dwis_ScreenView::ownVuSlot), shown);
 }
 
 TEST_F (ScreenViewTest, ACorrelationVariantSelectsItsTypeThroughAPostedCall)

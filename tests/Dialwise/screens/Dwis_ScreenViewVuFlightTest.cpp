@@ -237,6 +237,85 @@ TEST_F (VuFlightTest, AStereoMeterSpansAcrossBothScreensAndReturns)
     EXPECT_EQ (mainView->getNumChildComponents(), 3);
 }
 
+TEST_F (VuFlightTest, AStateLoadShowsItsLayoutAtOnceAndTheMetersFlyFromThere)
+{
+    setNa (428 + 2, vuEntry (55, 0));
+    setNa (432 + 1, vuEntry (56, 1));
+    params().selectScreenMeterType (0, 14);
+    params().selectScreenMeterType (1, 14);
+
+    // A state saved with the left side's cell 2 enlarged and the right side's cell 1 spanned over
+    // both screens (the right side owns the span, so the left shows its meter).
+    switchVu (0, 2);
+    ASSERT_TRUE (finishAnimations());
+    animatorCalls->advance (Dwis_ScreenAnimator::busyPeriodMs);
+    switchVu (1, 1);
+    ASSERT_TRUE (finishAnimations());
+    ASSERT_EQ (static_cast<int> (na (509)), 1);
+    juce::MemoryBlock state;
+    processor.getStateInformation (state);
+
+    const auto load = [&]
+    {
+        processor.setStateInformation (state.getData(), static_cast<int> (state.getSize()));
+        ASSERT_TRUE (qs::test::pumpMessagesUntil ([this] { return ! params().isRestoringState(); }));
+    };
+
+    const auto expectLoadedLayout = [&]
+    {
+        auto& left = view (0);
+        auto* spanned = vuScreenOf (left, Dwis_ScreenView::spannedSlot);
+        auto* rightSingle = vuScreenOf (view (1), Dwis_ScreenView::ownVuSlot);
+        ASSERT_NE (spanned, nullptr);
+        ASSERT_NE (rightSingle, nullptr);
+        EXPECT_FALSE (left.isFlightPending());
+        EXPECT_TRUE (spanned->isVisible());
+        ASSERT_NE (spanned->getCell (1), nullptr);
+        EXPECT_EQ (spanned->getCell (1)->getParentComponent(), spanned);
+        EXPECT_EQ (spanned->getCell (1)->getBounds(), spanned->getSingleBounds());
+        EXPECT_EQ (spanned->getCell (1)->getDescription(), "L");
+        EXPECT_TRUE (spanned->getFeed (1)->isFollowing()); // the right screen's data
+        ASSERT_TRUE (left.getMetersDock().getDockDescription().has_value());
+        EXPECT_EQ (left.getMetersDock().getDockDescription()->ownerSide, 1);
+        EXPECT_EQ (left.getAppliedVuVariant (1), 1);
+        EXPECT_EQ (view (1).getAppliedVuVariant (0), 1);
+    };
+
+    // Both sides back to four, then the state: its layout shows at once, without flights. (The
+    // span's end fades the left side's own screen back in once the meter has landed.)
+    switchVu (1, 4);
+    finishAnimations();
+    ASSERT_TRUE (finishAnimations());
+    animatorCalls->advance (Dwis_ScreenAnimator::busyPeriodMs);
+    switchVu (0, 4);
+    ASSERT_TRUE (finishAnimations());
+    animatorCalls->advance (Dwis_ScreenAnimator::busyPeriodMs);
+    ASSERT_EQ (mainView->getNumChildComponents(), 3);
+    load();
+    expectLoadedLayout();
+
+    // The editor opens anew on the loaded state: the same layout.
+    mainView = std::make_unique<Dwis_MainView> (processor, *animator);
+    mainView->setBounds (0, 0, 1224, 398);
+    expectLoadedLayout();
+
+    // From there the span's meter flies back to the right screen's quad slot, and the left side's
+    // enlarged cell 2 comes back into view.
+    switchVu (1, 4);
+    ASSERT_TRUE (view (0).isFlightPending());
+    finishAnimations();
+    ASSERT_TRUE (finishAnimations());
+    EXPECT_EQ (view (0).getScreen (Dwis_ScreenView::spannedSlot), nullptr);
+    EXPECT_FALSE (view (0).getMetersDock().getDockDescription().has_value());
+    auto* leftSingle = vuScreenOf (view (0), Dwis_ScreenView::ownVuSlot);
+    ASSERT_NE (leftSingle, nullptr);
+    EXPECT_TRUE (leftSingle->isVisible());
+    EXPECT_FLOAT_EQ (leftSingle->getAlpha(), 1.0f);
+    EXPECT_EQ (static_cast<int> (na (16)), 13);
+    EXPECT_EQ (static_cast<int> (na (17)), 14);
+    EXPECT_EQ (mainView->getNumChildComponents(), 3);
+}
+
 TEST_F (VuFlightTest, AScreenOrViewDeletedMidFlightTakesItsMeterAlong)
 {
     setNa (428 + 3, vuEntry (55, 0));
