@@ -350,6 +350,10 @@ void QSDW_VuScr::paramChanged (int id, juce::var value)
 //==============================================================================
 void QSDW_VuScr::mouseDown (const juce::MouseEvent& e)
 {
+    // The reset button lies over the top cells; a press on it is the button's alone.
+    if (resetButton != nullptr && e.eventComponent == resetButton.get())
+        return;
+
     if (context.animator.isBusy())
         return;
 

@@ -392,7 +392,15 @@ TEST_F (VuScrTest, ResetTextValuesDropsEveryCellsRecordAndReadouts)
     auto& meter = dynamic_cast<QSDW_DbfsMeterComponent&> (*screen->getMeter (2));
     ASSERT_NEAR (meter.getPeakReadoutValue(), -3.0f, 0.05f);
 
-    screen->getResetButton()->onClick();
+    // The button lies over the top cells: a press on it enlarges none of them.
+    auto& button = *screen->getResetButton();
+    letTimePass();
+    ASSERT_TRUE (screen->getCell (0)->getBounds().contains (button.getPosition() + juce::Point<int> (20, 25)));
+    pressOn (*screen, button, { 20, 25 });
+    EXPECT_EQ (static_cast<int> (na (485)), 4);
+
+    button.onClick();
+
     for (int i = 0; i < 4; ++i)
         EXPECT_EQ (screen->getFeed (i)->getRecord(), QSDW_NeedleMeterFeed::Record {}) << i;
 
