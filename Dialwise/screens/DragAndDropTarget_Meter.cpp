@@ -147,6 +147,7 @@ DragAndDropTarget_Meter::DragAndDropTarget_Meter (Dwis_PluginInstance& processor
     removeButton.onClick = [this] { removeAssignment(); };
     descriptionLabel.onTextChange = [this] { applyEditedDescription(); };
 
+    descriptionLabel.setFont (meterTargetFont (15.0f)); // the kit's face, until a layout sets its own height
     descriptionLabel.setJustificationType (juce::Justification::centredLeft);
     descriptionLabel.setColour (juce::Label::textColourId, juce::Colours::white);
     descriptionLabel.setColour (juce::Label::textWhenEditingColourId, juce::Colours::white);
@@ -622,9 +623,9 @@ void DragAndDropTarget_Meter::paramChanged (int id, juce::var value)
         if (id == nodeEntryId)
             nodeEntryChanged (value);
         else if (id == nameId)
-            nameChanged (value.toString());
+            applyNodeName (value.toString());
         else if (id == colourId)
-            colourChanged (static_cast<juce::uint32> (juce::QsParamsManager::naValueAsInt (value)));
+            applyNodeColour (static_cast<juce::uint32> (juce::QsParamsManager::naValueAsInt (value)));
     }
 
     onMeterParamChanged (id, value);
@@ -709,7 +710,7 @@ void DragAndDropTarget_Meter::layOutAfterNameChange()
         DragAndDropTarget_Meter::resized();
 }
 
-void DragAndDropTarget_Meter::nameChanged (const juce::String& rawText)
+void DragAndDropTarget_Meter::applyNodeName (const juce::String& rawText)
 {
     // The name as the entry can hold it: whole UTF-8 characters, at most 31 bytes.
     juce::NodeEntry named;
@@ -740,7 +741,7 @@ void DragAndDropTarget_Meter::nameChanged (const juce::String& rawText)
         nodesManager.setInstanceName (currentNode.instanceId, text);
 }
 
-void DragAndDropTarget_Meter::colourChanged (juce::uint32 argb)
+void DragAndDropTarget_Meter::applyNodeColour (juce::uint32 argb)
 {
     const juce::Colour colour (argb | 0xff000000u);
 

@@ -195,8 +195,8 @@ private:
     void highlight();
     void endDragHover();
     void nodeEntryChanged (const juce::var& value);
-    void nameChanged (const juce::String& text);
-    void colourChanged (juce::uint32 argb);
+    void applyNodeName (const juce::String& text);
+    void applyNodeColour (juce::uint32 argb);
     void showName (const juce::String& text);
     void layOutAfterNameChange();
     void setLabelFontHeight (float height);

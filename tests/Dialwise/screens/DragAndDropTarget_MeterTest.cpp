@@ -4,6 +4,7 @@
 #include "Dialwise/screens/DragAndDropTarget_Meter.h"
 
 #include "Dialwise/Dwis_ParamsManager.h"
+#include "Dialwise/screens/Dwis_ScreenView.h"
 #include "tests/Dialwise/screens/MeterTargetTestRig.h"
 #include "tests/support/EditorTestBench.h"
 #include "tests/support/TestSupport.h"
@@ -474,4 +475,30 @@ TEST_F (MeterTarget, TheLabelFollowsTheNodesColourAndNameChangedElsewhere)
     rig->nodes.manager().setInstanceName (meterTargetStereoNode, "Room");
     EXPECT_EQ (target->getDescriptionLabel().getText(), "Room");
     EXPECT_EQ (rig->entryAt (436).getName(), "Room");
+}
+
+TEST_F (MeterTarget, EditingTheLabelHoldsTheScreenViewsDockStill)
+{
+    Dwis_ScreenView view (rig->processor(), 0, *rig->animator, std::make_unique<qs::test::ManualDelayedCalls>());
+    view.setBounds (0, 0, 800, 480);
+    auto target = rig->makeTarget (398);
+    view.addAndMakeVisible (*target);
+    ASSERT_TRUE (dropOnMeterTarget (*target, rig->chip (meterTargetStereoNode, 1)));
+    const auto inBottomBand = [&view] { view.mouseMove (qs::test::makeMouseEvent (view, { 400.0f, 470.0f })); };
+
+    inBottomBand();
+    ASSERT_EQ (view.getDockState(), Dwis_ScreenView::dockRevealPending);
+
+    // While the name is being edited the dock neither rises nor waits to (the label's editor opens
+    // and closes as a double-click and the end of the edit make it, which needs the keyboard focus of
+    // a window: here the label's own calls stand in).
+    ASSERT_TRUE (target->isDescriptionEditable());
+    target->getDescriptionLabel().onEditorShow();
+    EXPECT_EQ (view.getDockState(), Dwis_ScreenView::dockIdle);
+    inBottomBand();
+    EXPECT_EQ (view.getDockState(), Dwis_ScreenView::dockIdle);
+
+    target->getDescriptionLabel().onEditorHide();
+    inBottomBand();
+    EXPECT_EQ (view.getDockState(), Dwis_ScreenView::dockRevealPending);
 }
