@@ -218,8 +218,18 @@ TEST_F (VuFlightTest, AStereoMeterSpansAcrossBothScreensAndReturns)
     EXPECT_EQ (static_cast<int> (na (16)), 13);
     EXPECT_EQ (static_cast<int> (na (17)), 13);
 
-    // The return: the spanned meter flies back across to the right screen's slot, fading to 0.4.
-    switchVu (1, 4);
+    auto& chip = left.getMetersDock().getSpanChip();
+    EXPECT_TRUE (chip.isVisible());
+    EXPECT_FALSE (view (1).getMetersDock().getSpanChip().isVisible());
+    EXPECT_EQ (chip.getTitle(), "R");
+    EXPECT_EQ (chip.getSubtitle(), "VU span");
+    EXPECT_EQ (chip.getBoxText(), "unlink");
+
+    // The return, by the chip's unlink box: the spanned meter flies back across to the right
+    // screen's slot, fading to 0.4.
+    const auto box = chip.getBoxArea().getCentre().toFloat();
+    chip.mouseUp (qs::test::makeMouseEvent (chip, box, {}, 1, false, box));
+    EXPECT_EQ (static_cast<int> (na (486)), 4);
     ASSERT_TRUE (left.isFlightPending());
     EXPECT_EQ (spannedCell.getParentComponent(), mainView.get());
     EXPECT_EQ (spannedCell.getBounds(), leftFull);
@@ -231,6 +241,7 @@ TEST_F (VuFlightTest, AStereoMeterSpansAcrossBothScreensAndReturns)
     EXPECT_EQ (left.getScreen (Dwis_ScreenView::spannedSlot), nullptr);
     EXPECT_EQ (right.getScreen (Dwis_ScreenView::ownVuSlot), nullptr);
     EXPECT_FALSE (left.getMetersDock().getDockDescription().has_value());
+    EXPECT_FALSE (chip.isVisible());
     EXPECT_TRUE (left.getScreen (Dwis_ScreenView::mainSlot)->getScreenComponent().isVisible());
     EXPECT_EQ (static_cast<int> (na (16)), 14);
     EXPECT_EQ (static_cast<int> (na (17)), 14);
@@ -277,6 +288,7 @@ TEST_F (VuFlightTest, AStateLoadShowsItsLayoutAtOnceAndTheMetersFlyFromThere)
         EXPECT_TRUE (spanned->getFeed (1)->isFollowing()); // the right screen's data
         ASSERT_TRUE (left.getMetersDock().getDockDescription().has_value());
         EXPECT_EQ (left.getMetersDock().getDockDescription()->ownerSide, 1);
+        EXPECT_TRUE (left.getMetersDock().getSpanChip().isVisible());
         EXPECT_EQ (left.getAppliedVuVariant (1), 1);
         EXPECT_EQ (view (1).getAppliedVuVariant (0), 1);
     };
