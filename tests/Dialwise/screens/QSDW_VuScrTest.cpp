@@ -7,6 +7,8 @@
 
 #include "Dialwise/screens/QSDW_VuScrCell.h"
 #include "Dialwise/widgets/QSDW_DbfsMeterComponent.h"
+#include "shared/link/ShmPayloadCodec.h"
+#include "tests/Dialwise/link/NodesManagerTestRig.h"
 #include "tests/Dialwise/screens/VuScreenTestRig.h"
 #include "tests/support/EditorTestBench.h"
 
@@ -452,4 +454,52 @@ TEST_F (VuScrTest, TheCellsBubbleStandsLeftOfItsLabelAndMainNamesTheOwnInput)
     ASSERT_TRUE (dbfsCell.isMainLabelShown());
     EXPECT_NEAR (dbfsCell.getMainBubblePath().getBounds().getY(), 800.0f * 14.0f / 380.0f, 0.01f);
     EXPECT_NEAR (dbfsCell.getMainBubblePath().getBounds().getX(), 800.0f * 18.0f / 380.0f, 0.01f);
+}
+
+TEST (VuScrNode, ANodeOnATestSegmentDrivesItsCellAsTheOwnInputDoes)
+{
+    // A node measures a -20 dBFS sine with the real VU engine and publishes each result into its
+    // slot, as a node's writer does; the main plug-in's reader thread is stepped by hand. VU 1 with
+    // -18 dBFS aligned to 0 VU: the cell's needle shows -2 VU, from the manager's shifted reader.
+    qs::test::NodesManagerRig rig ("VuScrNode");
+    rig.manager().cancelDefaultRouting();
+    rig.params().setNaParam (nullptr, 346, 1);
+    rig.params().setNaParam (nullptr, 388, 18);
+    rig.show (1, 14);
+    const auto slot = rig.addNode (0x2002, "Bass");
+    rig.route (432 + 3, 0x2002);
+
+    using Pipeline = Dwis_PluginInstance::VuPipeline;
+    Pipeline node { rig.engineClock };
+    node.engine().setScaleType (1);
+    node.prepare (48000.0, qs::test::PipelineDriver<Pipeline>::maxBlockSize, 2);
+    node.engine().setDataCallback ([&] (const auto& record, double timeStamp)
+    {
+        juce::ShmPayload payload {};
+        juce::ShmPayloadCodec::encode (record, timeStamp, payload);
+        rig.nodeSide.access().publishRecord (slot, 0x0200, payload);
+    });
+    qs::test::PipelineDriver<Pipeline> driver { node, rig.engineClock, 48000.0 };
+
+    qs::test::ManualFrameSource frames;
+    Dwis_ScreenAnimator animator (frames, std::make_unique<qs::test::ManualDelayedCalls>());
+    QSDW_VuScr screen ({ *rig.main, animator, frames }, 1, 1, 4, 1);
+    screen.setVisible (true);
+    auto& meter = *screen.getMeter (3);
+    ASSERT_EQ (screen.getFeed (3)->getSource(), QSDW_NeedleMeterFeed::Source::node);
+    EXPECT_TRUE (meter.isLit());
+
+    for (int frame = 0; frame < 90; ++frame)
+    {
+        driver.feed (2, 800, [] (int, int n)
+        {
+            return static_cast<float> (0.1 * std::sin (qs::test::signals::twoPi * 1000.0 * n / 48000.0));
+        });
+        rig.manager().getWorker().runPass (1.0 / 60.0);
+        frames.frame (17);
+    }
+
+    EXPECT_NEAR (meter.getNeedleValue(), -2.0f, 0.05f);
+    EXPECT_LT (std::abs (meter.getNeedleAngle() - meter.angleFor (-2.0f)), 1.0e-3f);
+    node.engine().setDataCallback ({});
 }
