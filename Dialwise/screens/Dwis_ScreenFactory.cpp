@@ -2,12 +2,12 @@
 
 #include "Dialwise/Dwis_PluginInstance.h"
 #include "Dialwise/screens/Dwis_InterimScreen.h"
-#include "Dialwise/screens/Dwis_InterimVuScreen.h"
 #include "Dialwise/screens/Dwis_ScreenAnimator.h"
 #include "Dialwise/screens/QSDW_CorrScrMB.h"
 #include "Dialwise/screens/QSDW_DorrScr.h"
 #include "Dialwise/screens/QSDW_PlaceholderScreens.h"
 #include "Dialwise/screens/QSDW_RtaScr.h"
+#include "Dialwise/screens/QSDW_VuScr.h"
 #include "Dialwise/widgets/QSDW_MeterContext.h"
 
 namespace
@@ -35,8 +35,8 @@ std::unique_ptr<Dwis_ScreenInterface> createScreen (int type, int side, const QS
 
     if (type == 14)
     {
-        auto& params = context.params;
-        return std::make_unique<Dwis_InterimVuScreen> (params, context.animator, 0, static_cast<int> (params.getNaValue (vuStyleId)), 4, 0);
+        const auto style = juce::QsParamsManager::naValueAsInt (context.params.getNaValue (vuStyleId));
+        return std::make_unique<QSDW_VuScr> (QSDW_VuScreenContext { context.processor, context.animator, context.frames }, 0, style, 4, 0);
     }
 
     return std::make_unique<Dwis_InterimScreen> (type);
