@@ -20,6 +20,11 @@ constexpr int lufsDisplayTicks = 28;
 // A first frame after the bars are shown counts one thirtieth of a second.
 constexpr juce::uint32 lufsDisplayFirstFrameMs = 33;
 
+// The scale image is rendered at the physical scale it is drawn at, within these bounds (a
+// smaller one would blur, a larger one cost memory for nothing).
+constexpr float lufsDisplayMinImageFactor = 0.5f;
+constexpr float lufsDisplayMaxImageFactor = 4.0f;
+
 // The short-term readout shows nothing below the absolute gate.
 constexpr float lufsDisplayShortTermFloor = -70.0f;
 
@@ -459,6 +464,12 @@ juce::String QSDW_LufsComponent::maximumText (float value)
 //==============================================================================
 void QSDW_LufsComponent::rebuildScaleImage()
 {
+    renderScaleImage();
+    repaint();
+}
+
+void QSDW_LufsComponent::renderScaleImage()
+{
     const auto w = getWidth(), h = getHeight();
 
     if (w <= 0 || h <= 0)
@@ -467,11 +478,13 @@ void QSDW_LufsComponent::rebuildScaleImage()
     ebuScale = juce::QsParamsManager::naValueAsInt (paramsManager.getNaValue (ebuScaleId));
     relativeValues = static_cast<bool> (paramsManager.getNaValue (relativeId));
 
-    scaleImage = juce::Image (juce::Image::ARGB, 2 * w, 2 * h, true);
+    scaleImage = juce::Image (juce::Image::ARGB, juce::roundToInt (scaleImageFactor * static_cast<float> (w)),
+                              juce::roundToInt (scaleImageFactor * static_cast<float> (h)), true);
     juce::Graphics g (scaleImage);
     g.fillAll (ScreenPalette::background);
 
-    const auto f = 2.0f * static_cast<float> (w) / 800.0f;
+    // The layout is given for an 800-pixel-wide display.
+    const auto f = scaleImageFactor * static_cast<float> (w) / 800.0f;
     const auto x0 = 60.0f * f;
     const auto u = (static_cast<float> (w) * f - 120.0f * f) / 27.0f;
     const auto text = [&g] (const juce::String& s, juce::Rectangle<float> area, juce::Justification j)
@@ -504,8 +517,6 @@ void QSDW_LufsComponent::rebuildScaleImage()
         text (momentaryScaleLabel (j), { left, 2.0f * f + 135.0f * f, 40.0f * f, 20.0f * f }, juce::Justification::centredTop);
         text (truePeakScaleLabel (j), { left, 190.0f * f - 25.0f * f - 2.0f * f, 40.0f * f, 20.0f * f }, juce::Justification::centredBottom);
     }
-
-    repaint();
 }
 
 void QSDW_LufsComponent::resized()
@@ -523,8 +534,18 @@ void QSDW_LufsComponent::resized()
 
 void QSDW_LufsComponent::paint (juce::Graphics& g)
 {
+    // Rendered again only when the physical scale changes (a new editor size or display).
+    const auto factor = juce::jlimit (lufsDisplayMinImageFactor, lufsDisplayMaxImageFactor,
+                                      g.getInternalContext().getPhysicalPixelScaleFactor());
+
+    if (std::abs (factor - scaleImageFactor) > 0.001f)
+    {
+        scaleImageFactor = factor;
+        renderScaleImage();
+    }
+
     if (scaleImage.isValid())
-        g.drawImageTransformed (scaleImage, juce::AffineTransform::scale (0.5f), false);
+        g.drawImageTransformed (scaleImage, juce::AffineTransform::scale (1.0f / scaleImageFactor), false);
     else
         g.fillAll (ScreenPalette::background);
 

@@ -34,8 +34,7 @@ class Shm_Updater_LUFS;
     `scaleMax` (the EBU +9 scale -18..+9 or the +18 scale -36..+18, which the loudness screen sets);
     its labels read LU with relative values shown (NA 280 / 281), else the LUFS at the same places
     (-23 LUFS is labelled 0 or -23, and the bar reaches it in both settings). The true-peak bar stands
-    on a fixed scale of -25..+2 dBTP. The scale is rendered into an image of twice the widget's size
-    when the size or a scale setting changes, and drawn at half size.
+    on a fixed scale of -25..+2 dBTP.
 
     Frames come from the frame source and time from its clock, so tests step it by hand. The widget
     reads and draws only while it or one of the readouts it feeds is visible: in the screen's large
@@ -91,7 +90,11 @@ public:
     /** Follows the node entry: a source of its own kind (fallOnly without assignment). */
     void selectSource (bool isAssigned, bool isLocal);
 
-    /** Renders the scale again for the EBU scale (NA 278 / 279) and relative values (NA 280 / 281). */
+    /** Renders the scale again for the EBU scale (NA 278 / 279) and relative values (NA 280 / 281).
+        The scale is an image of the pixels it is drawn on: twice the widget's size until it is first
+        painted, then of the size of the painted widget in physical pixels (the editor's scale times
+        the display's), so that a frame blits it without resampling; a paint at another scale
+        renders it again. */
     void rebuildScaleImage();
 
     /** Starts the measurement afresh: clears the bars, maxima, readouts and time, drops the node
@@ -118,6 +121,7 @@ public:
     bool showsRelativeValues() const noexcept { return relativeValues; }
     int getEbuScale() const noexcept { return ebuScale; }
     const juce::Image& getScaleImage() const noexcept { return scaleImage; }
+    float getScaleImageFactor() const noexcept { return scaleImageFactor; }
 
     /** The filled parts of the two bars as they are drawn now (empty when nothing is drawn). */
     juce::Rectangle<float> getMomentaryBarFill() const noexcept;
@@ -161,6 +165,7 @@ private:
     void updateReadouts (bool& integratedChanged, bool& shortChanged, bool& rangeChanged);
     void clearDrawnValues();
     void refreshMaximumTexts();
+    void renderScaleImage();
     juce::uint32 nowMs() const { return frames.getMillisecondCounter(); }
 
     const int side;
@@ -183,6 +188,7 @@ private:
     juce::qs::dsp_meter::MResponse_LUFS<2> fall; // the decay without a node: the widget's own
 
     juce::Image scaleImage;
+    float scaleImageFactor = 2.0f; // physical pixels per widget pixel of the scale image
     juce::QsTypefaceResolver typefaces;
     juce::Font maximumFont;
     juce::GlyphArrangement momentaryMaxGlyphs, truePeakMaxGlyphs; // laid out when a maximum changes

@@ -111,6 +111,20 @@ struct LufsWidgetRig : NodesManagerRig
                     [this, &driver] { afterPublish (driver); });
     }
 
+    /** Stereo audio through the routed source, frame by frame. */
+    void play (const juce::AudioBuffer<float>& audio)
+    {
+        auto& driver = readsOwnInput() ? ownDriver : nodeDriver;
+        const auto start = driver.position;
+
+        driver.run (audio.getNumSamples(), [&audio, start] (juce::AudioBuffer<float>& b, std::int64_t first)
+        {
+            for (int c = 0; c < b.getNumChannels(); ++c)
+                b.copyFrom (c, 0, audio, c % audio.getNumChannels(), static_cast<int> (first - start), b.getNumSamples());
+        },
+        [this, &driver] { afterPublish (driver); });
+    }
+
     /** `seconds` of silence through the routed source, frame by frame. */
     void silence (double seconds)
     {

@@ -382,8 +382,8 @@ TEST (QSDW_LufsComponent, PaintsTheBarsAtBothScales)
     lufsDisplayStartMeasuring (rig, false);
     rig.play ({ { -23.0, 2.0 } });
 
-    EXPECT_EQ (w.getScaleImage().getWidth(), 1600);
-    EXPECT_EQ (w.getScaleImage().getHeight(), 960);
+    // Rendered at twice the size until the first paint, then at the size it is drawn at.
+    EXPECT_EQ (w.getScaleImage().getBounds(), juce::Rectangle<int> (0, 0, 1600, 960));
 
     const auto end = w.getMomentaryBarFill().getRight();
     const auto peakEnd = w.getTruePeakBarFill().getRight();
@@ -394,6 +394,7 @@ TEST (QSDW_LufsComponent, PaintsTheBarsAtBothScales)
     for (const auto scale : { 1.0f, 2.0f })
     {
         const auto image = qs::test::renderComponent (w, scale);
+        EXPECT_EQ (w.getScaleImage().getBounds(), juce::Rectangle<int> (0, 0, juce::roundToInt (800 * scale), juce::roundToInt (480 * scale)));
         const auto at = [&image, scale] (float x, float y) { return image.getPixelAt (juce::roundToInt (x * scale), juce::roundToInt (y * scale)); };
 
         // Between two ticks, inside and past the end of each bar.
