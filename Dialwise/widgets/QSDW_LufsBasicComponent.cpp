@@ -2,6 +2,12 @@
 
 #include "Dialwise/widgets/QSDW_LufsPalette.h"
 
+namespace
+{
+// How far a text may be narrowed to fit its area before it is cut.
+constexpr float lufsReadoutMinimumTextScale = 0.8f;
+} // namespace
+
 QSDW_LufsBasicComponent::QSDW_LufsBasicComponent (const juce::String& componentName)
     : juce::Component (componentName), valueColour (QSDW_LufsPalette::loudness)
 {
@@ -68,13 +74,14 @@ void QSDW_LufsBasicComponent::paint (juce::Graphics& g)
     const std::array<juce::Justification, 4> placements { juce::Justification::topLeft, juce::Justification::bottomLeft,
                                                           juce::Justification::topRight, juce::Justification::bottomRight };
 
+    // One line each; a text a little too wide is narrowed, a longer one cut with an ellipsis.
     for (size_t i = 0; i < corners.size(); ++i)
     {
         g.setColour (smallTextColours[i]);
-        g.drawText (*corners[i].first, corners[i].second, placements[i], true);
+        g.drawFittedText (*corners[i].first, corners[i].second, placements[i], 1, lufsReadoutMinimumTextScale);
     }
 
     g.setFont (valueFont);
     g.setColour (valueColour);
-    g.drawText (valueText, valueArea, juce::Justification::centred, true);
+    g.drawFittedText (valueText, valueArea, juce::Justification::centred, 1, lufsReadoutMinimumTextScale);
 }

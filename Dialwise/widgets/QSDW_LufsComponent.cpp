@@ -334,6 +334,9 @@ void QSDW_LufsComponent::resetMeasurement()
 
     currentData = {};
     shownData = {};
+
+    // The range readout shows "---" now, so the first range measured (also 0.0) counts as a change.
+    shownData.loudnessRange = -1.0f;
     refreshMaximumTexts();
 }
 

@@ -278,7 +278,9 @@ TEST (QSDW_LufsComponent, ResetMeasurementRestartsTheSourceAndClearsTheReadouts)
         rig.integrated.setHighlighted (true);
 
         w.resetMeasurement();
-        EXPECT_EQ (w.getShownData(), LufsRig::Record {});
+        auto rest = LufsRig::Record {};
+        rest.loudnessRange = -1.0f;
+        EXPECT_EQ (w.getShownData(), rest);
         EXPECT_EQ (w.getTimerTenths(), 0);
 
         for (auto* readout : { &rig.integrated, &rig.shortTerm, &rig.range })
@@ -299,6 +301,17 @@ TEST (QSDW_LufsComponent, ResetMeasurementRestartsTheSourceAndClearsTheReadouts)
         const auto r = rig.sourceRecord();
         EXPECT_EQ (r.integrated, -120.0f) << fromNode;
         EXPECT_EQ (r.truePeakMax, -120.0f) << fromNode;
+
+        // The readouts show the measurement again, the node's steady range of 0.0 included.
+        rig.play ({ { -20.0, 5.0 } });
+        rig.settledFrame();
+
+        if (fromNode)
+        {
+            ASSERT_EQ (rig.sourceRecord().loudnessRange, 0.0f);
+        }
+
+        lufsDisplayExpectReadouts (rig, rig.sourceRecord());
     }
 }
 
