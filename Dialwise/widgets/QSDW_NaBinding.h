@@ -2,6 +2,8 @@
 
 #include "framework/params/QsParamsManager.h"
 
+#include <juce_gui_basics/juce_gui_basics.h>
+
 #include <cstddef>
 #include <functional>
 #include <memory>

@@ -116,7 +116,7 @@ private:
 };
 
 /** A button in its normal, hovered and pressed look, and toggled on when it toggles. */
-void addButtonStates (ChromeGallerySheet& sheet, juce::Button& button, float scale, bool toggles)
+void chromeAddButtonStates (ChromeGallerySheet& sheet, juce::Button& button, float scale, bool toggles)
 {
     const auto label = " x" + juce::String (scale, 1);
 
@@ -138,7 +138,7 @@ void addButtonStates (ChromeGallerySheet& sheet, juce::Button& button, float sca
     button.setToggleState (false, juce::dontSendNotification);
 }
 
-const qs::gallery::Picture sideButtonsPicture ("chrome-side-and-gear-buttons", []
+const qs::gallery::Picture chromeSideButtonsPicture ("chrome-side-and-gear-buttons", []
 {
     ChromeGallerySheet sheet;
     Dwis_SideButton settings ("settings", Dwis_SideButton::leftEdge);
@@ -150,18 +150,18 @@ const qs::gallery::Picture sideButtonsPicture ("chrome-side-and-gear-buttons", [
 
     for (const auto scale : { 1.0f, 2.0f })
     {
-        addButtonStates (sheet, settings, scale, true);
+        chromeAddButtonStates (sheet, settings, scale, true);
         sheet.newRow();
-        addButtonStates (sheet, dock, scale, true);
+        chromeAddButtonStates (sheet, dock, scale, true);
         sheet.newRow();
-        addButtonStates (sheet, gear, scale, false);
+        chromeAddButtonStates (sheet, gear, scale, false);
         sheet.newRow();
     }
 
     return sheet.render();
 });
 
-const qs::gallery::Picture widgetButtonsPicture ("chrome-widget-buttons", []
+const qs::gallery::Picture chromeWidgetButtonsPicture ("chrome-widget-buttons", []
 {
     ChromeGallerySheet sheet;
 
@@ -172,7 +172,7 @@ const qs::gallery::Picture widgetButtonsPicture ("chrome-widget-buttons", []
         scaleButton.setName ("K-12");
         scaleButton.setBounds (0, 0, 80, 40);
         scaleButton.setToggleable (true);
-        addButtonStates (sheet, scaleButton, scale, true);
+        chromeAddButtonStates (sheet, scaleButton, scale, true);
         scaleButton.setEnabled (false);
         sheet.addThroughParent ("disabled" + label, scaleButton, scale);
         sheet.newRow();
@@ -206,7 +206,7 @@ const qs::gallery::Picture widgetButtonsPicture ("chrome-widget-buttons", []
     return sheet.render();
 });
 
-const qs::gallery::Picture settingsControlsPicture ("chrome-settings-controls", []
+const qs::gallery::Picture chromeSettingsControlsPicture ("chrome-settings-controls", []
 {
     ChromeGallerySheet sheet;
 
@@ -301,7 +301,7 @@ struct ChromeGalleryPanelScreen final : public juce::Component, public Dwis_Scre
     Panel panel;
 };
 
-const qs::gallery::Picture slidingPanelPicture ("chrome-sliding-settings-panel-open", []
+const qs::gallery::Picture chromeSlidingPanelPicture ("chrome-sliding-settings-panel-open", []
 {
     Dwis_ParamsManager params (nullptr);
     params.setNaParam (nullptr, 506, -6);
@@ -312,7 +312,7 @@ const qs::gallery::Picture slidingPanelPicture ("chrome-sliding-settings-panel-o
 
 /** The three placeholder screens, closed and with their gear panel open (the message panel with
     "B" chosen), at the scale. */
-juce::Image placeholderScreens (float scale)
+juce::Image chromePlaceholderScreens (float scale)
 {
     Dwis_ParamsManager params (nullptr);
     QSDW_IntroScr intro (params, 0);
@@ -343,7 +343,7 @@ juce::Image placeholderScreens (float scale)
     return qs::gallery::stack (images, chromeGalleryBackground);
 }
 
-const qs::gallery::Picture placeholderScreensPicture ("chrome-placeholder-screens-and-gear-panels", [] { return placeholderScreens (1.0f); });
-const qs::gallery::Picture placeholderScreensPicture2 ("chrome-placeholder-screens-and-gear-panels-x2", [] { return placeholderScreens (2.0f); });
+const qs::gallery::Picture chromePlaceholderScreensPicture ("chrome-placeholder-screens-and-gear-panels", [] { return chromePlaceholderScreens (1.0f); });
+const qs::gallery::Picture chromePlaceholderScreensPicture2 ("chrome-placeholder-screens-and-gear-panels-x2", [] { return chromePlaceholderScreens (2.0f); });
 
 } // namespace

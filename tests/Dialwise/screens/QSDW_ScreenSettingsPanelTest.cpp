@@ -10,22 +10,22 @@
 namespace
 {
 
-constexpr int panelBandsId = 488;  // int, three positions
-constexpr int panelPhaseId = 315;  // bool
-constexpr int panelRefId = 506;    // int -20..20
+constexpr int screenPanelBandsId = 488;  // int, three positions
+constexpr int screenPanelPhaseId = 315;  // bool
+constexpr int screenPanelRefId = 506;    // int -20..20
 
 /** A device screen with a sliding settings panel of three rows, as the meter screens build theirs. */
-struct SlidingPanelScreen final : public juce::Component, public Dwis_ScreenInterface
+struct ScreenPanelTestSlidingScreen final : public juce::Component, public Dwis_ScreenInterface
 {
     struct Panel final : public QSDW_ScreenSettingsPanel
     {
-        Panel (SlidingPanelScreen& screen, juce::QsParamsManager& params, juce::QsVBlankComponentAnimator& animator)
+        Panel (ScreenPanelTestSlidingScreen& screen, juce::QsParamsManager& params, juce::QsVBlankComponentAnimator& animator)
             : QSDW_ScreenSettingsPanel (screen, params, "TEST", animator)
         {
-            bands = &addSwitchRow ("Bands", { "30", "10", "3" }, panelBandsId);
-            phase = &addToggleRow ("Show phase", panelPhaseId, 1.5f);
+            bands = &addSwitchRow ("Bands", { "30", "10", "3" }, screenPanelBandsId);
+            phase = &addToggleRow ("Show phase", screenPanelPhaseId, 1.5f);
             reference.setRange (-20.0, 20.0, 1.0);
-            keepBinding (QSDW_NaBinding::bindFlatSlider (params, reference, panelRefId));
+            keepBinding (QSDW_NaBinding::bindFlatSlider (params, reference, screenPanelRefId));
             addRow ("Reference", reference, 100);
         }
 
@@ -34,7 +34,7 @@ struct SlidingPanelScreen final : public juce::Component, public Dwis_ScreenInte
         QSDW_FlatSlider reference { "" };
     };
 
-    SlidingPanelScreen (juce::QsParamsManager& params, juce::QsVBlankComponentAnimator& animator)
+    ScreenPanelTestSlidingScreen (juce::QsParamsManager& params, juce::QsVBlankComponentAnimator& animator)
         : Dwis_ScreenInterface (9), panel (*this, params, animator)
     {
         setBounds (0, 0, 800, 480);
@@ -52,7 +52,7 @@ struct SlidingPanelScreen final : public juce::Component, public Dwis_ScreenInte
 };
 
 /** A press as JUCE delivers it: to the component the panel finds under the point. */
-void pressPanelAt (juce::Component& panel, juce::Point<int> point)
+void screenPanelPressAt (juce::Component& panel, juce::Point<int> point)
 {
     auto* target = panel.getComponentAt (point);
     ASSERT_NE (target, nullptr);
@@ -81,7 +81,7 @@ protected:
         qs::test::pumpPendingMessages();
     }
 
-    SlidingPanelScreen screen;
+    ScreenPanelTestSlidingScreen screen;
 };
 
 TEST_F (ScreenSettingsPanelTest, SlidesInAndOutIn250MsAndEndsExactlyInPlace)
@@ -173,12 +173,12 @@ TEST_F (ScreenSettingsPanelTest, APressOutsideTheContentClosesItAndSwitchesTheTa
     // Inside the content: a row label, an empty spot, 9 pixels below the last row.
     for (const auto point : { juce::Point<int> (200, 130), juce::Point<int> (175, 15), juce::Point<int> (400, 259) })
     {
-        pressPanelAt (panel, point);
+        screenPanelPressAt (panel, point);
         EXPECT_TRUE (panel.isShownOrShowing()) << point.toString();
     }
 
     EXPECT_TRUE (view.getSettingsTab().getToggleState());
-    pressPanelAt (panel, { 400, 261 }); // 11 pixels below the last row
+    screenPanelPressAt (panel, { 400, 261 }); // 11 pixels below the last row
     EXPECT_FALSE (panel.isShownOrShowing());
     EXPECT_FALSE (view.getSettingsTab().getToggleState());
     EXPECT_EQ (screen.showCalls, 1);
@@ -196,15 +196,15 @@ TEST_F (ScreenSettingsPanelTest, NoPressReachesThePanelOrItsControlsWhileTheScre
     screen.showSettingsPanel (true);
     run (250);
     settle();
-    setNa (panelBandsId, 0);
-    setNa (panelPhaseId, true);
+    setNa (screenPanelBandsId, 0);
+    setNa (screenPanelPhaseId, true);
 
     screen.setInputBlocked (true);
-    pressPanelAt (panel, { 600, 130 });  // the "3" position
-    pressPanelAt (panel, { 585, 180 });  // the toggle
-    pressPanelAt (panel, { 100, 200 });  // outside the content
-    EXPECT_EQ (static_cast<int> (na (panelBandsId)), 0);
-    EXPECT_TRUE (static_cast<bool> (na (panelPhaseId)));
+    screenPanelPressAt (panel, { 600, 130 });  // the "3" position
+    screenPanelPressAt (panel, { 585, 180 });  // the toggle
+    screenPanelPressAt (panel, { 100, 200 });  // outside the content
+    EXPECT_EQ (static_cast<int> (na (screenPanelBandsId)), 0);
+    EXPECT_TRUE (static_cast<bool> (na (screenPanelPhaseId)));
     EXPECT_EQ (panel.bands->getSelectedIndex(), 0);
     EXPECT_TRUE (panel.isShownOrShowing());
 
@@ -214,26 +214,26 @@ TEST_F (ScreenSettingsPanelTest, NoPressReachesThePanelOrItsControlsWhileTheScre
     EXPECT_TRUE (panel.isShownOrShowing());
 
     screen.setInputBlocked (false);
-    pressPanelAt (panel, { 600, 130 });
-    pressPanelAt (panel, { 585, 180 });
-    EXPECT_EQ (static_cast<int> (na (panelBandsId)), 2);
-    EXPECT_FALSE (static_cast<bool> (na (panelPhaseId)));
-    pressPanelAt (panel, { 100, 200 });
+    screenPanelPressAt (panel, { 600, 130 });
+    screenPanelPressAt (panel, { 585, 180 });
+    EXPECT_EQ (static_cast<int> (na (screenPanelBandsId)), 2);
+    EXPECT_FALSE (static_cast<bool> (na (screenPanelPhaseId)));
+    screenPanelPressAt (panel, { 100, 200 });
     EXPECT_FALSE (panel.isShownOrShowing());
 }
 
 TEST_F (ScreenSettingsPanelTest, RowsShowTheStoredValuesAtOnceAndFollowThem)
 {
-    setNa (panelBandsId, 1);
-    setNa (panelPhaseId, false);
-    setNa (panelRefId, -7);
-    SlidingPanelScreen fresh (params(), *animator);
+    setNa (screenPanelBandsId, 1);
+    setNa (screenPanelPhaseId, false);
+    setNa (screenPanelRefId, -7);
+    ScreenPanelTestSlidingScreen fresh (params(), *animator);
     EXPECT_EQ (fresh.panel.bands->getSelectedIndex(), 1);
     EXPECT_EQ (fresh.panel.phase->getValue(), 0);
     EXPECT_EQ (fresh.panel.reference.getValue(), -7.0);
 
-    setNa (panelBandsId, 2);
-    setNa (panelRefId, 4);
+    setNa (screenPanelBandsId, 2);
+    setNa (screenPanelRefId, 4);
     EXPECT_EQ (fresh.panel.bands->getSelectedIndex(), 2);
     EXPECT_EQ (fresh.panel.reference.getValueBox().getText(), "+4");
 }
@@ -254,15 +254,15 @@ TEST_F (ScreenSettingsPanelTest, PaintsTheGradientFromLightBottomLeftToDarkTopRi
 
 //==============================================================================
 /** A screen with a gear panel. */
-struct GearPanelScreen final : public juce::Component, public Dwis_ScreenInterface
+struct ScreenPanelTestGearScreen final : public juce::Component, public Dwis_ScreenInterface
 {
-    explicit GearPanelScreen (juce::QsParamsManager& params, QSDW_ScreenSettingsPanel::GearLook look)
+    explicit ScreenPanelTestGearScreen (juce::QsParamsManager& params, QSDW_ScreenSettingsPanel::GearLook look)
         : Dwis_ScreenInterface (2), panel (*this, params, "Gear Settings", look, 180)
     {
         setBounds (0, 0, 800, 480);
         addChildComponent (panel);
         panel.setBounds (0, 0, 800, 480);
-        panel.addSwitchRow ("Choice", { "A", "B" }, panelBandsId);
+        panel.addSwitchRow ("Choice", { "A", "B" }, screenPanelBandsId);
     }
 
     juce::Component& getScreenComponent() override { return *this; }
@@ -273,7 +273,7 @@ struct GearPanelScreen final : public juce::Component, public Dwis_ScreenInterfa
 TEST_F (ScreenSettingsPanelTest, AGearPanelCoversTheScreenAndClosesOnAPressOutsideItsContent)
 {
     juce::Component parent;
-    GearPanelScreen gear (params(), QSDW_ScreenSettingsPanel::GearLook::flat);
+    ScreenPanelTestGearScreen gear (params(), QSDW_ScreenSettingsPanel::GearLook::flat);
     juce::Component sibling;
     parent.addAndMakeVisible (gear);
     parent.addAndMakeVisible (sibling);
@@ -293,21 +293,21 @@ TEST_F (ScreenSettingsPanelTest, AGearPanelCoversTheScreenAndClosesOnAPressOutsi
 
     for (const auto point : { juce::Point<int> (400, 400), juce::Point<int> (171, 11), juce::Point<int> (629, 469) })
     {
-        pressPanelAt (panel, point);
+        screenPanelPressAt (panel, point);
         EXPECT_TRUE (panel.isVisible()) << point.toString();
     }
 
     for (const auto point : { juce::Point<int> (100, 200), juce::Point<int> (400, 5), juce::Point<int> (700, 475) })
     {
         panel.openOverScreen();
-        pressPanelAt (panel, point);
+        screenPanelPressAt (panel, point);
         EXPECT_FALSE (panel.isVisible()) << point.toString();
         EXPECT_FALSE (panel.isAlwaysOnTop());
     }
 
     gear.setInputBlocked (true);
     panel.openOverScreen();
-    pressPanelAt (panel, { 100, 200 });
+    screenPanelPressAt (panel, { 100, 200 });
     EXPECT_TRUE (panel.isVisible());
 
     parent.removeAllChildren();
@@ -315,7 +315,7 @@ TEST_F (ScreenSettingsPanelTest, AGearPanelCoversTheScreenAndClosesOnAPressOutsi
 
 TEST_F (ScreenSettingsPanelTest, AFlatGearPanelVeilsTheScreenAndFramesItsContent)
 {
-    GearPanelScreen gear (params(), QSDW_ScreenSettingsPanel::GearLook::flat);
+    ScreenPanelTestGearScreen gear (params(), QSDW_ScreenSettingsPanel::GearLook::flat);
     gear.panel.setVisible (true);
     const auto image = qs::test::renderComponent (gear.panel);
 

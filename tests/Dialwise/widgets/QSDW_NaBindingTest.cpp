@@ -25,10 +25,10 @@ constexpr int bindingLevelNameId = 68;     // text, "---" by default; travels in
 constexpr int bindingKeepMaxId = 493;      // bool, true by default
 
 /** Every value another listener of an id hears, as the hardware link and the other side would. */
-struct BindingWitness final : public juce::QsParamsManager::NonAutomatableParamListener
+struct NaBindingWitness final : public juce::QsParamsManager::NonAutomatableParamListener
 {
-    BindingWitness (juce::QsParamsManager& p, int watchedId) : params (p), id (watchedId) { params.addNaListener (this, id, true); }
-    ~BindingWitness() override { params.removeNaListener (this, id); }
+    NaBindingWitness (juce::QsParamsManager& p, int watchedId) : params (p), id (watchedId) { params.addNaListener (this, id, true); }
+    ~NaBindingWitness() override { params.removeNaListener (this, id); }
     void paramChanged (int, juce::var value) override { heard.push_back (value); }
 
     juce::QsParamsManager& params;
@@ -53,7 +53,7 @@ TEST_F (NaBinding, SwitchPositionsWriteTheirIdAndFollowIt)
     const auto binding = QSDW_NaBinding::bindSwitch (params, bands, bindingBandCountId);
     EXPECT_EQ (bands.getSelectedIndex(), 1) << "shows the stored value at once";
 
-    BindingWitness link (params, bindingBandCountId);
+    NaBindingWitness link (params, bindingBandCountId);
     juce::Component& c = bands;
     c.mouseDown (qs::test::makeMouseEvent (c, { 140.0f, 20.0f }));
     ASSERT_EQ (link.heard.size(), 1u);
@@ -101,7 +101,7 @@ TEST_F (NaBinding, FlatSliderWritesDragsAndTypedValuesAndShowsWhatItHolds)
     const auto binding = QSDW_NaBinding::bindFlatSlider (params, reference, bindingDorrRefId);
     EXPECT_EQ (reference.getValueBox().getText(), "0");
 
-    BindingWitness link (params, bindingDorrRefId);
+    NaBindingWitness link (params, bindingDorrRefId);
 
     // A drag moves the value step by step: each step is written and shown.
     reference.setValue (5.0, juce::sendNotificationSync);
@@ -150,7 +150,7 @@ TEST_F (NaBinding, TextFieldStoresWholeCharactersWithinItsField)
     const auto binding = QSDW_NaBinding::bindTextEditor (params, name, bindingLevelNameId, 8);
     EXPECT_EQ (name.getText(), "---");
 
-    BindingWitness link (params, bindingLevelNameId);
+    NaBindingWitness link (params, bindingLevelNameId);
     name.getEditorLabel().setText (juce::String::fromUTF8 ("Sn\xc3\xa4re top"), juce::sendNotificationSync);
     ASSERT_EQ (link.heard.size(), 1u);
     EXPECT_EQ (link.heard[0].toString(), juce::String::fromUTF8 ("Sn\xc3\xa4re t"));

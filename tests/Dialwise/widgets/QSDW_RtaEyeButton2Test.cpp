@@ -11,7 +11,7 @@ namespace
 
 /** Renders the button in each of its states; they must all look alike. */
 template <typename ButtonType>
-void expectSameInEveryState (ButtonType& button)
+void rtaEyeExpectSameInEveryState (ButtonType& button)
 {
     const auto reference = qs::test::renderComponent (button, 2.0f);
 
@@ -52,7 +52,7 @@ TEST (BackButton, ArrowPointsLeftWithItsTailTurningBack)
     EXPECT_FLOAT_EQ (back.getUnit(), 2.0f);
     EXPECT_NEAR (back.getArrowPath().getBounds().getRight(), 1.2f * 2.0f * 27.375f - 1.0f + 1.6f, 0.1f);
 
-    expectSameInEveryState (back);
+    rtaEyeExpectSameInEveryState (back);
 }
 
 TEST (EyeButton, AlmondWithPupilCentredAndTheSameInEveryState)
@@ -77,7 +77,7 @@ TEST (EyeButton, AlmondWithPupilCentredAndTheSameInEveryState)
     EXPECT_TRUE (qs::test::coloursClose (image.getPixelAt (30, 20), juce::Colour (0xFFE6DAC6), 2));
     EXPECT_EQ (image.getPixelAt (38, 20).getAlpha(), 0);
 
-    expectSameInEveryState (eye);
+    rtaEyeExpectSameInEveryState (eye);
 }
 
 TEST (RtaEyeButton2, PlacesTheEyeAtTheRoundedEndOfItsTab)
