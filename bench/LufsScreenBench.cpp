@@ -1,17 +1,17 @@
-// One frame of the loudness display with live data from the own loudness pipeline (a 997 Hz tone
-// whose level moves, so that the bars, maxima and readouts change every frame), at scale 1.0 and 2.0
-// on the software renderer: what a frame repaints (the two bar rows and the three readouts), and the
-// whole display for comparison. The engine's work on the audio is not timed.
+// One frame of the loudness screen with live data from the own loudness pipeline (a 997 Hz tone whose
+// level moves, so that the bars, maxima and readouts change), at scale 1.0 and 2.0 on the software
+// renderer: what a frame repaints (the bar rows, readouts and time text that changed), and the whole
+// screen for comparison. The engine's work on the audio is not timed.
 
 #include "Dialwise/Dwis_PluginInstance.h"
-#include "Dialwise/widgets/QSDW_LufsBasicComponent.h"
-#include "Dialwise/widgets/QSDW_LufsComponent.h"
-#include "Dialwise/widgets/QSDW_LufsPropertySlider.h"
+#include "Dialwise/screens/Dwis_ScreenAnimator.h"
+#include "Dialwise/screens/QSDW_LufsScr.h"
 #include "tests/shared/kit/ManualFrameSource.h"
 
 #include <benchmark/benchmark.h>
 
 #include <array>
+#include <chrono>
 #include <cmath>
 
 namespace
@@ -20,8 +20,7 @@ namespace
 constexpr double lufsBenchRate = 48000.0;
 constexpr int lufsBenchFrameSamples = 800; // 1/60 s
 
-/** The display, its readouts and slider placed as the loudness screen places them, measuring the
-    own input. */
+/** The loudness screen (layout A) measuring the own input. */
 struct LufsBenchScreen
 {
     LufsBenchScreen()
@@ -32,27 +31,13 @@ struct LufsBenchScreen
         engine.setRequestedTimer (1000);
         engine.setRequestedPlayState (juce::qs::dsp_meter::lufs::LufsPlayState::PLAYING);
         display.selectSource (true, true);
-
-        screen.setBounds (0, 0, 800, 480);
         screen.setVisible (true);
-        integrated.setBounds (17, 250, 350, 215);
-        shortTerm.setBounds (380, 250, 195, 215);
-        range.setBounds (588, 250, 195, 215);
-        slider.setBounds (206, 17, 170, 60);
-        display.setBounds (0, 0, 800, 480);
-
-        for (juce::Component* c : { static_cast<juce::Component*> (&display), static_cast<juce::Component*> (&slider),
-                                    static_cast<juce::Component*> (&integrated), static_cast<juce::Component*> (&shortTerm),
-                                    static_cast<juce::Component*> (&range) })
-            screen.addAndMakeVisible (c);
 
         for (int f = 0; f < 600; ++f)
             frame();
     }
 
-    ~LufsBenchScreen() { screen.removeAllChildren(); }
-
-    /** 1/60 s of audio through the pipeline as the worker would run it, then one display frame. */
+    /** 1/60 s of audio through the pipeline as the worker would run it. */
     void frame()
     {
         auto& pipeline = processor.getLufsPipeline();
@@ -75,10 +60,13 @@ struct LufsBenchScreen
 
     Dwis_PluginInstance processor;
     qs::test::ManualFrameSource frames;
-    juce::Component screen;
-    QSDW_LufsBasicComponent integrated, shortTerm, range;
-    QSDW_LufsPropertySlider slider { processor.getDwisParamsManager(), 0 };
-    QSDW_LufsComponent display { processor, 0, integrated, shortTerm, range, slider, frames };
+    Dwis_ScreenAnimator animator { frames };
+    QSDW_LufsScr screen { processor, animator, 7, 0 };
+    QSDW_LufsComponent& display = screen.getDisplay();
+    QSDW_LufsBasicComponent& integrated = screen.getIntegratedReadout();
+    QSDW_LufsBasicComponent& shortTerm = screen.getShortReadout();
+    QSDW_LufsBasicComponent& range = screen.getRangeReadout();
+    QSDW_LufsPropertySlider& slider = screen.getPropertySlider();
     juce::AudioBuffer<float> audio { 2, lufsBenchFrameSamples };
     std::int64_t sample = 0;
 };
@@ -99,7 +87,7 @@ juce::String lufsBenchTexts (const QSDW_LufsBasicComponent& r)
 /** Per iteration: a display frame (the read and the changed texts) and the paint of what it changed:
     a bar row whose bar or maximum moved, a readout whose texts changed (about ten times a second),
     the slider's time text (the same). With `whole`, the whole display instead. */
-void BM_LufsDisplayFrame (benchmark::State& state)
+void BM_LufsScreenFrame (benchmark::State& state)
 {
     const juce::ScopedJuceInitialiser_GUI juce;
     const auto scale = static_cast<float> (state.range (0));
@@ -110,6 +98,7 @@ void BM_LufsDisplayFrame (benchmark::State& state)
     juce::Graphics g (image);
     g.addTransform (juce::AffineTransform::scale (scale));
     std::int64_t paintedPixels = 0;
+    double frameSeconds = 0.0;
 
     for (auto _ : state)
     {
@@ -120,6 +109,7 @@ void BM_LufsDisplayFrame (benchmark::State& state)
         const auto tenths = s.display.getTimerTenths();
         state.ResumeTiming();
 
+        const auto start = std::chrono::steady_clock::now();
         s.frames.frame (17);
 
         juce::RectangleList<int> area;
@@ -154,14 +144,14 @@ void BM_LufsDisplayFrame (benchmark::State& state)
         for (const auto& r : area)
             paintedPixels += static_cast<std::int64_t> (r.getWidth()) * r.getHeight();
         lufsBenchPaint (s.screen, g, area);
+        frameSeconds += std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
     }
 
     // The share of one core that 60 such frames a second take, in per cent: 6000 × the time of one.
-    state.counters["core_percent_at_60Hz"] = benchmark::Counter (1.0 / 6000.0, benchmark::Counter::kIsIterationInvariantRate
-                                                                                     | benchmark::Counter::kInvert);
-    state.counters["widget_pixels_per_frame"] = benchmark::Counter (static_cast<double> (paintedPixels), benchmark::Counter::kAvgIterations);
+    state.counters["core_percent_at_60Hz"] = benchmark::Counter (6000.0 * frameSeconds, benchmark::Counter::kAvgIterations);
+    state.counters["pixels_per_frame"] = benchmark::Counter (static_cast<double> (paintedPixels), benchmark::Counter::kAvgIterations);
 }
 
-BENCHMARK (BM_LufsDisplayFrame)->ArgNames ({ "scale", "whole" })->ArgsProduct ({ { 1, 2 }, { 0, 1 } })->Unit (benchmark::kMicrosecond);
+BENCHMARK (BM_LufsScreenFrame)->ArgNames ({ "scale", "whole" })->ArgsProduct ({ { 1, 2 }, { 0, 1 } })->Unit (benchmark::kMicrosecond);
 
 } // namespace

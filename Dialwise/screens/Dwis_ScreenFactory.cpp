@@ -4,6 +4,7 @@
 #include "Dialwise/screens/Dwis_InterimScreen.h"
 #include "Dialwise/screens/Dwis_InterimVuScreen.h"
 #include "Dialwise/screens/Dwis_ScreenAnimator.h"
+#include "Dialwise/screens/QSDW_LufsScr.h"
 #include "Dialwise/screens/QSDW_PlaceholderScreens.h"
 
 namespace
@@ -19,6 +20,7 @@ std::unique_ptr<Dwis_ScreenInterface> createScreen (int type, int side, Dwis_Plu
     switch (type)
     {
         case 0: return std::make_unique<QSDW_IntroScr> (processor.getDwisParamsManager(), side);
+        case 5: case 6: case 7: case 8: return std::make_unique<QSDW_LufsScr> (processor, animator, type, side);
         case 16: return std::make_unique<QSDW_MsgScr> (processor.getDwisParamsManager());
         case 17: return std::make_unique<QSDW_ServiceScr> (processor.getDwisParamsManager());
         default: break;

@@ -77,6 +77,9 @@ public:
     /** The bounds the last frame computed; (0, 0, 0, 0) without an animation. */
     Rectangle<int> getCurrentBounds (Component* component) const;
 
+    /** The frames this animator runs on (the editor's display, or a test's). */
+    QsAnimationFrameSource& getFrameSource() const noexcept { return frames; }
+
     /** The kind of an animator message by its prefix, tested in the order of `AnimatorMessageKind`. */
     static int getAnimatorMessageKind (const String& message);
 

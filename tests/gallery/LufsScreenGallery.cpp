@@ -1,14 +1,14 @@
-// Gallery pictures of the loudness screen's widgets: the bar display with its readouts and
-// property controls after a deterministic programme measured through the real loudness pipeline
-// (relative and absolute values, both EBU scales, a warning), and the buttons in each state, at
-// scale 1.0 and 2.0.
+// Gallery pictures of the loudness screen: each layout (S, L, A, B) on both sides after a
+// deterministic programme measured through the real loudness pipeline of the own input or a node
+// (relative and absolute values, both EBU scales, a warning), the settings panel open, and the
+// screen's buttons in each state, at scale 1.0 and 2.0.
 
 #include "tests/gallery/Gallery.h"
 
 #include "Dialwise/widgets/QSDW_LufsPauseButton.h"
 #include "Dialwise/widgets/QSDW_LufsPropertyButton.h"
 #include "Dialwise/widgets/QSDW_LufsResetButton.h"
-#include "tests/Dialwise/widgets/LufsWidgetRig.h"
+#include "tests/Dialwise/screens/LufsScreenTestRig.h"
 #include "tests/framework/metering/TestProgramme.h"
 
 #include <memory>
@@ -19,71 +19,55 @@ namespace
 
 const juce::Colour lufsGalleryBackground (0xFF202020);
 
-/** The display and what it feeds, placed as the loudness screen's small layout places them, after
-    20 s of a programme measured by the own input (or a node measuring 7 LU under its target). */
-juce::Image lufsGalleryDisplay (float scale, int ebu, bool relative, bool warning)
+/** The loudness screen of a side in a layout after 20 s of a programme measured by the own input
+    (relative values on the +9 scale), or after a node measured 6 s 7 LU under its target (absolute
+    values on the +18 scale, the integrated readout warning, the node paused). */
+juce::Image lufsGalleryScreen (int side, int type, float scale, bool node, bool panelOpen = false)
 {
-    qs::test::LufsWidgetRig rig ("galleryLufsDisplay");
-    rig.setNa (278, ebu);
-    rig.setNa (280, relative);
+    qs::test::LufsScreenRig rig ("galleryLufsScreen", side, type);
+    auto& s = rig.s();
+    rig.setNa (278 + side, node ? 1 : 0);
+    rig.setNa (280 + side, ! node);
 
-    auto& w = rig.w();
-    w.scaleMin = ebu == 0 ? -18.0f : -36.0f;
-    w.scaleMax = ebu == 0 ? 9.0f : 18.0f;
-    w.scaleRange = w.scaleMax - w.scaleMin;
-    w.rebuildScaleImage();
-
-    for (auto* r : { &rig.integrated, &rig.shortTerm })
-    {
-        r->unitText = "LUFS";
-        r->setVisible (true);
-    }
-
-    rig.integrated.captionText = "INTEGRATED";
-    rig.shortTerm.captionText = "SHORT";
-    rig.range.captionText = "RANGE";
-    rig.range.unitText = "LU";
-    rig.range.setVisible (true);
-
-    if (warning)
+    if (node)
     {
         rig.routeToNode();
+        rig.setNa (s.getNameId(), "Dialogue Bus");
         rig.node.engine().setTarget (-23.0f);
         rig.playNode (1000);
         rig.play ({ { -30.0, 6.0 } });
+        rig.screenCalls->advance (0);
+        rig.node.engine().setRequestedPlayState (qs::test::LufsSourcesRig::PlayState::PAUSED);
+        rig.play ({ { -30.0, 0.1 } });
         rig.settledFrame();
+        rig.screenCalls->advance (0);
     }
     else
     {
-        // The programme integrates to about -27.8 LUFS: on target, then a loud last second.
+        // The programme integrates to about -27.8 LUFS: on target, then a louder last second.
         rig.routeToOwnInput();
-        rig.setNa (372, -27.5);
-        rig.setNa (369, 2);
+        rig.setNa (372 + 7 * side, -27.5);
+        rig.setNa (369 + 7 * side, 2);
         rig.play (qs::test::signals::programme (rig.sampleRate, 20.0, 27));
         rig.play ({ { -20.0, 1.0 } }, 997.0);
     }
 
-    w.timerCallback();
+    s.getDisplay().timerCallback();
 
-    juce::Component screen;
-    screen.setBounds (0, 0, 800, 480);
-    QSDW_LufsPropertyButton property (rig.params(), 0);
-    property.setBounds (381, 28, 108, 37);
+    if (panelOpen)
+    {
+        s.showSettingsPanel (true);
+        rig.frames.framesUntil ([&s] { return s.getPanel().getX() == 0; });
+    }
 
-    for (juce::Component* c : { static_cast<juce::Component*> (&w), static_cast<juce::Component*> (&rig.slider),
-                                static_cast<juce::Component*> (&property), static_cast<juce::Component*> (&rig.integrated),
-                                static_cast<juce::Component*> (&rig.shortTerm), static_cast<juce::Component*> (&rig.range) })
-        screen.addAndMakeVisible (c);
-
-    const auto image = qs::gallery::snapshot (screen, scale);
-    screen.removeAllChildren();
-    return image;
+    return qs::gallery::snapshot (s, scale);
 }
 
-juce::Image lufsGalleryDisplays (float scale)
+/** The four layouts of a side: S and L measuring the own input, A and B a node with a warning. */
+juce::Image lufsGalleryModes (int side, float scale)
 {
-    return qs::gallery::stack ({ lufsGalleryDisplay (scale, 0, true, false), lufsGalleryDisplay (scale, 1, false, false),
-                                 lufsGalleryDisplay (scale, 0, false, true) },
+    return qs::gallery::stack ({ lufsGalleryScreen (side, 5, scale, false), lufsGalleryScreen (side, 6, scale, false),
+                                 lufsGalleryScreen (side, 7, scale, true), lufsGalleryScreen (side, 8, scale, true) },
                                lufsGalleryBackground);
 }
 
@@ -133,8 +117,12 @@ juce::Image lufsGalleryButtons (float scale)
     return image;
 }
 
-const qs::gallery::Picture lufsDisplay1 ("lufs-display-scale-1.0", [] { return lufsGalleryDisplays (1.0f); });
-const qs::gallery::Picture lufsDisplay2 ("lufs-display-scale-2.0", [] { return lufsGalleryDisplays (2.0f); });
+const qs::gallery::Picture lufsLeft1 ("lufs-screen-left-modes-S-L-A-B-scale-1.0", [] { return lufsGalleryModes (0, 1.0f); });
+const qs::gallery::Picture lufsRight1 ("lufs-screen-right-modes-S-L-A-B-scale-1.0", [] { return lufsGalleryModes (1, 1.0f); });
+const qs::gallery::Picture lufsLeft2 ("lufs-screen-left-modes-S-L-A-B-scale-2.0", [] { return lufsGalleryModes (0, 2.0f); });
+const qs::gallery::Picture lufsRight2 ("lufs-screen-right-modes-S-L-A-B-scale-2.0", [] { return lufsGalleryModes (1, 2.0f); });
+const qs::gallery::Picture lufsPanel1 ("lufs-screen-settings-panel-scale-1.0", [] { return lufsGalleryScreen (0, 7, 1.0f, false, true); });
+const qs::gallery::Picture lufsPanel2 ("lufs-screen-settings-panel-scale-2.0", [] { return lufsGalleryScreen (1, 5, 2.0f, true, true); });
 const qs::gallery::Picture lufsButtons1 ("lufs-buttons-scale-1.0", [] { return lufsGalleryButtons (1.0f); });
 const qs::gallery::Picture lufsButtons2 ("lufs-buttons-scale-2.0", [] { return lufsGalleryButtons (2.0f); });
 

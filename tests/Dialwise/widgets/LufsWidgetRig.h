@@ -17,8 +17,9 @@
 namespace qs::test
 {
 
-/** A main plug-in on a test segment with the loudness display of one side and the readouts and
-    slider it feeds, and two sources for it, both real loudness pipelines on one manual engine clock:
+/** A main plug-in on a test segment whose loudness display of one side (the widget alone, or the
+    loudness screen's) reads one of two sources, both real loudness pipelines on one manual engine
+    clock:
     - the processor's own loudness pipeline (the side's entry names the processor). The message
       thread is not one of its registered readers here (its clock is the system's), so the display
       reads the newest record as published;
@@ -26,8 +27,9 @@ namespace qs::test
       state) go into the node's slot as the node's writer puts them there; the nodes manager's reader
       pass follows each publish, as its thread would, and the message thread reads the side's updater
       through its reader slot, as in the editor.
-    Audio goes in frames of 1/60 s, each followed by one display frame. */
-struct LufsWidgetRig : NodesManagerRig
+    Audio goes in frames of 1/60 s, each followed by one display frame. The derived rigs set
+    `display`. */
+struct LufsSourcesRig : NodesManagerRig
 {
     using Pipeline = Dwis_PluginInstance::LufsPipeline;
     using PlayState = juce::qs::dsp_meter::lufs::LufsPlayState;
@@ -37,12 +39,13 @@ struct LufsWidgetRig : NodesManagerRig
     static constexpr double sampleRate = 48000.0;
     static constexpr int samplesPerFrame = 800;
 
-    explicit LufsWidgetRig (const std::string& testName, int sideToShow = 0)
+    /** Shows `screenType` (a loudness type) on the side. */
+    LufsSourcesRig (const std::string& testName, int sideToShow, int screenType = 7)
         : NodesManagerRig (testName), side (sideToShow), entryId (416 + 2 * sideToShow)
     {
         manager().cancelDefaultRouting();
         slot = addNode (nodeId, "Mix");
-        show (side, 7);
+        show (side, screenType);
 
         node.engine().setDataCallback ([this] (const Record& record, double timeStamp)
         {
@@ -50,23 +53,10 @@ struct LufsWidgetRig : NodesManagerRig
             juce::ShmPayloadCodec::encode (record, node.engine().getPlayState(), timeStamp, payload);
             nodeSide.access().publishRecord (slot, 0x0010, payload);
         });
-
-        // Placed and labelled as the loudness screen does.
-        integrated.setBounds (17, 250, 350, 215);
-        shortTerm.setBounds (380, 250, 195, 215);
-        range.setBounds (588, 250, 195, 215);
-        shortTerm.topLeftText = shortTerm.bottomLeftText = "0";
-        range.topLeftText = range.bottomLeftText = "";
-
-        slider.setBounds (206, 17, 170, 60);
-        widget = std::make_unique<QSDW_LufsComponent> (*main, side, integrated, shortTerm, range, slider, frames);
-        widget->setBounds (0, 0, 800, 480);
-        widget->setVisible (true);
     }
 
-    ~LufsWidgetRig()
+    ~LufsSourcesRig()
     {
-        widget.reset();
         node.engine().setDataCallback ({});
 
         if (readerRegistered)
@@ -75,7 +65,6 @@ struct LufsWidgetRig : NodesManagerRig
 
     Pipeline& own() { return main->getLufsPipeline(); }
     Shm_Updater_LUFS& updater() { return dynamic_cast<ShmPipeline_LUFS&> (*manager().getPipeline (entryId)).getKindUpdater(); }
-    QSDW_LufsComponent& w() { return *widget; }
     void setNa (int id, const juce::var& value) { params().setNaParam (nullptr, id, value); }
     juce::var na (int id) { return params().getNaValue (id); }
 
@@ -83,13 +72,13 @@ struct LufsWidgetRig : NodesManagerRig
     void routeToNode()
     {
         route (entryId, nodeId);
-        readerRegistered = updater().registerDisplayReader();
+        readerRegistered = updater().registerDisplayReader() || readerRegistered;
     }
 
     void routeToOwnInput() { setNa (entryId, ownEntry (*main)); }
     void unroute() { clear (entryId); }
 
-    bool readsOwnInput() const { return widget->getSource() == QSDW_LufsComponent::Source::local; }
+    bool readsOwnInput() const { return display->getSource() == QSDW_LufsComponent::Source::local; }
 
     /** Starts the node's measurement (its transport, as a node's host would) with a timer in ms. */
     void playNode (int timerMs = 1000)
@@ -162,11 +151,8 @@ struct LufsWidgetRig : NodesManagerRig
     Pipeline node { engineClock };
     MeterPipelineDriver<Pipeline> nodeDriver { node, engineClock, sampleRate, 2, { samplesPerFrame } };
     MeterPipelineDriver<Pipeline> ownDriver { main->getLufsPipeline(), engineClock, sampleRate, 2, { samplesPerFrame } };
-
     ManualFrameSource frames;
-    QSDW_LufsBasicComponent integrated, shortTerm, range;
-    QSDW_LufsPropertySlider slider { main->getDwisParamsManager(), side };
-    std::unique_ptr<QSDW_LufsComponent> widget;
+    QSDW_LufsComponent* display = nullptr;
 
 private:
     void afterPublish (MeterPipelineDriver<Pipeline>& driver)
@@ -176,6 +162,34 @@ private:
 
         frames.frame (17);
     }
+};
+
+/** The loudness display alone, with the readouts and slider it feeds placed and labelled as the
+    loudness screen does. */
+struct LufsWidgetRig : LufsSourcesRig
+{
+    explicit LufsWidgetRig (const std::string& testName, int sideToShow = 0) : LufsSourcesRig (testName, sideToShow)
+    {
+        integrated.setBounds (17, 250, 350, 215);
+        shortTerm.setBounds (380, 250, 195, 215);
+        range.setBounds (588, 250, 195, 215);
+        shortTerm.topLeftText = shortTerm.bottomLeftText = "0";
+        range.topLeftText = range.bottomLeftText = "";
+
+        slider.setBounds (206, 17, 170, 60);
+        widget = std::make_unique<QSDW_LufsComponent> (*main, side, integrated, shortTerm, range, slider, frames);
+        widget->setBounds (0, 0, 800, 480);
+        widget->setVisible (true);
+        display = widget.get();
+    }
+
+    ~LufsWidgetRig() { widget.reset(); }
+
+    QSDW_LufsComponent& w() { return *widget; }
+
+    QSDW_LufsBasicComponent integrated, shortTerm, range;
+    QSDW_LufsPropertySlider slider { main->getDwisParamsManager(), side };
+    std::unique_ptr<QSDW_LufsComponent> widget;
 };
 
 } // namespace qs::test
