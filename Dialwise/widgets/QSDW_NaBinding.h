@@ -12,11 +12,6 @@ class QSDW_FlatSlider;
 class QSDW_SettingsSwitch;
 class QSDW_SettingsTextEditor;
 
-namespace juce
-{
-class Button;
-}
-
 /** Keeps one control of a screen or settings panel and one NA parameter in step: what the user
     changes on the control is written to the parameter (every other listener hears it, the binding
     itself does not), and whatever changes the parameter elsewhere (the host, a snapshot, a preset,
