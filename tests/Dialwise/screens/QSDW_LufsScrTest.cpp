@@ -2,6 +2,7 @@
 
 #include "Dialwise/hid/LufsTexts.h"
 #include "Dialwise/screens/Dwis_ScreenFactory.h"
+#include "Dialwise/editor/Dwis_MainView.h"
 #include "Dialwise/screens/Dwis_ScreenView.h"
 #include "tests/Dialwise/screens/LufsScreenTestRig.h"
 #include "tests/support/EditorTestBench.h"
@@ -427,6 +428,30 @@ TEST (QSDW_LufsScr, EachTypeHasItsLayoutAndASwitchBuildsTheNewOne)
         EXPECT_EQ (screen->getRangeReadout().getBounds(), c.range) << c.type;
         EXPECT_TRUE (view.isSettingsTabAvailable());
         previous = screen;
+    }
+}
+
+// In the editor the side's loudness variant (NA 489 / 490) chooses the layout: the main view follows
+// the side's current type and builds the screen of each layout.
+TEST (QSDW_LufsScr, TheLoudnessVariantSwitchesTheLayoutInTheEditor)
+{
+    for (const auto side : { 0, 1 })
+    {
+        qs::test::LufsSourcesRig rig ("LufsScreenVariant" + std::to_string (side), side, 5);
+        Dwis_ScreenAnimator animator (rig.frames, std::make_unique<qs::test::ManualDelayedCalls>());
+        Dwis_MainView mainView (*rig.main, animator);
+        mainView.setBounds (0, 0, 1224, 398);
+
+        for (const auto variant : { 2, 1, 3, 0 })
+        {
+            rig.setNa (489 + side, variant);
+            auto* screen = dynamic_cast<QSDW_LufsScr*> (mainView.getScreenView (side).getScreen (Dwis_ScreenView::mainSlot));
+            ASSERT_NE (screen, nullptr) << side << variant;
+            EXPECT_EQ (screen->getScreenType(), 5 + variant);
+            EXPECT_EQ (screen->getMode(), variant);
+            EXPECT_EQ (screen->getSide(), side);
+            EXPECT_EQ (screen->getDisplay().isVisible(), variant == 0 || variant == 2);
+        }
     }
 }
 
