@@ -1,6 +1,7 @@
 #include "Dialwise/widgets/QSDW_LufsPropertySlider.h"
 
 #include "Dialwise/Dwis_ParamsManager.h"
+#include "Dialwise/hid/LufsTexts.h"
 #include "Dialwise/widgets/QSDW_LufsPalette.h"
 
 #include <cmath>
@@ -52,7 +53,7 @@ QSDW_LufsPropertySlider::~QSDW_LufsPropertySlider()
 juce::String QSDW_LufsPropertySlider::valueToText (float value)
 {
     if (lufsSliderIsValueProperty (property))
-        return juce::String (value, 1);
+        return formatDecimals (property, static_cast<double> (value));
 
     const auto ms = static_cast<double> (value);
 
