@@ -5,6 +5,7 @@
 #include "Dialwise/screens/Dwis_ScreenAnimator.h"
 #include "Dialwise/screens/QSDW_CorrScrMB.h"
 #include "Dialwise/screens/QSDW_DorrScr.h"
+#include "Dialwise/screens/QSDW_LufsScr.h"
 #include "Dialwise/screens/QSDW_PlaceholderScreens.h"
 #include "Dialwise/screens/QSDW_RtaScr.h"
 #include "Dialwise/screens/QSDW_VuScr.h"
@@ -23,6 +24,7 @@ std::unique_ptr<Dwis_ScreenInterface> createScreen (int type, int side, const QS
     switch (type)
     {
         case 0: return std::make_unique<QSDW_IntroScr> (context.params, side);
+        case 5: case 6: case 7: case 8: return std::make_unique<QSDW_LufsScr> (context.processor, context.animator, type, side);
         case 9: return std::make_unique<QSDW_RtaScr> (context, side);
         case 10: return std::make_unique<QSDW_CorrScrMB<0>> (context, side);
         case 11: return std::make_unique<QSDW_CorrScrMB<1>> (context, side);
