@@ -2,14 +2,15 @@
 
 #include "Dialwise/Dwis_PluginInstance.h"
 #include "Dialwise/screens/Dwis_InterimScreen.h"
-#include "Dialwise/screens/Dwis_InterimVuScreen.h"
 #include "Dialwise/screens/Dwis_ScreenAnimator.h"
 #include "Dialwise/screens/QSDW_ClockScr.h"
 #include "Dialwise/screens/QSDW_CorrScrMB.h"
 #include "Dialwise/screens/QSDW_DorrScr.h"
+#include "Dialwise/screens/QSDW_LufsScr.h"
 #include "Dialwise/screens/QSDW_MetroScr.h"
 #include "Dialwise/screens/QSDW_PlaceholderScreens.h"
 #include "Dialwise/screens/QSDW_RtaScr.h"
+#include "Dialwise/screens/QSDW_VuScr.h"
 #include "Dialwise/widgets/QSDW_MeterContext.h"
 
 namespace
@@ -27,6 +28,7 @@ std::unique_ptr<Dwis_ScreenInterface> createScreen (int type, int side, const QS
         case 0: return std::make_unique<QSDW_IntroScr> (context.params, side);
         case 1: return std::make_unique<QSDW_ClockScr> (context, side);
         case 2: return std::make_unique<QSDW_MetroScr> (context, side);
+        case 5: case 6: case 7: case 8: return std::make_unique<QSDW_LufsScr> (context.processor, context.animator, type, side);
         case 9: return std::make_unique<QSDW_RtaScr> (context, side);
         case 10: return std::make_unique<QSDW_CorrScrMB<0>> (context, side);
         case 11: return std::make_unique<QSDW_CorrScrMB<1>> (context, side);
@@ -39,8 +41,8 @@ std::unique_ptr<Dwis_ScreenInterface> createScreen (int type, int side, const QS
 
     if (type == 14)
     {
-        auto& params = context.params;
-        return std::make_unique<Dwis_InterimVuScreen> (params, context.animator, 0, static_cast<int> (params.getNaValue (vuStyleId)), 4, 0);
+        const auto style = juce::QsParamsManager::naValueAsInt (context.params.getNaValue (vuStyleId));
+        return std::make_unique<QSDW_VuScr> (QSDW_VuScreenContext { context.processor, context.animator, context.frames }, 0, style, 4, 0);
     }
 
     return std::make_unique<Dwis_InterimScreen> (type);
