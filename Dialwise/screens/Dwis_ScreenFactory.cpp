@@ -42,7 +42,7 @@ std::unique_ptr<Dwis_ScreenInterface> createScreen (int type, int side, const QS
     if (type == 14)
     {
         const auto style = juce::QsParamsManager::naValueAsInt (context.params.getNaValue (vuStyleId));
-        return std::make_unique<QSDW_VuScr> (QSDW_VuScreenContext { context.processor, context.animator, context.frames }, 0, style, 4, 0);
+        return std::make_unique<QSDW_VuScr> (context, 0, style, 4, 0);
     }
 
     return std::make_unique<Dwis_InterimScreen> (type);

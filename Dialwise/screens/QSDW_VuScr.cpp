@@ -67,7 +67,7 @@ juce::Rectangle<int> QSDW_VuScr::singleCellBoundsFor (int w, int h, float aspect
 }
 
 //==============================================================================
-QSDW_VuScr::QSDW_VuScr (const QSDW_VuScreenContext& contextToUse, int sideToUse, int styleToUse, int variantToUse,
+QSDW_VuScr::QSDW_VuScr (const QSDW_MeterContext& contextToUse, int sideToUse, int styleToUse, int variantToUse,
                         int channelToUse, QSDW_VuScr* spanSource)
     : Dwis_ScreenInterface (14),
       context (contextToUse),
