@@ -3,9 +3,11 @@
 #include "Dialwise/Dwis_PluginInstance.h"
 #include "Dialwise/screens/Dwis_InterimScreen.h"
 #include "Dialwise/screens/Dwis_ScreenAnimator.h"
+#include "Dialwise/screens/QSDW_ClockScr.h"
 #include "Dialwise/screens/QSDW_CorrScrMB.h"
 #include "Dialwise/screens/QSDW_DorrScr.h"
 #include "Dialwise/screens/QSDW_LufsScr.h"
+#include "Dialwise/screens/QSDW_MetroScr.h"
 #include "Dialwise/screens/QSDW_PlaceholderScreens.h"
 #include "Dialwise/screens/QSDW_RtaScr.h"
 #include "Dialwise/screens/QSDW_VuScr.h"
@@ -24,6 +26,8 @@ std::unique_ptr<Dwis_ScreenInterface> createScreen (int type, int side, const QS
     switch (type)
     {
         case 0: return std::make_unique<QSDW_IntroScr> (context.params, side);
+        case 1: return std::make_unique<QSDW_ClockScr> (context, side);
+        case 2: return std::make_unique<QSDW_MetroScr> (context, side);
         case 5: case 6: case 7: case 8: return std::make_unique<QSDW_LufsScr> (context.processor, context.animator, type, side);
         case 9: return std::make_unique<QSDW_RtaScr> (context, side);
         case 10: return std::make_unique<QSDW_CorrScrMB<0>> (context, side);
