@@ -155,10 +155,10 @@ bool Dwis_ParamsManager::restoreState (const void* data, int sizeInBytes)
 
     if (processor != nullptr)
     {
-        // States of earlier builds carry no identity: what they lack stays as it is.
+        // States of earlier builds carry no identity: what they lack (or hold as no text) stays as it is.
         std::optional<juce::String> label;
 
-        if (root.hasProperty (instanceLabelProperty))
+        if (root[instanceLabelProperty].isString())
             label = root[instanceLabelProperty].toString();
 
         processor->restoreInstanceIdentity (Reader::bitsOf (root, instanceIdProperty), label,
@@ -194,7 +194,7 @@ bool Dwis_ParamsManager::restoreState (const void* data, int sizeInBytes)
                 {
                     const auto* parameter = getDawParameter (index);
 
-                    if (parameter == nullptr || param[nameProperty].toString() != parameter->getName (1024))
+                    if (parameter == nullptr || Reader::textFrom (param[nameProperty]) != parameter->getName (1024))
                         continue;
 
                     snapshots[static_cast<std::size_t> (*slot)][static_cast<std::size_t> (index)]

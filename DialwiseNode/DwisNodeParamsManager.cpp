@@ -255,7 +255,7 @@ bool DwisNodeParamsManager::loadNodeState (const void* data, int sizeInBytes)
 
     // Missing (or unreadable) numbers read as 0, a missing label as empty text.
     const auto colour = Reader::bitsOf (root, instanceColourProperty).value_or (0);
-    const auto label = root.getProperty (instanceLabelProperty, juce::String()).toString();
+    const auto label = Reader::textFrom (root[instanceLabelProperty]);
     const auto id = Reader::bitsOf (root, instanceIdProperty).value_or (0);
 
     if (processor != nullptr)

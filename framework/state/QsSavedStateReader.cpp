@@ -96,6 +96,11 @@ std::optional<int> QsSavedStateReader::intFrom (const juce::var& value)
     return std::nullopt;
 }
 
+juce::String QsSavedStateReader::textFrom (const juce::var& value)
+{
+    return value.isString() ? value.toString() : juce::String();
+}
+
 std::optional<std::uint32_t> QsSavedStateReader::bitsOf (const juce::ValueTree& tree, const juce::Identifier& property)
 {
     if (! tree.hasProperty (property))
@@ -136,7 +141,7 @@ void QsSavedStateReader::readSettings (const juce::ValueTree& settings, const st
 {
     for (const auto& setting : settings)
     {
-        const auto id = table.findId (setting[QsNaSettingsTree::nameProperty].toString());
+        const auto id = table.findId (textFrom (setting[QsNaSettingsTree::nameProperty]));
 
         if (id < 0)
             continue;

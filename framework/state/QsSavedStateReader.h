@@ -53,6 +53,10 @@ public:
         anything else. */
     static std::optional<int> intFrom (const juce::var& value);
 
+    /** A text read from outside (a name, a label): the string a var holds, empty for anything else.
+        A number never stands for a text, and JUCE's text of a NaN is undefined behaviour. */
+    static juce::String textFrom (const juce::var& value);
+
     /** The u32 that an int property of `tree` holds in its bits (instance ids, colours): nothing when
         the tree has no such property, 0 when it holds no int (intFrom). */
     static std::optional<std::uint32_t> bitsOf (const juce::ValueTree& tree, const juce::Identifier& property);

@@ -330,6 +330,15 @@ TEST (DialwiseState, LoadingFollowsTheRulesOfEachKindOfValue)
     setSetting (state, 372, std::numeric_limits<double>::quiet_NaN());
     setSetting (state, 288, juce::MemoryBlock (4, true)); // the spectrum scale has 9 bytes
 
+    // Names and the label are texts: numbers (NaN among them) stand for none.
+    const auto nan = std::numeric_limits<double>::quiet_NaN();
+    setNa (processor, 21, 40);
+    settingOf (state, 21).setProperty ("NAME", nan, nullptr);
+    setSetting (state, 21, 41);
+    state.setProperty ("THIS_INSTANCE_LABEL", nan, nullptr);
+    state.getChild (6).getChild (0).setProperty ("NAME", nan, nullptr);
+    state.getChild (6).getChild (0).setProperty (valueProperty, 0.0, nullptr);
+
     // Snapshots: found by name not index; other names, numbers outside 0..31 and values that are
     // no finite number are ignored or read as the default.
     auto s1 = state.getChild (1).getChild (0);
@@ -356,6 +365,9 @@ TEST (DialwiseState, LoadingFollowsTheRulesOfEachKindOfValue)
     EXPECT_EQ (manager.getSnapshotValue (3), 1.0f);
     EXPECT_EQ (manager.getSnapshotValue (4), 1.0f);
     EXPECT_EQ (manager.getSnapshotValue (5), 1.0f);
+    EXPECT_EQ (static_cast<int> (getNa (processor, 21)), 40);
+    EXPECT_EQ (processor.getInstanceLabel(), "Dialwise");
+    EXPECT_EQ (manager.getSnapshotValue (6), 1.0f);
 }
 
 TEST (DialwiseState, TheLoadAppliesSlotZeroAsOneUndoStepOnlyAfterHalfASecond)
