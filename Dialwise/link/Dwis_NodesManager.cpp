@@ -679,6 +679,12 @@ bool Dwis_NodesManager::settingChanged (int id, const juce::var& value)
     if (id >= 24 && id <= 35)
     {
         applyKmeterScreenParam (id, kmeterSettings[s], value);
+
+        // The side's display takes the scale too: its bars stop at the scale's full scale.
+        if (id == 24 || id == 30)
+            if (auto* kmtr = dynamic_cast<ShmPipeline_KMTR*> (getPipeline (398 + side)))
+                kmtr->getKindUpdater().setScale (juce::QsParamsManager::naValueAsInt (value));
+
         resendIfShown (side, { 3 }, 398 + side, 0x0002, -1);
         return true;
     }

@@ -228,6 +228,30 @@ TEST (QSDW_KMeterComponent, ShowsTheLiveValuesOfItsSourceWithinAPixel)
     }
 }
 
+TEST (QSDW_KMeterComponent, ANodeReachesTheFullScaleOfTheSidesScale)
+{
+    // A 1 kHz sine at +4 dBFS reads 24 dB on K-20: the bars stop at full scale (+20 dB, and 0.1 dB
+    // above), as the node's own engine shows them, and the holds go on to the true level.
+    KMeterWidgetRig rig (uniqueName ("KmtrK20").toStdString(), 2);
+    auto& w = *rig.widget;
+    rig.routeToNode();
+    rig.play (Signal::sine1k, 1.0, 15.85f);
+    rig.settledFrame();
+
+    QSDW_KMeterComponent::Record nodeEngine;
+    rig.node.engine().readNewest ([&nodeEngine] (const QSDW_KMeterComponent::Record& r, double) { nodeEngine = r; });
+    ASSERT_NEAR (nodeEngine.peak[0], 20.1f, 0.01f);
+
+    expectShowsRecord (w, rig.sourceRecord());
+
+    for (int c = 0; c < 2; ++c)
+    {
+        EXPECT_NEAR (w.getPeakBar (c).getValue(), nodeEngine.peak[static_cast<size_t> (c)], 0.01f);
+        EXPECT_EQ (w.getTranslator().dbToPixels (w.getPeakBar (c).getValue()), 660.0f);
+        EXPECT_NEAR (w.getPeakBar (c).getPeakValue(), 24.0f, 0.05f);
+    }
+}
+
 TEST (QSDW_KMeterComponent, WithoutANodeItFallsOnItsOwnTheSameAtAnyFrameRate)
 {
     for (const auto frameMs : { 33, 16, 7 })
