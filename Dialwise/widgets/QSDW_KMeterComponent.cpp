@@ -296,7 +296,7 @@ void QSDW_KMeterComponent::resized()
 {
     const auto font = juce::QsTypefaceResolver().getFont (juce::QsTypefaceResolver::Face::regular, kMeterComponentFontHeight);
 
-    const auto placeRow = [this, &font] (Row& row, std::size_t c, int y)
+    const auto placeRow = [&font] (Row& row, std::size_t c, int y)
     {
         row.bars[c]->setBounds (kMeterBarX, y, kMeterBarWidth, kMeterRowHeight);
         row.captions[c].setBounds (kMeterCaptionX, y, kMeterCaptionWidth, kMeterRowHeight);
