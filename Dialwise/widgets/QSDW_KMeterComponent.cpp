@@ -31,15 +31,15 @@ void kMeterComponentStyleLabel (juce::Label& label, const juce::String& text, ju
 
 // The layout, in the widget's own unscaled pixels: bars 660 wide from x 50 in rows 30 high, the left
 // channel's rows from y 25, the right channel's after a 70 px gap (its average row first).
-constexpr int kMeterBarX = 50, kMeterBarWidth = 660, kMeterRowHeight = 30;
-constexpr std::array<int, 2> kMeterPeakRowY { 25, 245 };
-constexpr std::array<int, 2> kMeterAverageRowY { 85, 185 };
-constexpr std::array<int, 2> kMeterChannelRowY { 55, 215 };
-constexpr int kMeterCaptionX = -3, kMeterCaptionWidth = 50;
-constexpr int kMeterDiodeX = 712, kMeterDiodeWidth = 10;
-constexpr int kMeterReadoutX = 715, kMeterReadoutWidth = 50;
-constexpr int kMeterOverX = 675, kMeterOverWidth = 90;
-constexpr int kMeterRulerY = 25, kMeterRulerHeight = 252;
+constexpr int kMeterComponentBarX = 50, kMeterComponentBarWidth = 660, kMeterComponentRowHeight = 30;
+constexpr std::array<int, 2> kMeterComponentPeakRowY { 25, 245 };
+constexpr std::array<int, 2> kMeterComponentAverageRowY { 85, 185 };
+constexpr std::array<int, 2> kMeterComponentChannelRowY { 55, 215 };
+constexpr int kMeterComponentCaptionX = -3, kMeterComponentCaptionWidth = 50;
+constexpr int kMeterComponentDiodeX = 712, kMeterComponentDiodeWidth = 10;
+constexpr int kMeterComponentReadoutX = 715, kMeterComponentReadoutWidth = 50;
+constexpr int kMeterComponentOverX = 675, kMeterComponentOverWidth = 90;
+constexpr int kMeterComponentRulerY = 25, kMeterComponentRulerHeight = 252;
 
 } // namespace
 
@@ -298,10 +298,10 @@ void QSDW_KMeterComponent::resized()
 
     const auto placeRow = [&font] (Row& row, std::size_t c, int y)
     {
-        row.bars[c]->setBounds (kMeterBarX, y, kMeterBarWidth, kMeterRowHeight);
-        row.captions[c].setBounds (kMeterCaptionX, y, kMeterCaptionWidth, kMeterRowHeight);
-        row.diodes[c].setBounds (kMeterDiodeX, y, kMeterDiodeWidth, kMeterRowHeight);
-        row.readouts[c].setBounds (kMeterReadoutX, y, kMeterReadoutWidth, kMeterRowHeight);
+        row.bars[c]->setBounds (kMeterComponentBarX, y, kMeterComponentBarWidth, kMeterComponentRowHeight);
+        row.captions[c].setBounds (kMeterComponentCaptionX, y, kMeterComponentCaptionWidth, kMeterComponentRowHeight);
+        row.diodes[c].setBounds (kMeterComponentDiodeX, y, kMeterComponentDiodeWidth, kMeterComponentRowHeight);
+        row.readouts[c].setBounds (kMeterComponentReadoutX, y, kMeterComponentReadoutWidth, kMeterComponentRowHeight);
 
         for (auto* l : { &row.captions[c], &row.readouts[c] })
             l->setFont (font);
@@ -309,18 +309,18 @@ void QSDW_KMeterComponent::resized()
 
     for (std::size_t c = 0; c < 2; ++c)
     {
-        placeRow (peakRow, c, kMeterPeakRowY[c]);
-        placeRow (averageRow, c, kMeterAverageRowY[c]);
-        channelLabels[c].setBounds (kMeterCaptionX, kMeterChannelRowY[c], kMeterCaptionWidth, kMeterRowHeight);
-        overLabels[c].setBounds (kMeterOverX, kMeterChannelRowY[c], kMeterOverWidth, kMeterRowHeight);
+        placeRow (peakRow, c, kMeterComponentPeakRowY[c]);
+        placeRow (averageRow, c, kMeterComponentAverageRowY[c]);
+        channelLabels[c].setBounds (kMeterComponentCaptionX, kMeterComponentChannelRowY[c], kMeterComponentCaptionWidth, kMeterComponentRowHeight);
+        overLabels[c].setBounds (kMeterComponentOverX, kMeterComponentChannelRowY[c], kMeterComponentOverWidth, kMeterComponentRowHeight);
         channelLabels[c].setFont (font);
         overLabels[c].setFont (font);
     }
 
-    ruler.setBounds (kMeterBarX, kMeterRulerY, kMeterBarWidth, kMeterRulerHeight);
-    resetArea = { kMeterCaptionX, kMeterRulerY, kMeterReadoutX + kMeterReadoutWidth - kMeterCaptionX, kMeterRulerHeight };
+    ruler.setBounds (kMeterComponentBarX, kMeterComponentRulerY, kMeterComponentBarWidth, kMeterComponentRulerHeight);
+    resetArea = { kMeterComponentCaptionX, kMeterComponentRulerY, kMeterComponentReadoutX + kMeterComponentReadoutWidth - kMeterComponentCaptionX, kMeterComponentRulerHeight };
 
-    translator.setLength (static_cast<float> (kMeterBarWidth));
+    translator.setLength (static_cast<float> (kMeterComponentBarWidth));
     forEachBar ([] (KMeter_MonitorHorizontal& bar) { bar.repaint(); });
     ruler.repaint();
 }

@@ -16,7 +16,7 @@
 namespace
 {
 
-using Signal = qs::test::kmeter::Signal;
+using KmeterGallerySignal = qs::test::kmeter::Signal;
 
 /** The screen's background behind a widget, with a margin. */
 struct KmeterGalleryBackdrop final : public juce::Component
@@ -33,7 +33,7 @@ struct KmeterGalleryBackdrop final : public juce::Component
 
 /** A K-meter of the left side of a fresh main plug-in, brought into a state by `setUp`, painted on
     the screen's background at `scale`. */
-juce::Image kmeterPicture (const char* name, float scale, const std::function<void (qs::test::KMeterWidgetRig&)>& setUp)
+juce::Image kmeterGalleryPicture (const char* name, float scale, const std::function<void (qs::test::KMeterWidgetRig&)>& setUp)
 {
     qs::test::KMeterWidgetRig rig (std::string ("KmeterGallery_") + name);
     setUp (rig);
@@ -44,12 +44,12 @@ juce::Image kmeterPicture (const char* name, float scale, const std::function<vo
 }
 
 /** One picture per scale of a state. */
-struct KmeterState
+struct KmeterGalleryState
 {
-    KmeterState (const char* fileName, std::function<void (qs::test::KMeterWidgetRig&)> setUpState)
+    KmeterGalleryState (const char* fileName, std::function<void (qs::test::KMeterWidgetRig&)> setUpState)
         : setUp (std::move (setUpState)),
-          atScale1 ((juce::String (fileName) + "-scale-1.0").toRawUTF8(), [this, fileName] { return kmeterPicture (fileName, 1.0f, setUp); }),
-          atScale2 ((juce::String (fileName) + "-scale-2.0").toRawUTF8(), [this, fileName] { return kmeterPicture (fileName, 2.0f, setUp); })
+          atScale1 ((juce::String (fileName) + "-scale-1.0").toRawUTF8(), [this, fileName] { return kmeterGalleryPicture (fileName, 1.0f, setUp); }),
+          atScale2 ((juce::String (fileName) + "-scale-2.0").toRawUTF8(), [this, fileName] { return kmeterGalleryPicture (fileName, 2.0f, setUp); })
     {
     }
 
@@ -57,7 +57,7 @@ struct KmeterState
     qs::gallery::Picture atScale1, atScale2;
 };
 
-void kmeterLive (qs::test::KMeterWidgetRig& rig, Signal signal, float gain, double seconds = 2.0)
+void kmeterGalleryLive (qs::test::KMeterWidgetRig& rig, KmeterGallerySignal signal, float gain, double seconds = 2.0)
 {
     rig.play (signal, seconds, gain);
     rig.settledFrame();
@@ -65,44 +65,44 @@ void kmeterLive (qs::test::KMeterWidgetRig& rig, Signal signal, float gain, doub
 
 // K-14, standard colours: pink noise from a node, 8 dB hotter than -20 dBFS, so that its peaks reach
 // the yellow and red zones and over counts.
-const KmeterState kmeterNodePinkNoise ("kmeter-k14-node-pink-noise", [] (qs::test::KMeterWidgetRig& rig)
+const KmeterGalleryState kmeterNodePinkNoise ("kmeter-k14-node-pink-noise", [] (qs::test::KMeterWidgetRig& rig)
 {
     rig.routeToNode();
-    kmeterLive (rig, Signal::pinkNoise, 2.5f);
+    kmeterGalleryLive (rig, KmeterGallerySignal::pinkNoise, 2.5f);
 });
 
 // K-12: the main plug-in's own input, a 1 kHz sine at -20 dBFS.
-const KmeterState kmeterOwnSine ("kmeter-k12-own-input-sine", [] (qs::test::KMeterWidgetRig& rig)
+const KmeterGalleryState kmeterOwnSine ("kmeter-k12-own-input-sine", [] (qs::test::KMeterWidgetRig& rig)
 {
     rig.params().setNaParam (nullptr, 24, 0);
     rig.routeToOwnInput();
-    kmeterLive (rig, Signal::sine1k, 1.0f);
+    kmeterGalleryLive (rig, KmeterGallerySignal::sine1k, 1.0f);
 });
 
 // K-20 in the editor's colours (teal and amber, red above +4 dB), a sine driven 24 dB hotter.
-const KmeterState kmeterEditorColours ("kmeter-k20-editor-colours", [] (qs::test::KMeterWidgetRig& rig)
+const KmeterGalleryState kmeterEditorColours ("kmeter-k20-editor-colours", [] (qs::test::KMeterWidgetRig& rig)
 {
     rig.params().setNaParam (nullptr, 24, 2);
     rig.node.engine().setRequestedScale (2);
     rig.params().setNaParam (nullptr, 25, false);
     rig.routeToNode();
-    kmeterLive (rig, Signal::sine1k, 15.85f);
+    kmeterGalleryLive (rig, KmeterGallerySignal::sine1k, 15.85f);
 });
 
 // Peak markers and over counts switched off.
-const KmeterState kmeterNoPeaksNoOvers ("kmeter-k14-peaks-and-overs-hidden", [] (qs::test::KMeterWidgetRig& rig)
+const KmeterGalleryState kmeterNoPeaksNoOvers ("kmeter-k14-peaks-and-overs-hidden", [] (qs::test::KMeterWidgetRig& rig)
 {
     rig.params().setNaParam (nullptr, 26, false);
     rig.params().setNaParam (nullptr, 27, false);
     rig.routeToNode();
-    kmeterLive (rig, Signal::pinkNoise, 1.0f);
+    kmeterGalleryLive (rig, KmeterGallerySignal::pinkNoise, 1.0f);
 });
 
 // The node removed half a second ago: the bars fall at 20 dB/s, the holds at 10 dB/s.
-const KmeterState kmeterFalling ("kmeter-k14-falling-without-node", [] (qs::test::KMeterWidgetRig& rig)
+const KmeterGalleryState kmeterFalling ("kmeter-k14-falling-without-node", [] (qs::test::KMeterWidgetRig& rig)
 {
     rig.routeToNode();
-    kmeterLive (rig, Signal::pinkNoise, 2.0f);
+    kmeterGalleryLive (rig, KmeterGallerySignal::pinkNoise, 2.0f);
     rig.unroute();
 
     for (int f = 0; f < 30; ++f)
@@ -110,30 +110,30 @@ const KmeterState kmeterFalling ("kmeter-k14-falling-without-node", [] (qs::test
 });
 
 // Nothing assigned for long: empty bars, blank readouts.
-const KmeterState kmeterIdle ("kmeter-k14-idle", [] (qs::test::KMeterWidgetRig& rig)
+const KmeterGalleryState kmeterIdle ("kmeter-k14-idle", [] (qs::test::KMeterWidgetRig& rig)
 {
     rig.frames.frame (17);
 });
 
 // Just clicked: the readouts and over counts cleared until the next frame.
-const KmeterState kmeterReset ("kmeter-k14-after-reset-click", [] (qs::test::KMeterWidgetRig& rig)
+const KmeterGalleryState kmeterReset ("kmeter-k14-after-reset-click", [] (qs::test::KMeterWidgetRig& rig)
 {
     rig.routeToNode();
-    kmeterLive (rig, Signal::sine1k, 12.0f, 1.0);
+    kmeterGalleryLive (rig, KmeterGallerySignal::sine1k, 12.0f, 1.0);
     rig.widget->mouseDown (qs::test::makeMouseEvent (*rig.widget, { 300.0f, 40.0f }));
 });
 
 // A stored scale mode outside the table maps like K-20; the ruler draws no ticks and the common labels.
-const KmeterState kmeterUnknownMode ("kmeter-unknown-scale-mode", [] (qs::test::KMeterWidgetRig& rig)
+const KmeterGalleryState kmeterUnknownMode ("kmeter-unknown-scale-mode", [] (qs::test::KMeterWidgetRig& rig)
 {
     rig.params().setNaParam (nullptr, 24, 7);
     rig.node.engine().setRequestedScale (2);
     rig.routeToNode();
-    kmeterLive (rig, Signal::pinkNoise, 1.0f);
+    kmeterGalleryLive (rig, KmeterGallerySignal::pinkNoise, 1.0f);
 });
 
 /** Diodes off and lit, beside a bar end as in the K-meter, at `scale`. */
-juce::Image clipDiodes (float scale)
+juce::Image kmeterGalleryClipDiodes (float scale)
 {
     struct Row final : public juce::Component
     {
@@ -164,7 +164,7 @@ juce::Image clipDiodes (float scale)
     return qs::gallery::snapshot (row, scale);
 }
 
-const qs::gallery::Picture clipDiodes1 ("kmeter-clip-diodes-scale-1.0", [] { return clipDiodes (1.0f); });
-const qs::gallery::Picture clipDiodes2 ("kmeter-clip-diodes-scale-2.0", [] { return clipDiodes (2.0f); });
+const qs::gallery::Picture clipDiodes1 ("kmeter-clip-diodes-scale-1.0", [] { return kmeterGalleryClipDiodes (1.0f); });
+const qs::gallery::Picture clipDiodes2 ("kmeter-clip-diodes-scale-2.0", [] { return kmeterGalleryClipDiodes (2.0f); });
 
 } // namespace

@@ -13,9 +13,9 @@ namespace
 
 /** A diode of 10 x 30 at (40, 20) in a parent, as beside a K-meter bar; bursts end when the test
     moves the calls on. */
-struct DiodeRig
+struct ClippDiodeRig
 {
-    DiodeRig()
+    ClippDiodeRig()
     {
         parent.setBounds (0, 0, 100, 80);
         diode->getNeuItself().setDelayedCalls (&calls);
@@ -23,7 +23,7 @@ struct DiodeRig
         diode->setBounds (40, 20, 10, 30);
     }
 
-    ~DiodeRig() { diode.reset(); }
+    ~ClippDiodeRig() { diode.reset(); }
 
     /** The parent painted at `scale`, sampled at (x, y) in the parent's units. */
     juce::Colour pixel (float x, float y, float scale = 1.0f)
@@ -47,7 +47,7 @@ struct DiodeRig
 
 TEST (Dwis_ClippDiode, ADimSlotOffASolidLampWithAGlowOn)
 {
-    DiodeRig rig;
+    ClippDiodeRig rig;
     auto& glow = rig.diode->getNeuItself();
 
     // Off: the red slot at 20 %: the lamp's red at alpha 51 across the middle, 0x820000 at alpha 26
@@ -78,7 +78,7 @@ TEST (Dwis_ClippDiode, ADimSlotOffASolidLampWithAGlowOn)
 
 TEST (Dwis_ClippDiode, TheGlowFollowsTheDiodesVisibilityAndPlace)
 {
-    DiodeRig rig;
+    ClippDiodeRig rig;
     auto& glow = rig.diode->getNeuItself();
 
     // Directly behind the diode, in its parent.
@@ -111,7 +111,7 @@ TEST (Dwis_ClippDiode, TheGlowFollowsTheDiodesVisibilityAndPlace)
 
 TEST (Dwis_ClippDiode, AResizeBurstRendersTheGlowOnceAfterItsLastChange)
 {
-    DiodeRig rig;
+    ClippDiodeRig rig;
     auto& glow = rig.diode->getNeuItself();
     rig.diode->setClipped (true);
 
@@ -143,7 +143,7 @@ TEST (Dwis_ClippDiode, AResizeBurstRendersTheGlowOnceAfterItsLastChange)
 
 TEST (Dwis_ClippDiode, TheGlowIsRenderedAgainForTheScaleItIsPaintedAt)
 {
-    DiodeRig rig;
+    ClippDiodeRig rig;
     auto& glow = rig.diode->getNeuItself();
     rig.diode->setClipped (true);
 

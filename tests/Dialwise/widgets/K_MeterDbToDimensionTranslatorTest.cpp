@@ -9,7 +9,7 @@
 namespace
 {
 
-struct TranslatorCase
+struct KMeterTranslatorCase
 {
     int mode;
     float db;
@@ -21,7 +21,7 @@ struct TranslatorCase
 TEST (K_MeterDbToDimensionTranslator, MapsEachScaleFromMinus24ToFullScaleOntoTheLength)
 {
     // K-12 spans 36 dB (18.33 px/dB), K-14 38 dB (17.37 px/dB), K-20 and unknown modes 44 dB (15 px/dB).
-    const std::vector<TranslatorCase> cases {
+    const std::vector<KMeterTranslatorCase> cases {
         { 0, -24.0f, 0.0f },   { 0, 0.0f, 440.0f },     { 0, 4.0f, 513.33f },  { 0, 12.0f, 660.0f },
         { 1, -24.0f, 0.0f },   { 1, -20.0f, 69.47f },   { 1, 0.0f, 416.84f },  { 1, 4.0f, 486.32f }, { 1, 14.0f, 660.0f },
         { 2, -24.0f, 0.0f },   { 2, 0.0f, 360.0f },     { 2, 4.0f, 420.0f },   { 2, 20.0f, 660.0f },

@@ -13,9 +13,9 @@ namespace
 {
 
 /** The ruler as the K-meter places it: 660 x 252 at (50, 25) of its parent, over the bars. */
-struct RulerRig
+struct KMeterRulerRig
 {
-    explicit RulerRig (int mode)
+    explicit KMeterRulerRig (int mode)
     {
         translator.setLength (660.0f);
         setMode (mode);
@@ -35,7 +35,7 @@ struct RulerRig
     K_MeterRullerHorizontal ruler { translator };
 };
 
-juce::StringArray textsOf (const K_MeterRullerHorizontal::Labels& labels)
+juce::StringArray kMeterRulerTextsOf (const K_MeterRullerHorizontal::Labels& labels)
 {
     juce::StringArray texts;
 
@@ -49,7 +49,7 @@ juce::StringArray textsOf (const K_MeterRullerHorizontal::Labels& labels)
 
 TEST (K_MeterRullerHorizontal, TicksAndLabelsFollowTheScale)
 {
-    struct MarksCase
+    struct KMeterRulerMarksCase
     {
         int mode;
         int ticks;
@@ -57,7 +57,7 @@ TEST (K_MeterRullerHorizontal, TicksAndLabelsFollowTheScale)
         const char* extraLabels;
     };
 
-    const std::vector<MarksCase> cases {
+    const std::vector<KMeterRulerMarksCase> cases {
         { 0, 19, 660.0f, "" },
         { 1, 20, 660.0f, "14" },
         { 2, 23, 660.0f, "14 16 18 20" },
@@ -74,9 +74,9 @@ TEST (K_MeterRullerHorizontal, TicksAndLabelsFollowTheScale)
         auto expected = common;
         expected.addTokens (c.extraLabels, false);
         expected.removeEmptyStrings();
-        EXPECT_EQ (textsOf (K_MeterRullerHorizontal::labelsOfMode (c.mode)), expected);
+        EXPECT_EQ (kMeterRulerTextsOf (K_MeterRullerHorizontal::labelsOfMode (c.mode)), expected);
 
-        RulerRig rig (c.mode);
+        KMeterRulerRig rig (c.mode);
 
         if (c.ticks > 0)
         {
@@ -93,7 +93,7 @@ TEST (K_MeterRullerHorizontal, TicksAndLabelsFollowTheScale)
 
 TEST (K_MeterRullerHorizontal, TheLabelsSitInTheParentCentredOnTheBand)
 {
-    RulerRig rig (1);
+    KMeterRulerRig rig (1);
     auto& labels = rig.ruler.getTextComponent();
 
     EXPECT_EQ (labels.getParentComponent(), &rig.parent);
@@ -123,7 +123,7 @@ TEST (K_MeterRullerHorizontal, LinesCrossTheRulerAtTheTicksAtBothScales)
 {
     for (const auto mode : { 0, 1, 2 })
     {
-        RulerRig rig (mode);
+        KMeterRulerRig rig (mode);
 
         for (const auto scale : { 1.0f, 2.0f })
         {

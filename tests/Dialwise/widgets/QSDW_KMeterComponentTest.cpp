@@ -14,12 +14,12 @@ namespace
 {
 
 using qs::test::KMeterWidgetRig;
-using Signal = qs::test::kmeter::Signal;
-using Source = QSDW_KMeterComponent::Source;
+using KMeterSignal = qs::test::kmeter::Signal;
+using KMeterSource = QSDW_KMeterComponent::Source;
 
 /** The bars and holds of both channels, as the widget holds them, against a record: within a pixel
     of the 660 px scale. */
-void expectShowsRecord (QSDW_KMeterComponent& widget, const QSDW_KMeterComponent::Record& record)
+void kMeterComponentExpectShows (QSDW_KMeterComponent& widget, const QSDW_KMeterComponent::Record& record)
 {
     const auto& t = widget.getTranslator();
     const auto near = [&t] (float shownDb, float expectedDb) { return std::abs (t.dbToPixels (shownDb) - t.dbToPixels (expectedDb)) <= 1.0f; };
@@ -38,7 +38,7 @@ void expectShowsRecord (QSDW_KMeterComponent& widget, const QSDW_KMeterComponent
     }
 }
 
-juce::String uniqueName (const char* base)
+juce::String kMeterComponentTestName (const char* base)
 {
     return juce::String (base) + "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name();
 }
@@ -47,13 +47,13 @@ juce::String uniqueName (const char* base)
 
 TEST (QSDW_KMeterComponent, OverCountsAndHoldsReadAsTheirTexts)
 {
-    struct CountCase
+    struct KMeterCountCase
     {
         std::uint64_t count;
         const char* text;
     };
 
-    const std::vector<CountCase> counts {
+    const std::vector<KMeterCountCase> counts {
         { 0, "0" }, { 17, "17" }, { 9999, "9999" }, { 10000, "1.000*10^4" }, { 25000, "2.500*10^4" },
         { 12345, "1.235*10^4" }, { 99994, "9.999*10^4" },
         // A mantissa that rounds up to 10 moves on to the next power.
@@ -64,13 +64,13 @@ TEST (QSDW_KMeterComponent, OverCountsAndHoldsReadAsTheirTexts)
     for (const auto& c : counts)
         EXPECT_EQ (QSDW_KMeterComponent::overCountText (c.count), c.text) << c.count;
 
-    struct HoldCase
+    struct KMeterHoldCase
     {
         float db;
         const char* text;
     };
 
-    const std::vector<HoldCase> holds {
+    const std::vector<KMeterHoldCase> holds {
         { 3.04f, "3.0" }, { -6.0f, "-6.0" }, { -65.9f, "-65.9" }, { -0.04f, "0.0" },
         { -66.0f, "---" }, { -140.0f, "---" }, { std::numeric_limits<float>::quiet_NaN(), "---" },
     };
@@ -81,16 +81,16 @@ TEST (QSDW_KMeterComponent, OverCountsAndHoldsReadAsTheirTexts)
 
 TEST (QSDW_KMeterComponent, LaysItsPartsOutAtFixedPlaces)
 {
-    KMeterWidgetRig rig (uniqueName ("KmtrLayout").toStdString());
+    KMeterWidgetRig rig (kMeterComponentTestName ("KmtrLayout").toStdString());
     auto& w = *rig.widget;
 
-    struct Place
+    struct KMeterPlace
     {
         juce::Component* part;
         juce::Rectangle<int> bounds;
     };
 
-    const std::vector<Place> places {
+    const std::vector<KMeterPlace> places {
         { &w.getPeakBar (0), { 50, 25, 660, 30 } },      { &w.getPeakCaption (0), { -3, 25, 50, 30 } },
         { &w.getPeakDiode (0), { 712, 25, 10, 30 } },    { &w.getPeakReadout (0), { 715, 25, 50, 30 } },
         { &w.getChannelLabel (0), { -3, 55, 50, 30 } },  { &w.getOverLabel (0), { 675, 55, 90, 30 } },
@@ -125,7 +125,7 @@ TEST (QSDW_KMeterComponent, LaysItsPartsOutAtFixedPlaces)
 
 TEST (QSDW_KMeterComponent, SettingsFollowTheirParameters)
 {
-    KMeterWidgetRig rig (uniqueName ("KmtrSettings").toStdString());
+    KMeterWidgetRig rig (kMeterComponentTestName ("KmtrSettings").toStdString());
     auto& w = *rig.widget;
     auto& params = rig.params();
 
@@ -165,36 +165,36 @@ TEST (QSDW_KMeterComponent, SettingsFollowTheirParameters)
 
 TEST (QSDW_KMeterComponent, TheNodeEntryChoosesTheSource)
 {
-    KMeterWidgetRig rig (uniqueName ("KmtrSource").toStdString());
-    EXPECT_EQ (rig.widget->getSource(), Source::fallOnly);
+    KMeterWidgetRig rig (kMeterComponentTestName ("KmtrSource").toStdString());
+    EXPECT_EQ (rig.widget->getSource(), KMeterSource::fallOnly);
 
     rig.routeToOwnInput();
-    EXPECT_EQ (rig.widget->getSource(), Source::local);
+    EXPECT_EQ (rig.widget->getSource(), KMeterSource::local);
 
     rig.routeToNode();
-    EXPECT_EQ (rig.widget->getSource(), Source::node);
+    EXPECT_EQ (rig.widget->getSource(), KMeterSource::node);
 
     rig.unroute();
-    EXPECT_EQ (rig.widget->getSource(), Source::fallOnly);
+    EXPECT_EQ (rig.widget->getSource(), KMeterSource::fallOnly);
 
     // A block of another size or no block at all is no entry.
     rig.params().setNaParam (nullptr, 398, juce::var (juce::MemoryBlock (12, true)));
-    EXPECT_EQ (rig.widget->getSource(), Source::fallOnly);
+    EXPECT_EQ (rig.widget->getSource(), KMeterSource::fallOnly);
 }
 
 TEST (QSDW_KMeterComponent, ShowsTheLiveValuesOfItsSourceWithinAPixel)
 {
-    struct LiveCase
+    struct KMeterLiveCase
     {
         bool ownInput;
-        Signal signal;
+        KMeterSignal signal;
     };
 
-    for (const auto& c : { LiveCase { true, Signal::sine1k }, LiveCase { true, Signal::pinkNoise },
-                           LiveCase { false, Signal::sine1k }, LiveCase { false, Signal::pinkNoise } })
+    for (const auto& c : { KMeterLiveCase { true, KMeterSignal::sine1k }, KMeterLiveCase { true, KMeterSignal::pinkNoise },
+                           KMeterLiveCase { false, KMeterSignal::sine1k }, KMeterLiveCase { false, KMeterSignal::pinkNoise } })
     {
         SCOPED_TRACE (testing::Message() << (c.ownInput ? "own input, " : "node, ") << qs::test::kmeter::nameOf (c.signal));
-        KMeterWidgetRig rig (uniqueName (c.ownInput ? "KmtrLiveOwn" : "KmtrLiveNode").toStdString() + (c.signal == Signal::sine1k ? "Sine" : "Pink"));
+        KMeterWidgetRig rig (kMeterComponentTestName (c.ownInput ? "KmtrLiveOwn" : "KmtrLiveNode").toStdString() + (c.signal == KMeterSignal::sine1k ? "Sine" : "Pink"));
 
         if (c.ownInput)
             rig.routeToOwnInput();
@@ -205,7 +205,7 @@ TEST (QSDW_KMeterComponent, ShowsTheLiveValuesOfItsSourceWithinAPixel)
         rig.settledFrame();
 
         const auto record = rig.sourceRecord();
-        expectShowsRecord (*rig.widget, record);
+        kMeterComponentExpectShows (*rig.widget, record);
 
         // On K-14 a -20 dBFS sine peaks at -6 dB and its RMS reads 3 dB lower; the noise's RMS is
         // -20 dBFS, its peaks well above.
@@ -213,7 +213,7 @@ TEST (QSDW_KMeterComponent, ShowsTheLiveValuesOfItsSourceWithinAPixel)
 
         for (int c2 = 0; c2 < 2; ++c2)
         {
-            if (c.signal == Signal::sine1k)
+            if (c.signal == KMeterSignal::sine1k)
             {
                 EXPECT_NEAR (w.getPeakBar (c2).getValue(), -6.0f, 0.05f);
                 EXPECT_NEAR (w.getAverageBar (c2).getValue(), -9.01f, 0.05f);
@@ -232,17 +232,17 @@ TEST (QSDW_KMeterComponent, ANodeReachesTheFullScaleOfTheSidesScale)
 {
     // A 1 kHz sine at +4 dBFS reads 24 dB on K-20: the bars stop at full scale (+20 dB, and 0.1 dB
     // above), as the node's own engine shows them, and the holds go on to the true level.
-    KMeterWidgetRig rig (uniqueName ("KmtrK20").toStdString(), 2);
+    KMeterWidgetRig rig (kMeterComponentTestName ("KmtrK20").toStdString(), 2);
     auto& w = *rig.widget;
     rig.routeToNode();
-    rig.play (Signal::sine1k, 1.0, 15.85f);
+    rig.play (KMeterSignal::sine1k, 1.0, 15.85f);
     rig.settledFrame();
 
     QSDW_KMeterComponent::Record nodeEngine;
     rig.node.engine().readNewest ([&nodeEngine] (const QSDW_KMeterComponent::Record& r, double) { nodeEngine = r; });
     ASSERT_NEAR (nodeEngine.peak[0], 20.1f, 0.01f);
 
-    expectShowsRecord (w, rig.sourceRecord());
+    kMeterComponentExpectShows (w, rig.sourceRecord());
 
     for (int c = 0; c < 2; ++c)
     {
@@ -257,10 +257,10 @@ TEST (QSDW_KMeterComponent, WithoutANodeItFallsOnItsOwnTheSameAtAnyFrameRate)
     for (const auto frameMs : { 33, 16, 7 })
     {
         SCOPED_TRACE (frameMs);
-        KMeterWidgetRig rig (uniqueName ("KmtrFall").toStdString() + std::to_string (frameMs));
+        KMeterWidgetRig rig (kMeterComponentTestName ("KmtrFall").toStdString() + std::to_string (frameMs));
         auto& w = *rig.widget;
         rig.routeToNode();
-        rig.play (Signal::sine1k, 1.0);
+        rig.play (KMeterSignal::sine1k, 1.0);
         rig.settledFrame();
 
         const auto peak = w.getPeakBar (0).getValue();
@@ -292,10 +292,10 @@ TEST (QSDW_KMeterComponent, WithoutANodeItFallsOnItsOwnTheSameAtAnyFrameRate)
 
 TEST (QSDW_KMeterComponent, FramesRunOnlyWhileVisibleAndTheFirstCountsAsAThirtiethOfASecond)
 {
-    KMeterWidgetRig rig (uniqueName ("KmtrFrames").toStdString());
+    KMeterWidgetRig rig (kMeterComponentTestName ("KmtrFrames").toStdString());
     auto& w = *rig.widget;
     rig.routeToNode();
-    rig.play (Signal::sine1k, 1.0);
+    rig.play (KMeterSignal::sine1k, 1.0);
     rig.unroute();
     rig.frames.frame (16);
 
@@ -318,12 +318,12 @@ TEST (QSDW_KMeterComponent, FramesRunOnlyWhileVisibleAndTheFirstCountsAsAThirtie
 
 TEST (QSDW_KMeterComponent, AClickOnTheMetersClearsTheReadoutsUntilTheNextFrame)
 {
-    KMeterWidgetRig rig (uniqueName ("KmtrReset").toStdString());
+    KMeterWidgetRig rig (kMeterComponentTestName ("KmtrReset").toStdString());
     auto& w = *rig.widget;
     rig.routeToNode();
 
     // Above full scale: the node counts overs.
-    rig.play (Signal::sine1k, 0.5, 12.0f);
+    rig.play (KMeterSignal::sine1k, 0.5, 12.0f);
     ASSERT_NE (w.getOverLabel (0).getText(), "0");
 
     // Outside the meters: nothing.
@@ -344,17 +344,17 @@ TEST (QSDW_KMeterComponent, AClickOnTheMetersClearsTheReadoutsUntilTheNextFrame)
 
     // The source keeps its holds and counts: the next frame shows them again.
     rig.settledFrame();
-    expectShowsRecord (w, rig.sourceRecord());
+    kMeterComponentExpectShows (w, rig.sourceRecord());
     EXPECT_NE (w.getOverLabel (0).getText(), "0");
 }
 
 TEST (QSDW_KMeterComponent, PaintsTheLiveBarsAtBothScales)
 {
-    KMeterWidgetRig rig (uniqueName ("KmtrPaint").toStdString());
+    KMeterWidgetRig rig (kMeterComponentTestName ("KmtrPaint").toStdString());
     auto& w = *rig.widget;
     rig.routeToNode();
     rig.params().setNaParam (nullptr, 27, false); // no peak markers in the way
-    rig.play (Signal::sine1k, 1.0);
+    rig.play (KMeterSignal::sine1k, 1.0);
     rig.settledFrame();
 
     for (const auto scale : { 1.0f, 2.0f })
