@@ -3,9 +3,6 @@
 #include "Dialwise/Dwis_PluginInstance.h"
 #include "framework/params/QsDawParameter.h"
 
-#include <cmath>
-#include <limits>
-
 namespace
 {
 
@@ -18,22 +15,6 @@ constexpr int canPasteId = 5;
 bool isNodeEntryId (int id) noexcept
 {
     return id >= DwisNa::firstNodeEntry && id <= DwisNa::lastNodeEntry;
-}
-
-/** A number whose conversions to the kind of its id stay defined: integers and flags always (an
-    int64 narrows by its low bits), a double when it is finite and within the kind's range. */
-bool isNumberWithin (const juce::var& value, double lowest, double highest)
-{
-    if (value.isInt() || value.isBool() || value.isInt64())
-        return true;
-
-    if (value.isDouble())
-    {
-        const auto v = static_cast<double> (value);
-        return std::isfinite (v) && v >= lowest && v <= highest;
-    }
-
-    return false;
 }
 
 } // namespace
@@ -99,56 +80,16 @@ Dwis_ParamsManager::~Dwis_ParamsManager()
 }
 
 //==============================================================================
+juce::QsSavedStateReader::ValueKind Dwis_ParamsManager::kindOfNaId (int id)
+{
+    // The kind of each id's default, worked out once.
+    static const auto kinds = juce::QsSavedStateReader::kindsOfDefaults (numNaParams, getNaDefault);
+    return juce::isPositiveAndBelow (id, numNaParams) ? kinds[static_cast<std::size_t> (id)] : juce::QsSavedStateReader::ValueKind {};
+}
+
 bool Dwis_ParamsManager::isValueOfItsKind (int id, const juce::var& value)
 {
-    enum class Kind : std::uint8_t { number, int64, real, text, array, binary };
-
-    struct IdKind
-    {
-        Kind kind = Kind::number;
-        std::size_t blockSize = 0; // binary ids: the fixed size of their blocks
-    };
-
-    // The kind of each id's default, worked out once.
-    static const auto kinds = []
-    {
-        std::array<IdKind, numNaParams> table {};
-
-        for (int i = 0; i < numNaParams; ++i)
-        {
-            const auto reference = getNaDefault (i);
-            auto& entry = table[static_cast<std::size_t> (i)];
-
-            if (reference.isString())          entry.kind = Kind::text;
-            else if (reference.isArray())      entry.kind = Kind::array;
-            else if (reference.isDouble())     entry.kind = Kind::real;
-            else if (reference.isInt64())      entry.kind = Kind::int64;
-            else if (const auto* block = reference.getBinaryData())
-            {
-                entry.kind = Kind::binary;
-                entry.blockSize = block->getSize();
-            }
-        }
-
-        return table;
-    }();
-
-    if (id < 0 || id >= numNaParams)
-        return false;
-
-    const auto& expected = kinds[static_cast<std::size_t> (id)];
-
-    switch (expected.kind)
-    {
-        case Kind::text:   return value.isString();
-        case Kind::array:  return value.isArray();
-        case Kind::binary: return value.isBinaryData() && value.getBinaryData()->getSize() == expected.blockSize;
-        case Kind::real:   return isNumberWithin (value, std::numeric_limits<double>::lowest(), std::numeric_limits<double>::max());
-        case Kind::int64:  return isNumberWithin (value, -9.2e18, 9.2e18);
-        case Kind::number: break;
-    }
-
-    return isNumberWithin (value, std::numeric_limits<int>::min(), std::numeric_limits<int>::max());
+    return juce::isPositiveAndBelow (id, numNaParams) && juce::QsSavedStateReader::isOfKind (value, kindOfNaId (id));
 }
 
 //==============================================================================

@@ -5,6 +5,7 @@
 #include "framework/commands/CommandListener.h"
 #include "framework/params/QsParamsManager.h"
 #include "framework/params/ThreadBarierNonAutomatableParameter.h"
+#include "framework/state/QsSavedStateReader.h"
 #include "framework/state/QsSettingsFile.h"
 
 #include <juce_data_structures/juce_data_structures.h>
@@ -89,6 +90,9 @@ public:
         id's kind (a finite number within the range of the kind for numeric ids, a text, an array, or
         a block of the id's fixed size), so that every reader's conversions stay defined. */
     static bool isValueOfItsKind (int id, const juce::var& value);
+
+    /** The kind of the id's values (that of its default); a number outside the table. */
+    static juce::QsSavedStateReader::ValueKind kindOfNaId (int id);
 
     /** A new var holding the default of the id; int -1 outside 0..511. The default of 19 "CLOCK DATA"
         is the local time (hour × 256 + minute) when asked, that of 504 "LAST TIME DEVICE CONNECTION"
@@ -217,7 +221,9 @@ private:
 
     // As makeCurrent, after setting the VU variant to four meters when the side showed a VU type.
     void showType (int side, int type, const juce::var& list);
-    void loadSetting (int id, const juce::ValueTree& setting);
+    // A checked value of a loaded state's setting: a node entry is recalled, any other value goes to
+    // its barrier.
+    void loadSetting (int id, const juce::var& value);
     bool anyBarrierPending() const;
 
     Dwis_PluginInstance* const processor;

@@ -3,6 +3,7 @@
 #include "Dialwise/Dwis_ParamsManager.h"
 
 #include "framework/state/QsNaSettingsTree.h"
+#include "framework/state/QsSavedStateReader.h"
 
 #include "Dialwise/Dwis_PluginInstance.h"
 #include "framework/params/QsDawParameter.h"
@@ -27,6 +28,7 @@ const auto& settingsType = juce::QsNaSettingsTree::settingsType;
 const auto& nameProperty = juce::QsNaSettingsTree::nameProperty;
 const auto& paramIdProperty = juce::QsNaSettingsTree::paramIdProperty;
 const auto& valueProperty = juce::QsNaSettingsTree::valueProperty;
+using Reader = juce::QsSavedStateReader;
 
 constexpr std::uint32_t opaque = 0xff000000u;
 
@@ -45,38 +47,6 @@ bool isResetOnLoad (int id) noexcept
 
     return (id >= 148 && id <= 243) || (id >= 300 && id <= 311) || (id >= 317 && id <= 324)
         || (id >= 347 && id <= 354) || (id >= 361 && id <= 369);
-}
-
-/** An int read from outside: integers and flags, finite doubles within the int range (truncated,
-    as the var conversion does) and numeric texts; nothing for anything else. */
-std::optional<int> intFrom (const juce::var& value)
-{
-    if (value.isInt() || value.isBool())
-        return static_cast<int> (value);
-
-    if (value.isInt64())
-        return static_cast<int> (static_cast<juce::int64> (value)); // low 32 bits
-
-    if (value.isDouble())
-    {
-        const auto v = static_cast<double> (value);
-
-        if (std::isfinite (v) && v > std::numeric_limits<int>::min() - 1.0 && v < std::numeric_limits<int>::max() + 1.0)
-            return static_cast<int> (v);
-
-        return std::nullopt;
-    }
-
-    if (value.isString())
-        return value.toString().getIntValue();
-
-    return std::nullopt;
-}
-
-/** The u32 that an int property stores in its bits (ids and colours); 0 for anything else. */
-std::uint32_t bitsFrom (const juce::var& value)
-{
-    return static_cast<std::uint32_t> (intFrom (value).value_or (0));
 }
 
 /** A snapshot value read from outside: a finite number, else the given default. */
@@ -186,27 +156,27 @@ bool Dwis_ParamsManager::restoreState (const void* data, int sizeInBytes)
     if (processor != nullptr)
     {
         // States of earlier builds carry no identity: what they lack stays as it is.
-        const auto bitsOf = [&root] (const juce::Identifier& property) -> std::optional<std::uint32_t>
-        {
-            if (! root.hasProperty (property))
-                return std::nullopt;
-
-            return bitsFrom (root[property]);
-        };
-
         std::optional<juce::String> label;
 
         if (root.hasProperty (instanceLabelProperty))
             label = root[instanceLabelProperty].toString();
 
-        processor->restoreInstanceIdentity (bitsOf (instanceIdProperty), label, bitsOf (instanceColourProperty));
+        processor->restoreInstanceIdentity (Reader::bitsOf (root, instanceIdProperty), label,
+                                            Reader::bitsOf (root, instanceColourProperty));
     }
+
+    const Reader reader ({ findNaId,
+                           [] (int id) { return kindOfNaId (id); },
+                           isResetOnLoad,
+                           // Machine-wide values come from the settings file while there is one.
+                           [this] (int id) { return isPersistedNaId (id) && ! (isGlobalNaId (id) && settingsFile != nullptr); },
+                           nullptr });
 
     for (const auto& child : root)
     {
         if (child.getType() == snapshotType)
         {
-            const auto slot = intFrom (child[snapNoProperty]);
+            const auto slot = Reader::intFrom (child[snapNoProperty]);
 
             if (! slot.has_value() || *slot < 0 || *slot >= numSnapshots)
                 continue;
@@ -234,9 +204,13 @@ bool Dwis_ParamsManager::restoreState (const void* data, int sizeInBytes)
         }
         else if (child.getType() == settingsType)
         {
-            for (const auto& setting : child)
-                if (const auto naId = findNaId (setting[nameProperty].toString()); naId >= 0)
-                    loadSetting (naId, setting);
+            reader.readSettings (child,
+                                 [this] (int id)
+                                 {
+                                     if (auto* barrier = getThreadBarrier (id))
+                                         barrier->setValueFromAnyThread (getNaDefault (id));
+                                 },
+                                 [this] (int id, const juce::var& value) { loadSetting (id, value); });
         }
     }
 
@@ -252,26 +226,8 @@ bool Dwis_ParamsManager::restoreState (const void* data, int sizeInBytes)
     return true;
 }
 
-void Dwis_ParamsManager::loadSetting (int id, const juce::ValueTree& setting)
+void Dwis_ParamsManager::loadSetting (int id, const juce::var& value)
 {
-    if (isResetOnLoad (id))
-    {
-        if (auto* barrier = getThreadBarrier (id))
-            barrier->setValueFromAnyThread (getNaDefault (id));
-
-        return;
-    }
-
-    // Machine-wide values come from the settings file while there is one.
-    if (! isPersistedNaId (id) || (isGlobalNaId (id) && settingsFile != nullptr))
-        return;
-
-    // A missing value, or one of another kind, leaves the id as it is.
-    if (! setting.hasProperty (valueProperty) || ! isValueOfItsKind (id, setting[valueProperty]))
-        return;
-
-    auto value = setting[valueProperty];
-
     if (id >= DwisNa::firstNodeEntry && id <= DwisNa::lastNodeEntry)
     {
         const auto entry = juce::NodeEntry::fromNaValue (value);
@@ -282,9 +238,6 @@ void Dwis_ParamsManager::loadSetting (int id, const juce::ValueTree& setting)
         return;
     }
 
-    if (id == 496 || id == 497)
-        value = withAbsoluteDistinctEntries (*value.getArray());
-
     if (auto* barrier = getThreadBarrier (id))
-        barrier->setValueFromAnyThread (value);
+        barrier->setValueFromAnyThread (id == 496 || id == 497 ? withAbsoluteDistinctEntries (*value.getArray()) : value);
 }

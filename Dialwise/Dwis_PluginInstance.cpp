@@ -28,11 +28,12 @@ Dwis_PluginInstance::Dwis_PluginInstance() : Dwis_PluginInstance (Dwis_NodesServ
 {
 }
 
-Dwis_PluginInstance::Dwis_PluginInstance (const Dwis_NodesServices& nodesServices)
+Dwis_PluginInstance::Dwis_PluginInstance (const Dwis_NodesServices& nodesServices, const QSDW_ClockServices& clockServices)
     : juce::QsPluginInstance (inputOutputAndSidechainBuses(), std::make_unique<Dwis_ParamsManager> (this)),
       paramsManager (static_cast<Dwis_ParamsManager&> (getParamsManager())),
       isConnectedBarrier (paramsManager, DwisNa::isConnected),
-      preparedBarrier (paramsManager, DwisNa::preparedToPlay)
+      preparedBarrier (paramsManager, DwisNa::preparedToPlay),
+      clockProcessor (paramsManager, clockServices)
 {
     meterWorker.setEnabled (false);
 

@@ -94,8 +94,9 @@ public:
 
     Dwis_PluginInstance();
 
-    /** With the nodes manager on these services (tests give it a manual clock and delayed calls). */
-    explicit Dwis_PluginInstance (const Dwis_NodesServices& nodesServices);
+    /** With the nodes manager and the clock screen's processor on these services (tests give them
+        manual clocks, delayed calls and no timers of their own). */
+    explicit Dwis_PluginInstance (const Dwis_NodesServices& nodesServices, const QSDW_ClockServices& clockServices = {});
     ~Dwis_PluginInstance() override;
 
     // Both bases have listeners: the argument's type picks the command or the processor listener.
@@ -439,7 +440,7 @@ private:
 
     PresetDialogs presetDialogs;
 
-    QSDW_ClockProcessor clockProcessor { paramsManager };
+    QSDW_ClockProcessor clockProcessor;
 
     // Message thread bookkeeping of the mask update.
     Mask registeredKinds = 0;                       // pipelines registered with the worker

@@ -4,6 +4,7 @@
 
 #include "framework/state/QsFileReplacement.h"
 #include "framework/state/QsValueTreeReader.h"
+#include "platform/RegularFileReader.h"
 #include "platform/UserFolders.h"
 
 #include <algorithm>
@@ -128,13 +129,11 @@ void Dwis_PluginInstance::loadPresetFile (const juce::File& file)
     if (file.getFullPathName().isEmpty() || file.isDirectory())
         return;
 
-    // Anything larger than a state could be is no preset, and is not read into memory.
-    if (file.getSize() > static_cast<juce::int64> (juce::QsValueTreeReader::defaultMaxBytes))
-        return;
-
+    // Only a regular file, and nothing larger than a state could be: a pipe or a device named like a
+    // preset would hold the message thread, or fill memory.
     juce::MemoryBlock bytes;
 
-    if (! file.loadFileAsData (bytes))
+    if (! qs::platform::RegularFileReader::read (file, juce::QsValueTreeReader::defaultMaxBytes, bytes))
         return;
 
     const auto tree = juce::QsValueTreeReader::read (bytes.getData(), bytes.getSize());

@@ -1,6 +1,7 @@
 #include "DialwiseNode/DwisNodeParamsManager.h"
 
 #include "framework/state/QsNaSettingsTree.h"
+#include "framework/state/QsSavedStateReader.h"
 #include "framework/state/QsValueTreeReader.h"
 
 #include "DialwiseNode/DwisNodePluginInstance.h"
@@ -14,8 +15,7 @@ namespace
 {
 
 const auto& settingsType = juce::QsNaSettingsTree::settingsType;
-const auto& nameProperty = juce::QsNaSettingsTree::nameProperty;
-const auto& valueProperty = juce::QsNaSettingsTree::valueProperty;
+using Reader = juce::QsSavedStateReader;
 const juce::Identifier instanceIdProperty { "SHM_NODE_INSTANCE_ID" };
 const juce::Identifier instanceLabelProperty { "SHM_NODE_INSTANCE_LABEL" };
 const juce::Identifier instanceColourProperty { "SHM_NODE_INSTANCE_COLOUR" };
@@ -49,6 +49,13 @@ bool isResetOnLoad (int id) noexcept
             return true;
 
     return false;
+}
+
+/** The kind of each id's values, that of its default. */
+Reader::ValueKind kindOfNodeNaId (int id)
+{
+    static const auto kinds = Reader::kindsOfDefaults (DwisNodeNa::count, DwisNodeParamsManager::getNodeNaDefault);
+    return juce::isPositiveAndBelow (id, DwisNodeNa::count) ? kinds[static_cast<std::size_t> (id)] : Reader::ValueKind {};
 }
 
 /** Persisted ids that the node derives itself: their changes are no news for the host. */
@@ -166,6 +173,15 @@ juce::var DwisNodeParamsManager::getNodeNaDefault (int id)
     }
 }
 
+std::optional<juce::Range<double>> DwisNodeParamsManager::getNodeNaRange (int id)
+{
+    // The editor's scale: half to twice its nominal size.
+    if (id == DwisNodeNa::editorSize)
+        return juce::Range<double> (minEditorSize, maxEditorSize);
+
+    return std::nullopt;
+}
+
 bool DwisNodeParamsManager::isPersistedNodeNaId (int id) noexcept
 {
     return (id >= 1 && id <= 10) || (id >= 13 && id <= 22) || (id >= 25 && id <= 29) || (id >= 31 && id <= 36)
@@ -237,32 +253,31 @@ bool DwisNodeParamsManager::loadNodeState (const void* data, int sizeInBytes)
     if (! root.isValid() || root.getType().toString() != stateRootType)
         return false;
 
-    const auto colour = static_cast<std::uint32_t> (static_cast<int> (root.getProperty (instanceColourProperty, 0)));
+    // Missing (or unreadable) numbers read as 0, a missing label as empty text.
+    const auto colour = Reader::bitsOf (root, instanceColourProperty).value_or (0);
     const auto label = root.getProperty (instanceLabelProperty, juce::String()).toString();
-    const auto id = static_cast<std::uint32_t> (static_cast<int> (root.getProperty (instanceIdProperty, 0)));
+    const auto id = Reader::bitsOf (root, instanceIdProperty).value_or (0);
 
     if (processor != nullptr)
         processor->getShmWriter().adoptSavedIdentity (id, label, colour);
+
+    // The label and colour come back through the identity above, not from the settings.
+    const Reader reader ({ findNodeNaId, kindOfNodeNaId, isResetOnLoad,
+                           [] (int paramId)
+                           {
+                               return isPersistedNodeNaId (paramId) && paramId != DwisNodeNa::instanceLabel
+                                   && paramId != DwisNodeNa::instanceColour;
+                           },
+                           getNodeNaRange });
 
     for (const auto& settings : root)
     {
         if (settings.getType() != settingsType)
             continue;
 
-        for (const auto& param : settings)
-        {
-            const auto paramId = findNodeNaId (param[nameProperty].toString());
-
-            if (paramId < 0)
-                continue;
-
-            auto& barrier = *threadBarriers[static_cast<size_t> (paramId)];
-
-            if (isResetOnLoad (paramId))
-                barrier.setValueFromAnyThread (getNodeNaDefault (paramId));
-            else if (isPersistedNodeNaId (paramId) && paramId != DwisNodeNa::instanceLabel && paramId != DwisNodeNa::instanceColour)
-                barrier.setValueFromAnyThread (param.getProperty (valueProperty, getNaValue (paramId)));
-        }
+        reader.readSettings (settings,
+                             [this] (int paramId) { threadBarriers[static_cast<size_t> (paramId)]->setValueFromAnyThread (getNodeNaDefault (paramId)); },
+                             [this] (int paramId, const juce::var& value) { threadBarriers[static_cast<size_t> (paramId)]->setValueFromAnyThread (value); });
     }
 
     return true;

@@ -10,6 +10,7 @@
 
 #include <array>
 #include <memory>
+#include <optional>
 
 class DwisNodePluginInstance;
 
@@ -36,6 +37,10 @@ public:
     /** Type of the root of the saved state. */
     static constexpr const char* stateRootType = "QS_DIALWISE_NODE_1_0_0_BUILD";
 
+    /** The smallest and largest editor scale (node NA 1 "EDITOR SIZE"). */
+    static constexpr double minEditorSize = 0.5;
+    static constexpr double maxEditorSize = 2.0;
+
     /** Delay between the first change of saved state and the host notification, in ms. */
     static constexpr int stateChangedDelayMs = 100;
 
@@ -57,6 +62,10 @@ public:
 
     /** A new var holding the default of the id; int -1 outside 0..67. */
     static juce::var getNodeNaDefault (int id);
+
+    /** The range a loaded value of the id is brought into; nothing for ids without one. Only 1
+        "EDITOR SIZE" has one: minEditorSize to maxEditorSize. */
+    static std::optional<juce::Range<double>> getNodeNaRange (int id);
 
     /** True for the ids saved in the node state: 1-10, 13-22, 25-29, 31-36, 38-58, 65, 66. */
     static bool isPersistedNodeNaId (int id) noexcept;
@@ -91,7 +100,9 @@ public:
         nothing when the segment cannot be opened), and every saved persisted id but 55 and 56 goes to
         its barrier, which applies it on the message thread after this returns when it differs from
         the current value; ids 0, 23, 24, 30, 37, 49 and 50 go back to their defaults instead, and
-        runtime ids and unknown names are skipped. The thread the host sets the state on (the
+        runtime ids and unknown names are skipped. A saved value is taken only when it is of its
+        id's kind (juce::QsSavedStateReader), brought into the id's range (getNodeNaRange); an
+        identity number that no int can hold reads as 0. The thread the host sets the state on (the
         message thread for both plug-in formats). */
     bool loadNodeState (const void* data, int sizeInBytes);
 

@@ -141,7 +141,16 @@ int createMemoryObject (const SharedMemoryObjectNames& names, std::size_t size) 
     if (! names.perUser)
         ::fchmod (fd, creationMode (false));
 
-    if (::ftruncate (fd, static_cast<off_t> (size)) != 0)
+    // The pages are reserved now, not sized only: a sized object has no pages behind it yet, and on
+    // a full shared-memory folder (a container's small one, or one that leaked objects filled) the
+    // first write to it would kill the process with SIGBUS. A folder without room fails the open.
+    int error = 0;
+
+    do
+        error = ::posix_fallocate (fd, 0, static_cast<off_t> (size));
+    while (error == EINTR);
+
+    if (error != 0)
     {
         ::close (fd);
         ::shm_unlink (names.memory.c_str());

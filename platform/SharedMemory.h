@@ -53,7 +53,9 @@ public:
     /** Maps the object `name` of exactly `size` bytes, creating it when `mode` allows and it does
         not exist (or only processes that died held it). Runs `setup` before returning the view.
         Returns null on any failure (refused name, missing object, another size, an object of
-        another user under a per-user name, setup refused, operating-system error). Any thread; may
+        another user under a per-user name, no room for a new object's pages, setup refused,
+        operating-system error). A new object's pages are reserved before it is mapped, so that
+        writing to the view never faults. Any thread; may
         wait a few seconds at most for another process's open or close to finish. */
     virtual std::unique_ptr<SharedMemoryView> open (std::string_view name, std::size_t size,
                                                     SharedMemoryOpenMode mode, const Setup& setup) = 0;

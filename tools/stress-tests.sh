@@ -2,20 +2,38 @@
 # Runs the whole test suite of a finished build many times in a row, with a busy loop on every core
 # beside it, to show that no test depends on timing or on what else runs.
 #
-#   tools/stress-tests.sh [runs] [build folder]     (defaults: 20 runs of ./build)
+#   tools/stress-tests.sh [runs] [stage | build folder]     (defaults: 20 runs of the release stage)
 #
-# Every run is `ctest -j$(nproc)` over the whole suite. The log of each failing run is kept in
-# <build folder>/stress-logs/; the summary names every test that failed and how often.
+# A stage is one of the test stages of tools/dialwise.sh whose build it left behind: release (./build),
+# asan (./build-asan) or tsan (./build-tsan), run with the sanitizer options that stage uses. A build
+# folder is run as it is, without options. Every run is `ctest -j$(nproc)` over the whole suite. The
+# log of each failing run is kept in <build folder>/stress-logs/; the summary names every test that
+# failed and how often.
 set -uo pipefail
 
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 runs="${1:-20}"
-build="${2:-$here/build}"
+target="${2:-release}"
 jobs="$(nproc)"
+
+# The stages' folders and the options their tests run with (as in tools/dialwise.sh).
+case "$target" in
+    release) build="$here/build" ;;
+    asan)
+        build="$here/build-asan"
+        export ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1
+        ;;
+    tsan)
+        build="$here/build-tsan"
+        export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1"
+        ;;
+    *) build="$target" ;;
+esac
+
 logs="$build/stress-logs"
 
 if [ ! -f "$build/CTestTestfile.cmake" ]; then
-    echo "No test build in $build: build it first (tools/dialwise.sh test, or cmake and ninja)." >&2
+    echo "No test build in $build: build it first (tools/dialwise.sh test [stage], or cmake and ninja)." >&2
     exit 2
 fi
 

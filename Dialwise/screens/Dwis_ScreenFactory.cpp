@@ -4,6 +4,7 @@
 #include "Dialwise/screens/Dwis_InterimScreen.h"
 #include "Dialwise/screens/Dwis_InterimVuScreen.h"
 #include "Dialwise/screens/Dwis_ScreenAnimator.h"
+#include "Dialwise/screens/QSDW_PlaceholderScreens.h"
 
 namespace
 {
@@ -12,10 +13,16 @@ constexpr int vuStyleId = 346; // "VU CFG STYLE SCR LEFT": the one style both si
 
 std::unique_ptr<Dwis_ScreenInterface> createScreen (int type, int side, Dwis_PluginInstance& processor, Dwis_ScreenAnimator& animator)
 {
-    juce::ignoreUnused (side);
-
     if (type < 0 || type > 17 || type == 13)
         return {};
+
+    switch (type)
+    {
+        case 0: return std::make_unique<QSDW_IntroScr> (processor.getDwisParamsManager(), side);
+        case 16: return std::make_unique<QSDW_MsgScr> (processor.getDwisParamsManager());
+        case 17: return std::make_unique<QSDW_ServiceScr> (processor.getDwisParamsManager());
+        default: break;
+    }
 
     if (type == 14)
     {

@@ -23,8 +23,14 @@ int floorSeconds (double milliseconds)
 } // namespace
 
 QSDW_ClockProcessor::QSDW_ClockProcessor (juce::QsParamsManager& manager, const QSDW_WallClock& clock)
+    : QSDW_ClockProcessor (manager, QSDW_ClockServices { &clock, true })
+{
+}
+
+QSDW_ClockProcessor::QSDW_ClockProcessor (juce::QsParamsManager& manager, const QSDW_ClockServices& services)
     : paramsManager (manager),
-      wallClock (clock)
+      wallClock (*services.wallClock),
+      ownTimer (services.startTimer)
 {
     paramsManager.addNaListener (this, DwisNa::savedMeterTypeLeft, true);
     paramsManager.addNaListener (this, DwisNa::savedMeterTypeRight, true);
@@ -87,7 +93,7 @@ void QSDW_ClockProcessor::timerCallback()
     const auto time = wallClock.localTimeOfDay (nowMs / 1000);
     paramsManager.setNaParam (this, DwisNa::clockData, juce::var (time.hour * 256 + time.minute));
 
-    if (getTimerInterval() != runningPeriodMs)
+    if (periodMs != runningPeriodMs)
         return;
 
     // A stopwatch never runs backwards: a wall clock set back counts as no time.
@@ -107,9 +113,9 @@ void QSDW_ClockProcessor::applyTimerPolicy()
     if (static_cast<bool> (paramsManager.getNaValue (DwisNa::clockStopperStart)))
     {
         // Starting a running stopper again keeps its tick reference.
-        if (getTimerInterval() != runningPeriodMs)
+        if (periodMs != runningPeriodMs)
         {
-            startTimer (runningPeriodMs);
+            setTickPeriod (runningPeriodMs);
             lastTickMs = static_cast<double> (wallClock.nowMilliseconds());
         }
 
@@ -123,13 +129,26 @@ void QSDW_ClockProcessor::applyTimerPolicy()
 
     if (showsClock (DwisNa::savedMeterTypeLeft) || showsClock (DwisNa::savedMeterTypeRight))
     {
-        if (getTimerInterval() != idlePeriodMs)
-            startTimer (idlePeriodMs);
+        if (periodMs != idlePeriodMs)
+            setTickPeriod (idlePeriodMs);
     }
     else
     {
-        stopTimer();
+        setTickPeriod (0);
     }
+}
+
+void QSDW_ClockProcessor::setTickPeriod (int ms)
+{
+    periodMs = ms;
+
+    if (! ownTimer)
+        return;
+
+    if (ms > 0)
+        startTimer (ms);
+    else
+        stopTimer();
 }
 
 void QSDW_ClockProcessor::updateLimit()

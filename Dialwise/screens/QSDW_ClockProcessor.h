@@ -18,6 +18,15 @@
     saved meter type (NA 510, 511) is the clock, else not at all.
 
     Message thread only (timer and NA listeners). */
+/** What the clock processor runs on: the wall clock, and whether it ticks on a timer of its own.
+    Tests give it a manual clock and tick it themselves (timerCallback, while tickPeriod is not 0),
+    so that no time passes but theirs; a plug-in uses the defaults. */
+struct QSDW_ClockServices
+{
+    const QSDW_WallClock* wallClock = &systemWallClock();
+    bool startTimer = true;
+};
+
 class QSDW_ClockProcessor : public juce::Timer,
                             public juce::QsParamsManager::NonAutomatableParamListener
 {
@@ -31,6 +40,10 @@ public:
     explicit QSDW_ClockProcessor (juce::QsParamsManager& manager,
                                   const QSDW_WallClock& clock = systemWallClock());
 
+    /** The same on these services; without its own timer the processor only keeps the period its
+        ticks should have. */
+    QSDW_ClockProcessor (juce::QsParamsManager& manager, const QSDW_ClockServices& services);
+
     /** Removes the seven registrations and stops the timer. */
     ~QSDW_ClockProcessor() override;
 
@@ -40,13 +53,20 @@ public:
         NA 23. */
     void timerCallback() override;
 
+    /** The period of the ticks in ms: runningPeriodMs, idlePeriodMs, or 0 while nothing ticks. */
+    int tickPeriod() const noexcept { return periodMs; }
+
 private:
     void applyTimerPolicy();
     void updateLimit();
     void writeAlarm (int elapsedSeconds);
 
+    void setTickPeriod (int ms);
+
     juce::QsParamsManager& paramsManager;
     const QSDW_WallClock& wallClock;
+    const bool ownTimer;
+    int periodMs = 0;
 
     int durationMin = 480;
     int thresholdMin = 15;

@@ -2,6 +2,7 @@
 
 #include "framework/state/QsFileReplacement.h"
 #include "framework/state/QsValueTreeReader.h"
+#include "platform/RegularFileReader.h"
 #include "platform/UserFolders.h"
 
 namespace juce
@@ -64,8 +65,8 @@ void QsSettingsFile::load()
 
     juce::MemoryBlock content;
 
-    if (! file.existsAsFile() || file.getSize() > static_cast<juce::int64> (QsValueTreeReader::defaultMaxBytes)
-        || ! file.loadFileAsData (content))
+    // A regular file of a state's size at most: anything else (a pipe, a device) is not read at all.
+    if (! ::qs::platform::RegularFileReader::read (file, QsValueTreeReader::defaultMaxBytes, content))
     {
         // Not readable now: the tree keeps what it held, and the file is left alone.
         unreadable = true;

@@ -1,6 +1,7 @@
 #include "Dialwise/Dwis_PluginInstance.h"
 #include "platform/UserFolders.h"
 #include "tests/Dialwise/ProcessorTestHelpers.h"
+#include "tests/support/FifoTrap.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -198,6 +199,42 @@ TEST_F (Presets, LoadingAppliesAStateAndIgnoresWhatIsNoState)
     qs::test::pumpPendingMessages();
     EXPECT_EQ (stateBytes(), before);
     EXPECT_TRUE (user.alerts.empty());
+}
+
+TEST_F (Presets, OnlyRegularFilesAreRead)
+{
+    const auto before = stateBytes();
+
+    // A pipe would hold the message thread until something writes to it, a device without end
+    // (even one that looks like a preset through a link) until memory runs out.
+    {
+        qs::test::FifoTrap fifo (folder.getChildFile ("pipe.qsrp"));
+        ASSERT_TRUE (fifo.isValid());
+        processor.loadPresetFile (folder.getChildFile ("pipe.qsrp"));
+        EXPECT_FALSE (fifo.release()) << "the load waited in the pipe";
+    }
+
+    const auto link = folder.getChildFile ("zero.qsrp");
+    ASSERT_TRUE (juce::File ("/dev/zero").createSymbolicLink (link, true));
+    processor.loadPresetFile (link);
+
+    EXPECT_FALSE (processor.getDwisParamsManager().isRestoringState());
+    qs::test::pumpPendingMessages();
+    EXPECT_EQ (stateBytes(), before);
+    EXPECT_TRUE (user.alerts.empty());
+
+    // A link to a preset is read like the preset.
+    {
+        Dwis_PluginInstance other;
+        setNa (other, 18, 64);
+        other.setPresetDialogs (user.dialogs());
+        other.savePresetFile (folder.getChildFile ("real.qsrp"));
+    }
+
+    ASSERT_TRUE (folder.getChildFile ("real.qsrp").createSymbolicLink (folder.getChildFile ("linked.qsrp"), true));
+    processor.loadPresetFile (folder.getChildFile ("linked.qsrp"));
+    ASSERT_TRUE (qs::test::pumpMessagesUntil ([this] { return ! processor.getDwisParamsManager().isRestoringState(); }));
+    EXPECT_EQ (static_cast<int> (getNa (processor, 18)), 64);
 }
 
 TEST_F (Presets, AValueTreeOfAnotherKindOpensTheAlertAndChangesNothing)

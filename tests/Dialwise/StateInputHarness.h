@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Dialwise/Dwis_PluginInstance.h"
+#include "tests/support/ManualDelayedCalls.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -17,6 +18,11 @@
     - an accepted input's load ends once its values arrived, leaves every persisted value of its
       id's kind and the snapshots within their parameter's range, and the state then saved loads
       again to the same bytes.
+
+    No time passes for the processor but the inputs': its clocks are manual and its timers and
+    delayed calls run only when the harness runs them (calls posted for now, never later ones), so
+    that nothing but an input changes its state, at any speed. On real time, a stopwatch that one
+    input started ticked on and rewrote its saved alarm while a later input was checked.
 
     Message thread. */
 
@@ -53,6 +59,12 @@ private:
     bool finishLoad();
     void drainMessagesNowAndThen();
     std::string checkAccepted();
+
+    // The processor's time: it goes only after them.
+    qs::platform::ManualSegmentClock segmentClock;
+    qs::platform::ManualEngineClock engineClock;
+    ManualDelayedCalls delayedCalls;
+    QSDW_ManualWallClock wallClock;
 
     std::unique_ptr<Dwis_PluginInstance> processor;
     juce::MemoryBlock valid;

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <set>
 
 namespace
@@ -228,6 +229,64 @@ TEST (NodeParams, LoadingTakesOnlyWhatAStateMayCarry)
     EXPECT_EQ (static_cast<int> (NodeRig::na (node, Na::lufsPlay)), 0) << "reset, not loaded";
     EXPECT_FALSE (static_cast<bool> (NodeRig::na (node, Na::isNodeStereo)));
     EXPECT_EQ (static_cast<std::uint32_t> (static_cast<int> (NodeRig::na (node, Na::instanceColour))), 0xFFE3A018u);
+}
+
+TEST (NodeParams, SavedValuesAreTakenOnlyOfTheirIdsKindAndWithinTheirRange)
+{
+    NodeRig rig ("paramsChecked");
+    auto& node = rig.addNode();
+    const auto id = node.getShmWriter().getCurrentId();
+    const auto state = stateOf (node);
+
+    // An identity held as numbers no int can hold reads as none: the node keeps its id, and the
+    // colour reads as a missing one does (0, shown opaque).
+    {
+        auto tree = juce::ValueTree::readFromData (state.getData(), state.getSize());
+        tree.setProperty ("SHM_NODE_INSTANCE_ID", 1.0e300, nullptr);
+        tree.setProperty ("SHM_NODE_INSTANCE_COLOUR", -1.0e300, nullptr);
+        juce::MemoryBlock bytes;
+        juce::MemoryOutputStream stream (bytes, false);
+        tree.writeToStream (stream);
+        stream.flush();
+        load (node, bytes);
+    }
+
+    EXPECT_EQ (node.getShmWriter().getCurrentId(), id);
+    EXPECT_EQ (node.getShmWriter().getColour(), 0xFF000000u);
+
+    const std::uint8_t grid[3] { 1, 2, 3 };
+    const auto nan = std::numeric_limits<double>::quiet_NaN();
+
+    struct Case
+    {
+        const char* name;
+        juce::var saved;
+        juce::var expected;
+    };
+
+    const Case cases[] = {
+        { "EDITOR SIZE", 1.0e9, 2.0 },           // the editor's largest size
+        { "EDITOR SIZE", -4, 0.5 },              // and its smallest
+        { "EDITOR SIZE", 1.5, 1.5 },
+        { "EDITOR SIZE", nan, 1.0 },             // no number: left as it is
+        { "KMRT CFG MODE", 1.0e300, 0 },         // beyond any int
+        { "KMRT CFG MODE", 2.0, 2.0 },
+        { "LUFS TARGET", "loud", -23.0 },
+        { "VU CFG NAME", 5, "UNLINKED" },
+        { "RTA CFG SCALE", juce::var (grid, 3), NodeRig::na (node, Na::rtaScale) }, // a block of another size
+        { "LUFS AUTO PLAY", juce::Array<juce::var> { 1 }, false },
+    };
+
+    // (The texts of the cases are their places: the text of a NaN is not defined.)
+    for (size_t i = 0; i < std::size (cases); ++i)
+    {
+        const auto& c = cases[i];
+        SCOPED_TRACE (std::string (c.name) + ", case " + std::to_string (i));
+        const auto paramId = DwisNodeParamsManager::findNodeNaId (c.name);
+        NodeRig::setNa (node, paramId, DwisNodeParamsManager::getNodeNaDefault (paramId));
+        load (node, withSavedValue (state, c.name, c.saved));
+        EXPECT_TRUE (NodeRig::na (node, paramId).equalsWithSameType (c.expected));
+    }
 }
 
 TEST (NodeParams, TheHostHearsOfRealChangesOfSavedStateOnly)

@@ -9,17 +9,29 @@
 //   die-initialising <name>
 //       opens the segment and, still inside the exclusive open, claims the initialisation (state 1),
 //       prints "initialising" and waits to be killed there: an initialiser that dies half-way.
+//   full-folder <name> <folder bytes> <leftover bytes>
+//       in a mount namespace of its own, puts a tmpfs of <folder bytes> over the shared-memory
+//       folder and fills <leftover bytes> of it with a file, as leaked objects do; then createOrOpen
+//       and prints "opened <ok> <mapped> <objects left>"; removes the file, tries again and prints
+//       "retried <ok>". Prints "unsupported" when it may not make a mount namespace (no root, and no
+//       user namespaces either).
 //
 // Waits are for conditions; their caps only end a helper whose test died.
 
+#include "platform/ProcessId.h"
 #include "platform/SharedMemory.h"
 #include "shared/link/QsSharedMemorySegment.h"
 
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <fstream>
 #include <string>
 #include <thread>
+
+#include <sched.h>
+#include <sys/mount.h>
+#include <unistd.h>
 
 namespace
 {
@@ -110,6 +122,75 @@ int dieInitialising (const juce::String& name)
     return 2;
 }
 
+bool writeProcFile (const char* path, const std::string& text)
+{
+    std::ofstream file (path);
+    file << text;
+    file.close();
+    return ! file.fail();
+}
+
+/** Gives this process a mount namespace of its own, with a tmpfs of `bytes` over the shared-memory
+    folder; the machine's folder stays as it is. */
+bool mountSmallSharedMemoryFolder (std::size_t bytes)
+{
+    if (::unshare (CLONE_NEWNS) != 0)
+    {
+        // Without the right to (not root), a user namespace of its own grants it, where the system
+        // allows those. This process has one thread, as the call requires.
+        const auto uid = std::to_string (::getuid());
+        const auto gid = std::to_string (::getgid());
+
+        if (::unshare (CLONE_NEWUSER | CLONE_NEWNS) != 0 || ! writeProcFile ("/proc/self/setgroups", "deny")
+            || ! writeProcFile ("/proc/self/uid_map", uid + " " + uid + " 1")
+            || ! writeProcFile ("/proc/self/gid_map", gid + " " + gid + " 1"))
+            return false;
+    }
+
+    // Nothing mounted here may reach the machine's mount table.
+    if (::mount (nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+        return false;
+
+    const auto options = "size=" + std::to_string (bytes) + ",mode=1777";
+    return ::mount ("tmpfs", qs::platform::sharedMemoryFolder().c_str(), "tmpfs", MS_NOSUID | MS_NODEV, options.c_str()) == 0;
+}
+
+bool objectsLeft (const juce::String& name)
+{
+    const auto names = qs::platform::sharedMemoryObjectNames (name.toStdString(), qs::platform::currentUserId());
+    const juce::File folder (qs::platform::sharedMemoryFolder());
+    return names.has_value()
+        && (folder.getChildFile (names->memory.substr (1)).exists() || folder.getChildFile (names->holder.substr (1)).exists());
+}
+
+int fullFolder (const juce::String& name, std::size_t folderBytes, std::size_t leftoverBytes)
+{
+    if (! mountSmallSharedMemoryFolder (folderBytes))
+    {
+        say ("unsupported");
+        return 0;
+    }
+
+    const auto leftover = juce::File (qs::platform::sharedMemoryFolder()).getChildFile ("leftover");
+
+    if (leftoverBytes > 0)
+    {
+        juce::MemoryBlock bytes (leftoverBytes, true);
+
+        if (! leftover.replaceWithData (bytes.getData(), bytes.getSize()))
+            return 2;
+    }
+
+    juce::QsSharedMemorySegment segment ("full");
+    const auto ok = segment.createOrOpen (name);
+    say ("opened " + std::to_string (ok) + " " + std::to_string (segment.isMapped()) + " " + std::to_string (objectsLeft (name)));
+
+    segment.close();
+    leftover.deleteFile();
+    say ("retried " + std::to_string (segment.createOrOpen (name)));
+    return 0;
+}
+
 } // namespace
 
 int main (int argc, char** argv)
@@ -125,6 +206,10 @@ int main (int argc, char** argv)
 
     if (mode == "die-initialising" && args.size() == 2)
         return dieInitialising (args[1]);
+
+    if (mode == "full-folder" && args.size() == 4)
+        return fullFolder (args[1], static_cast<std::size_t> (args[2].getLargeIntValue()),
+                           static_cast<std::size_t> (args[3].getLargeIntValue()));
 
     return 64;
 }

@@ -79,8 +79,27 @@ TEST_F (ClockProcessorTest, TimerRunsFastWhileTheStopperRunsSlowWhileAClockIsSho
         setSavedMeterType (511, c.right);
         set (396, c.stopper);
         EXPECT_EQ (period(), c.period);
+        EXPECT_EQ (clockProcessor->tickPeriod(), c.period);
         EXPECT_EQ (clockProcessor->isTimerRunning(), c.period != 0);
     }
+}
+
+TEST_F (ClockProcessorTest, WithoutATimerOfItsOwnItTicksOnlyWhenItsOwnerTicksIt)
+{
+    QSDW_ClockProcessor told (manager, QSDW_ClockServices { &clock, false });
+    clockProcessor.reset();
+
+    set (396, true);
+    EXPECT_EQ (told.tickPeriod(), 100);
+    EXPECT_FALSE (told.isTimerRunning());
+
+    clock.advance (2500);
+    told.timerCallback();
+    EXPECT_EQ (counter(), 2);
+
+    set (396, false);
+    EXPECT_EQ (told.tickPeriod(), 0);
+    EXPECT_FALSE (told.isTimerRunning());
 }
 
 TEST_F (ClockProcessorTest, StopperCountsWallClockTimeBetweenTicksAndKeepsItWhileStopped)

@@ -1,4 +1,5 @@
 #include "framework/state/QsSettingsFile.h"
+#include "tests/support/FifoTrap.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -137,6 +138,30 @@ TEST_F (SettingsFile, AFileThatIsNoTreeIsNeverReplaced)
     juce::MemoryBlock after;
     ASSERT_TRUE (fileOf ("Dialwise").loadFileAsData (after));
     EXPECT_EQ (after, garbage);
+}
+
+TEST_F (SettingsFile, WhatIsNoRegularFileIsNeverReadNorReplaced)
+{
+    // A pipe would hold every new instance until something writes to it; a device without end until
+    // memory runs out. Neither is read, and neither is replaced by a save.
+    ASSERT_TRUE (fileOf ("Piped").getParentDirectory().createDirectory());
+    qs::test::FifoTrap fifo (fileOf ("Piped"));
+    ASSERT_TRUE (fifo.isValid());
+    ASSERT_TRUE (juce::File ("/dev/zero").createSymbolicLink (fileOf ("Zeros"), true));
+
+    for (const auto* name : { "Piped", "Zeros" })
+    {
+        SCOPED_TRACE (name);
+        QsSettingsFile settings (folder);
+        settings.open (name);
+
+        EXPECT_TRUE (settings.isFileUnreadable());
+        settings.setValue (editorSize, 1.5);
+        EXPECT_FALSE (settings.save());
+    }
+
+    EXPECT_FALSE (fifo.release()) << "a read waited in the pipe";
+    EXPECT_TRUE (fileOf ("Zeros").isSymbolicLink());
 }
 
 TEST_F (SettingsFile, AFailedWriteLeavesThePreviousFileWhole)

@@ -160,3 +160,39 @@ TEST (ShmSegmentProcesses, ASegmentLeftHalfInitialisedIsRecoveredNotWaitedOn)
     opener.close();
     EXPECT_FALSE (qs::test::segmentObjectsExist (name));
 }
+
+TEST (ShmSegmentProcesses, AFullSharedMemoryFolderFailsTheOpenInsteadOfKillingTheProcess)
+{
+    // A container's 64 KiB folder, and a folder that leaked objects have filled up to 64 KiB: the
+    // object can be created and sized, but there are no pages behind it. The helper makes its folder
+    // in a mount namespace of its own.
+    struct Case
+    {
+        const char* what;
+        const char* folderBytes;
+        const char* leftoverBytes;
+        const char* retried; // once the leftover has gone
+    };
+
+    const Case cases[] = {
+        { "small folder", "65536", "0", "retried 0" },
+        { "filled folder", "1048576", "983040", "retried 1" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        HelperProcess helper;
+        ASSERT_TRUE (helper.start ({ "full-folder", qs::test::uniqueSegmentName ("full"), c.folderBytes, c.leftoverBytes }));
+
+        const auto first = helper.readLine();
+
+        if (first == "unsupported")
+            GTEST_SKIP() << "this machine allows no mount namespace of our own";
+
+        EXPECT_EQ (first, "opened 0 0 0") << "the open fails, unmapped, leaving nothing behind";
+        EXPECT_EQ (helper.readLine(), c.retried);
+        ASSERT_TRUE (helper.waitForExit());
+        EXPECT_EQ (helper.exitCode(), 0);
+    }
+}
