@@ -162,12 +162,31 @@ public:
     /** Any thread: the offset (dB) of the scale last set. */
     float getScaleOffset() const noexcept { return scaleOffset.load (std::memory_order_acquire); }
 
+    /** Message thread: how long (s) the maxima hold after their last rise, from the reader thread's
+        next step on; holds in progress are lengthened or shortened by the change. */
+    void setHoldTime (float seconds) noexcept
+    {
+        holdTime.store (seconds, std::memory_order_release);
+        this->postRequests (settingsRequest);
+    }
+
+    /** Any thread: the hold time (s) last set. */
+    float getHoldTime() const noexcept { return holdTime.load (std::memory_order_acquire); }
+
 protected:
     void decodePayload (const juce::ShmPayload& payload, Record& record) override { juce::ShmPayloadCodec::decode (payload, record); }
-    void applySettings() override { response.setOffset (getScaleOffset()); }
+
+    void applySettings() override
+    {
+        response.setOffset (getScaleOffset());
+
+        if (const auto seconds = getHoldTime(); seconds != response.getHoldTime())
+            response.setHoldTime (seconds);
+    }
 
 private:
     std::atomic<float> scaleOffset { Response::defaultOffsetDb };
+    std::atomic<float> holdTime { Response::defaultHoldSeconds };
 };
 
 class Shm_Updater_Levels final : public Shm_Updater<juce::ShmPayloadCodec::Levels, juce::qs::dsp_meter::MResponse_LEVEL<2>>

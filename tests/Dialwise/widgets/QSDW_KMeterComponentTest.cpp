@@ -252,6 +252,54 @@ TEST (QSDW_KMeterComponent, ANodeReachesTheFullScaleOfTheSidesScale)
     }
 }
 
+TEST (QSDW_KMeterComponent, ThePeakHoldTimeSetsHowLongTheHoldsStay)
+{
+    // NA 387, shared by both screens: "short" holds 2 s, "long" 6 s, "inf" until the next rise. The
+    // holds are made by the processor's engine (own input) and by the side's node updater.
+    struct KMeterHoldTimeCase
+    {
+        int choice;
+        double silentSeconds;
+        bool stillHeld;
+    };
+
+    const std::vector<KMeterHoldTimeCase> cases { { 0, 2.5, false }, { 1, 2.5, true }, { 1, 7.0, false }, { 2, 30.0, true } };
+
+    for (const auto ownInput : { true, false })
+    {
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE (testing::Message() << (ownInput ? "own input" : "node") << ", choice " << c.choice << ", " << c.silentSeconds << " s");
+            KMeterWidgetRig rig (kMeterComponentTestName (ownInput ? "KmtrHoldOwn" : "KmtrHoldNode").toStdString() + std::to_string (c.choice)
+                                 + std::to_string (static_cast<int> (c.silentSeconds)));
+            rig.params().setNaParam (nullptr, 387, c.choice);
+
+            if (ownInput)
+                rig.routeToOwnInput();
+            else
+                rig.routeToNode();
+
+            auto& w = *rig.widget;
+            rig.play (KMeterSignal::sine1k, 1.0);
+            rig.settledFrame();
+            ASSERT_NEAR (w.getPeakBar (0).getPeakValue(), -6.0f, 0.05f);
+
+            rig.play (KMeterSignal::sine1k, c.silentSeconds, 0.0f);
+            rig.settledFrame();
+            EXPECT_LT (w.getPeakBar (1).getValue(), -50.0f) << "silent";
+
+            if (c.stillHeld)
+            {
+                EXPECT_NEAR (w.getPeakBar (1).getPeakValue(), -6.0f, 0.05f);
+            }
+            else
+            {
+                EXPECT_LT (w.getPeakBar (1).getPeakValue(), -11.0f);
+            }
+        }
+    }
+}
+
 TEST (QSDW_KMeterComponent, WithoutANodeItFallsOnItsOwnTheSameAtAnyFrameRate)
 {
     for (const auto frameMs : { 33, 16, 7 })
