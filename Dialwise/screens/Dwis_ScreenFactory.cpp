@@ -4,6 +4,8 @@
 #include "Dialwise/screens/Dwis_InterimScreen.h"
 #include "Dialwise/screens/Dwis_InterimVuScreen.h"
 #include "Dialwise/screens/Dwis_ScreenAnimator.h"
+#include "Dialwise/screens/Dwis_ScreenContext.h"
+#include "Dialwise/screens/QSDW_KmtrScr.h"
 #include "Dialwise/screens/QSDW_PlaceholderScreens.h"
 
 namespace
@@ -21,6 +23,7 @@ std::unique_ptr<Dwis_ScreenInterface> createScreen (int type, int side, Dwis_Plu
         case 0: return std::make_unique<QSDW_IntroScr> (processor.getDwisParamsManager(), side);
         case 16: return std::make_unique<QSDW_MsgScr> (processor.getDwisParamsManager());
         case 17: return std::make_unique<QSDW_ServiceScr> (processor.getDwisParamsManager());
+        case 3: return std::make_unique<QSDW_KmtrScr> (Dwis_ScreenContext::of (processor, animator), side);
         default: break;
     }
 
