@@ -6,6 +6,7 @@
 #include "Dialwise/screens/Dwis_ScreenAnimator.h"
 #include "Dialwise/screens/Dwis_ScreenContext.h"
 #include "Dialwise/screens/QSDW_KmtrScr.h"
+#include "Dialwise/screens/QSDW_LevelsScr.h"
 #include "Dialwise/screens/QSDW_PlaceholderScreens.h"
 
 namespace
@@ -24,6 +25,7 @@ std::unique_ptr<Dwis_ScreenInterface> createScreen (int type, int side, Dwis_Plu
         case 16: return std::make_unique<QSDW_MsgScr> (processor.getDwisParamsManager());
         case 17: return std::make_unique<QSDW_ServiceScr> (processor.getDwisParamsManager());
         case 3: return std::make_unique<QSDW_KmtrScr> (Dwis_ScreenContext::of (processor, animator), side);
+        case 4: return std::make_unique<QSDW_LevelsScr> (Dwis_ScreenContext::of (processor, animator), side);
         default: break;
     }
 

@@ -1,7 +1,6 @@
 #include "Dialwise/screens/QSDW_KmtrScr.h"
 
 #include "Dialwise/screens/ScreenPalette.h"
-#include "shared/kit/QsTypefaceResolver.h"
 
 namespace
 {
@@ -28,6 +27,7 @@ QSDW_KmtrScr::Mark20dB::Mark20dB()
 void QSDW_KmtrScr::Mark20dB::resized()
 {
     markScale = static_cast<float> (getWidth()) / static_cast<float> (kmtrScrMarkWidth);
+    font = typefaces.getFont (juce::QsTypefaceResolver::Face::regular, 16.0f * markScale);
 }
 
 void QSDW_KmtrScr::Mark20dB::paint (juce::Graphics& g)
@@ -37,7 +37,7 @@ void QSDW_KmtrScr::Mark20dB::paint (juce::Graphics& g)
     g.fillRoundedRectangle (getLocalBounds().toFloat(), 5.0f * markScale);
 
     g.setColour (ScreenPalette::background);
-    g.setFont (juce::QsTypefaceResolver().getFont (juce::QsTypefaceResolver::Face::regular, 16.0f * markScale));
+    g.setFont (font);
     g.drawFittedText (markText, getLocalBounds(), juce::Justification::centred, 1);
 }
 

@@ -6,6 +6,7 @@
 #include "Dialwise/widgets/QSDW_ConvexButton.h"
 #include "Dialwise/widgets/QSDW_KMeterComponent.h"
 #include "framework/params/QsParamsManager.h"
+#include "shared/kit/QsTypefaceResolver.h"
 #include "shared/kit/QsVBlankComponentAnimator.h"
 
 #include <array>
@@ -40,6 +41,10 @@ public:
 
         void paint (juce::Graphics&) override;
         void resized() override;
+
+    private:
+        juce::QsTypefaceResolver typefaces;
+        juce::Font font;
     };
 
     /** The sliding settings panel: peaks, peak hold time, averaging, over counter, -20 dBFS mark and

@@ -63,6 +63,12 @@ void QSDW_SettingsPanelFrame::addRowLabel (const juce::String& text, int x, int 
     repaint();
 }
 
+void QSDW_SettingsPanelFrame::clearRowLabels()
+{
+    rowLabels.clear();
+    repaint();
+}
+
 void QSDW_SettingsPanelFrame::resized()
 {
     cornerSize = 5.0f;

@@ -45,6 +45,9 @@ public:
     /** A row label, drawn left-aligned in (x, y, width, 40). */
     void addRowLabel (const juce::String& text, int x, int y, int width);
 
+    /** Forgets every row label (a panel that lays its rows out again adds them anew). */
+    void clearRowLabels();
+
     /** Whether the background path (true) or the whole panel is filled with the gradient. */
     void setFillsWholePanel (bool whole) noexcept { fillsWholePanel = whole; }
 
