@@ -294,13 +294,29 @@ void DwisNode_ShmWriter::readRequests()
 
     for (int j = 0; j < juce::ShmLayout::numEntries; ++j)
     {
-        if (! access.isEntryActive (slot, j))
+        auto& kept = lastGoodBodies[static_cast<size_t> (j)];
+        const auto owner = access.subscriberId (slot, j);
+
+        if (owner == 0 || ! access.isEntryActive (slot, j))
+        {
+            kept.reset();
             continue;
+        }
 
         anyActive = true;
+        auto body = access.readRequestBody (slot, j);
 
-        // A body that never reads cleanly within 8 attempts waits for the next tick.
-        if (const auto body = access.readRequestBody (slot, j))
+        // A body that does not read cleanly within 8 attempts (its writer was preempted mid-write)
+        // stands for the one its owner wrote last: a torn read must not change what the node
+        // measures, since a pipeline that leaves and comes back starts its windows from empty.
+        if (body.has_value() && access.subscriberId (slot, j) == owner)
+            kept = KeptBody { owner, *body };
+        else if (! body.has_value() && kept.has_value() && kept->owner == owner)
+            body = kept->body;
+        else if (! body.has_value())
+            kept.reset();
+
+        if (body.has_value())
         {
             enable = static_cast<std::uint16_t> (enable | (body->enableMask() & measurableKinds));
             dispatchRequest (*body);
@@ -397,20 +413,15 @@ int DwisNode_ShmWriter::countLabelDuplicates (const juce::String& candidate) con
     if (! segment.isMapped() || own < 0)
         return 0;
 
+    // A namesake carries the very same name: "Audio 10" is none of "Audio 1", and "Vocals-2" none of
+    // "Vocals" (the suffix search steps over the numbers that namesakes already show).
     const auto wanted = fitted (candidate);
     const auto access = segment.access();
     auto n = 0;
 
     for (int k = 0; k < juce::ShmLayout::numSlots; ++k)
-    {
-        if (k == own || ! access.isInUse (k))
-            continue;
-
-        const auto bytes = access.labelBytes (k);
-
-        if (std::memcmp (bytes.data(), wanted.data(), wanted.size()) == 0)
+        if (k != own && access.isInUse (k) && access.label (k) == wanted)
             ++n;
-    }
 
     return n;
 }

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 class DwisNodePluginInstance;
@@ -40,7 +41,7 @@ class DwisNode_ShmWriter_VU;
 
     Names: the wanted label (set by the user or a main plug-in, empty when there is none; saved in
     the state) becomes the display name, or the track name, "DNode" or "DNode <slot + 1>" when it is
-    empty, with "-2", "-3" ... appended while other slots carry a label that begins with it.
+    empty, with "-2", "-3" ... appended while other slots carry the same name.
 
     Threads: everything on the message thread (the processor's calls, the timer, parameter changes,
     the state load), except publishResult, which the per-meter writers call on the node's worker. The
@@ -113,14 +114,14 @@ public:
     void publishDisplayName (const juce::String& text);
 
     /** The wanted label: empty gives the default name; otherwise the text (31 bytes), with a suffix
-        while other slots carry labels that begin with it. */
+        while other slots carry the same label. */
     void setUserLabel (const juce::String& text);
 
     /** The default name: the track name, or "DNode" without a slot, or "DNode <slot + 1>"; with a
-        suffix while other slots carry labels that begin with it. */
+        suffix while other slots carry the same label. */
     void makeDefaultNodeName();
 
-    /** Other in-use slots whose label begins with `candidate` (0 without a mapping or a slot). */
+    /** Other in-use slots whose label is `candidate` as a whole (0 without a mapping or a slot). */
     int countLabelDuplicates (const juce::String& candidate) const;
 
     /** Node NA 55, 56 and 62. */
@@ -187,7 +188,9 @@ private:
     /** `base` with "-<n + 1>" appended, or a higher number while another slot carries that name. */
     juce::String withSuffix (const juce::String& base, int n) const;
 
-    /** Reads the fresh request entries, dispatches their configurations and updates node NA 57. */
+    /** Reads the fresh request entries, dispatches their configurations and updates node NA 57. An
+        entry whose body cannot be read this tick counts with the last body that read cleanly from
+        the same owner. */
     void readRequests();
     void dispatchRequest (const juce::ShmRequestBody& body);
 
@@ -225,6 +228,14 @@ private:
 
     std::uint32_t lastPublishedMask = 0;
     std::vector<std::uint32_t> savedSubscriberIds;
+
+    /** Per request entry, the last body that read cleanly and whose entry it was (message thread). */
+    struct KeptBody
+    {
+        std::uint32_t owner = 0;
+        juce::ShmRequestBody body;
+    };
+    std::array<std::optional<KeptBody>, juce::ShmLayout::numEntries> lastGoodBodies;
     int syncCountdown = syncTicks;
     bool running = false;
 

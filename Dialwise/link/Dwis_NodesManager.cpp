@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <atomic>
 #include <utility>
+#include <map>
 #include <mutex>
 
 namespace
@@ -23,6 +24,44 @@ constexpr int dorroughTypeParam[2] = { 359, 360 };
 constexpr int defaultRoutingEntries[] = { 398, 399, 400, 408, 416, 418, 420, 421, 422, 423, 428, 432, 436, 437 };
 
 int sideOf (int naId) noexcept { return Dwis_NodesManager::isRightScreenEntryParam (naId) ? 1 : 0; }
+
+/** The instance ids that the nodes managers of this process carry, by manager. Any thread; a
+    manager that settles its id holds `lock` from its look at the others to its own hold, so that two
+    settling at once on two threads never take one id. */
+class NodesManagerLiveIds
+{
+public:
+    static std::recursive_mutex& lock()
+    {
+        static std::recursive_mutex m;
+        return m;
+    }
+
+    static void hold (std::uint32_t id, const void* owner)
+    {
+        const std::lock_guard guard (lock());
+        holders()[owner] = id;
+    }
+
+    static void release (const void* owner)
+    {
+        const std::lock_guard guard (lock());
+        holders().erase (owner);
+    }
+
+    static bool isHeldByAnother (std::uint32_t id, const void* owner)
+    {
+        const std::lock_guard guard (lock());
+        return std::any_of (holders().begin(), holders().end(), [&] (const auto& h) { return h.first != owner && h.second == id; });
+    }
+
+private:
+    static std::map<const void*, std::uint32_t>& holders()
+    {
+        static std::map<const void*, std::uint32_t> h;
+        return h;
+    }
+};
 
 juce::NodeEntry entryOf (const Dwis_ParamsManager& params, int naId)
 {
@@ -119,6 +158,7 @@ Dwis_NodesManager::Dwis_NodesManager (Dwis_PluginInstance& owner, Dwis_NodesServ
 
 Dwis_NodesManager::~Dwis_NodesManager()
 {
+    NodesManagerLiveIds::release (this);
     stopTimer();
     setNodeParamListening (false);
     masterReference.clear();
@@ -157,6 +197,10 @@ void Dwis_NodesManager::connectToSegment (bool force)
         if (reader.getSegment().isMapped() && ! force)
             return;
 
+        // The entries held under the id this instance had; connecting forgets them.
+        const auto previousId = ownInstanceId;
+        const auto previousEntries = reader.attachedEntries();
+
         // The reader's own lock is held by connect, so no read of the reader thread sees the view go.
         if (! reader.connect (juce::QsSharedMemorySegment::segmentName()))
             return;
@@ -171,12 +215,20 @@ void Dwis_NodesManager::connectToSegment (bool force)
         // A segment that a node made has no reader heartbeat yet: this reader is alive now.
         access.storeReaderHeartbeat();
 
-        // Without a saved id this instance keeps the id of its first connection when it maps again
-        // (a hub reset), so that what points at it still does.
-        const auto resolution = reader.getSegment().resolveInstanceId (savedInstanceId != 0 ? savedInstanceId : ownInstanceId);
-        ownInstanceId = resolution.id;
-        parentInstanceId = resolution.parentId;
-        cloneFlag = resolution.cloned;
+        {
+            const std::lock_guard settling (NodesManagerLiveIds::lock());
+            const auto resolution = settleIdentity (access);
+            ownInstanceId = resolution.id;
+            parentInstanceId = resolution.parentId;
+            cloneFlag = resolution.cloned;
+            NodesManagerLiveIds::hold (ownInstanceId, this);
+        }
+
+        // Entries of an id this instance no longer carries would make their nodes measure for
+        // nobody for five minutes: they are left (each only while still owned by that id).
+        if (previousId != 0 && previousId != ownInstanceId)
+            for (const auto& [slot, entry] : previousEntries)
+                access.leaveEntry (slot, entry, previousId);
 
         if (! processor.isHostLabelFlagSet() && savedLabel.isNotEmpty())
         {
@@ -194,6 +246,30 @@ void Dwis_NodesManager::connectToSegment (bool force)
         defaultRoutingScheduled = true;
         afterDelay (defaultRoutingDelayMs, [] (Dwis_NodesManager& m) { m.updateOwnInstanceEntry(); });
     }
+}
+
+juce::InstanceIdGenerator::Resolution Dwis_NodesManager::settleIdentity (const juce::ShmSegmentAccess& access) const
+{
+    // Held elsewhere: by a node's slot, by another main of this process (a duplicated track or
+    // device), or by a main elsewhere that subscribes to a node with it (one project opened twice).
+    // This instance's own entries carry its own id, so they are no sign of another main.
+    const auto heldElsewhere = [this, &access] (std::uint32_t id)
+    {
+        return access.isInstanceIdInUse (id) || NodesManagerLiveIds::isHeldByAnother (id, this)
+            || (id != ownInstanceId && access.isSubscriberActive (id));
+    };
+
+    // Mapping again (a hub reset, a state of this instance's own loaded again), it keeps the id it
+    // has, a clone's too, so that what points at it still does; unless someone else took it since.
+    const auto keepsItsId = ownInstanceId != 0
+                            && (savedInstanceId == 0 || savedInstanceId == ownInstanceId || (cloneFlag && parentInstanceId == savedInstanceId));
+
+    if (keepsItsId && ! heldElsewhere (ownInstanceId))
+        return { ownInstanceId, parentInstanceId, cloneFlag };
+
+    // A saved id that another live main or node carries gives a fresh id, with the saved one as its
+    // parent: two mains with one id would share one request entry in every node they both read.
+    return juce::InstanceIdGenerator::resolve (savedInstanceId, heldElsewhere);
 }
 
 void Dwis_NodesManager::setSavedIdentity (std::uint32_t id, const juce::String& label, std::uint32_t colour)
@@ -232,6 +308,10 @@ void Dwis_NodesManager::updateOwnInstanceEntry()
     // is not told of a change (it still saves the routing with the project).
     const Dwis_ParamsManager::ScopedSetUpChanges setUp (params);
 
+    // The screens show what the routing feeds, rather than the intro screen on both.
+    params.addScreenMeterType (0, juce::qs::dsp_meter::ScreenType::loudnessA);
+    params.addScreenMeterType (1, juce::qs::dsp_meter::ScreenType::spectrum);
+
     for (const auto id : defaultRoutingEntries)
         params.setNaParam (nullptr, id, value);
 }
@@ -253,9 +333,10 @@ const std::vector<juce::NodeEntry>& Dwis_NodesManager::scanNodes()
             if (! access.isInUse (slot))
                 continue;
 
+            // The main side releases the slots of dead nodes (only the node it saw dead).
             if (! access.isAlive (slot))
             {
-                access.clearNodeSlot (slot);
+                access.releaseDeadSlot (slot);
                 continue;
             }
 
@@ -285,18 +366,12 @@ const std::vector<juce::NodeEntry>& Dwis_NodesManager::scanNodes()
         const auto& e = nodeList[k];
         propagateStereoFlag (e.instanceId, e.channelMode == juce::NodeEntry::stereo);
 
-        if (e.instanceId == ownInstanceId)
-        {
-            // This instance's label and colour are the processor's already: only the parameters
-            // that show it follow (the host's label stays the host's).
-            writeLabelParams (e.instanceId, LabelRole::name, e.getName());
-            writeLabelParams (e.instanceId, LabelRole::colour, static_cast<int> (e.colour));
-        }
-        else
-        {
-            setInstanceName (e.instanceId, e.getName());
-            setInstanceColour (e.instanceId, e.colour);
-        }
+        // Only the parameters that show the instance follow. Its label and colour are where they
+        // were read from (the processor's, the host's label staying the host's, or the node's slot),
+        // and writing them back could undo a name or colour the node gave itself since: the node
+        // would then take that old name as one a user gave it.
+        writeLabelParams (e.instanceId, LabelRole::name, e.getName());
+        writeLabelParams (e.instanceId, LabelRole::colour, static_cast<int> (e.colour));
     }
 
     return nodeList;
@@ -333,6 +408,10 @@ void Dwis_NodesManager::timerCallback()
         reader.getSegment().access().storeReaderHeartbeat();
 
     scanNodes();
+
+    // A node whose slot the scan (or another main) released, that came back in another slot, or
+    // whose entry another main took over, is subscribed to again: the meters it feeds come back.
+    followRoutedNodes();
 
     if (nodeListCallback)
         nodeListCallback (nodeList);
@@ -905,10 +984,7 @@ void Dwis_NodesManager::nodeEntryChanged (int id, const juce::var& value)
     auto slot = -1;
 
     if (fresh.instanceId != 0 && fresh.instanceId != ownInstanceId)
-    {
-        const std::shared_lock guard (stateLock);
-        slot = reader.attachShmReader (fresh.instanceId);
-    }
+        slot = subscribeTo (fresh.instanceId);
 
     if (fresh.instanceId != requestedId)
     {
@@ -1250,14 +1326,129 @@ void Dwis_NodesManager::runRemoval (int naId)
 
 int Dwis_NodesManager::attachReaderToNode (juce::NodeEntry& entry)
 {
-    const std::shared_lock guard (stateLock);
-    return reader.attachShmReader (entry.instanceId);
+    return subscribeTo (entry.instanceId);
 }
 
-void Dwis_NodesManager::recallSavedConnection (int naId, const juce::NodeEntry& entry)
+int Dwis_NodesManager::subscribeTo (std::uint32_t& id)
+{
+    const std::shared_lock guard (stateLock);
+
+    auto found = id;
+    const auto before = reader.findNodeSlot (found);
+    const auto followedBefore = before >= 0 ? reader.attachedNodeId (before) : 0u;
+    const auto slot = reader.attachShmReader (id);
+
+    // The request mask of a slot is that of the node the reader follows there: kinds asked of a node
+    // that used to be in the slot are not asked of this one.
+    if (slot >= 0 && (slot != before || followedBefore != id))
+        requestMasks.erase (slot);
+
+    return slot;
+}
+
+//==============================================================================
+// Following routed nodes
+
+void Dwis_NodesManager::followRoutedNodes()
+{
+    if (! reader.getSegment().isMapped())
+        return;
+
+    std::vector<std::uint32_t> routed;
+
+    for (const auto& a : assignments)
+        if (a.instanceId != 0 && a.instanceId != ownInstanceId && std::find (routed.begin(), routed.end(), a.instanceId) == routed.end())
+            routed.push_back (a.instanceId);
+
+    for (const auto id : routed)
+    {
+        auto oldSlot = -1;
+
+        for (const auto& a : assignments)
+            if (a.instanceId == id)
+                oldSlot = a.slot;
+
+        if (oldSlot < 0 || ! reader.holdsSubscription (oldSlot, id))
+            followNode (id, oldSlot);
+    }
+}
+
+void Dwis_NodesManager::followNode (std::uint32_t id, int oldSlot)
+{
+    // The subscription that was lost goes (leaving an entry checks that it is still this
+    // instance's), and with it the mask of that slot, which may hold another node by now.
+    if (oldSlot >= 0 && reader.attachedNodeId (oldSlot) == id)
+    {
+        {
+            const std::shared_lock guard (stateLock);
+            reader.detachShmReader (oldSlot);
+        }
+
+        requestMasks.erase (oldSlot);
+    }
+
+    auto found = id;
+    const auto slot = subscribeTo (found);
+
+    // The entries the node feeds, those of a shown screen last: the request body that stays pending
+    // carries the configuration of the last one.
+    std::vector<int> fed;
+
+    for (const auto shown : { false, true })
+        for (int naId = firstEntry; naId <= lastEntry; ++naId)
+            if (assignmentOf (naId).instanceId == id && isShownOn (naId, screenType[static_cast<size_t> (sideOf (naId))]) == shown)
+                fed.push_back (naId);
+
+    for (const auto naId : fed)
+    {
+        auto& rec = assignmentOf (naId);
+
+        // Away for now: nothing is read from the slot it had (another node may hold it), and the
+        // next tick looks for it again.
+        if (slot < 0)
+        {
+            rec.slot = -1;
+            getPipeline (naId)->bind (id, -1);
+            continue;
+        }
+
+        auto entry = entryOf (params, naId);
+        entry.slot = slot;
+
+        if (found != id)
+        {
+            // It came back as a clone: the parameter follows its new id, and the nested call
+            // connects it (its old slot is no longer this node's to ask anything of).
+            rec.slot = -1;
+            entry.instanceId = found;
+            params.setNaParam (nullptr, naId, juce::NodeEntry::toNaValue (entry));
+            continue;
+        }
+
+        rec.slot = slot;
+
+        // The slot the parameter names is a hint that follows the node; no change of the user's.
+        if (! (entry == entryOf (params, naId)))
+        {
+            const Dwis_ParamsManager::ScopedSetUpChanges followingTheNode (params);
+            params.setNaParam (this, naId, juce::NodeEntry::toNaValue (entry));
+        }
+
+        setNodeEntryConnection (naId, sideOf (naId), nodeEntryKindBit (naId), entry, true);
+    }
+}
+
+void Dwis_NodesManager::recallSavedConnection (int naId, const juce::NodeEntry& saved)
 {
     if (! isEntry (naId) || recallers.contains (naId))
         return;
+
+    // A state names the instance that saved it by the id it was saved with; an instance that took
+    // a fresh id because another one carries that id recalls those entries as its own.
+    auto entry = saved;
+
+    if (savedInstanceId != 0 && entry.instanceId == savedInstanceId && ownInstanceId != savedInstanceId)
+        entry.instanceId = ownInstanceId;
 
     recallers[naId] = { entry, 0 };
     auto copy = entry;

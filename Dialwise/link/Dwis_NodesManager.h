@@ -56,7 +56,10 @@ public:
     /** Prepares every updater, then connects when not connected. */
     void prepareToPlay (double sampleRate, int blockSize, int channels);
 
-    /** Maps the segment (again when `force`) and settles this instance's identity. */
+    /** Maps the segment (again when `force`) and settles this instance's identity: the saved id,
+        unless a node or another live main carries it (another main of this process, or one whose
+        request entry in a node carries it), in which case a fresh id whose parent is the saved id;
+        mapping again, the id it has. Entries held under an id it gives up are left. */
     void connectToSegment (bool force);
 
     bool isConnected() const noexcept { return connected; }
@@ -97,7 +100,11 @@ public:
     void setInstanceColour (std::uint32_t id, std::uint32_t argb);
     std::uint32_t getInstanceColour (std::uint32_t id) const;
 
-    /** The one-second tick: heartbeat, scan and node list (phase 0), or the next hub-reset phase. */
+    /** The one-second tick: heartbeat, scan, node list and a look at every routed node's
+        subscription (phase 0), or the next hub-reset phase. A routed node whose subscription was
+        lost (its slot released as dead and claimed again, moved to another slot, its entry taken
+        over) is looked up by its id and subscribed to again; one that is away is looked for again at
+        the next tick. */
     void timerCallback() override;
 
     //==============================================================================
@@ -130,8 +137,9 @@ public:
     // Recall and hub reset
 
     /** Points `naId` again at the entry's instance once a slot carries it: tries now, then once a
-        second, and gives up after 11 failed tries (the entry is then cleared). */
-    void recallSavedConnection (int naId, const juce::NodeEntry& entry);
+        second, and gives up after 11 failed tries (the entry is then cleared). An entry that names
+        the saved id of an instance that took a fresh id names the instance itself. */
+    void recallSavedConnection (int naId, const juce::NodeEntry& saved);
 
     bool hasPendingRecall (int naId) const { return recallers.contains (naId); }
 
@@ -199,7 +207,11 @@ private:
     bool isShownOn (int naId, int type) const noexcept;
     void registerShownPipelines (int side, int type);
     juce::ShmConfiguration configurationOf (int side, Mask kind, int meterIndex) const;
+    juce::InstanceIdGenerator::Resolution settleIdentity (const juce::ShmSegmentAccess& access) const;
     int attachReaderToNode (juce::NodeEntry& entry);
+    int subscribeTo (std::uint32_t& id);
+    void followRoutedNodes();
+    void followNode (std::uint32_t id, int oldSlot);
     void runRemoval (int naId);
     bool isSourceAvailable (int naId, juce::NodeEntry& entry);
     void recallTick (int naId);

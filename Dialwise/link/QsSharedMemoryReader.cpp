@@ -11,8 +11,27 @@ QsSharedMemoryReader::QsSharedMemoryReader (::qs::platform::SharedMemory& memory
 QsSharedMemoryReader::~QsSharedMemoryReader()
 {
     const std::unique_lock guard (lock);
+
+    // A main that goes away asks nothing more of its nodes; leaving checks that each entry is still
+    // this instance's.
+    if (segment.isMapped())
+        for (const auto& [slot, state] : stateMap)
+            if (ShmSegmentAccess::isValidEntry (state->entry))
+                segment.access().leaveEntry (slot, state->entry, getSubscriberId());
+
     segment.close();
     forgetAllSlots();
+}
+
+std::vector<std::pair<int, int>> QsSharedMemoryReader::attachedEntries() const
+{
+    const std::shared_lock guard (lock);
+    std::vector<std::pair<int, int>> entries;
+
+    for (const auto& [slot, state] : stateMap)
+        entries.emplace_back (slot, state->entry);
+
+    return entries;
 }
 
 bool QsSharedMemoryReader::connect (const juce::String& name)
@@ -125,6 +144,24 @@ int QsSharedMemoryReader::attachedSlotOf (std::uint32_t id) const
             return slot;
 
     return -1;
+}
+
+bool QsSharedMemoryReader::holdsSubscription (int slot, std::uint32_t id) const
+{
+    if (id == 0)
+        return false;
+
+    const std::shared_lock guard (lock);
+    const auto node = nodeMap.find (slot);
+    const auto state = stateMap.find (slot);
+
+    if (node == nodeMap.end() || node->second != id || state == stateMap.end())
+        return false;
+
+    const auto access = segment.access();
+    const auto entry = state->second->entry;
+    return access.isInUse (slot) && access.instanceId (slot) == id && ShmSegmentAccess::isValidEntry (entry)
+        && access.subscriberId (slot, entry) == getSubscriberId();
 }
 
 bool QsSharedMemoryReader::setPendingBody (int slot, const ShmRequestBody& body)

@@ -9,6 +9,8 @@
 #include <mutex>
 #include <shared_mutex>
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
 namespace juce
 {
@@ -31,12 +33,18 @@ class QsSharedMemoryReader
 public:
     explicit QsSharedMemoryReader (::qs::platform::SharedMemory& memory = ::qs::platform::systemSharedMemory(),
                                    const ::qs::platform::SegmentClock& clock = ::qs::platform::systemSegmentClock());
+
+    /** Gives up every request entry it holds (its nodes stop measuring for it at once), then closes
+        the mapping. */
     virtual ~QsSharedMemoryReader();
 
     /** Message thread: maps the segment `name` (created when missing); a mapping held before is
         closed first. Holds the lock exclusively, so no read is in progress meanwhile. Every attached
-        slot is forgotten. */
+        slot is forgotten (attachedEntries tells them before). */
     bool connect (const juce::String& name);
+
+    /** Message thread: the request entries this reader holds, as (slot, entry) pairs. */
+    std::vector<std::pair<int, int>> attachedEntries() const;
 
     /** Message thread: closes the mapping (raising the closing flag first when `raiseClosingFlag`) and
         forgets every attached slot, with the lock held exclusively. */
@@ -66,6 +74,13 @@ public:
 
     /** Message thread: the slot the reader follows node `id` in, or -1. */
     int attachedSlotOf (std::uint32_t id) const;
+
+    /** Message thread: whether this instance's subscription to node `id` in `slot` still holds: the
+        reader follows `id` there, the slot still carries that node, and the request entry the reader
+        claimed is still owned by this instance. A node whose slot was released as dead and claimed
+        again (its entries cleared), a node that moved to another slot and an entry that another
+        main took over all end a subscription. */
+    bool holdsSubscription (int slot, std::uint32_t id) const;
 
     /** Message thread: replaces the pending request body of an attached slot; false (dropped) when
         the reader is not attached to it. */

@@ -336,7 +336,13 @@ void ShmSegmentAccess::storeHeartbeat (int slot) noexcept
 bool ShmSegmentAccess::isAlive (int slot) const noexcept
 {
     auto* s = slotAt (slot);
-    return s != nullptr && ShmTime::isHeartbeatAlive (loadAcquire (s->heartbeat), now());
+
+    if (s == nullptr)
+        return false;
+
+    // The clock first: a heartbeat stored before this call is then never older than now.
+    const auto reading = now();
+    return ShmTime::isHeartbeatAlive (loadAcquire (s->heartbeat), reading);
 }
 
 std::array<std::uint8_t, ShmLayout::labelSize> ShmSegmentAccess::labelBytes (int slot) const noexcept
@@ -414,7 +420,8 @@ int ShmSegmentAccess::claimSlot (std::uint32_t id, std::uint32_t parent) noexcep
         auto& s = segment->slots[static_cast<std::size_t> (k)];
         const auto deadClone = loadAcquire (s.instanceId);
 
-        if (isAlive (k) || deadClone == id)
+        // An id of 0: the slot is being claimed or released right now.
+        if (deadClone == 0 || deadClone == id || isAlive (k))
             continue;
 
         storeHeartbeat (k);
@@ -483,6 +490,47 @@ void ShmSegmentAccess::clearNodeSlot (int slot) noexcept
         clearRecord (record);
 
     storeRelease (s->inUse, std::uint8_t { 0 });
+}
+
+bool ShmSegmentAccess::releaseDeadSlot (int slot) noexcept
+{
+    auto* s = slotAt (slot);
+
+    if (s == nullptr || loadAcquire (s->inUse) == 0)
+        return false;
+
+    // A slot that shows no id is being claimed or released by someone else right now.
+    const auto dead = loadAcquire (s->instanceId);
+
+    if (dead == 0 || isAlive (slot))
+        return false;
+
+    // Only the node seen dead is released: a clone that took the slot over since has changed the id,
+    // and the exchange fails. While the id is 0 nobody else claims or takes over the slot.
+    if (! compareAndSwap (s->instanceId, dead, 0u))
+        return false;
+
+    // Its heartbeat came back between the look and the exchange (a stalled host that went on, or a
+    // take-over about to exchange): the slot stays as it was.
+    if (isAlive (slot))
+    {
+        compareAndSwap (s->instanceId, 0u, dead);
+        return false;
+    }
+
+    for (auto& entry : s->entries)
+        clearEntry (entry);
+
+    storeRelease (s->parentId, 0u);
+    zeroBytes (s->label);
+    storeRelaxed (s->colour, ShmLayout::defaultColour);
+    storeRelaxed (s->stereo, std::uint8_t { 0 });
+
+    for (auto& record : s->records)
+        clearRecord (record);
+
+    storeRelease (s->inUse, std::uint8_t { 0 });
+    return true;
 }
 
 void ShmSegmentAccess::clearBody (ShmRequestEntry& entry) noexcept
@@ -589,6 +637,24 @@ bool ShmSegmentAccess::isEntryActive (int slot, int entry) const noexcept
     // The owner first, then its time stamp (the writers' order reversed).
     return e != nullptr && loadAcquire (e->subscriberId) != 0
         && ! ShmTime::isEntryStale (loadAcquire (e->timestamp), now());
+}
+
+bool ShmSegmentAccess::isSubscriberActive (std::uint32_t id) const noexcept
+{
+    if (segment == nullptr || id == 0)
+        return false;
+
+    for (int k = 0; k < ShmLayout::numSlots; ++k)
+    {
+        if (! isInUse (k))
+            continue;
+
+        for (int j = 0; j < ShmLayout::numEntries; ++j)
+            if (subscriberId (k, j) == id && isEntryActive (k, j))
+                return true;
+    }
+
+    return false;
 }
 
 std::vector<std::uint32_t> ShmSegmentAccess::readSubscriberIds (int slot) const

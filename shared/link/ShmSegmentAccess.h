@@ -157,7 +157,8 @@ public:
         1. the first in-use slot whose instance id is `id` (id not 0), returned as it is;
         2. else, when `parent` is not 0, the first in-use slot of another clone of the same parent
            whose node is dead: taken over (its instance id becomes `id`, compare-and-swap from the
-           dead clone's id, heartbeat now); a live clone's slot is never handed out;
+           dead clone's id, heartbeat now); a live clone's slot is never handed out, nor one that
+           shows id 0 (being released);
         3. else the first free slot, claimed by compare-and-swap of inUse after its heartbeat was
            set to now, then cleared and given `id`, `parent`, the default colour and an empty label
            (the instance id last, so the node cannot be found before its slot is clean).
@@ -168,6 +169,14 @@ public:
         colour and stereo reset, and inUse cleared last. The heartbeat keeps its value. Nothing
         happens for an invalid slot. */
     void clearNodeSlot (int slot) noexcept;
+
+    /** A main plug-in's sweep of one slot: releases it when it is in use and its node is dead, and
+        returns whether it did. Only the node seen dead is released: its id is exchanged for 0 (a
+        clone or node that claimed the slot in between makes the exchange fail), then the heartbeat
+        is looked at again (a node that came back keeps its slot, its id restored), and only then is
+        the rest cleared as clearNodeSlot does, inUse last. A slot in use that shows id 0 is left
+        alone: someone is claiming or releasing it. */
+    bool releaseDeadSlot (int slot) noexcept;
 
     //==============================================================================
     // Request entries
@@ -188,6 +197,10 @@ public:
 
     /** Owned (subscriber id not 0) and not stale: the node reads such entries. */
     bool isEntryActive (int slot, int entry) const noexcept;
+
+    /** Whether an in-use slot holds an active entry of subscriber `id` (not 0): a main plug-in that
+        carries the id subscribes to a node now, or did within the last 300 s. */
+    bool isSubscriberActive (std::uint32_t id) const noexcept;
 
     /** The subscriber ids of entries 0..15 in order, zeros included; empty for an invalid slot.
         Allocates. */

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <memory>
 #include <set>
 #include <thread>
 #include <vector>
@@ -204,7 +205,8 @@ TEST (DialwiseState, ADefaultStateHoldsIdentitySnapshotsAndEveryPersistedIdInOrd
 
 TEST (DialwiseState, EveryPersistedValueTheSnapshotsAndTheIdentityComeBackInAFreshProcessor)
 {
-    Dwis_PluginInstance first;
+    auto firstProcessor = std::make_unique<Dwis_PluginInstance>();
+    auto& first = *firstProcessor;
 
     // A state with every plain persisted id changed, the screen ids consistent with each other,
     // node entries, varied snapshots and an identity of its own, loaded into the first processor.
@@ -252,13 +254,17 @@ TEST (DialwiseState, EveryPersistedValueTheSnapshotsAndTheIdentityComeBackInAFre
         }
     }
 
+    // The project is closed and opened again: the processor that saved it is gone.
+    const auto firstId = first.getOwnInstanceId();
+    firstProcessor.reset();
+
     Dwis_PluginInstance second;
-    ASSERT_NE (second.getOwnInstanceId(), first.getOwnInstanceId());
+    ASSERT_NE (second.getOwnInstanceId(), firstId);
     ASSERT_TRUE (load (second, savedBytes.getData(), savedBytes.getSize()));
 
     EXPECT_EQ (treeBytesOf (stateOf (second)), savedBytes);
-    EXPECT_EQ (second.getOwnInstanceId(), first.getOwnInstanceId());
-    EXPECT_EQ (second.getSavedInstanceId(), first.getOwnInstanceId());
+    EXPECT_EQ (second.getOwnInstanceId(), firstId);
+    EXPECT_EQ (second.getSavedInstanceId(), firstId);
     EXPECT_EQ (second.getInstanceLabel(), "Mix Bus");
     EXPECT_EQ (second.getInstanceColour(), 0xff112233u);
     EXPECT_FALSE (second.isHostLabelFlagSet());
@@ -412,9 +418,11 @@ TEST (DialwiseState, ASavedIdThatALiveNodeHoldsIsNotTaken)
     juce::QsSharedMemorySegment node ("node");
     ASSERT_TRUE (node.createOrOpen (juce::QsSharedMemorySegment::segmentName()));
 
-    Dwis_PluginInstance source;
-    auto state = stateOf (source);
-    const auto savedId = source.getOwnInstanceId();
+    // A processor saved the state and is gone; a node carries its id now.
+    auto source = std::make_unique<Dwis_PluginInstance>();
+    auto state = stateOf (*source);
+    const auto savedId = source->getOwnInstanceId();
+    source.reset();
     const auto slot = node.access().claimSlot (savedId, 0);
     ASSERT_GE (slot, 0);
 
@@ -437,11 +445,15 @@ TEST (DialwiseState, ASavedIdThatALiveNodeHoldsIsNotTaken)
 
 TEST (DialwiseStateThreaded, AStateSetOnTheHostsOwnThreadArrivesOnTheMessageThread)
 {
-    Dwis_PluginInstance source;
-    setNa (source, 18, 64);
-    setNa (source, 9, "Threaded");
-    source.getDwisParamsManager().addScreenMeterType (1, 9);
-    const auto state = treeBytesOf (stateOf (source));
+    juce::MemoryBlock state;
+
+    {
+        Dwis_PluginInstance source;
+        setNa (source, 18, 64);
+        setNa (source, 9, "Threaded");
+        source.getDwisParamsManager().addScreenMeterType (1, 9);
+        state = treeBytesOf (stateOf (source));
+    }
 
     Dwis_PluginInstance processor;
     std::thread host ([&] { processor.setStateInformation (state.getData(), static_cast<int> (state.getSize())); });

@@ -6,6 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
+#include <numeric>
+#include <random>
+
 namespace
 {
 
@@ -16,6 +21,13 @@ namespace Na = DwisNodeNa;
 int maskOf (const DwisNodePluginInstance& node)
 {
     return static_cast<int> (NodeRig::na (node, Na::measureTypeFlags));
+}
+
+/** A request entry of the segment as it lies in the mapping, for writes no correct peer makes. */
+juce::ShmRequestEntry& layoutEntry (NodeRig& rig, int slot, int entry)
+{
+    auto& layout = *reinterpret_cast<juce::ShmSegmentLayout*> (rig.main.header());
+    return layout.slots[static_cast<size_t> (slot)].entries[static_cast<size_t> (entry)];
 }
 
 juce::ShmConfiguration loudnessWithTarget (float target)
@@ -74,6 +86,56 @@ TEST (NodeWriter, IgnoresARequestOlderThanFiveMinutes)
         EXPECT_EQ (maskOf (node), c.applied ? 0x00100000 : 0x00010000);
         EXPECT_EQ (static_cast<double> (NodeRig::na (node, Na::lufsTarget)), c.applied ? -18.0 : -23.0);
     }
+}
+
+TEST (NodeWriter, AnEntryItCannotReadKeepsItsLastGoodBodyUntilItReadsAgainOrIsGone)
+{
+    NodeRig rig ("writerTornBody");
+    auto& node = rig.addNode();
+    const auto runs = [&node] (std::uint16_t kind) { return node.getMeterWorker().hasPipeline (node.getPipeline (kind)); };
+    const auto slot = NodeRig::slotOf (node);
+    const auto entry = rig.request (node, 101, Kinds::loudness, Kinds::loudness, loudnessWithTarget (-18.0f));
+    NodeRig::tick (node);
+    ASSERT_EQ (maskOf (node), 0x00100000);
+    ASSERT_TRUE (runs (Kinds::loudness));
+
+    // The subscriber's writer is preempted mid-write: every read of the body sees an odd counter.
+    auto& field = layoutEntry (rig, slot, entry);
+    const auto stopMidWrite = [&] { std::atomic_ref<std::uint32_t> (field.sequence).fetch_add (1); };
+    stopMidWrite();
+
+    // The node goes on measuring what the entry last asked for: its loudness pipeline never leaves
+    // the worker (coming back would start its windows from empty), and its settings stay.
+    for (int i = 0; i < 5; ++i)
+    {
+        NodeRig::tick (node);
+        EXPECT_EQ (maskOf (node), 0x00100000);
+        EXPECT_TRUE (runs (Kinds::loudness));
+    }
+
+    EXPECT_EQ (static_cast<double> (NodeRig::na (node, Na::lufsTarget)), -18.0);
+
+    // The write ends: the new body counts from the next tick on.
+    rig.request (node, 101, Kinds::levels, Kinds::levels);
+    NodeRig::tick (node);
+    EXPECT_EQ (maskOf (node), 0x00040000);
+
+    // A body kept for one owner is never taken for another that holds the entry now...
+    stopMidWrite();
+    std::atomic_ref<std::uint32_t> (field.subscriberId).store (202);
+    NodeRig::tick (node);
+    EXPECT_EQ (maskOf (node), 0);
+    EXPECT_FALSE (runs (Kinds::levels));
+
+    // ...nor kept for an entry that went stale.
+    std::atomic_ref<std::uint32_t> (field.subscriberId).store (101);
+    rig.request (node, 101, Kinds::levels, Kinds::levels);
+    NodeRig::tick (node);
+    ASSERT_EQ (maskOf (node), 0x00040000);
+    stopMidWrite();
+    rig.clock.advanceSeconds (301);
+    NodeRig::tick (node);
+    EXPECT_EQ (maskOf (node), 0x00010000);
 }
 
 TEST (NodeWriter, AppliesAConfigurationOnlyToTheWritersItsMaskEnables)
@@ -206,11 +268,53 @@ TEST (NodeWriter, NodesOnTracksOfOneNameGetNumberedNames)
 
     EXPECT_EQ (names, (std::vector<juce::String> { "Vocals", "Vocals-2", "Vocals-3" }));
 
-    // The first leaves and a new one comes: it takes a number no other node shows.
-    rig.nodes.erase (rig.nodes.begin());
+    // The second leaves and a new one comes: it takes a number no other node shows.
+    rig.nodes.erase (rig.nodes.begin() + 1);
     auto& fourth = rig.addNode();
     fourth.updateTrackProperties ({ "Vocals", juce::Colours::transparentBlack });
-    EXPECT_EQ (fourth.getShmWriter().getDisplayName(), "Vocals-4");
+    EXPECT_EQ (fourth.getShmWriter().getDisplayName(), "Vocals-2");
+
+    // The first leaves: the name itself is free again.
+    rig.nodes.erase (rig.nodes.begin());
+    auto& fifth = rig.addNode();
+    fifth.updateTrackProperties ({ "Vocals", juce::Colours::transparentBlack });
+    EXPECT_EQ (fifth.getShmWriter().getDisplayName(), "Vocals");
+}
+
+TEST (NodeWriter, NodesOnTracksNamedAsAHostNumbersThemKeepTheirTrackNamesInAnyOrder)
+{
+    // A host names tracks "Audio 1", "Audio 2" ...: "Audio 1" is no namesake of "Audio 10". Sessions
+    // load their nodes in one order and name them in another (here the reverse and a shuffle).
+    for (const auto tracks : { 16, 64 })
+    {
+        for (const auto shuffled : { false, true })
+        {
+            NodeRig rig ("writerTrackNames" + std::to_string (tracks) + (shuffled ? "s" : "r"));
+            std::vector<DwisNodePluginInstance*> nodes;
+
+            for (int i = 0; i < tracks; ++i)
+                nodes.push_back (&rig.addNode());
+
+            std::vector<int> order (static_cast<size_t> (tracks));
+            std::iota (order.rbegin(), order.rend(), 0);
+
+            if (shuffled)
+                std::shuffle (order.begin(), order.end(), std::mt19937 (static_cast<std::uint32_t> (tracks)));
+
+            for (const auto i : order)
+                nodes[static_cast<size_t> (i)]->updateTrackProperties ({ "Audio " + juce::String (i + 1), juce::Colours::transparentBlack });
+
+            qs::test::pumpPendingMessages();
+
+            for (int i = 0; i < tracks; ++i)
+            {
+                const auto& node = *nodes[static_cast<size_t> (i)];
+                const auto name = "Audio " + juce::String (i + 1);
+                EXPECT_EQ (NodeRig::na (node, Na::instanceLabel).toString(), name) << tracks << (shuffled ? " shuffled" : " reversed");
+                EXPECT_EQ (rig.main.access().label (NodeRig::slotOf (node)), name.toStdString());
+            }
+        }
+    }
 }
 
 TEST (NodeWriter, ANodeWithoutATrackNameIsNamedAfterItsSlot)

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 
 namespace
 {
@@ -93,7 +94,8 @@ juce::ValueTree settingOf (const juce::ValueTree& state, int id)
 
 TEST (HostedMainState, SnapshotsAndParametersComeBackInASecondInstance)
 {
-    Vst3TestHost first (juce::File (qs::test::mainBundle.bundlePath));
+    auto firstHost = std::make_unique<Vst3TestHost> (juce::File (qs::test::mainBundle.bundlePath));
+    auto& first = *firstHost;
     Vst3TestHost second (juce::File (qs::test::mainBundle.bundlePath));
     ASSERT_TRUE (first.isLoaded()) << first.error();
     ASSERT_TRUE (second.isLoaded()) << second.error();
@@ -125,12 +127,14 @@ TEST (HostedMainState, SnapshotsAndParametersComeBackInASecondInstance)
     EXPECT_TRUE (HostedState (saved).tree().isEquivalentTo (edited));
     EXPECT_EQ (firstParameterValue (first), 0.0);
 
-    // The second instance restores it whole.
+    // The project is closed and opened again: the instance that saved it is gone (while it lives,
+    // an instance from its state takes an id of its own), and the second instance restores it whole.
+    first.release();
+    firstHost.reset();
     ASSERT_TRUE (restore (second, saved));
     EXPECT_EQ (second.getState(), saved);
     EXPECT_EQ (firstParameterValue (second), 0.0);
 
-    first.release();
     second.release();
     qs::test::pumpPendingMessages();
 }

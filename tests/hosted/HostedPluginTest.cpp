@@ -76,8 +76,10 @@ juce::ValueTree withoutLiveIdentity (const juce::MemoryBlock& hostState)
         if (const auto* component = xml->getChildByName ("IComponent"))
             state.fromBase64Encoding (component->getAllSubText());
 
+    // An instance restored from the state of one that lives takes an id of its own.
     auto tree = juce::ValueTree::readFromData (state.getData(), state.getSize());
     tree.removeProperty ("SHM_NODE_INSTANCE_ID", nullptr);
+    tree.removeProperty ("SHM_INSTANCE_ID", nullptr);
 
     for (auto settings : tree)
         for (int i = settings.getNumChildren(); --i >= 0;)

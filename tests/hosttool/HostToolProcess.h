@@ -10,6 +10,9 @@
 #include <future>
 #include <string>
 
+#include <csignal>
+#include <sys/types.h>
+
 namespace qs::test
 {
 
@@ -54,8 +57,20 @@ public:
             if (! juce::String (readLine()).startsWith ("loaded "))
                 return false;
 
-        return juce::String (readLine()).startsWith ("playing ");
+        const juce::String playing (readLine());
+        processId = juce::StringArray::fromTokens (playing, " ", "")[4].getIntValue();
+        return playing.startsWith ("playing ") && processId > 0;
     }
+
+    /** Stops the child as a stalled host stops (SIGSTOP: none of its threads runs, its timers, its
+        audio and its message thread alike) and waits until it is stopped. */
+    bool stall()
+    {
+        return ::kill (processId, SIGSTOP) == 0 && waitForCondition ([this] { return processState() == 'T'; });
+    }
+
+    /** Lets a stalled child go on (SIGCONT). */
+    bool goOn() { return ::kill (processId, SIGCONT) == 0; }
 
     /** The next line (empty at the end of the output). Blocks until the child writes one or ends. */
     std::string readLine()
@@ -134,8 +149,17 @@ public:
     }
 
 private:
+    /** The state letter of the child in /proc ('T' while stopped), or 0. */
+    char processState() const
+    {
+        const auto stat = juce::File ("/proc/" + juce::String (processId) + "/stat").loadFileAsString();
+        const auto afterName = stat.fromLastOccurrenceOf (")", false, false).trimStart();
+        return afterName.isEmpty() ? 0 : static_cast<char> (afterName[0]);
+    }
+
     const juce::File stopFile, controlFile;
     juce::ChildProcess process;
+    int processId = 0;
 };
 
 } // namespace qs::test

@@ -7,7 +7,7 @@
 // output:
 //
 //     loaded <plug-in name>                          (once per instance)
-//     playing <sample rate> <block size> <channels>
+//     playing <sample rate> <block size> <channels> <process id>
 //     played <seconds>                               (with --duration, once that much audio played)
 //     done <command>                                 (after each command of the control file)
 //     stopped
@@ -49,6 +49,8 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <unistd.h>
 
 namespace
 {
@@ -372,7 +374,7 @@ int main (int argc, char** argv)
         plugin->prepareToPlay (options.sampleRate, options.blockSize);
     }
 
-    std::cout << "playing " << options.sampleRate << " " << options.blockSize << " " << options.channels << std::endl;
+    std::cout << "playing " << options.sampleRate << " " << options.blockSize << " " << options.channels << " " << ::getpid() << std::endl;
 
     // The audio thread: one block per block duration divided by the speed, on a schedule that does
     // not drift; every instance gets the same block.

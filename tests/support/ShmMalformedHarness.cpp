@@ -343,8 +343,10 @@ std::string exerciseSegment (juce::ShmSegmentLayout& image, std::uint32_t clockM
         const std::uint32_t restored[] = { 1, 2, 3 };
         segment.restoreSubscriberIds (k, restored);
         segment.publishRecord (k, segment.recordFlags (k, 2), juce::ShmPayload {});
+        segment.releaseDeadSlot (k);
     }
 
+    segment.isSubscriberActive (segment.subscriberId (static_cast<int> (clockMs % 64), 0));
     checks.require (isSlotOrNone (segment.claimSlot (0x5151u, 0x77u)), "claimed slot out of range");
     segment.clearNodeSlot (static_cast<int> (clockMs % 70) - 3);
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 
 using qs::test::NodesManagerRig;
 using Kinds = juce::qs::dsp_meter::MeterKindBits;
@@ -99,6 +100,58 @@ TEST (Dwis_NodesManager, OnlyChangedEntriesReachTheParametersThatShowThem)
     EXPECT_EQ (rig.manager().getInstanceColour (0xDEAD), Dwis_NodesManager::defaultColour);
 }
 
+TEST (Dwis_NodesManager, TheScanNeverWritesBackANameOrColourItReadWhileTheNodeChangedThem)
+{
+    /** The rig's segment clock, which calls `onRead` at the `armedReads`-th reading from now. */
+    struct HookedClock final : qs::platform::SegmentClock
+    {
+        explicit HookedClock (const qs::platform::SegmentClock& c) : base (c) {}
+
+        std::uint32_t milliseconds() const noexcept override
+        {
+            if (armedReads > 0 && --armedReads == 0)
+                onRead();
+
+            return base.milliseconds();
+        }
+
+        const qs::platform::SegmentClock& base;
+        mutable int armedReads = 0;
+        std::function<void()> onRead;
+    };
+
+    NodesManagerRig rig ("ManagerNoWriteBack", false);
+    HookedClock clock (rig.segmentClock);
+    Dwis_NodesServices services;
+    services.segmentClock = &clock;
+    services.engineClock = &rig.engineClock;
+    services.delayedCalls = &rig.calls;
+    services.startTimer = false;
+    Dwis_PluginInstance main (services);
+    auto& manager = main.getNodesManager();
+    manager.cancelDefaultRouting();
+
+    const auto a = rig.addNode (0xA1, "Track 1", true, 0xFF112233);
+    rig.addNode (0xB2, "Track 2");
+    main.getDwisParamsManager().setNaParam (nullptr, 398, NodesManagerRig::entryFor (0xA1));
+
+    // The node of the first slot renames and recolours itself (its track was renamed) while the
+    // scan looks at the second slot, after it read the first.
+    clock.armedReads = 2;
+    clock.onRead = [&] { rig.nodeSide.access().setLabel (a, "Lead vocal"); rig.nodeSide.access().setColour (a, 0xFF445566); };
+    manager.scanNodes();
+    ASSERT_EQ (clock.armedReads, 0);
+
+    EXPECT_EQ (rig.nodeSide.access().label (a), "Lead vocal");
+    EXPECT_EQ (rig.nodeSide.access().colour (a), 0xFF445566u);
+
+    // The next scan shows what the node shows, and so do the parameters that show the node.
+    manager.scanNodes();
+    EXPECT_EQ (manager.getNodeList()[1].getName(), "Lead vocal");
+    EXPECT_EQ (main.getDwisParamsManager().getNaValue (469).toString(), "Lead vocal");
+    EXPECT_EQ (static_cast<std::uint32_t> (static_cast<int> (main.getDwisParamsManager().getNaValue (477))), 0xFF445566u);
+}
+
 TEST (Dwis_NodesManager, GarbageInASlotNeverCrashesTheScan)
 {
     NodesManagerRig rig ("ManagerGarbageSlot");
@@ -134,6 +187,15 @@ TEST (Dwis_NodesManager, ANewInstanceRoutesItselfOneSecondAfterItsFirstConnectio
 
     EXPECT_EQ (rig.entryId (401), 0u);
     EXPECT_NE (rig.manager().getLocalMeterMask (0), 0);
+
+    // Its screens show what it routed rather than the intro screen twice: loudness on the left (the
+    // loudness variant picks which), the spectrum on the right.
+    EXPECT_EQ (juce::JSON::toString (rig.params().getNaValue (496), true), "[0, 7]");
+    EXPECT_EQ (juce::JSON::toString (rig.params().getNaValue (497), true), "[0, 9]");
+    EXPECT_EQ (rig.manager().getScreenType (0), rig.params().getSavedMeterType (0));
+    EXPECT_TRUE (rig.params().getSavedMeterType (0) >= 5 && rig.params().getSavedMeterType (0) <= 8);
+    EXPECT_EQ (rig.params().getSavedMeterType (1), 9);
+    EXPECT_EQ (rig.manager().getScreenType (1), 9);
 }
 
 TEST (Dwis_NodesManager, ARoutingMadeWithinTheFirstSecondIsNotOverwritten)
@@ -152,6 +214,7 @@ TEST (Dwis_NodesManager, ARoutingMadeWithinTheFirstSecondIsNotOverwritten)
 TEST (Dwis_NodesManager, AStateRestoreCancelsTheDefaultRouting)
 {
     NodesManagerRig rig ("ManagerRestoreCancels");
+    rig.show (0, 4);
     juce::MemoryBlock state;
     rig.main->getStateInformation (state);
     rig.main->setStateInformation (state.getData(), static_cast<int> (state.getSize()));
@@ -160,6 +223,12 @@ TEST (Dwis_NodesManager, AStateRestoreCancelsTheDefaultRouting)
 
     for (int id = Dwis_NodesManager::firstEntry; id <= Dwis_NodesManager::lastEntry; ++id)
         EXPECT_EQ (rig.entryId (id), 0u) << id;
+
+    // The screens keep their saved types and lists.
+    EXPECT_EQ (juce::JSON::toString (rig.params().getNaValue (496), true), "[0, 4]");
+    EXPECT_EQ (juce::JSON::toString (rig.params().getNaValue (497), true), "[0]");
+    EXPECT_EQ (rig.params().getSavedMeterType (0), 4);
+    EXPECT_EQ (rig.params().getSavedMeterType (1), 0);
 }
 
 //==============================================================================

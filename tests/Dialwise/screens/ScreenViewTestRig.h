@@ -48,6 +48,10 @@ struct ScreenRig
 {
     ScreenRig()
     {
+        // The processor's delayed calls run on the message loop: its default routing, which docks
+        // screen types of its own, would land in any test that waits a second.
+        processor.getNodesManager().cancelDefaultRouting();
+
         auto calls = std::make_unique<ManualDelayedCalls>();
         animatorCalls = calls.get();
         animator = std::make_unique<Dwis_ScreenAnimator> (frames, std::move (calls));

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 
 namespace
@@ -189,6 +190,71 @@ TEST_F (ShmSegmentAccessTest, ACloneTakesAnotherClonesSlotOnlyWhenThatNodeIsDead
     EXPECT_EQ (segment.instanceId (firstClone), 0x3333u);
     EXPECT_TRUE (segment.isAlive (firstClone));
     EXPECT_EQ (segment.subscriberId (firstClone, subscriber), 9u);
+}
+
+TEST_F (ShmSegmentAccessTest, TheSweepReleasesOnlyTheDeadNodeItSaw)
+{
+    const auto live = segment.claimSlot (0x1111, 0);
+    const auto dead = segment.claimSlot (0x2222, 0x5000);
+    const auto beingClaimed = segment.claimSlot (0x3333, 0);
+    segment.registerSubscriber (dead, 9);
+    segment.publishRecord (dead, 0x00040004, payloadOf (1));
+    segment.setLabel (dead, "Dead");
+
+    advance (10);
+    segment.storeHeartbeat (live);
+    std::atomic_ref<std::uint32_t> (layout->slots[static_cast<std::size_t> (beingClaimed)].instanceId).store (0);
+
+    EXPECT_FALSE (segment.releaseDeadSlot (live));
+    EXPECT_FALSE (segment.releaseDeadSlot (beingClaimed)) << "a slot in use that shows no id is someone else's business";
+    EXPECT_TRUE (segment.isInUse (beingClaimed));
+    EXPECT_FALSE (segment.releaseDeadSlot (-1));
+    EXPECT_FALSE (segment.releaseDeadSlot (64));
+
+    ASSERT_TRUE (segment.releaseDeadSlot (dead));
+    EXPECT_FALSE (segment.isInUse (dead));
+    EXPECT_EQ (segment.instanceId (dead), 0u);
+    EXPECT_EQ (segment.parentId (dead), 0u);
+    EXPECT_EQ (segment.label (dead), "");
+    EXPECT_EQ (segment.subscriberId (dead, 0), 0u);
+    EXPECT_EQ (segment.recordFlags (dead, 2), 0u);
+    EXPECT_FALSE (segment.releaseDeadSlot (dead)) << "released once";
+    EXPECT_TRUE (segment.isInUse (live));
+}
+
+TEST_F (ShmSegmentAccessTest, ANodeWhoseHeartbeatComesBackWhileTheSweepReleasesItKeepsItsSlot)
+{
+    /** The segment clock, which calls `onRead` at its second reading: the sweep's look again. */
+    struct HookedClock final : qs::platform::SegmentClock
+    {
+        std::uint32_t milliseconds() const noexcept override
+        {
+            if (++reads == 2 && onRead)
+                onRead();
+
+            return ms;
+        }
+
+        std::uint32_t ms = 0;
+        mutable int reads = 0;
+        std::function<void()> onRead;
+    };
+
+    HookedClock hooked;
+    juce::ShmSegmentAccess sweep { layout.get(), hooked };
+    const auto slot = segment.claimSlot (0x4444, 0);
+    segment.registerSubscriber (slot, 9);
+    advance (10);
+    hooked.ms = clock.milliseconds();
+
+    // The stalled node ticks again right after the sweep exchanged its id.
+    hooked.onRead = [&] { EXPECT_EQ (segment.instanceId (slot), 0u); segment.storeHeartbeat (slot); };
+    EXPECT_FALSE (sweep.releaseDeadSlot (slot));
+    EXPECT_EQ (hooked.reads, 2);
+
+    EXPECT_TRUE (segment.isInUse (slot));
+    EXPECT_EQ (segment.instanceId (slot), 0x4444u);
+    EXPECT_EQ (segment.subscriberId (slot, 0), 9u);
 }
 
 TEST_F (ShmSegmentAccessTest, NodesLiveWhileTheirHeartbeatIsUnderTenSecondsOld)

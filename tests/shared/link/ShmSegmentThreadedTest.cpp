@@ -276,3 +276,68 @@ TEST (ShmSegmentThreaded, NoEntryIsEverOwnedAndStaleAndNoSlotInUseAndDead)
     observer.join();
     EXPECT_EQ (violations.load(), 0);
 }
+
+// A main plug-in's sweep releases the slot of a dead node while, in another process, a clone of that
+// node takes the slot over (or a node claims a free one). Whatever the interleaving, a node that holds
+// a slot with a fresh heartbeat keeps it: the sweep that looked at the slot before the claim must not
+// release it afterwards.
+TEST (ShmSegmentThreaded, TheDeadSlotSweepNeverReleasesASlotThatANodeHasJustClaimed)
+{
+    Segment s;
+    std::atomic<bool> finished { false };
+    std::atomic<std::uint64_t> passes { 0 };
+
+    std::thread sweeper ([&]
+    {
+        while (! finished.load (std::memory_order_relaxed))
+        {
+            for (int k = 0; k < ShmLayout::numSlots; ++k)
+                s.access.releaseDeadSlot (k);
+
+            passes.fetch_add (1, std::memory_order_acq_rel);
+            passes.notify_all();
+
+            // On a machine with one free core the claims get their turn at once.
+            std::this_thread::yield();
+        }
+    });
+
+   #if defined (__SANITIZE_THREAD__)
+    constexpr std::uint32_t rounds = 400;
+   #else
+    constexpr std::uint32_t rounds = 20000;
+   #endif
+
+    int released = 0;
+    constexpr std::uint32_t parent = 7;
+
+    for (std::uint32_t round = 0; round < rounds && released == 0; ++round)
+    {
+        // A clone of `parent` whose node died: the sweep may release its slot at any moment from now.
+        const auto deadClone = 1000 + 2 * round;
+        const auto deadSlot = s.access.claimSlot (deadClone, parent);
+        ASSERT_GE (deadSlot, 0);
+        s.clock.advanceSeconds (20);
+
+        // Another clone takes that slot over, or a free one once the sweep has released it.
+        const auto id = deadClone + 1;
+        const auto slot = s.access.claimSlot (id, parent);
+        ASSERT_GE (slot, 0);
+
+        // Two whole passes later the sweep has left it alone.
+        const auto seen = passes.load (std::memory_order_acquire);
+
+        for (auto now = seen; now < seen + 2; now = passes.load (std::memory_order_acquire))
+            passes.wait (now);
+
+        if (! s.access.isInUse (slot) || s.access.instanceId (slot) != id)
+            ++released;
+
+        for (int k = 0; k < ShmLayout::numSlots; ++k)
+            s.access.clearNodeSlot (k);
+    }
+
+    finished = true;
+    sweeper.join();
+    EXPECT_EQ (released, 0);
+}
