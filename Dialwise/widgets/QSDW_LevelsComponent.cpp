@@ -234,6 +234,7 @@ void QSDW_LevelsComponent::MeterSlot::resized()
         const auto bar = stereo ? barRects[i] : barRects[0];
         levelGradients[i] = levelsComponentBarGradient (colour, bar);
         backgroundGradients[i] = levelsComponentBarGradient (colour.withAlpha (static_cast<juce::uint8> (0x40)), bar);
+        barTiles[i] = {};
     }
 
     if (w > 0.0f)
@@ -265,19 +266,46 @@ void QSDW_LevelsComponent::MeterSlot::showLocalLabel (bool shown)
     repaint();
 }
 
+const QSDW_LevelsComponent::MeterSlot::BarTiles& QSDW_LevelsComponent::MeterSlot::tilesFor (int c, float pixelScale)
+{
+    auto& tiles = barTiles[index (c)];
+
+    if (tiles.pixelScale != pixelScale || tiles.lit.isNull())
+    {
+        const auto width = std::max (1, juce::roundToInt (barRects[index (c)].getWidth() * pixelScale));
+        const auto render = [width, pixelScale, &bar = barRects[index (c)]] (const juce::ColourGradient& gradient)
+        {
+            juce::Image tile (juce::Image::ARGB, width, 1, true);
+            juce::Graphics tg (tile);
+            tg.addTransform (juce::AffineTransform::translation (-bar.getX(), -bar.getY()).scaled (pixelScale, 1.0f));
+            tg.setGradientFill (gradient);
+            tg.fillRect (bar.withHeight (1.0f));
+            return tile;
+        };
+
+        tiles = { render (levelGradients[index (c)]), render (backgroundGradients[index (c)]), pixelScale };
+    }
+
+    return tiles;
+}
+
 void QSDW_LevelsComponent::MeterSlot::paint (juce::Graphics& g)
 {
+    const auto pixelScale = g.getInternalContext().getPhysicalPixelScaleFactor();
+
     for (int c = 0; c < numShownBars(); ++c)
     {
         const auto i = index (c);
         const auto bar = barRects[i];
+        const auto& tiles = tilesFor (c, pixelScale);
+        const auto tileTransform = juce::AffineTransform::scale (1.0f / pixelScale, 1.0f / pixelScale).translated (bar.getX(), 0.0f);
 
-        g.setGradientFill (backgroundGradients[i]);
+        g.setFillType (juce::FillType (tiles.background, tileTransform));
         g.fillRect (bar);
 
         if (const auto lit = litHeight (c); lit > 0.0f)
         {
-            g.setGradientFill (levelGradients[i]);
+            g.setFillType (juce::FillType (tiles.lit, tileTransform));
             g.fillRect (bar.withTop (bar.getBottom() - lit));
         }
 
@@ -435,6 +463,8 @@ void QSDW_LevelsComponent::resized()
 void QSDW_LevelsComponent::rebuildScale()
 {
     scalePath.clear();
+    scaleArea.clear();
+    scaleImage = {};
     const auto& first = *slots[0];
     const auto slotWidth = static_cast<float> (first.getWidth());
     const auto top = first.getBarRect (0).getY();
@@ -467,12 +497,14 @@ void QSDW_LevelsComponent::rebuildScale()
                 const auto x = g * slotWidth + leftOfBars (gap) - 1.0f;
                 const auto right = (g + 1.0f) * slotWidth + rightOfBars (gap + 1) + 1.0f;
                 scalePath.addRectangle (x, y - 0.14f, right - x, 0.28f);
+                scaleArea.add (juce::Rectangle<float> (x, y - 1.0f, right - x, 2.0f).getSmallestIntegerContainer());
             }
             else
             {
                 const auto x = g * slotWidth + rightOfBars (gap);
                 const auto width = (g + 1.0f) * slotWidth + leftOfBars (gap + 1) - x;
                 juce::addFittedTextToPath (scalePath, font, labels[i], x, y - 7.0f, width, 14.0f, juce::Justification::centred, 1, 0.0f, false);
+                scaleArea.add (juce::Rectangle<float> (x, y - 8.0f, width, 16.0f).getSmallestIntegerContainer());
             }
         }
     }
@@ -482,6 +514,25 @@ void QSDW_LevelsComponent::rebuildScale()
 
 void QSDW_LevelsComponent::paintOverChildren (juce::Graphics& g)
 {
-    g.setColour (juce::Colours::white);
-    g.fillPath (scalePath);
+    // Rendered once per pixel scale: a frame copies the few pixels its strips cover.
+    const auto pixelScale = g.getInternalContext().getPhysicalPixelScaleFactor();
+
+    if (scaleImage.isNull() || scaleImagePixelScale != pixelScale)
+    {
+        scaleImagePixelScale = pixelScale;
+        scaleImage = juce::Image (juce::Image::ARGB, std::max (1, juce::roundToInt (static_cast<float> (getWidth()) * pixelScale)),
+                                  std::max (1, juce::roundToInt (static_cast<float> (getHeight()) * pixelScale)), true);
+        juce::Graphics ig (scaleImage);
+        ig.addTransform (juce::AffineTransform::scale (pixelScale));
+        ig.setColour (juce::Colours::white);
+        ig.fillPath (scalePath);
+    }
+
+    // As a fill of the scale's own area: the renderer then touches only where the scale lies within
+    // the clip's rectangles, where drawing the image would first build an edge table of the clip's
+    // whole bounding box.
+    const juce::Graphics::ScopedSaveState saved (g);
+    g.reduceClipRegion (scaleArea);
+    g.setFillType (juce::FillType (scaleImage, juce::AffineTransform::scale (1.0f / pixelScale)));
+    g.fillRect (getLocalBounds());
 }

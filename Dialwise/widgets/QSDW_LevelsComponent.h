@@ -146,6 +146,17 @@ public:
         float floorDb = defaultFloorDb;
         juce::Colour colour { 0x00000000 };
         std::array<juce::ColourGradient, 2> levelGradients, backgroundGradients;
+
+        // One row of each bar's gradient, rendered at the pixel scale it is painted at and tiled down
+        // the bar: a frame's fills then copy pixels instead of computing the gradient again.
+        struct BarTiles
+        {
+            juce::Image lit, background;
+            float pixelScale = 0.0f;
+        };
+
+        std::array<BarTiles, 2> barTiles;
+        const BarTiles& tilesFor (int c, float pixelScale);
         bool mainLabelShown = false;
         juce::Path mainLabelBox, mainLabelOutline, mainLabelText;
 
@@ -208,6 +219,9 @@ private:
 
     juce::QsTypefaceResolver typefaces; // keeps the embedded faces alive while texts are made
     juce::Path scalePath;
+    juce::RectangleList<int> scaleArea;  // where the scale's ticks and labels lie
+    juce::Image scaleImage;              // the scale rendered at the pixel scale it was last painted at
+    float scaleImagePixelScale = 0.0f;
     float floorDb = defaultFloorDb;
     std::array<std::unique_ptr<MeterSlot>, numSlots> slots;
 

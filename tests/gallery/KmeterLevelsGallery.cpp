@@ -1,17 +1,25 @@
 // The K-meter widget in each of its states at editor scale 1.0 and 2.0, fed live from a deterministic
 // signal through the real engines (a node on a segment of the gallery's own, or the main plug-in's own
-// input), and the clip diode off and lit.
+// input), and the clip diode off and lit. Then the K-meter and levels screens of both sides at both
+// scales, live with overs and clips, and each with its settings panel open.
 
 #include "tests/gallery/Gallery.h"
 
+#include "Dialwise/screens/QSDW_KmtrScr.h"
+#include "Dialwise/screens/QSDW_LevelsScr.h"
 #include "Dialwise/screens/ScreenPalette.h"
 #include "Dialwise/widgets/Dwis_ClippDiode.h"
 #include "Dialwise/widgets/QSDW_KMeterComponent.h"
+#include "tests/Dialwise/screens/LevelsScreenRig.h"
 #include "tests/Dialwise/widgets/KMeterWidgetRig.h"
 #include "shared/kit/QsTypefaceResolver.h"
 #include "tests/support/EditorTestBench.h"
 
 #include <functional>
+#include <memory>
+#include <string>
+#include <tuple>
+#include <vector>
 
 namespace
 {
@@ -166,5 +174,122 @@ juce::Image kmeterGalleryClipDiodes (float scale)
 
 const qs::gallery::Picture clipDiodes1 ("kmeter-clip-diodes-scale-1.0", [] { return kmeterGalleryClipDiodes (1.0f); });
 const qs::gallery::Picture clipDiodes2 ("kmeter-clip-diodes-scale-2.0", [] { return kmeterGalleryClipDiodes (2.0f); });
+
+//==================================================================================================
+// The screens.
+
+/** Frames until a sliding panel's animator has ended its slide, then the animator's messages. */
+void kmeterGallerySettle (qs::test::ManualFrameSource& frames, juce::QsVBlankComponentAnimator& animator)
+{
+    for (int i = 0; i < 40; ++i)
+        frames.frame (16);
+
+    animator.timerCallback();
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+}
+
+/** The K-meter screen of a side: a node plays pink noise 8 dB hot on K-14, so that its peaks run
+    into the red and count overs; the left side shows its -20 dBFS tag, the right side's is off. */
+juce::Image kmeterGalleryScreen (int side, float scale, bool panelOpen)
+{
+    qs::test::KMeterWidgetRig rig (std::string ("KmeterGalleryScreen") + std::to_string (side) + (panelOpen ? "Panel" : "Live"));
+    auto animator = std::make_unique<Dwis_ScreenAnimator> (rig.frames, std::make_unique<qs::test::ManualDelayedCalls>());
+    auto& params = rig.params();
+
+    Shm_Updater_KMTR* rightUpdater = nullptr;
+
+    if (side == 0)
+    {
+        rig.routeToNode();
+    }
+    else
+    {
+        rig.show (1, juce::qs::dsp_meter::ScreenType::kMeter);
+        params.setNaParam (nullptr, 30, 1);
+        params.setNaParam (nullptr, 34, false);
+        rig.route (399, qs::test::KMeterWidgetRig::nodeId);
+        rightUpdater = &dynamic_cast<ShmPipeline_KMTR&> (*rig.manager().getPipeline (399)).getKindUpdater();
+        rightUpdater->registerDisplayReader();
+    }
+
+    QSDW_KmtrScr screen (Dwis_ScreenContext::of (*rig.main, *animator), side);
+    screen.setVisible (true);
+    rig.play (KmeterGallerySignal::pinkNoise, 2.0, 2.5f);
+    rig.settledFrame();
+
+    if (panelOpen)
+    {
+        screen.showSettingsPanel (true);
+        kmeterGallerySettle (rig.frames, screen.getPanelAnimator());
+    }
+
+    auto image = qs::gallery::snapshot (screen, scale);
+
+    if (rightUpdater != nullptr)
+        rightUpdater->unregisterDisplayReader();
+
+    return image;
+}
+
+/** The levels screen of a side: six nodes (sines and pink noise at several levels, one of them
+    clipping, two meters mono), this instance's own input on meter 7 with its "main" tag, meter 8
+    without a source; names and colours as the unit keeps them. */
+juce::Image levelsGalleryScreen (int side, float scale, bool panelOpen)
+{
+    using Signal = qs::test::kmeter::Signal;
+    qs::test::LevelsScreenRig rig (std::string ("LevelsGalleryScreen") + std::to_string (side) + (panelOpen ? "Panel" : "Live"), side);
+    const std::vector<std::tuple<Signal, float, const char*>> played { { Signal::pinkNoise, 2.0f, "Kick" },   { Signal::pinkNoise, 1.0f, "Snare" },
+                                                                       { Signal::sine1k, 0.3f, "Tone" },      { Signal::pinkNoise, 0.5f, "Overheads L" },
+                                                                       { Signal::sine1k, 12.0f, "Hot synth" }, { Signal::pinkNoise, 0.15f, "Room" } };
+
+    for (size_t n = 0; n < played.size(); ++n)
+    {
+        const auto& [signal, gain, name] = played[n];
+        const auto meter = static_cast<int> (n);
+        rig.routeToNode (meter, rig.addLevelNode (0x2700u + static_cast<std::uint32_t> (n), signal, gain, name));
+        rig.params().setNaParam (nullptr, QSDW_LevelsComponent::levelCfgId (side, meter, QSDW_LevelsComponent::CfgField::name), juce::String (name));
+    }
+
+    for (const auto mono : { 2, 5 })
+        rig.params().setNaParam (nullptr, QSDW_LevelsComponent::levelCfgId (side, mono, QSDW_LevelsComponent::CfgField::stereo), false);
+
+    rig.routeToOwnInput (6);
+    rig.play (1.5, Signal::sine1k, 0.7f);
+    rig.settledFrame();
+
+    if (panelOpen)
+    {
+        rig.screen->showSettingsPanel (true);
+        kmeterGallerySettle (rig.frames, rig.screen->getAnimator());
+    }
+
+    return qs::gallery::snapshot (*rig.screen, scale);
+}
+
+/** The four pictures of a screen on a side: live and with its panel open, at both scales. */
+struct KmeterGalleryScreenPictures
+{
+    using Render = juce::Image (*) (int, float, bool);
+
+    KmeterGalleryScreenPictures (const char* screenName, int side, Render render)
+        : live1 (name (screenName, side, "live", "1.0").c_str(), [=] { return render (side, 1.0f, false); }),
+          live2 (name (screenName, side, "live", "2.0").c_str(), [=] { return render (side, 2.0f, false); }),
+          panel1 (name (screenName, side, "panel", "1.0").c_str(), [=] { return render (side, 1.0f, true); }),
+          panel2 (name (screenName, side, "panel", "2.0").c_str(), [=] { return render (side, 2.0f, true); })
+    {
+    }
+
+    static std::string name (const char* screenName, int side, const char* state, const char* scale)
+    {
+        return std::string (screenName) + (side == 0 ? "-left-" : "-right-") + state + "-scale-" + scale;
+    }
+
+    qs::gallery::Picture live1, live2, panel1, panel2;
+};
+
+const KmeterGalleryScreenPictures kmeterScreenLeft ("kmeter-screen", 0, kmeterGalleryScreen);
+const KmeterGalleryScreenPictures kmeterScreenRight ("kmeter-screen", 1, kmeterGalleryScreen);
+const KmeterGalleryScreenPictures levelsScreenLeft ("levels-screen", 0, levelsGalleryScreen);
+const KmeterGalleryScreenPictures levelsScreenRight ("levels-screen", 1, levelsGalleryScreen);
 
 } // namespace
