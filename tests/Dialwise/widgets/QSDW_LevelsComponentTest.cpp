@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <vector>
@@ -345,7 +346,34 @@ TEST (QSDW_LevelsComponent, PaintsBarsMarkersValuesAndScaleAtBothScales)
         EXPECT_EQ (qs::test::countPixelsDifferentFrom (image, juce::Colour (0xFFD60000), 60, strip (52.0f)),
                    strip (52.0f).getWidth() * strip (52.0f).getHeight()) << "no red in the other channel's text";
 
-        // The scale's 0 dB tick across meters 1 and 2 lies over the gap between them.
-        EXPECT_GT (at (96.0f, 21.0f).getBrightness(), 0.3f);
+        // The scale's eight ticks, 0 dB at the bars' top to the floor at their foot in sevenths,
+        // across meters 1 and 2 (over the gap between them); dark halfway between two ticks.
+        for (int i = 0; i < 8; ++i)
+        {
+            const auto y = 21.0f + static_cast<float> (i) * 395.0f / 7.0f;
+            auto brightest = 0.0f;
+
+            // A 0.28 px line: faint in whichever pixel row it covers most.
+            for (const auto dy : { -1, 0, 1 })
+                brightest = std::max (brightest, image.getPixelAt (juce::roundToInt (96.0f * scale), juce::roundToInt (y * scale) + dy).getBrightness());
+
+            EXPECT_GT (brightest, 0.15f) << "tick " << i;
+
+            if (i < 7)
+            {
+                EXPECT_LT (at (96.0f, y + 28.0f).getBrightness(), 0.1f) << "between ticks " << i;
+            }
+        }
+
+        // Labels stand in the gaps between meters 2 and 3: white glyphs around each tick's height.
+        const auto labelBox = [&] (int i)
+        {
+            const auto y = 21.0f + static_cast<float> (i) * 395.0f / 7.0f;
+            return juce::Rectangle<float> (168.0f, y - 6.0f, 48.0f, 12.0f).transformedBy (juce::AffineTransform::scale (scale)).getSmallestIntegerContainer();
+        };
+
+        for (int i = 0; i < 8; ++i)
+            EXPECT_LT (qs::test::countPixelsDifferentFrom (image, juce::Colours::white, 80, labelBox (i)), labelBox (i).getWidth() * labelBox (i).getHeight())
+                << "label " << i;
     }
 }
