@@ -453,6 +453,19 @@ juce::String Dwis_NodesManager::getInstanceName (std::uint32_t id) const
     return slot >= 0 ? juce::String::fromUTF8 (reader.getSegment().access().label (slot).c_str()) : juce::String();
 }
 
+bool Dwis_NodesManager::isInstanceAvailable (std::uint32_t id) const
+{
+    if (id == 0)
+        return false;
+
+    if (id == ownInstanceId)
+        return true;
+
+    const std::shared_lock guard (stateLock);
+    auto found = id;
+    return reader.findNodeSlot (found) >= 0;
+}
+
 void Dwis_NodesManager::setInstanceColour (std::uint32_t id, std::uint32_t argb)
 {
     if (id == 0)

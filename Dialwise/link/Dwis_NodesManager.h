@@ -97,6 +97,10 @@ public:
 
     void setInstanceName (std::uint32_t id, const juce::String& name);
     juce::String getInstanceName (std::uint32_t id) const;
+
+    /** Whether the id names this instance or a node that holds a slot of the segment now (whose name
+        and colour the two calls around this one then report). */
+    bool isInstanceAvailable (std::uint32_t id) const;
     void setInstanceColour (std::uint32_t id, std::uint32_t argb);
     std::uint32_t getInstanceColour (std::uint32_t id) const;
 

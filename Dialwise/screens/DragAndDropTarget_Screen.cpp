@@ -18,7 +18,6 @@ DragAndDropTarget_Screen::DragAndDropTarget_Screen (Dwis_ParamsManager& params, 
       paramsManager (params),
       screenAnimator (animator)
 {
-    closeButton.setButtonText ({});
     closeButton.onClick = [this]
     {
         onCloseClicked();
@@ -150,15 +149,4 @@ void DragAndDropTarget_Screen::clearTileHover (bool repaintView)
 
     if (repaintView)
         repaint();
-}
-
-void DragAndDropTarget_Screen::CloseButton::paintButton (juce::Graphics& g, bool highlighted, bool down)
-{
-    const auto area = getLocalBounds().toFloat().reduced (1.0f);
-    g.setColour (juce::Colour (down ? 0xCC000000 : (highlighted ? 0xAA222222 : 0x88222222)));
-    g.fillEllipse (area);
-    g.setColour (juce::Colour (0xFFE6DAC6));
-    const auto cross = area.reduced (area.getWidth() * 0.3f);
-    g.drawLine ({ cross.getTopLeft(), cross.getBottomRight() }, 2.0f);
-    g.drawLine ({ cross.getTopRight(), cross.getBottomLeft() }, 2.0f);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Dialwise/screens/DragDropEntry_Meter.h"
+#include "Dialwise/widgets/CloseButton.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -31,7 +32,7 @@ public:
 
     bool isCloseButtonPresent() const noexcept { return closeButtonPresent; }
     bool isTileHovering() const noexcept { return tileHover; }
-    juce::Button& getCloseButton() noexcept { return closeButton; }
+    CloseButton& getCloseButton() noexcept { return closeButton; }
 
     /** Receives the record of a dropped tile. */
     std::function<void (const DragDropEntry_Meter&)> onMeterTileDropped = [] (const DragDropEntry_Meter&) {};
@@ -67,15 +68,7 @@ protected:
     void clearTileHover (bool repaintView);
 
 private:
-    /** The close button: a cross in the corner. */
-    class CloseButton final : public juce::Button
-    {
-    public:
-        CloseButton() : juce::Button ("CloseButton") {}
-        void paintButton (juce::Graphics&, bool highlighted, bool down) override;
-    };
-
-    CloseButton closeButton;
+    CloseButton closeButton { {}, "CloseButton" };
     bool tileHover = false;
     bool closeButtonPresent = false;
 

@@ -15,6 +15,7 @@ Dwis_InterimVuScreen::Cell::Cell (Dwis_ParamsManager& params, int entryIdToUse, 
     : paramsManager (params), entryId (entryIdToUse), index (indexToUse)
 {
     setComponentID ("VU-CELL-" + juce::String (index));
+    removeButton.setBackgroundColour (juce::Colour (0x88000000));
     addChildComponent (removeButton);
     removeButton.addMouseListener (this, false);
     removeButton.onClick = [this] { onRemoveClicked(); };
@@ -92,17 +93,6 @@ void Dwis_InterimVuScreen::Cell::paint (juce::Graphics& g)
         g.setFont (juce::Font (18.0f));
         g.drawFittedText (description, bubble.toNearestInt(), juce::Justification::centred, 1);
     }
-}
-
-void Dwis_InterimVuScreen::Cell::RemoveButton::paintButton (juce::Graphics& g, bool highlighted, bool down)
-{
-    const auto area = getLocalBounds().toFloat().reduced (3.0f);
-    g.setColour (down ? ScreenPalette::red : (highlighted ? ScreenPalette::red.withAlpha (0.8f) : ScreenPalette::grey));
-    g.fillEllipse (area);
-    g.setColour (ScreenPalette::cream);
-    const auto cross = area.reduced (area.getWidth() * 0.3f);
-    g.drawLine ({ cross.getTopLeft(), cross.getBottomRight() }, 2.0f);
-    g.drawLine ({ cross.getTopRight(), cross.getBottomLeft() }, 2.0f);
 }
 
 //==============================================================================

@@ -2,6 +2,7 @@
 
 #include "Dialwise/screens/Dwis_ScreenInterface.h"
 #include "Dialwise/screens/QSDW_SettingsPanelFrame.h"
+#include "Dialwise/widgets/RemoveButton.h"
 #include "framework/params/QsParamsManager.h"
 
 #include <array>
@@ -60,13 +61,6 @@ public:
         void mouseExit (const juce::MouseEvent&) override { updateRemoveButton(); }
 
     private:
-        class RemoveButton final : public juce::Button
-        {
-        public:
-            RemoveButton() : juce::Button ("RemoveButton") {}
-            void paintButton (juce::Graphics&, bool highlighted, bool down) override;
-        };
-
         void paramChanged (int id, juce::var value) override;
         void onRemoveClicked();
         void updateRemoveButton();

@@ -33,7 +33,8 @@ public:
 } // namespace
 
 //==============================================================================
-Dwis_ScreenView::DockHolder::DockHolder (const juce::String& id, int side) : dock (side)
+Dwis_ScreenView::DockHolder::DockHolder (const juce::String& id, int side, Dwis_ParamsManager& params, Dwis_ScreenAnimator& animator)
+    : dock (params, animator, side)
 {
     setComponentID (id);
     tab.setEnabled (false);
@@ -73,7 +74,7 @@ Dwis_ScreenView::Dwis_ScreenView (Dwis_PluginInstance& processorToUse, int sideT
       dockHolderId ("M-DOCK-" + letter),
       meterHolderId ("M-HOLDER-" + letter),
       flyingCellId (side == 0 ? "VU-SCR-L" : "VU-SCR-R"),
-      dockHolder (dockHolderId, side),
+      dockHolder (dockHolderId, side, paramsManager, screenAnimator),
       meterHolder (meterHolderId)
 {
     addChildComponent (dockHolder);

@@ -135,7 +135,7 @@ private:
     class DockHolder final : public juce::Component
     {
     public:
-        DockHolder (const juce::String& id, int side);
+        DockHolder (const juce::String& id, int side, Dwis_ParamsManager& params, Dwis_ScreenAnimator& animator);
         void resized() override;
 
         Dwis_SideButton tab { "dock", 3 };

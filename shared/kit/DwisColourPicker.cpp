@@ -249,23 +249,49 @@ void DwisColourPicker::registerSwatch (ColourSwatchButton& chip, Listener& owner
 {
     addChangeListener (&owner);
     chip.setSelected (true);
-    registeredSwatches.emplace_back (&chip);
+    registeredSwatches.push_back ({ &chip, &owner });
+
+    const auto alreadyServing = std::any_of (owner.servingPickers.begin(), owner.servingPickers.end(),
+                                             [this] (const auto& p) { return p.getComponent() == this; });
+
+    if (! alreadyServing)
+        owner.servingPickers.emplace_back (this);
+}
+
+void DwisColourPicker::unregisterListener (Listener& owner)
+{
+    removeChangeListener (&owner);
+
+    for (auto& r : registeredSwatches)
+        if (r.owner == &owner && r.chip != nullptr)
+            r.chip->setSelected (false);
+
+    registeredSwatches.erase (std::remove_if (registeredSwatches.begin(), registeredSwatches.end(),
+                                              [&owner] (const Registration& r) { return r.owner == &owner; }),
+                              registeredSwatches.end());
 }
 
 void DwisColourPicker::clearPickerSwatches()
 {
-    for (auto& chip : registeredSwatches)
-        if (chip != nullptr)
-            chip->setSelected (false);
+    for (auto& r : registeredSwatches)
+        if (r.chip != nullptr)
+            r.chip->setSelected (false);
 
     registeredSwatches.clear();
     removeAllChangeListeners();
 }
 
+DwisColourPicker::Listener::~Listener()
+{
+    for (auto& picker : servingPickers)
+        if (picker != nullptr)
+            picker->unregisterListener (*this);
+}
+
 int DwisColourPicker::getNumRegisteredSwatches() const
 {
     return static_cast<int> (std::count_if (registeredSwatches.begin(), registeredSwatches.end(),
-                                            [] (const auto& chip) { return chip != nullptr; }));
+                                            [] (const Registration& r) { return r.chip != nullptr; }));
 }
 
 juce::Rectangle<int> DwisColourPicker::getSwatchHitBounds (int index) const

@@ -33,9 +33,19 @@ public:
 
     //==============================================================================
     /** The owner of a chip: told (asynchronously, on the message thread) after a palette click, with
-        the picker as the broadcaster. */
+        the picker as the broadcaster. An owner that goes leaves every picker still serving it, with
+        its chips, so that no picker ever calls an owner that is gone. */
     class Listener : public juce::ChangeListener
     {
+    public:
+        Listener() = default;
+        ~Listener() override;
+
+    private:
+        friend class DwisColourPicker;
+        std::vector<juce::Component::SafePointer<DwisColourPicker>> servingPickers;
+
+        JUCE_DECLARE_NON_COPYABLE (Listener)
     };
 
     //==============================================================================
@@ -121,8 +131,12 @@ public:
     int getSelectedColumn() const noexcept { return selectedColumn; }
 
     /** Serves a chip: its owner becomes a change listener, the chip is marked selected. A chip
-        deleted while registered is simply skipped later. */
+        deleted while registered is simply skipped later; an owner that goes leaves on its own. */
     void registerSwatch (ColourSwatchButton& chip, Listener& owner);
+
+    /** Stops serving the owner: its chips are released (deselected) and forgotten, and it hears no
+        more changes. */
+    void unregisterListener (Listener& owner);
 
     /** Releases every registered chip (deselected and repainted), forgets them and removes every
         change listener. */
@@ -148,7 +162,13 @@ private:
     void buildSelectionRing();
 
     juce::Component::SafePointer<juce::QsPluginEditor> editor;
-    std::vector<juce::Component::SafePointer<ColourSwatchButton>> registeredSwatches;
+    struct Registration
+    {
+        juce::Component::SafePointer<ColourSwatchButton> chip;
+        Listener* owner = nullptr; // only compared: an owner unregisters before it goes
+    };
+
+    std::vector<Registration> registeredSwatches;
     std::unique_ptr<CloseButton> closeButton;
     juce::Path selectionRing;
     juce::uint32 currentColour = 0x00000000;

@@ -427,3 +427,37 @@ TEST (Dwis_NodesListPanel, AListGoneNoLongerHearsTheManager)
     f.tick(); // would reach the deleted panel if it had kept its callback
     EXPECT_EQ (f.rig.manager().getNodeList().size(), 3u);
 }
+
+TEST (Dwis_NodesListPanel, AColourPickedAfterTheListWasRebuiltReachesNoRowThatIsGone)
+{
+    ListFixture f (::testing::UnitTest::GetInstance()->current_test_info()->name());
+    DwisColourPicker picker (nullptr, false);
+
+    // The editor's picker serves the chip that opened it.
+    f.context.openColourPicker = [&picker] (DwisColourPicker::ColourSwatchButton& chip, DwisColourPicker::Listener& owner,
+                                            std::uint32_t colour)
+    {
+        picker.clearPickerSwatches();
+        picker.setPickerColour (colour, false);
+        picker.registerSwatch (chip, owner);
+    };
+
+    const auto slot = f.rig.addNode (0xA1, "Kick", false, 0xFFEF4206);
+    f.tick();
+    auto* row = f.panel().getMonoGroup()->getRow (0);
+    row->getSwatch().onClick();
+    ASSERT_EQ (picker.getNumRegisteredSwatches(), 1);
+
+    // The node turns stereo: its row goes and a new one stands in the STEREO group.
+    f.rig.nodeSide.access().setStereo (slot, true);
+    f.tick();
+    ASSERT_EQ (f.panel().getMonoGroup(), nullptr);
+    ASSERT_NE (f.panel().getStereoGroup(), nullptr);
+    EXPECT_EQ (picker.getNumRegisteredSwatches(), 0);
+
+    // A pick now reaches no one (under AddressSanitizer a call into the old row fails here).
+    picker.setPickerColour (0xFF26E853, true);
+    qs::test::pumpPendingMessages();
+    EXPECT_EQ (f.rig.manager().getInstanceColour (0xA1) | 0xFF000000u, 0xFFEF4206u);
+    EXPECT_FALSE (f.panel().getStereoGroup()->getRow (0)->getSwatch().isSelected());
+}

@@ -234,6 +234,33 @@ TEST (DwisColourPicker, ReleasingTheChipsDeselectsThemAndSilencesTheirOwners)
     EXPECT_TRUE (owner.colours.empty());
 }
 
+TEST (DwisColourPicker, AnOwnerThatGoesLeavesEveryPickerServingItAndTheOthersStayServed)
+{
+    Picker first (nullptr, false), second (nullptr, false);
+    ChipOwner staying;
+    Picker::ColourSwatchButton stayingChip, goneChip;
+    auto gone = std::make_unique<ChipOwner>();
+
+    first.registerSwatch (stayingChip, staying);
+    first.registerSwatch (goneChip, *gone);
+    second.registerSwatch (goneChip, *gone);
+    ASSERT_EQ (first.getNumRegisteredSwatches(), 2);
+
+    // A change already on its way when the owner goes never reaches it.
+    first.setPickerColour (0xFF0000FF, true);
+    second.setPickerColour (0xFF00FF00, true);
+    gone.reset();
+
+    EXPECT_EQ (first.getNumRegisteredSwatches(), 1);
+    EXPECT_EQ (second.getNumRegisteredSwatches(), 0);
+    EXPECT_FALSE (goneChip.isSelected());
+    EXPECT_TRUE (stayingChip.isSelected());
+
+    ASSERT_TRUE (qs::test::pumpMessagesUntil ([&] { return ! staying.colours.empty(); }));
+    qs::test::pumpPendingMessages();
+    EXPECT_EQ (staying.colours, std::vector<juce::uint32> { first.getCurrentColour() });
+}
+
 TEST (DwisColourPicker, TheCloseButtonHidesThePickerThenCallsItsOwner)
 {
     Picker picker (nullptr, true);
