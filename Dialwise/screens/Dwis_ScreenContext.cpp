@@ -3,7 +3,6 @@
 #include "Dialwise/Dwis_PluginInstance.h"
 #include "Dialwise/editor/Dwis_PluginEditor.h"
 #include "Dialwise/screens/Dwis_ScreenAnimator.h"
-#include "shared/kit/DwisColourPickerWindow.h"
 
 Dwis_ScreenContext Dwis_ScreenContext::of (Dwis_PluginInstance& processor, Dwis_ScreenAnimator& animator)
 {
@@ -12,16 +11,10 @@ Dwis_ScreenContext Dwis_ScreenContext::of (Dwis_PluginInstance& processor, Dwis_
 
     // The editor is looked up when a swatch is clicked: screens live inside it, but never hold it.
     context.openColourPicker = [&processor] (DwisColourPicker::ColourSwatchButton& swatch, DwisColourPicker::Listener& listener,
-                                             std::uint32_t startColour) -> DwisColourPicker*
+                                             std::uint32_t startColour)
     {
-        auto* editor = dynamic_cast<Dwis_PluginEditor*> (processor.getActiveEditor());
-
-        if (editor == nullptr)
-            return nullptr;
-
-        editor->openColourPicker (&swatch, &listener, startColour);
-        auto* window = dynamic_cast<DwisColourPickerWindow*> (editor->getPickerWindow());
-        return window != nullptr ? window->getPicker() : nullptr;
+        if (auto* editor = dynamic_cast<Dwis_PluginEditor*> (processor.getActiveEditor()))
+            editor->openColourPicker (&swatch, &listener, startColour);
     };
 
     return context;

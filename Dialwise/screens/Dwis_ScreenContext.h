@@ -24,10 +24,10 @@ struct Dwis_ScreenContext
     juce::QsAnimationFrameSource& frames;
 
     /** Opens the editor's colour picker for a swatch: the picker starts from `startColour` (ARGB),
-        serves `swatch` and tells `listener` what the user picks. Returns the picker, so that a
-        listener that goes first can leave it; null (and nothing opens) without an editor. */
-    std::function<DwisColourPicker* (DwisColourPicker::ColourSwatchButton& swatch, DwisColourPicker::Listener& listener, std::uint32_t startColour)>
-        openColourPicker = [] (DwisColourPicker::ColourSwatchButton&, DwisColourPicker::Listener&, std::uint32_t) -> DwisColourPicker* { return nullptr; };
+        serves `swatch` and tells `listener` what the user picks (a listener that goes leaves the
+        picker). Does nothing without an editor. */
+    std::function<void (DwisColourPicker::ColourSwatchButton& swatch, DwisColourPicker::Listener& listener, std::uint32_t startColour)>
+        openColourPicker = [] (DwisColourPicker::ColourSwatchButton&, DwisColourPicker::Listener&, std::uint32_t) {};
 
     /** The processor's managers, the animator and its frames; the colour picker of whichever editor
         of the processor is open when a swatch asks for it. */

@@ -59,7 +59,9 @@ QSDW_KmtrScr::KMeter_SettingsPanel::KMeter_SettingsPanel (QSDW_KmtrScr& owner, j
 
 //==================================================================================================
 QSDW_KmtrScr::QSDW_KmtrScr (const Dwis_ScreenContext& screenContext, int sideArgument)
-    : Dwis_ScreenInterface (3),
+    : DragAndDropTarget_Meter (screenContext.processor, screenContext.animator, 398 + (sideArgument == 0 ? 0 : 1),
+                               469 + (sideArgument == 0 ? 0 : 1), -1, 477 + (sideArgument == 0 ? 0 : 1)),
+      Dwis_ScreenInterface (3),
       context (screenContext),
       side (sideArgument == 0 ? 0 : 1),
       modeId (24 + 6 * side),
@@ -77,6 +79,8 @@ QSDW_KmtrScr::QSDW_KmtrScr (const Dwis_ScreenContext& screenContext, int sideArg
 
     kmeterWidget.setName ("METERS");
     addAndMakeVisible (kmeterWidget);
+    descriptionVisibilityMode = 3;
+    applyDescriptionVisibility (true);
 
     const juce::StringArray captions { "K-12", "K-14", "K-20" };
 
@@ -99,17 +103,32 @@ QSDW_KmtrScr::QSDW_KmtrScr (const Dwis_ScreenContext& screenContext, int sideArg
     setAlwaysOnTop (true);
     panel.setAlwaysOnTop (true);
 
-    // The scale, the mark's visibility, and the two ids this screen only keeps in step.
+    // The drop target sees the pointer over the parts that cover the screen.
+    for (juce::Component* part : { static_cast<juce::Component*> (&kmeterWidget), static_cast<juce::Component*> (&panel) })
+        part->addMouseListener (this, true);
+
+    for (auto& button : scaleButtons)
+        button.addMouseListener (this, true);
+
+    // The scale, the mark's visibility, and the two ids this screen only keeps in step; then the
+    // node's own ids, once the screen is complete.
     for (const auto id : { modeId, showMarkId, showOversId, averagingId })
         context.params.addNaListener (this, id, false);
 
     setSize (800, 480);
+    attachToParameters();
 }
 
 QSDW_KmtrScr::~QSDW_KmtrScr()
 {
     for (const auto id : { averagingId, showOversId, showMarkId, modeId })
         context.params.removeNaListener (this, id);
+
+    for (auto& button : scaleButtons)
+        button.removeMouseListener (this);
+
+    panel.removeMouseListener (this);
+    kmeterWidget.removeMouseListener (this);
 }
 
 //==================================================================================================
@@ -163,7 +182,7 @@ void QSDW_KmtrScr::scaleButtonClicked (int mode)
     updateMark20dB (mode);
 }
 
-void QSDW_KmtrScr::paramChanged (int id, juce::var value)
+void QSDW_KmtrScr::onMeterParamChanged (int id, const juce::var& value)
 {
     if (id == modeId)
     {
@@ -189,6 +208,7 @@ void QSDW_KmtrScr::paint (juce::Graphics& g)
 
 void QSDW_KmtrScr::resized()
 {
+    DragAndDropTarget_Meter::resized();
     panel.setBounds (QSDW_ScreenSettingsPanel::hiddenBounds (getWidth(), getHeight()));
 
     kmeterWidget.setBounds (kmtrScrMeterBounds);

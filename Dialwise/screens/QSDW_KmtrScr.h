@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Dialwise/screens/DragAndDropTarget_Meter.h"
 #include "Dialwise/screens/Dwis_ScreenContext.h"
 #include "Dialwise/screens/Dwis_ScreenInterface.h"
 #include "Dialwise/screens/QSDW_ScreenSettingsPanel.h"
@@ -15,6 +16,10 @@
     K-14 or K-20 scale, a yellow tag that marks -20 dBFS on the scale with its sound pressure level
     on a reference of 85 ("77", "79", "85") and the sliding "K-meter" settings panel.
 
+    The whole screen is the drop target of the side's K-meter (node entry 398/399, with the node's
+    name in 469/470 and its colour in 477/478): a node channel dropped anywhere on it feeds the
+    K-meter, and its label always shows what feeds it.
+
     Everything it changes goes through the side's NA parameters (scale mode 24/30, standard colours
     25/31, over counter 26/32, peaks 27/33, -20 dBFS mark 28/34, averaging 29/35, and the peak hold
     time 387 that both sides share), so the unit, the widget and the panel follow the same values.
@@ -22,9 +27,8 @@
     written back.
 
     Geometry is fixed in the 800 x 480 screen's unscaled pixels. Message thread only. */
-class QSDW_KmtrScr final : public juce::Component,
-                           public Dwis_ScreenInterface,
-                           private juce::QsParamsManager::NonAutomatableParamListener
+class QSDW_KmtrScr final : public DragAndDropTarget_Meter,
+                           public Dwis_ScreenInterface
 {
 public:
     /** The -20 dBFS tag: a yellow rounded box with the level's SPL in it. */
@@ -89,8 +93,10 @@ public:
     void paint (juce::Graphics&) override;
     void resized() override;
 
+    /** The screen's settings that the base's listener hears besides the node's. */
+    void onMeterParamChanged (int id, const juce::var& value) override;
+
 private:
-    void paramChanged (int id, juce::var value) override;
     void scaleButtonClicked (int mode);
     void updateMark20dB (int mode);
     juce::Point<int> markPositionFor (int mode) const;

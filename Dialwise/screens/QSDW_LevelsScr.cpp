@@ -14,7 +14,7 @@ namespace
 
 using LevelsScrField = QSDW_LevelsComponent::CfgField;
 
-constexpr int levelsScrCaptionLength = 9; // characters of a name the meters and the name fields show
+constexpr int levelsScrCaptionLength = QSDW_LevelsComponent::MeterSlot::captionLength;
 constexpr double levelsScrFirstFrameSeconds = 1.0 / 30.0;
 
 // Panel grid (unscaled panel pixels): switches right-aligned at w - 90, 40 high, 9 apart from y 109.
@@ -52,13 +52,6 @@ QSDW_LevelsScr::LEVEL_SettingsPanel::ColourSwatchButton::ColourSwatchButton (LEV
     showColour (lastColour);
 }
 
-QSDW_LevelsScr::LEVEL_SettingsPanel::ColourSwatchButton::~ColourSwatchButton()
-{
-    // The picker may outlive the panel: it must never call a listener that is gone.
-    if (servingPicker != nullptr)
-        servingPicker->removeChangeListener (this);
-}
-
 void QSDW_LevelsScr::LEVEL_SettingsPanel::ColourSwatchButton::showColour (std::uint32_t argb)
 {
     lastColour = argb | 0xFF000000u;
@@ -75,7 +68,7 @@ void QSDW_LevelsScr::LEVEL_SettingsPanel::ColourSwatchButton::resized()
 
 void QSDW_LevelsScr::LEVEL_SettingsPanel::ColourSwatchButton::openPicker()
 {
-    servingPicker = panel.context.openColourPicker (swatch, *this, lastColour);
+    panel.context.openColourPicker (swatch, *this, lastColour);
 }
 
 void QSDW_LevelsScr::LEVEL_SettingsPanel::ColourSwatchButton::changeListenerCallback (juce::ChangeBroadcaster* source)
@@ -210,10 +203,11 @@ void QSDW_LevelsScr::LEVEL_SettingsPanel::nameEdited (int meter)
     const auto k = index (meter);
     const auto text = nameEditors[k]->getText();
 
-    // The whole name is stored; the field and the meter show its first characters.
-    context.params.setNaParam (this, QSDW_LevelsComponent::levelCfgId (side, meter, LevelsScrField::name), text);
+    // The field and the meter show the first characters. The write goes last: the meter renames its
+    // node from inside it, and the name that comes back then is the one to keep.
     entries[k].setName (text);
     nameEditors[k]->setText (text.substring (0, levelsScrCaptionLength), juce::dontSendNotification);
+    context.params.setNaParam (this, QSDW_LevelsComponent::levelCfgId (side, meter, LevelsScrField::name), text);
 }
 
 void QSDW_LevelsScr::LEVEL_SettingsPanel::paramChanged (int id, juce::var value)
@@ -312,7 +306,7 @@ QSDW_LevelsScr::QSDW_LevelsScr (const Dwis_ScreenContext& screenContext, int sid
       side (sideArgument == 0 ? 0 : 1),
       firstEntryId (DwisNa::levelsEntryLeft + 8 * side),
       lastScaleLabelId (QSDW_LevelsComponent::levelCfgId (side, numMeters - 1, LevelsScrField::scaleLabel)),
-      levels (context.processor, side),
+      levels (context.processor, context.animator, side),
       animator (context.frames),
       panel (*this, context, side, animator)
 {

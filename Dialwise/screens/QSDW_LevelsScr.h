@@ -50,7 +50,6 @@ public:
         {
         public:
             ColourSwatchButton (LEVEL_SettingsPanel& panel, int meter);
-            ~ColourSwatchButton() override;
 
             /** Shows an ARGB colour (made opaque). */
             void showColour (std::uint32_t argb);
@@ -68,7 +67,6 @@ public:
 
             LEVEL_SettingsPanel& panel;
             const int meter;
-            juce::Component::SafePointer<DwisColourPicker> servingPicker;
         };
 
         LEVEL_SettingsPanel (QSDW_LevelsScr& owner, const Dwis_ScreenContext& context, int side, juce::QsVBlankComponentAnimator& animator);

@@ -51,27 +51,43 @@ void levelsComponentTextPath (juce::Path& path, const juce::QsTypefaceResolver& 
 } // namespace
 
 //==================================================================================================
-QSDW_LevelsComponent::MeterSlot::MeterSlot (QSDW_LevelsComponent& ownerToUse, juce::QsParamsManager& paramsToUse, int side, int index)
-    : owner (ownerToUse),
-      params (paramsToUse),
+QSDW_LevelsComponent::MeterSlot::MeterSlot (QSDW_LevelsComponent& ownerToUse, Dwis_ScreenAnimator& animator, int side, int index)
+    : DragAndDropTarget_Meter (ownerToUse.processor, animator, DwisNa::levelsEntryLeft + 8 * side + index,
+                               levelCfgId (side, index, CfgField::name), levelCfgId (side, index, CfgField::stereo),
+                               levelCfgId (side, index, CfgField::colour)),
+      owner (ownerToUse),
       meterIndex (index),
-      nodeEntryId (DwisNa::levelsEntryLeft + 8 * side + index),
-      stereoId (levelCfgId (side, index, CfgField::stereo)),
       slotParamId (501 + side)
 {
-    for (const auto id : { stereoId, nodeEntryId, slotParamId })
-        params.addNaListener (this, id, false);
+    getRemoveButton().setFrameShown (true);
+    descriptionVisibilityMode = 3;
+    removeButtonVisibilityMode = 0;
+    applyDescriptionVisibility (true);
+    applyRemoveButtonVisibility (false);
+
+    // The base hears the stereo id without an initial call: the stored flag is taken here.
+    stereo = static_cast<bool> (paramsManager.getNaValue (stereoId));
+    paramsManager.addNaListener (this, slotParamId, false);
+    attachToParameters();
 }
 
 QSDW_LevelsComponent::MeterSlot::~MeterSlot()
 {
-    for (const auto id : { slotParamId, nodeEntryId, stereoId })
-        params.removeNaListener (this, id);
+    paramsManager.removeNaListener (this, slotParamId);
 }
 
-void QSDW_LevelsComponent::MeterSlot::paramChanged (int id, juce::var value)
+juce::String QSDW_LevelsComponent::MeterSlot::filterDescription (const juce::String& text)
 {
-    onMeterParamChanged (id, value);
+    return text.substring (0, captionLength);
+}
+
+bool QSDW_LevelsComponent::MeterSlot::hitTestOverlay (int x, int y)
+{
+    for (int c = 0; c < numShownBars(); ++c)
+        if (valueRects[index (c)].toNearestInt().contains (x, y))
+            return true;
+
+    return DragAndDropTarget_Meter::hitTestOverlay (x, y);
 }
 
 void QSDW_LevelsComponent::MeterSlot::onMeterParamChanged (int id, const juce::var& value)
@@ -94,7 +110,7 @@ void QSDW_LevelsComponent::MeterSlot::onMeterParamChanged (int id, const juce::v
     }
     else if (id == nodeEntryId || id == slotParamId)
     {
-        const auto entry = juce::NodeEntry::fromNaValue (params.getNaValue (nodeEntryId));
+        const auto entry = juce::NodeEntry::fromNaValue (paramsManager.getNaValue (nodeEntryId));
         showLocalLabel (entry.isAssigned() && entry.instanceId == owner.processor.getOwnInstanceId());
     }
 }
@@ -102,6 +118,16 @@ void QSDW_LevelsComponent::MeterSlot::onMeterParamChanged (int id, const juce::v
 void QSDW_LevelsComponent::MeterSlot::setSlotColour (juce::Colour newColour)
 {
     colour = newColour;
+
+    // The name label: tinted with the colour, its text black or white, whichever reads better on the
+    // tint over the screen's background.
+    const auto tint = newColour.withAlpha (static_cast<juce::uint8> (0x40));
+    const auto text = juce::Colour (0xFF0B0909).overlaidWith (tint).getPerceivedBrightness() >= 0.5f ? juce::Colours::black : juce::Colours::white;
+    auto& label = getDescriptionLabel();
+    label.setColour (juce::Label::backgroundColourId, tint);
+    label.setColour (juce::Label::backgroundWhenEditingColourId, tint);
+    label.setColour (juce::Label::textColourId, text);
+    label.setColour (juce::Label::textWhenEditingColourId, text);
 
     if (! getLocalBounds().isEmpty())
         resized();
@@ -210,6 +236,8 @@ void QSDW_LevelsComponent::MeterSlot::rebuildValuePath (int c)
 //==================================================================================================
 void QSDW_LevelsComponent::MeterSlot::resized()
 {
+    DragAndDropTarget_Meter::resized();
+
     const auto w = static_cast<float> (getWidth());
     const auto h = static_cast<float> (getHeight());
     const auto x0 = (w - levelsComponentBarsWidth) / 2.0f;
@@ -251,6 +279,11 @@ void QSDW_LevelsComponent::MeterSlot::showLocalLabel (bool shown)
     mainLabelOutline.clear();
     mainLabelText.clear();
 
+    const auto buttonX = juce::roundToInt (static_cast<float> (getWidth() - 27) * 0.5f);
+
+    if (! shown)
+        getRemoveButton().setBounds (buttonX, getDescriptionLabel().getY() - 41, 27, 27);
+
     if (shown)
     {
         const auto font = owner.typefaces.getFont (juce::QsTypefaceResolver::Face::regular, 18.0f);
@@ -261,6 +294,7 @@ void QSDW_LevelsComponent::MeterSlot::showLocalLabel (bool shown)
         juce::PathStrokeType (1.0f, juce::PathStrokeType::mitered, juce::PathStrokeType::butt).createStrokedPath (mainLabelOutline, mainLabelBox);
         juce::addFittedTextToPath (mainLabelText, font, "main", box.getX(), box.getY(), box.getWidth(), box.getHeight(),
                                    juce::Justification::centred, 1, 1.0f, true);
+        getRemoveButton().setBounds (buttonX, static_cast<int> (static_cast<float> (getHeight()) - 90.0f), 27, 27);
     }
 
     repaint();
@@ -336,11 +370,11 @@ void QSDW_LevelsComponent::MeterSlot::mouseDown (const juce::MouseEvent& e)
 
     // A trigger: any change is a reset request. An id outside the table reads as -1 (true).
     const auto id = owner.getResetParamId (meterIndex);
-    params.setNaParam (nullptr, id, ! static_cast<bool> (params.getNaValue (id)));
+    paramsManager.setNaParam (nullptr, id, ! static_cast<bool> (paramsManager.getNaValue (id)));
 }
 
 //==================================================================================================
-QSDW_LevelsComponent::QSDW_LevelsComponent (Dwis_PluginInstance& owner, int sideIndex)
+QSDW_LevelsComponent::QSDW_LevelsComponent (Dwis_PluginInstance& owner, Dwis_ScreenAnimator& animator, int sideIndex)
     : side (sideIndex == 0 ? 0 : 1),
       processor (owner),
       paramsManager (owner.getDwisParamsManager()),
@@ -350,7 +384,7 @@ QSDW_LevelsComponent::QSDW_LevelsComponent (Dwis_PluginInstance& owner, int side
     {
         const auto s = static_cast<size_t> (i);
         resetParamIds[s] = DwisNa::levelResetTriggerLeft + 8 * side + i;
-        slots[s] = std::make_unique<MeterSlot> (*this, paramsManager, side, i);
+        slots[s] = std::make_unique<MeterSlot> (*this, animator, side, i);
 
         if (auto* pipeline = dynamic_cast<ShmPipeline_LVL*> (owner.getNodesManager().getPipeline (DwisNa::levelsEntryLeft + 8 * side + i)))
             nodeLevelUpdaters[s] = &pipeline->getKindUpdater();

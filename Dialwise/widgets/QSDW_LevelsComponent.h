@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Dialwise/Dwis_PluginInstance.h"
+#include "Dialwise/screens/DragAndDropTarget_Meter.h"
 #include "framework/metering/MData_LEVEL.h"
 #include "framework/metering/MResponse_LEVEL.h"
 #include "framework/params/QsParamsManager.h"
@@ -16,7 +17,9 @@ class Shm_Updater_Levels;
 /** The drawn part of the levels screen of one side: eight level meters side by side, each with one
     bar (mono) or two (stereo), a white peak marker, the held maximum as text above its bar (red
     while the meter shows a clip) and a "main" tag while it shows this instance's own input; a dB
-    scale common to all eight is drawn in the gaps between the meter pairs.
+    scale common to all eight is drawn in the gaps between the meter pairs. Each meter is the drop
+    target of its node entry (NA 400 + meter left, 408 + meter right), with the node's name (first
+    nine characters) under its bars in the meter's colour and a remove button.
 
     The screen drives it: it chooses each meter's source (`selectSource`), sets the floor of the
     scale (`setFloorDb`) and the slots' colours, and calls `updateMeters` once per frame. Sources:
@@ -76,14 +79,16 @@ public:
 
     //==============================================================================================
     /** One of the eight meters. */
-    class MeterSlot final : public juce::Component,
-                            private juce::QsParamsManager::NonAutomatableParamListener
+    class MeterSlot final : public DragAndDropTarget_Meter
     {
     public:
         /** The height of the value strip at the top, and where the bars start. */
         static constexpr float valueStripHeight = 20.0f;
 
-        MeterSlot (QSDW_LevelsComponent& owner, juce::QsParamsManager& params, int side, int index);
+        /** How many characters of a node's name the meter shows. */
+        static constexpr int captionLength = 9;
+
+        MeterSlot (QSDW_LevelsComponent& owner, Dwis_ScreenAnimator& animator, int side, int index);
         ~MeterSlot() override;
 
         /** The slot's colour: its bars' fill and the tint of its name label. */
@@ -120,11 +125,21 @@ public:
         void resized() override;
         void mouseDown (const juce::MouseEvent&) override;
 
+        /** The value strips count as the target's overlay, besides the label and remove button. */
+        bool hitTestOverlay (int x, int y) override;
+
+        /** The label keeps the width the layout gives it. */
+        void updateDescriptionText() override {}
+
+        /** The first nine characters of a node's name. */
+        juce::String filterDescription (const juce::String& text) override;
+
+        /** The stereo flag, and the node entry and the segment slot for the "main" tag. */
+        void onMeterParamChanged (int id, const juce::var& value) override;
+
     private:
         static size_t index (int c) noexcept { return c == 0 ? 0u : 1u; }
 
-        void paramChanged (int id, juce::var value) override;
-        void onMeterParamChanged (int id, const juce::var& value);
         void rebuildValuePath (int c);
         void showLocalLabel (bool shown);
         void repaintBarChange (int c, float oldLevel, float newLevel, float oldPeak, float newPeak);
@@ -132,9 +147,8 @@ public:
         int numShownBars() const noexcept { return stereo ? 2 : 1; }
 
         QSDW_LevelsComponent& owner;
-        juce::QsParamsManager& params;
         const int meterIndex;
-        const int nodeEntryId, stereoId, slotParamId;
+        const int slotParamId;
 
         bool stereo = false;
         std::array<float, 2> levelDb { -120.0f, -120.0f };
@@ -164,8 +178,9 @@ public:
     };
 
     //==============================================================================================
-    /** side: 0 left, any other value the right. */
-    QSDW_LevelsComponent (Dwis_PluginInstance& processor, int side);
+    /** side: 0 left, any other value the right; animator: the editor's, whose busy period blocks the
+        meters' drops. */
+    QSDW_LevelsComponent (Dwis_PluginInstance& processor, Dwis_ScreenAnimator& animator, int side);
     ~QSDW_LevelsComponent() override;
 
     /** Where meter `index` takes its values from: its node's updater (assigned), this instance's

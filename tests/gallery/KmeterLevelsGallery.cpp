@@ -238,21 +238,29 @@ juce::Image levelsGalleryScreen (int side, float scale, bool panelOpen)
 {
     using Signal = qs::test::kmeter::Signal;
     qs::test::LevelsScreenRig rig (std::string ("LevelsGalleryScreen") + std::to_string (side) + (panelOpen ? "Panel" : "Live"), side);
-    const std::vector<std::tuple<Signal, float, const char*>> played { { Signal::pinkNoise, 2.0f, "Kick" },   { Signal::pinkNoise, 1.0f, "Snare" },
-                                                                       { Signal::sine1k, 0.3f, "Tone" },      { Signal::pinkNoise, 0.5f, "Overheads L" },
-                                                                       { Signal::sine1k, 12.0f, "Hot synth" }, { Signal::pinkNoise, 0.15f, "Room" } };
+    struct LevelsGalleryNode
+    {
+        Signal signal;
+        float gain;
+        const char* name;
+        std::uint32_t colour;
+    };
+
+    const std::vector<LevelsGalleryNode> played { { Signal::pinkNoise, 2.0f, "Kick", 0xFFEF4206 },      { Signal::pinkNoise, 1.0f, "Snare", 0xFFECE80E },
+                                                  { Signal::sine1k, 0.3f, "Tone", 0xFF0BAFEC },          { Signal::pinkNoise, 0.5f, "Overheads L", 0xFFEF07C3 },
+                                                  { Signal::sine1k, 12.0f, "Hot synth", 0xFF6FEA1F },    { Signal::pinkNoise, 0.15f, "Room", 0xFFE3A018 } };
 
     for (size_t n = 0; n < played.size(); ++n)
     {
-        const auto& [signal, gain, name] = played[n];
-        const auto meter = static_cast<int> (n);
-        rig.routeToNode (meter, rig.addLevelNode (0x2700u + static_cast<std::uint32_t> (n), signal, gain, name));
-        rig.params().setNaParam (nullptr, QSDW_LevelsComponent::levelCfgId (side, meter, QSDW_LevelsComponent::CfgField::name), juce::String (name));
+        const auto& node = played[n];
+        rig.routeToNode (static_cast<int> (n), rig.addLevelNode (0x2700u + static_cast<std::uint32_t> (n), node.signal, node.gain, node.name, node.colour));
     }
 
+    // Two meters show one channel of their node.
     for (const auto mono : { 2, 5 })
         rig.params().setNaParam (nullptr, QSDW_LevelsComponent::levelCfgId (side, mono, QSDW_LevelsComponent::CfgField::stereo), false);
 
+    rig.manager().setInstanceColour (rig.main->getOwnInstanceId(), 0xFF26E853);
     rig.routeToOwnInput (6);
     rig.play (1.5, Signal::sine1k, 0.7f);
     rig.settledFrame();

@@ -75,14 +75,15 @@ struct LevelsScreenRig : NodesManagerRig
     Pipeline& own() { return main->getLevelPipeline(); }
     Shm_Updater_Levels& updater (int meter) { return dynamic_cast<ShmPipeline_LVL&> (*manager().getPipeline (entryId (meter))).getKindUpdater(); }
 
-    /** A node in a fresh slot, playing `signal` at -20 dBFS times `gain`. */
-    Node& addLevelNode (std::uint32_t id, kmeter::Signal signal, float gain, const std::string& label = "node")
+    /** A stereo node in a fresh slot, playing `signal` at -20 dBFS times `gain`. */
+    Node& addLevelNode (std::uint32_t id, kmeter::Signal signal, float gain, const std::string& label = "node",
+                        std::uint32_t colour = 0xFF112233)
     {
         auto& n = *nodes.emplace_back (std::make_unique<Node> (sampleRate));
         n.id = id;
         n.signal = signal;
         n.gain = gain;
-        n.slot = addNode (id, label);
+        n.slot = addNode (id, label, true, colour);
         n.pipeline.prepare (sampleRate, PipelineDriver<Pipeline>::maxBlockSize, 2);
         n.pipeline.engine().setDataCallback ([this, slot = n.slot] (const Record& record, double timeStamp)
         {

@@ -325,3 +325,29 @@ TEST_F (KmtrScrTest, TheViewsSettingsTabSlidesThePanelInAndAPressOutsideClosesIt
 
     animator->removeActionListener (&view);
 }
+
+TEST_F (KmtrScrTest, TheScreenIsTheDropTargetOfItsSidesKMeter)
+{
+    auto screen = makeScreen (1);
+    EXPECT_EQ (screen->getNodeEntryId(), 399);
+    EXPECT_EQ (screen->getNameId(), 470);
+    EXPECT_EQ (screen->getColourId(), 478);
+    EXPECT_EQ (screen->getStereoId(), -1);
+
+    // The label stands bottom right whatever is assigned; on an 480-pixel screen at y 378.
+    auto& label = screen->getDescriptionLabel();
+    EXPECT_TRUE (label.isVisible());
+    EXPECT_EQ (label.getText(), "---");
+    EXPECT_EQ (label.getY(), 378);
+    EXPECT_EQ (label.getRight(), 800 - 38);
+
+    // A node channel dropped on the screen feeds its K-meter.
+    juce::NodeEntry entry;
+    entry.instanceId = processor.getOwnInstanceId();
+    entry.channelMode = juce::NodeEntry::stereo;
+    entry.setName ("Mix bus");
+    screen->itemDropped ({ juce::NodeEntry::toNaValue (entry), nullptr, { 400, 200 } });
+    EXPECT_EQ (juce::NodeEntry::fromNaValue (na (399)).instanceId, processor.getOwnInstanceId());
+    EXPECT_EQ (screen->getKMeter().getSource(), QSDW_KMeterComponent::Source::local);
+    EXPECT_TRUE (screen->isAssigned());
+}

@@ -233,33 +233,35 @@ TEST (QSDW_LevelsScr, TheMeterTypeSwitchWritesBothScreensAndEachPanelFollows)
     EXPECT_EQ (rig.screen->getPanel().getMeterTypeSwitch().getSelectedIndex(), 0);
 }
 
-TEST (QSDW_LevelsScr, NameFieldsStoreTheWholeNameAndShowItsStart)
+TEST (QSDW_LevelsScr, NameFieldsShowNinePlacesAndKeepNodeEntryNames)
 {
     LevelsScreenRig rig (levelsScrTestName ("Names").toStdString());
     auto& panel = rig.screen->getPanel();
-    auto& editor = panel.getNameEditor (5);
 
-    // Disabled until the meter has a node.
-    EXPECT_FALSE (editor.isEnabled());
-    rig.routeToNode (5, rig.addLevelNode (0x2661, LevelsScrSignal::sine1k, 1.0f));
-    EXPECT_TRUE (editor.isEnabled());
+    // A name from elsewhere (the unit, a preset) for a meter without a node: the id keeps it whole,
+    // the panel's entry the whole characters that fit a node entry's 31 bytes, terminated, and the
+    // field shows nine characters. The field stays disabled without a node.
+    const auto longName = juce::String (std::string (30, 'a')) + juce::String (juce::CharPointer_UTF8 ("\xc3\xa9tude"));
+    rig.params().setNaParam (nullptr, 88, longName);
+    EXPECT_EQ (rig.params().getNaValue (88).toString(), longName);
+    EXPECT_EQ (panel.getEntry (4).getName(), juce::String (std::string (30, 'a')));
+    EXPECT_EQ (panel.getEntry (4).name[31], 0);
+    EXPECT_EQ (panel.getNameEditor (4).getText(), juce::String ("aaaaaaaaa"));
     EXPECT_FALSE (panel.getNameEditor (4).isEnabled());
 
-    // An edit: the whole name goes to the meter's name id (left meter 6: 89), the field shows nine
-    // characters.
-    editor.setText ("Overheads left", juce::sendNotificationSync);
-    EXPECT_EQ (rig.params().getNaValue (89).toString(), "Overheads left");
-    EXPECT_EQ (editor.getText(), juce::String ("Overheads"));
-    EXPECT_EQ (panel.getEntry (5).getName(), "Overheads left");
+    // A meter with a node: its field can be edited; the node takes the name as the meter shows it
+    // (nine characters), and so do the meter's name id and the field.
+    auto& editor = panel.getNameEditor (5);
+    auto& node = rig.addLevelNode (0x2661, LevelsScrSignal::sine1k, 1.0f);
+    rig.routeToNode (5, node);
+    EXPECT_TRUE (editor.isEnabled());
 
-    // A name from elsewhere (the unit, a preset) that does not fit a node entry's 31 bytes: the entry
-    // keeps the whole characters that fit, terminated; the field shows nine characters.
-    const auto longName = juce::String (std::string (30, 'a')) + juce::String (juce::CharPointer_UTF8 ("\xc3\xa9tude"));
-    rig.params().setNaParam (nullptr, 89, longName);
-    EXPECT_EQ (panel.getEntry (5).getName(), juce::String (std::string (30, 'a')));
-    EXPECT_EQ (panel.getEntry (5).name[31], 0);
-    EXPECT_EQ (editor.getText(), juce::String ("aaaaaaaaa"));
-    EXPECT_EQ (rig.params().getNaValue (89).toString(), longName) << "the parameter keeps what it was given";
+    editor.setText ("Overheads left", juce::sendNotificationSync);
+    EXPECT_EQ (rig.manager().getInstanceName (node.id), juce::String ("Overheads"));
+    EXPECT_EQ (rig.params().getNaValue (89).toString(), juce::String ("Overheads"));
+    EXPECT_EQ (editor.getText(), juce::String ("Overheads"));
+    EXPECT_EQ (panel.getEntry (5).getName(), juce::String ("Overheads"));
+    EXPECT_EQ (rig.levels().getSlot (5).getDescriptionLabel().getText(), juce::String ("Overheads"));
 }
 
 TEST (QSDW_LevelsScr, SwatchesFollowTheColourIdsAndPassPickedColoursOn)
@@ -277,7 +279,6 @@ TEST (QSDW_LevelsScr, SwatchesFollowTheColourIdsAndPassPickedColoursOn)
         picker.clearPickerSwatches();
         picker.setPickerColour (start, false);
         picker.registerSwatch (swatch, listener);
-        return &picker;
     };
 
     auto screen = std::make_unique<QSDW_LevelsScr> (context, 0);
@@ -313,11 +314,12 @@ TEST (QSDW_LevelsScr, SwatchesFollowTheColourIdsAndPassPickedColoursOn)
     EXPECT_EQ (static_cast<std::uint32_t> (levelsScrInt (rig, 94)) | 0xFF000000u, DwisColourPicker::getPaletteColour (70) | 0xFF000000u);
     EXPECT_EQ (screen->getLevels().getSlot (6).getSlotColour(), juce::Colour (DwisColourPicker::getPaletteColour (70) | 0xFF000000u));
 
-    // The picker outlives the screen: a colour chosen then reaches nobody.
+    // The picker outlives the screen: the swatch leaves it, and a colour chosen then reaches nobody.
+    ASSERT_EQ (picker.getNumRegisteredSwatches(), 1);
     screen.reset();
+    EXPECT_EQ (picker.getNumRegisteredSwatches(), 0);
     picker.setPickerColour (DwisColourPicker::getPaletteColour (5), true);
     qs::test::pumpPendingMessages();
-    picker.clearPickerSwatches();
 }
 
 TEST (QSDW_LevelsScr, ResetAllClipsFadesInNearThePointerAndTogglesEachTrigger)

@@ -377,3 +377,52 @@ TEST (QSDW_LevelsComponent, PaintsBarsMarkersValuesAndScaleAtBothScales)
                 << "label " << i;
     }
 }
+
+TEST (QSDW_LevelsComponent, EachMeterIsTheDropTargetOfItsEntryWithItsLabelAndRemoveButton)
+{
+    LevelsScreenRig rig (levelsComponentTestName ("Targets").toStdString(), 1);
+    auto& levels = rig.levels();
+
+    for (int k = 0; k < QSDW_LevelsComponent::numSlots; ++k)
+    {
+        auto& slot = levels.getSlot (k);
+        EXPECT_EQ (slot.getNodeEntryId(), 408 + k);
+        EXPECT_EQ (slot.getNameId(), QSDW_LevelsComponent::levelCfgId (1, k, QSDW_LevelsComponent::CfgField::name));
+        EXPECT_EQ (slot.getColourId(), QSDW_LevelsComponent::levelCfgId (1, k, QSDW_LevelsComponent::CfgField::colour));
+        EXPECT_EQ (slot.getMeterKind(), 4);
+    }
+
+    // The label under the bars, always shown; the remove button above it, or above the "main" tag.
+    auto& slot = levels.getSlot (2);
+    EXPECT_EQ (slot.getDescriptionLabel().getBounds(), juce::Rectangle<int> (6, 428, 84, 22));
+    EXPECT_TRUE (slot.getDescriptionLabel().isVisible());
+    EXPECT_EQ (slot.getDescriptionLabel().getText(), "---");
+    EXPECT_EQ (slot.getRemoveButton().getBounds(), juce::Rectangle<int> (34, 387, 27, 27));
+    EXPECT_TRUE (slot.getRemoveButton().isFrameShown());
+
+    rig.routeToOwnInput (2);
+    EXPECT_EQ (slot.getRemoveButton().getBounds(), juce::Rectangle<int> (34, 360, 27, 27));
+
+    // A node's name shows with its first nine characters; a click on a value strip is the target's.
+    auto& node = rig.addLevelNode (0x26B1, LevelsSignal::sine1k, 1.0f, "Background vocals");
+    rig.routeToNode (2, node);
+    EXPECT_EQ (slot.getDescriptionLabel().getText(), "Backgroun");
+    EXPECT_TRUE (slot.hitTestOverlay (20, 10));
+    EXPECT_TRUE (slot.hitTestOverlay (70, 10)) << "the second channel's strip";
+    EXPECT_FALSE (slot.hitTestOverlay (48, 200));
+
+    // The label takes the meter's colour as a tint, with black or white text, whichever reads better.
+    struct LevelsLabelCase
+    {
+        juce::uint32 colour;
+        juce::Colour text;
+    };
+
+    for (const auto& c : { LevelsLabelCase { 0xFFFFFFFF, juce::Colours::white }, LevelsLabelCase { 0xFF0BAFEC, juce::Colours::white },
+                           LevelsLabelCase { 0xFF000000, juce::Colours::white } })
+    {
+        slot.setSlotColour (juce::Colour (c.colour));
+        EXPECT_EQ (slot.getDescriptionLabel().findColour (juce::Label::backgroundColourId), juce::Colour (c.colour).withAlpha (juce::uint8 (0x40)));
+        EXPECT_EQ (slot.getDescriptionLabel().findColour (juce::Label::textColourId), c.text) << juce::String::toHexString (c.colour);
+    }
+}
