@@ -17,6 +17,10 @@ inline constexpr int clockCounter = 20;
 inline constexpr int clockAlarm = 23;
 inline constexpr int lufsMessageLeft = 268;       // + side
 inline constexpr int vuStyle = 346;
+inline constexpr int vu1ReferenceShift = 388;
+inline constexpr int vu2ReferenceShift = 389;
+inline constexpr int ppmReferenceShift = 390;
+inline constexpr int vuKeepMaximum = 493;        // the dBFS meter's text values keep their maximum
 inline constexpr int lufsPlayLeft = 369;          // + 7 × side, as the three below
 inline constexpr int lufsAutoPlayLeft = 370;
 inline constexpr int lufsPropertyButtonLeft = 371;
@@ -45,4 +49,17 @@ inline constexpr int poweredByDc = 508;
 inline constexpr int spanOwner = 509;
 inline constexpr int savedMeterTypeLeft = 510;
 inline constexpr int savedMeterTypeRight = 511;
+
+/** The reference-shift id of a VU style (NA 346: 0 PPM, 1 VU 1, 2 VU 2); -1 for the dBFS style, which
+    has no shift, and for any value that is no style. */
+constexpr int vuReferenceShiftOfStyle (int style) noexcept
+{
+    switch (style)
+    {
+        case 0:  return ppmReferenceShift;
+        case 1:  return vu1ReferenceShift;
+        case 2:  return vu2ReferenceShift;
+        default: return -1;
+    }
+}
 } // namespace DwisNa

@@ -372,6 +372,7 @@ private:
     void applyIntegrationTime (int side, const juce::var& value);
     void updateLufsEntryFlag (int changedId, const juce::var& value);
     void applySpectrumScale (int side, const juce::var& value);
+    void applyVuReferenceShift();
 
     //==============================================================================
     Dwis_ParamsManager& paramsManager;

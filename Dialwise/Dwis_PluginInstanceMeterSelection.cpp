@@ -351,6 +351,19 @@ Dwis_PluginInstance::CorrelationPipeline* Dwis_PluginInstance::getCorrelationPip
 }
 
 //==============================================================================
+void Dwis_PluginInstance::applyVuReferenceShift()
+{
+    // The processor is the one writer of its VU engine's shift (the style's, none for dBFS); the
+    // screens and the unit's bridges only add it to what they show. The engine restarts its needles
+    // on every new shift, so only a change reaches it.
+    const auto id = DwisNa::vuReferenceShiftOfStyle (juce::QsParamsManager::naValueAsInt (paramsManager.getNaValue (DwisNa::vuStyle)));
+    const auto shift = id < 0 ? 0.0f : static_cast<float> (juce::QsParamsManager::naValueAsInt (paramsManager.getNaValue (id)));
+    auto& vu = vuPipeline.engine();
+
+    if (vu.getReferenceShift() != shift)
+        vu.setReferenceShift (shift);
+}
+
 void Dwis_PluginInstance::paramChanged (int id, juce::var value)
 {
     auto& kmtr = kmtrPipeline.engine();
@@ -404,8 +417,20 @@ void Dwis_PluginInstance::paramChanged (int id, juce::var value)
             // The engine hands the type to its response and resets, on the worker.
             if (scale != vu.getScaleType())
                 vu.setScaleType (scale);
+
+            applyVuReferenceShift();
             break;
         }
+
+        case DwisNa::vu1ReferenceShift: case DwisNa::vu2ReferenceShift: case DwisNa::ppmReferenceShift:
+            applyVuReferenceShift();
+            break;
+
+        case DwisNa::vuKeepMaximum:
+            // The one writer of the engine's keep-maximum flag, as of its shift: the screens and the
+            // unit's bridge show what the engine holds.
+            vuPipeline.engine().getNeedleResponse().setMarkersOff (static_cast<bool> (value));
+            break;
 
         case 359: case 360:
             if (isOwnNodeEntry (DwisNa::dorroughEntryLeft + (id == 360 ? 1 : 0)))

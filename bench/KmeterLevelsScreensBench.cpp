@@ -10,7 +10,7 @@
 
 #include "Dialwise/Dwis_PluginInstance.h"
 #include "Dialwise/editor/Dwis_PluginEditor.h"
-#include "Dialwise/screens/Dwis_ScreenContext.h"
+#include "Dialwise/widgets/QSDW_MeterContext.h"
 #include "Dialwise/screens/QSDW_KmtrScr.h"
 #include "Dialwise/screens/QSDW_LevelsScr.h"
 #include "Dialwise/screens/ScreenPalette.h"
@@ -149,7 +149,7 @@ public:
     explicit ScreensBenchScreen (int type)
     {
         animator = std::make_unique<Dwis_ScreenAnimator> (frames, std::make_unique<ScreensBenchNoDelayedCalls>());
-        const auto context = Dwis_ScreenContext::of (*processor.main, *animator);
+        const auto context = QSDW_MeterContext::of (*processor.main, *animator);
         processor.routeEverythingToOwnInput();
 
         if (type == 3)

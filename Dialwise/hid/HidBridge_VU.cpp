@@ -153,8 +153,8 @@ void HidBridge_VU::tick (double elapsedSeconds)
     const auto s = shift;
     const auto kind = currentSource();
 
-    // 2. The falling display ends at the style's floor minus the shift. The sources take a shift once
-    //    it has settled: a source restarts its needles on every new shift.
+    // 2. The falling display ends at the style's floor minus the shift. The sources have their shift
+    //    from its one owner (the processor, the nodes manager): the bridge only shows it.
     if (const auto currentStyle = style.load(); currentStyle != fallStyle)
     {
         fallStyle = currentStyle;
@@ -162,14 +162,6 @@ void HidBridge_VU::tick (double elapsedSeconds)
     }
 
     fallResponse.setReferenceShift (s);
-
-    if (shiftStepsLeft == 0 && ! sharesRecord)
-    {
-        if (kind == HidSourceKind::local)
-            localSource.setReferenceShift (s);
-        else if (kind == HidSourceKind::node && nodeSource != nullptr)
-            nodeSource->setReferenceShift (s);
-    }
 
     // 3. The needle value.
     auto& r = *record;

@@ -24,7 +24,9 @@
     and shows its own channel of it without reading a source.
 
     Sources as HidBridge_LVL; without data the bridge's own needle ballistics let the needle fall to
-    the style's floor minus the shift.
+    the style's floor minus the shift. The bridge never gives its sources a shift: the processor
+    applies it to its own VU engine and the nodes manager to the node readers, and every display
+    (this bridge, the editor's needles) only adds it.
 
     Threads: construction, destruction and paramChanged on the message thread; tick and
     selectVariant on the HID thread. The entry, the layout, the style and the shift target are single

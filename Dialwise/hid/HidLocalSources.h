@@ -22,19 +22,7 @@ public:
     float getFallRate() const noexcept override { return pipeline.engine().getSpectrumResponse().getFallRate(); }
 };
 
-class HidLocalVuSource final : public HidPipelineSource<Dwis_PluginInstance::VuPipeline, HidVuSource>
-{
-public:
-    using HidPipelineSource::HidPipelineSource;
-
-    /** The engine moves its floor and restarts its needles on a new shift, so only a shift that
-        differs from the engine's reaches it. */
-    void setReferenceShift (float shiftDb) override
-    {
-        if (pipeline.engine().getReferenceShift() != shiftDb)
-            pipeline.engine().setReferenceShift (shiftDb);
-    }
-};
+using HidLocalVuSource = HidPipelineSource<Dwis_PluginInstance::VuPipeline, HidVuSource>;
 
 class HidLocalLoudnessSource final : public HidPipelineSource<Dwis_PluginInstance::LufsPipeline, HidLoudnessSource>
 {

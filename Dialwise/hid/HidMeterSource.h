@@ -48,13 +48,9 @@ public:
     virtual float getFallRate() const noexcept = 0;
 };
 
-/** A needle source takes the reference shift (dB) of the VU style: its needles fall to the style's
-    floor minus the shift. */
-class HidVuSource : public HidMeterSource<juce::qs::dsp_meter::MData_VU_dbfs<2>>
-{
-public:
-    virtual void setReferenceShift (float shiftDb) = 0;
-};
+/** A needle source. Its needles fall to the style's floor minus the reference shift, which the
+    processor (own input) and the nodes manager (node readers) give it: readers only read. */
+using HidVuSource = HidMeterSource<juce::qs::dsp_meter::MData_VU_dbfs<2>>;
 
 /** A loudness source also tells the play state of the measurement it reads (0 READY .. 3 PAUSED). */
 class HidLoudnessSource : public HidMeterSource<juce::qs::dsp_meter::MData_LUFS>

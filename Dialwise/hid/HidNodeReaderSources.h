@@ -49,13 +49,7 @@ public:
     float getFallRate() const noexcept override { return updater.getKindResponse().getFallRate(); }
 };
 
-class HidNodeVuSource final : public HidUpdaterSource<Shm_Updater_VU_dbfs, HidVuSource>
-{
-public:
-    using HidUpdaterSource::HidUpdaterSource;
-
-    void setReferenceShift (float shiftDb) override { updater.setReferenceShift (shiftDb); }
-};
+using HidNodeVuSource = HidUpdaterSource<Shm_Updater_VU_dbfs, HidVuSource>;
 
 class HidNodeLoudnessSource final : public HidUpdaterSource<Shm_Updater_LUFS, HidLoudnessSource>
 {

@@ -1,5 +1,6 @@
 #include "Dialwise/link/Dwis_NodesManager.h"
 
+#include "Dialwise/DwisNa.h"
 #include "Dialwise/Dwis_ParamsManager.h"
 #include "Dialwise/Dwis_PluginInstance.h"
 #include "Dialwise/link/ScreenSettingsMappers.h"
@@ -66,6 +67,25 @@ private:
 juce::NodeEntry entryOf (const Dwis_ParamsManager& params, int naId)
 {
     return juce::NodeEntry::fromNaValue (params.getNaValue (naId));
+}
+
+bool isVuReferenceShiftParam (int id) noexcept
+{
+    return id == DwisNa::vu1ReferenceShift || id == DwisNa::vu2ReferenceShift || id == DwisNa::ppmReferenceShift;
+}
+
+/** The manager is the one writer of its VU readers' shift (the style's, none for dBFS), as the
+    processor is of its own engine's: the screens and the unit's bridges only add it to what they
+    show. A reader restarts its needles only on a shift that differs from its own. */
+void applyVuReferenceShifts (Dwis_NodesManager& manager, const Dwis_ParamsManager& params)
+{
+    const auto id = DwisNa::vuReferenceShiftOfStyle (juce::QsParamsManager::naValueAsInt (params.getNaValue (vuStyleParam)));
+    const auto shift = id < 0 ? 0.0f : static_cast<float> (juce::QsParamsManager::naValueAsInt (params.getNaValue (id)));
+
+    for (int side = 0; side < 2; ++side)
+        for (int cell = 0; cell < 4; ++cell)
+            if (auto* p = dynamic_cast<ShmPipeline_VU_dbfs*> (manager.getPipeline (Dwis_NodesManager::quadVuEntryParamId (side, cell))))
+                p->getKindUpdater().setReferenceShift (shift);
 }
 
 } // namespace
@@ -684,6 +704,9 @@ void Dwis_NodesManager::setNodeParamListening (bool on)
         listen (id, true);
 
     listen (vuStyleParam, true);
+
+    for (const auto id : { DwisNa::vu1ReferenceShift, DwisNa::vu2ReferenceShift, DwisNa::ppmReferenceShift, DwisNa::vuKeepMaximum })
+        listen (id, true);
     listen (vuVariantParam[0], true);
     listen (vuVariantParam[1], true);
     listen (dorroughTypeParam[0], true);
@@ -941,6 +964,24 @@ void Dwis_NodesManager::paramChanged (int id, juce::var value)
             if (screenType[static_cast<size_t> (side)] == 13 || screenType[static_cast<size_t> (side)] == 14)
                 registerShownPipelines (side, screenType[static_cast<size_t> (side)]);
         }
+
+        applyVuReferenceShifts (*this, params);
+        return;
+    }
+
+    if (isVuReferenceShiftParam (id))
+    {
+        applyVuReferenceShifts (*this, params);
+        return;
+    }
+
+    if (id == DwisNa::vuKeepMaximum)
+    {
+        // The manager is the one writer of its VU readers' keep-maximum flag, as of their shift.
+        for (int side = 0; side < 2; ++side)
+            for (int cell = 0; cell < 4; ++cell)
+                if (auto* p = dynamic_cast<ShmPipeline_VU_dbfs*> (getPipeline (quadVuEntryParamId (side, cell))))
+                    p->getKindUpdater().setKeepMaximum (static_cast<bool> (value));
 
         return;
     }

@@ -313,6 +313,12 @@ public:
 
     float getReferenceShift() const noexcept { return referenceShift.load (std::memory_order_acquire); }
 
+    /** Any thread: while on, the PEAK and RMS readouts hold their highest value (their markers do
+        not fall) until the display is reset. */
+    void setKeepMaximum (bool keep) noexcept { response.setMarkersOff (keep); }
+
+    bool isKeepingMaximum() const noexcept { return response.areMarkersOff(); }
+
     /** The VU needles keep their values at a prepare. */
     void prepare (double, int, int) override {}
 

@@ -3,8 +3,7 @@
 #include "Dialwise/screens/Dwis_ScreenInterface.h"
 
 /** The screen shown for every type whose own screen class is not built yet: the screen palette's
-    background with the type's state name ("sv_kmtr", ...) in the middle. The VU screen has its own
-    stand-in with cells (`Dwis_InterimVuScreen`).
+    background with the type's state name ("sv_kmtr", ...) in the middle.
 
     Message thread only. */
 class Dwis_InterimScreen final : public juce::Component,

@@ -2,37 +2,47 @@
 
 #include "Dialwise/Dwis_PluginInstance.h"
 #include "Dialwise/screens/Dwis_InterimScreen.h"
-#include "Dialwise/screens/Dwis_InterimVuScreen.h"
 #include "Dialwise/screens/Dwis_ScreenAnimator.h"
-#include "Dialwise/screens/Dwis_ScreenContext.h"
+#include "Dialwise/screens/QSDW_CorrScrMB.h"
+#include "Dialwise/screens/QSDW_DorrScr.h"
 #include "Dialwise/screens/QSDW_KmtrScr.h"
 #include "Dialwise/screens/QSDW_LevelsScr.h"
+#include "Dialwise/screens/QSDW_LufsScr.h"
 #include "Dialwise/screens/QSDW_PlaceholderScreens.h"
+#include "Dialwise/screens/QSDW_RtaScr.h"
+#include "Dialwise/screens/QSDW_VuScr.h"
+#include "Dialwise/widgets/QSDW_MeterContext.h"
 
 namespace
 {
 constexpr int vuStyleId = 346; // "VU CFG STYLE SCR LEFT": the one style both sides show
 }
 
-std::unique_ptr<Dwis_ScreenInterface> createScreen (int type, int side, Dwis_PluginInstance& processor, Dwis_ScreenAnimator& animator)
+std::unique_ptr<Dwis_ScreenInterface> createScreen (int type, int side, const QSDW_MeterContext& context)
 {
     if (type < 0 || type > 17 || type == 13)
         return {};
 
     switch (type)
     {
-        case 0: return std::make_unique<QSDW_IntroScr> (processor.getDwisParamsManager(), side);
-        case 16: return std::make_unique<QSDW_MsgScr> (processor.getDwisParamsManager());
-        case 17: return std::make_unique<QSDW_ServiceScr> (processor.getDwisParamsManager());
-        case 3: return std::make_unique<QSDW_KmtrScr> (Dwis_ScreenContext::of (processor, animator), side);
-        case 4: return std::make_unique<QSDW_LevelsScr> (Dwis_ScreenContext::of (processor, animator), side);
+        case 0: return std::make_unique<QSDW_IntroScr> (context.params, side);
+        case 3: return std::make_unique<QSDW_KmtrScr> (context, side);
+        case 4: return std::make_unique<QSDW_LevelsScr> (context, side);
+        case 5: case 6: case 7: case 8: return std::make_unique<QSDW_LufsScr> (context.processor, context.animator, type, side);
+        case 9: return std::make_unique<QSDW_RtaScr> (context, side);
+        case 10: return std::make_unique<QSDW_CorrScrMB<0>> (context, side);
+        case 11: return std::make_unique<QSDW_CorrScrMB<1>> (context, side);
+        case 12: return std::make_unique<QSDW_CorrScrMB<2>> (context, side);
+        case 15: return std::make_unique<QSDW_DorrScr> (context, side);
+        case 16: return std::make_unique<QSDW_MsgScr> (context.params);
+        case 17: return std::make_unique<QSDW_ServiceScr> (context.params);
         default: break;
     }
 
     if (type == 14)
     {
-        auto& params = processor.getDwisParamsManager();
-        return std::make_unique<Dwis_InterimVuScreen> (params, animator, 0, static_cast<int> (params.getNaValue (vuStyleId)), 4, 0);
+        const auto style = juce::QsParamsManager::naValueAsInt (context.params.getNaValue (vuStyleId));
+        return std::make_unique<QSDW_VuScr> (QSDW_VuScreenContext { context.processor, context.animator, context.frames }, 0, style, 4, 0);
     }
 
     return std::make_unique<Dwis_InterimScreen> (type);

@@ -6,6 +6,8 @@
 #include "Dialwise/screens/Dwis_InterimScreen.h"
 #include "Dialwise/screens/Dwis_ScreenAnimator.h"
 #include "Dialwise/screens/Dwis_ScreenFactory.h"
+#include "Dialwise/editor/Dwis_PluginEditor.h"
+#include "Dialwise/widgets/QSDW_MeterContext.h"
 
 #include <cmath>
 
@@ -66,6 +68,12 @@ Dwis_ScreenView::Dwis_ScreenView (Dwis_PluginInstance& processorToUse, int sideT
                                   std::shared_ptr<Dwis_DelayedCalls> callsOutlivingTheView)
     : DragAndDropTarget_Screen (processorToUse.getDwisParamsManager(), sideToUse, animator),
       processor (processorToUse),
+      screenContext (std::make_unique<QSDW_MeterContext> (QSDW_MeterContext::of (processorToUse, animator, [this] (DwisColourPicker::ColourSwatchButton& chip, DwisColourPicker::Listener& listener, std::uint32_t colour)
+      {
+          // The editor is found when the picker is wanted: a view outside an editor opens none.
+          if (auto* editor = findParentComponentOfClass<Dwis_PluginEditor>())
+              editor->openColourPicker (&chip, &listener, colour);
+      }))),
       delayed (delayedCalls != nullptr ? std::move (delayedCalls) : Dwis_DelayedCalls::makeMessageThreadCalls()),
       outlivingCalls (callsOutlivingTheView != nullptr ? std::move (callsOutlivingTheView)
                                                        : std::make_shared<UnownedMessageLoopCalls>()),

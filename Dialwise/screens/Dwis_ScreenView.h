@@ -11,8 +11,9 @@
 #include <array>
 #include <memory>
 
-class Dwis_InterimVuScreen;
+class QSDW_VuScr;
 class Dwis_MainView;
+struct QSDW_MeterContext;
 class Dwis_PluginInstance;
 class Dwis_ScreenAnimator;
 
@@ -169,9 +170,11 @@ private:
     void removeScreen (ScreenSlot slot);
     void updateSettingsTab (Dwis_ScreenInterface* topmost);
     Dwis_ScreenInterface* topmostScreen() const;
-    Dwis_InterimVuScreen* vuScreenIn (ScreenSlot slot) const;
-    Dwis_InterimVuScreen& createVuScreen (ScreenSlot slot, int screenSide, int variant);
-    void installRemovalHook (Dwis_InterimVuScreen& screen, int variant);
+    QSDW_VuScr* vuScreenIn (ScreenSlot slot) const;
+    QSDW_VuScr& createVuScreen (ScreenSlot slot, int screenSide, int variant, QSDW_VuScr* spanSource = nullptr);
+    QSDW_VuScr* ownVuScreenOfOtherSide() const;
+    int currentVuStyle() const;
+    void installRemovalHook (QSDW_VuScr& screen, int variant);
     void rebuildVuScreensForStyle (int style);
     void applyVuVariantAnimated (int variant, int which, bool proxy);
     void applyVuVariantAtOnce (int variant, int which);
@@ -183,6 +186,7 @@ private:
     void setScreensInputBlocked (bool blocked);
 
     Dwis_PluginInstance& processor;
+    std::unique_ptr<QSDW_MeterContext> screenContext; // what the screens take; its colour picker is the editor's holding the view
     std::unique_ptr<Dwis_DelayedCalls> delayed;
     std::shared_ptr<Dwis_DelayedCalls> outlivingCalls;
 
@@ -198,7 +202,7 @@ private:
     std::array<std::unique_ptr<Dwis_ScreenInterface>, 3> screens;
 
     // The VU screen whose meter is in flight (none when idle) and the variant it flies to.
-    Dwis_InterimVuScreen* pendingFlight = nullptr;
+    QSDW_VuScr* pendingFlight = nullptr;
     int pendingVariant = 4;
 
     bool settingsTabAvailable = false;

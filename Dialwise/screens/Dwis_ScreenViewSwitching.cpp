@@ -8,9 +8,12 @@
 #include "Dialwise/Dwis_PluginInstance.h"
 #include "Dialwise/editor/Dwis_MainView.h"
 #include "Dialwise/link/Dwis_NodesManager.h"
-#include "Dialwise/screens/Dwis_InterimVuScreen.h"
 #include "Dialwise/screens/Dwis_ScreenAnimator.h"
 #include "Dialwise/screens/Dwis_ScreenFactory.h"
+#include "Dialwise/widgets/QSDW_MeterContext.h"
+#include "Dialwise/screens/QSDW_VuScr.h"
+#include "Dialwise/screens/QSDW_VuScrCell.h"
+#include "Dialwise/widgets/QSDW_NeedleMeters.h"
 
 namespace
 {
@@ -43,9 +46,21 @@ juce::String Dwis_ScreenView::describeVuCell (int side, const juce::NodeEntry& e
     return entry.channelMode == juce::NodeEntry::leftChannel ? "L" : "R";
 }
 
-Dwis_InterimVuScreen* Dwis_ScreenView::vuScreenIn (ScreenSlot slot) const
+QSDW_VuScr* Dwis_ScreenView::vuScreenIn (ScreenSlot slot) const
 {
-    return dynamic_cast<Dwis_InterimVuScreen*> (screens[static_cast<size_t> (slot)].get());
+    return dynamic_cast<QSDW_VuScr*> (screens[static_cast<size_t> (slot)].get());
+}
+
+QSDW_VuScr* Dwis_ScreenView::ownVuScreenOfOtherSide() const
+{
+    auto* mainView = findMainView();
+    return mainView != nullptr ? dynamic_cast<QSDW_VuScr*> (mainView->getScreenView (1 - side).getScreen (ownVuSlot)) : nullptr;
+}
+
+int Dwis_ScreenView::currentVuStyle() const
+{
+    // NA 346 comes from states and the unit: a value no style has shows as the nearest one.
+    return static_cast<int> (vuMeterStyleOf (naValueToInt (paramsManager.getNaValue (DwisNa::vuStyle))));
 }
 
 //==============================================================================
@@ -69,7 +84,8 @@ void Dwis_ScreenView::installScreen (ScreenSlot slot, bool visible)
 
     if (slot != mainSlot)
         if (auto* vu = vuScreenIn (slot))
-            vu->getCell (vu->getVariant()).setBounds (Dwis_InterimVuScreen::getFullCellBounds());
+            if (auto* cell = vu->getCell (juce::jlimit (0, 3, vu->getVariant())); cell != nullptr && cell->getParentComponent() == vu)
+                cell->setBounds (vu->getSingleBounds());
 }
 
 void Dwis_ScreenView::attachSettingsPanel (Dwis_ScreenInterface& screen)
@@ -167,7 +183,7 @@ void Dwis_ScreenView::setScreenType (int type)
         if (mainType() != type)
         {
             removeScreen (mainSlot);
-            screens[mainSlot] = createScreen (type, side, processor, screenAnimator);
+            screens[mainSlot] = createScreen (type, side, *screenContext);
             installScreen (mainSlot, true);
 
             if (screens[mainSlot] != nullptr)
@@ -176,7 +192,7 @@ void Dwis_ScreenView::setScreenType (int type)
     }
     else
     {
-        const auto style = naValueToInt (paramsManager.getNaValue (DwisNa::vuStyle));
+        const auto style = currentVuStyle();
         const auto* quad = vuScreenIn (mainSlot);
 
         if (quad == nullptr || quad->getStyle() != style || quad->getVariant() != 4)
@@ -220,39 +236,42 @@ void Dwis_ScreenView::setScreenType (int type)
     setCloseButtonVisible (type != 0);
 }
 
-Dwis_InterimVuScreen& Dwis_ScreenView::createVuScreen (ScreenSlot slot, int screenSide, int variant)
+QSDW_VuScr& Dwis_ScreenView::createVuScreen (ScreenSlot slot, int screenSide, int variant, QSDW_VuScr* spanSource)
 {
     auto& owned = screens[static_cast<size_t> (slot)];
 
     if (owned != nullptr)
         removeScreen (slot);
 
-    auto screen = std::make_unique<Dwis_InterimVuScreen> (paramsManager, screenAnimator, screenSide,
-                                                          naValueToInt (paramsManager.getNaValue (DwisNa::vuStyle)), variant, side);
+    // A single cell shows this side's channel of a stereo source.
+    auto screen = std::make_unique<QSDW_VuScr> (QSDW_VuScreenContext::of (processor, screenAnimator), screenSide, currentVuStyle(),
+                                                variant, side, spanSource);
     auto& vu = *screen;
     owned = std::move (screen);
     vu.setOpaque (true);
 
-    if (isSingle (variant))
+    if (auto* cell = isSingle (variant) ? vu.getCell (variant) : nullptr)
     {
-        auto& cell = vu.getCell (variant);
-        cell.setDescription (describeVuCell (side, juce::NodeEntry::fromNaValue (paramsManager.getNaValue (cell.getEntryId()))), side);
+        cell->setDescription (describeVuCell (side, juce::NodeEntry::fromNaValue (paramsManager.getNaValue (cell->getNodeEntryId()))), side);
         installRemovalHook (vu, variant);
     }
 
     return vu;
 }
 
-void Dwis_ScreenView::installRemovalHook (Dwis_InterimVuScreen& screen, int variant)
+void Dwis_ScreenView::installRemovalHook (QSDW_VuScr& screen, int variant)
 {
-    auto& cell = screen.getCell (variant);
-    const auto entryId = cell.getEntryId();
-    const auto sideOfEntry = Dwis_NodesManager::isRightScreenEntryParam (entryId) ? 1 : 0;
-    const auto heldName = cell.getNameText();
+    auto* cell = screen.getCell (variant);
 
-    // The hook lives in a cell of a screen of this view, so the view is there whenever it runs; its
-    // two later steps are the user's and may run after the view has gone.
-    cell.removalHook = [this, entryId, sideOfEntry, heldName]
+    if (cell == nullptr)
+        return;
+
+    const auto entryId = cell->getNodeEntryId();
+    const auto sideOfEntry = Dwis_NodesManager::isRightScreenEntryParam (entryId) ? 1 : 0;
+
+    // The hook lives in a cell of a screen of this view, so the view and the cell are there whenever
+    // it runs; its two later steps are the user's and may run after the view has gone.
+    cell->canRemove = [this, cell, entryId, sideOfEntry]
     {
         if (screenAnimator.isBusy())
             return false;
@@ -260,7 +279,9 @@ void Dwis_ScreenView::installRemovalHook (Dwis_InterimVuScreen& screen, int vari
         if (naValueToInt (paramsManager.getNaValue (vuVariantLeftId + sideOfEntry)) == 4)
             return true;
 
-        // Enlarged: the side goes back to four meters first, and the entry is cleared once it has.
+        // Enlarged: the side goes back to four meters first, and the entry is cleared once it has,
+        // keeping the name the meter shows.
+        const auto heldName = cell->getCurrentNode().getName();
         screenAnimator.startBusyPeriod ([] {});
         const juce::WeakReference<Dwis_ParamsManager> manager (&paramsManager);
 
@@ -284,8 +305,10 @@ void Dwis_ScreenView::installRemovalHook (Dwis_InterimVuScreen& screen, int vari
     };
 }
 
-void Dwis_ScreenView::rebuildVuScreensForStyle (int style)
+void Dwis_ScreenView::rebuildVuScreensForStyle (int storedStyle)
 {
+    const auto style = static_cast<int> (vuMeterStyleOf (storedStyle));
+
     for (auto slot : { mainSlot, ownVuSlot, spannedSlot })
     {
         const auto* vu = vuScreenIn (slot);
@@ -293,12 +316,13 @@ void Dwis_ScreenView::rebuildVuScreensForStyle (int style)
         if (vu == nullptr || vu->getStyle() == style)
             continue;
 
-        // A spanned screen keeps showing the other side's meter.
+        // A spanned screen keeps showing the other side's meter: it shows the data of that side's
+        // screen for as long as that one lives, and reads the same source itself afterwards.
         const auto variant = vu->getVariant();
-        const auto screenSide = vu->getScreenSide();
+        const auto screenSide = vu->getSide();
         const auto wasVisible = vu->isVisible();
         removeScreen (slot);
-        auto& fresh = createVuScreen (slot, screenSide, variant);
+        auto& fresh = createVuScreen (slot, screenSide, variant, slot == spannedSlot ? ownVuScreenOfOtherSide() : nullptr);
         installScreen (slot, wasVisible);
         attachSettingsPanel (fresh);
         fresh.selectVisibleMeter (variant);
@@ -384,7 +408,6 @@ void Dwis_ScreenView::applyVuVariantAnimated (int variant, int which, bool proxy
     const auto ownerSide = which == 0 ? side : 1 - side;
     const auto here = screenPositionOnMainView (*mainView, side);
     const auto owner = screenPositionOnMainView (*mainView, ownerSide);
-    const auto full = Dwis_InterimVuScreen::getFullCellBounds();
 
     if (variant == 4 && applied != 4)
     {
@@ -413,18 +436,22 @@ void Dwis_ScreenView::applyVuVariantAnimated (int variant, int which, bool proxy
             main->getScreenComponent().setVisible (true);
 
         const auto i = juce::jlimit (0, 3, applied);
-        const auto from = full + here;
-        const auto to = Dwis_InterimVuScreen::getQuadSlotBounds (i) + owner;
+        auto* flying = vu->getCell (i);
 
-        auto& cell = vu->getCell (i);
+        if (flying == nullptr)
+            return;
+
+        const auto from = vu->getSingleBounds() + here;
+        const auto to = vu->getCellBounds (i) + owner;
+
+        auto& cell = *flying;
         cell.setVisible (false);
         vu->setVisible (false);
         cell.setBounds (from);
         cell.setTransform (getTransform());
         cell.setAlpha (1.0f);
         mainView->addAndMakeVisible (cell);
-        vu->getOverlay (0).toFront (false);
-        vu->getOverlay (1).toFront (false);
+        vu->refreshMeters (-1);
 
         pendingFlight = vu;
         pendingVariant = 4;
@@ -434,7 +461,8 @@ void Dwis_ScreenView::applyVuVariantAnimated (int variant, int which, bool proxy
 
     if (isSingle (variant) && applied == 4)
     {
-        auto& vu = which == 1 ? createVuScreen (spannedSlot, 1 - side, variant) : createVuScreen (ownVuSlot, side, variant);
+        auto& vu = which == 1 ? createVuScreen (spannedSlot, 1 - side, variant, ownVuScreenOfOtherSide())
+                              : createVuScreen (ownVuSlot, side, variant);
 
         // The new screen shows once its meter has landed; the screen below stays until then.
         vu.setBounds (0, 0, 800, 480);
@@ -444,8 +472,13 @@ void Dwis_ScreenView::applyVuVariantAnimated (int variant, int which, bool proxy
         vu.setAlwaysOnTop (true);
         dockHolder.toFront (false);
 
-        const auto from = Dwis_InterimVuScreen::getQuadSlotBounds (variant) + owner;
-        auto& cell = vu.getCell (variant);
+        auto* flying = vu.getCell (variant);
+
+        if (flying == nullptr)
+            return;
+
+        const auto from = vu.getCellBounds (variant) + owner;
+        auto& cell = *flying;
         cell.setTransform (getTransform());
         cell.setBounds (from);
         cell.setAlpha (0.4f);
@@ -454,7 +487,7 @@ void Dwis_ScreenView::applyVuVariantAnimated (int variant, int which, bool proxy
 
         pendingFlight = &vu;
         pendingVariant = variant;
-        flyCell (cell, variant, 1.0f, from, full + here, which == 0 ? 3 : 2, proxy);
+        flyCell (cell, variant, 1.0f, from, vu.getSingleBounds() + here, which == 0 ? 3 : 2, proxy);
     }
 }
 
@@ -507,7 +540,8 @@ void Dwis_ScreenView::applyVuVariantAtOnce (int variant, int which)
             visible = ! spanned->getScreenComponent().isVisible();
         }
 
-        auto& vu = createVuScreen (which == 1 ? spannedSlot : ownVuSlot, ownerSide, variant);
+        auto& vu = createVuScreen (which == 1 ? spannedSlot : ownVuSlot, ownerSide, variant,
+                                   which == 1 ? ownVuScreenOfOtherSide() : nullptr);
         const auto entry = juce::NodeEntry::fromNaValue (paramsManager.getNaValue (Dwis_NodesManager::quadVuEntryParamId (ownerSide, variant)));
 
         vu.setBounds (0, 0, 800, 480);
@@ -518,11 +552,13 @@ void Dwis_ScreenView::applyVuVariantAtOnce (int variant, int which)
         vu.addMouseListener (this, true);
         vu.setAlwaysOnTop (true);
 
-        auto& cell = vu.getCell (variant);
-        cell.setBounds (Dwis_InterimVuScreen::getFullCellBounds());
-        cell.setTransform ({});
-        cell.setDescription (describeVuCell (side, entry), side);
-        vu.addAndMakeVisible (cell);
+        if (auto* cell = vu.getCell (variant))
+        {
+            cell->setBounds (vu.getSingleBounds());
+            cell->setTransform ({});
+            cell->setDescription (describeVuCell (side, entry), side);
+            vu.addAndMakeVisible (cell);
+        }
     }
 
     dockHolder.toFront (false);
@@ -551,14 +587,17 @@ void Dwis_ScreenView::onFlyingCellAnimationEnd (const juce::String& message)
         const auto entry = juce::NodeEntry::fromNaValue (paramsManager.getNaValue (Dwis_NodesManager::quadVuEntryParamId (ownerSide, variant)));
 
         // The meter lands: back into its screen, unscaled, in the full-size place.
-        auto& cell = vu->getCell (variant);
-        cell.setDescription (describeVuCell (side, entry), side);
-        vu->repaintMeter (variant);
-        cell.setVisible (false);
-        cell.setTransform ({});
-        cell.setTopLeftPosition (Dwis_InterimVuScreen::getFullCellBounds().getPosition());
-        cell.setComponentID ("VU-CELL-" + juce::String (variant));
-        vu->addAndMakeVisible (cell);
+        if (auto* cell = vu->getCell (variant))
+        {
+            cell->setDescription (describeVuCell (side, entry), side);
+            vu->repaintMeter (variant);
+            cell->setVisible (false);
+            cell->setTransform ({});
+            cell->setTopLeftPosition (vu->getSingleBounds().getPosition());
+            cell->setComponentID ("VU-CELL-" + juce::String (variant));
+            vu->addAndMakeVisible (cell);
+        }
+
         vu->setVisible (true);
 
         if (spanned)

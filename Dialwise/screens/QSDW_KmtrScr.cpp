@@ -58,7 +58,7 @@ QSDW_KmtrScr::KMeter_SettingsPanel::KMeter_SettingsPanel (QSDW_KmtrScr& owner, j
 }
 
 //==================================================================================================
-QSDW_KmtrScr::QSDW_KmtrScr (const Dwis_ScreenContext& screenContext, int sideArgument)
+QSDW_KmtrScr::QSDW_KmtrScr (const QSDW_MeterContext& screenContext, int sideArgument)
     : DragAndDropTarget_Meter (screenContext.processor, screenContext.animator, 398 + (sideArgument == 0 ? 0 : 1),
                                469 + (sideArgument == 0 ? 0 : 1), -1, 477 + (sideArgument == 0 ? 0 : 1)),
       Dwis_ScreenInterface (3),

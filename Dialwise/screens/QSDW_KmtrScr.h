@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Dialwise/screens/DragAndDropTarget_Meter.h"
-#include "Dialwise/screens/Dwis_ScreenContext.h"
+#include "Dialwise/widgets/QSDW_MeterContext.h"
 #include "Dialwise/screens/Dwis_ScreenInterface.h"
 #include "Dialwise/screens/QSDW_ScreenSettingsPanel.h"
 #include "Dialwise/widgets/QSDW_ConvexButton.h"
@@ -67,7 +67,7 @@ public:
     };
 
     /** side: 0 left, any other value the right. */
-    QSDW_KmtrScr (const Dwis_ScreenContext& context, int side);
+    QSDW_KmtrScr (const QSDW_MeterContext& context, int side);
     ~QSDW_KmtrScr() override;
 
     /** The K-scale level (dB) of -20 dBFS on a scale mode: -8 on K-12, -6 on K-14, 0 on K-20 (and any
@@ -101,7 +101,7 @@ private:
     void updateMark20dB (int mode);
     juce::Point<int> markPositionFor (int mode) const;
 
-    Dwis_ScreenContext context;
+    QSDW_MeterContext context;
     const int side;
     const int modeId, standardColoursId, showOversId, showPeaksId, showMarkId, averagingId;
 

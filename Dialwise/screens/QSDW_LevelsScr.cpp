@@ -88,14 +88,17 @@ void QSDW_LevelsScr::LEVEL_SettingsPanel::ColourSwatchButton::changeListenerCall
     // A node (or this instance) takes the colour and the nodes manager writes it to every meter that
     // shows it; a meter without a node keeps the colour itself.
     if (const auto instanceId = panel.entries[static_cast<size_t> (meter)].instanceId; instanceId != 0)
-        panel.context.nodesManager.setInstanceColour (instanceId, picked);
+    {
+        if (panel.context.nodes != nullptr)
+            panel.context.nodes->setInstanceColour (instanceId, picked);
+    }
     else
         panel.context.params.setNaParam (nullptr, QSDW_LevelsComponent::levelCfgId (panel.side, meter, LevelsScrField::colour),
                                          static_cast<int> (picked));
 }
 
 //==================================================================================================
-QSDW_LevelsScr::LEVEL_SettingsPanel::LEVEL_SettingsPanel (QSDW_LevelsScr& owner, const Dwis_ScreenContext& screenContext, int sideIndex,
+QSDW_LevelsScr::LEVEL_SettingsPanel::LEVEL_SettingsPanel (QSDW_LevelsScr& owner, const QSDW_MeterContext& screenContext, int sideIndex,
                                                          juce::QsVBlankComponentAnimator& slideAnimator)
     : QSDW_SettingsPanelFrame ("LEVELS", owner, slideAnimator),
       screen (owner),
@@ -300,7 +303,7 @@ void QSDW_LevelsScr::LEVEL_SettingsPanel::resized()
 }
 
 //==================================================================================================
-QSDW_LevelsScr::QSDW_LevelsScr (const Dwis_ScreenContext& screenContext, int sideArgument)
+QSDW_LevelsScr::QSDW_LevelsScr (const QSDW_MeterContext& screenContext, int sideArgument)
     : Dwis_ScreenInterface (4),
       context (screenContext),
       side (sideArgument == 0 ? 0 : 1),

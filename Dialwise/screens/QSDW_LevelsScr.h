@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Dialwise/screens/ColourSwatchWithListener.h"
-#include "Dialwise/screens/Dwis_ScreenContext.h"
+#include "Dialwise/widgets/QSDW_MeterContext.h"
 #include "Dialwise/screens/Dwis_ScreenInterface.h"
 #include "Dialwise/screens/QSDW_SettingsPanelFrame.h"
 #include "Dialwise/widgets/QSDW_ConvexButton.h"
@@ -69,7 +69,7 @@ public:
             const int meter;
         };
 
-        LEVEL_SettingsPanel (QSDW_LevelsScr& owner, const Dwis_ScreenContext& context, int side, juce::QsVBlankComponentAnimator& animator);
+        LEVEL_SettingsPanel (QSDW_LevelsScr& owner, const QSDW_MeterContext& context, int side, juce::QsVBlankComponentAnimator& animator);
         ~LEVEL_SettingsPanel() override;
 
         QSDW_SettingsSwitch& getScaleSwitch() noexcept { return scaleSwitch; }
@@ -94,7 +94,7 @@ public:
         int meterOfId (int id, QSDW_LevelsComponent::CfgField field) const noexcept;
 
         QSDW_LevelsScr& screen;
-        Dwis_ScreenContext context;
+        QSDW_MeterContext context;
         const int side;
         const int lastScaleLabelId, firstRmsId;
 
@@ -114,7 +114,7 @@ public:
     static constexpr int fadeMs = 250;
 
     /** side: 0 left, any other value the right. */
-    QSDW_LevelsScr (const Dwis_ScreenContext& context, int side);
+    QSDW_LevelsScr (const QSDW_MeterContext& context, int side);
     ~QSDW_LevelsScr() override;
 
     /** The floor (dB) of a stored last scale label: minus its size, limited to -90 .. -1. */
@@ -152,7 +152,7 @@ private:
     void fadeResetButton (bool show);
     void resetClipsShownTooLong (double now);
 
-    Dwis_ScreenContext context;
+    QSDW_MeterContext context;
     const int side;
     const int firstEntryId, lastScaleLabelId;
 

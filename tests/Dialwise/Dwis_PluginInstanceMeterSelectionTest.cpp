@@ -1,4 +1,5 @@
 #include "tests/Dialwise/ProcessorTestHelpers.h"
+#include "tests/Dialwise/link/NodesManagerTestRig.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -18,7 +19,7 @@ constexpr Mask measuredKinds[] { Kinds::kMeter, Kinds::levels, Kinds::loudness, 
                                  Kinds::correlation10, Kinds::correlation3, Kinds::vuNeedles, Kinds::dorrough };
 
 /** The ids the processor listens to from its construction on. */
-const std::set<int> alwaysListened { 510, 511, 80, 120, 369, 376, 370, 377, 288, 294, 346, 416, 418, 417, 419, 387 };
+const std::set<int> alwaysListened { 510, 511, 80, 120, 369, 376, 370, 377, 288, 294, 346, 388, 389, 390, 493, 416, 418, 417, 419, 387 };
 
 /** The node entry of meter 0 of a kind on a side. */
 int firstEntryOf (Mask kind, int side)
@@ -327,4 +328,69 @@ TEST (LocalMeterSelection, OwnEntryIsReadFromTheNodeEntryParameters)
     // Two processors do not share an id.
     Dwis_PluginInstance other;
     EXPECT_NE (other.getOwnInstanceId(), processor.getOwnInstanceId());
+}
+
+TEST (LocalMeterSelection, TheVuStylesShiftHasOneOwnerForTheOwnEngineAndEveryNodeReader)
+{
+    // The processor sets its VU engine's shift and the nodes manager that of each VU node reader,
+    // both from the style's parameter; nothing else writes them.
+    qs::test::NodesManagerRig rig ("VuShiftOwner");
+    auto& params = rig.params();
+    params.setNaParam (nullptr, 388, 4);
+    params.setNaParam (nullptr, 389, -3);
+    params.setNaParam (nullptr, 390, 12);
+
+    const auto expectShift = [&] (float expected)
+    {
+        EXPECT_EQ (rig.main->getVuPipeline().engine().getReferenceShift(), expected);
+
+        for (int id = 428; id <= 435; ++id)
+        {
+            auto* pipeline = dynamic_cast<ShmPipeline_VU_dbfs*> (rig.manager().getPipeline (id));
+            ASSERT_NE (pipeline, nullptr);
+            EXPECT_EQ (pipeline->getKindUpdater().getReferenceShift(), expected) << id;
+        }
+    };
+
+    const std::pair<int, float> styles[] { { 0, 12.0f }, { 1, 4.0f }, { 2, -3.0f }, { 3, 0.0f }, { 9, 0.0f } };
+
+    for (const auto& [style, shift] : styles)
+    {
+        SCOPED_TRACE (style);
+        params.setNaParam (nullptr, 346, style);
+        expectShift (shift);
+    }
+
+    // The followed shift reaches both at once; another style's does not.
+    params.setNaParam (nullptr, 346, 1);
+    params.setNaParam (nullptr, 388, 7);
+    expectShift (7.0f);
+    params.setNaParam (nullptr, 389, 20);
+    expectShift (7.0f);
+}
+
+TEST (LocalMeterSelection, TheTextValuesKeepMaximumHasOneOwnerForTheOwnEngineAndEveryNodeReader)
+{
+    // NA 493 on (its default): the PEAK and RMS readouts keep their highest value, in the own engine
+    // and in every VU node reader alike, whether a VU screen is open or not.
+    qs::test::NodesManagerRig rig ("VuKeepMaxOwner");
+    auto& params = rig.params();
+
+    const auto expectKeeping = [&] (bool expected)
+    {
+        EXPECT_EQ (rig.main->getVuPipeline().engine().getNeedleResponse().areMarkersOff(), expected);
+
+        for (int id = 428; id <= 435; ++id)
+        {
+            auto* pipeline = dynamic_cast<ShmPipeline_VU_dbfs*> (rig.manager().getPipeline (id));
+            ASSERT_NE (pipeline, nullptr);
+            EXPECT_EQ (pipeline->getKindUpdater().isKeepingMaximum(), expected) << id;
+        }
+    };
+
+    expectKeeping (true);
+    params.setNaParam (nullptr, 493, false);
+    expectKeeping (false);
+    params.setNaParam (nullptr, 493, 1);
+    expectKeeping (true);
 }

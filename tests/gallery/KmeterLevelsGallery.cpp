@@ -212,7 +212,7 @@ juce::Image kmeterGalleryScreen (int side, float scale, bool panelOpen)
         rightUpdater->registerDisplayReader();
     }
 
-    QSDW_KmtrScr screen (Dwis_ScreenContext::of (*rig.main, *animator), side);
+    QSDW_KmtrScr screen (QSDW_MeterContext::of (*rig.main, *animator), side);
     screen.setVisible (true);
     rig.play (KmeterGallerySignal::pinkNoise, 2.0, 2.5f);
     rig.settledFrame();

@@ -65,7 +65,7 @@ TEST_F (VuBridge, TheEntrysChannelModeAndTheLayoutChooseTheChannel)
     }
 }
 
-TEST_F (VuBridge, TheStylesShiftIsReachedByARampOfFifteenFrames)
+TEST_F (VuBridge, TheNeedleShowsTheStylesShiftReachedByARampOfFifteenFrames)
 {
     auto& node = nodes.vuSources[0][0];
     node.record.peakNeedle = { -20.0f, -20.0f };
@@ -78,35 +78,28 @@ TEST_F (VuBridge, TheStylesShiftIsReachedByARampOfFifteenFrames)
     setNa (quadEntry (0, 0), nodeEntry());
     EXPECT_EQ (bridge.getFollowedShiftId(), vu1Shift);
 
-    // The node reader takes the shift only once it has settled.
     const auto frames = [&] (int n) { for (int i = 0; i < n; ++i) bridge.tick (1.0 / 30.0); };
-
-    frames (14);
-    EXPECT_EQ (node.shift, 0.0f);
-    frames (1);
-    EXPECT_EQ (node.shift, 6.0f);
+    const auto needle = [&] { qs::test::pumpPendingMessages(); return getDouble (needleId (0, 0)); };
 
     // The needle shows the meter plus the shift.
     frames (60);
-    qs::test::pumpPendingMessages();
-    EXPECT_NEAR (getDouble (needleId (0, 0)), -14.0, 1.0e-4);
+    EXPECT_NEAR (needle(), -14.0, 1.0e-4);
 
-    // Setting the same value again starts no second ramp.
+    // Half way through the ramp to PPM's 12 dB the needle stands between the two, then settles.
     setNa (styleId, 0);
     EXPECT_EQ (bridge.getFollowedShiftId(), ppmShift);
-    frames (5);
-    setNa (ppmShift, 12);
-    frames (9);
-    EXPECT_EQ (node.shift, 6.0f);
-    frames (1);
-    EXPECT_EQ (node.shift, 12.0f);
+    frames (7);
+    EXPECT_GT (needle(), -14.0);
+    EXPECT_LT (needle(), -14.0 + 7.0 / 15.0 * 6.0);
+    frames (60);
+    EXPECT_NEAR (needle(), -8.0, 1.0e-4);
 
     // dBFS follows no shift: the ramp goes back to 0.
     setNa (styleId, 3);
     EXPECT_EQ (bridge.getFollowedShiftId(), -1);
     setNa (ppmShift, 20); // no longer followed
-    frames (15);
-    EXPECT_EQ (node.shift, 0.0f);
+    frames (60);
+    EXPECT_NEAR (needle(), -20.0, 1.0e-4);
 }
 
 TEST_F (VuBridge, ASpanningNeedleShowsItsOwnChannelOfItsMastersRecord)
@@ -168,16 +161,27 @@ TEST_F (VuBridge, EveryNeedleFallsWithItsOwnBallistics)
     }
 }
 
-TEST_F (VuBridge, TheOwnPipelineTakesTheSettledShift)
+TEST_F (VuBridge, TheOwnPipelinesShiftIsTheProcessorsAlone)
 {
-    setNa (vu1Shift, 4);
+    // The processor gives its engine the style's shift as soon as it changes; a bridge that shows
+    // the own input, ticking all along, leaves it as it is.
     setNa (styleId, 1);
+    setNa (vu1Shift, 4);
+    auto& engine = processor.getVuPipeline().engine();
+    EXPECT_EQ (engine.getReferenceShift(), 4.0f);
+
     HidBridge_VU bridge (processor, 0, 0, 3, nullptr, &nodes);
     setNa (quadEntry (0, 3), ownEntry());
 
-    for (int i = 0; i < 15; ++i)
+    for (int i = 0; i < 7; ++i)
         bridge.tick (1.0 / 30.0);
 
-    EXPECT_EQ (processor.getVuPipeline().engine().getReferenceShift(), 4.0f);
+    setNa (vu1Shift, 9);
+    EXPECT_EQ (engine.getReferenceShift(), 9.0f);
+
+    for (int i = 0; i < 30; ++i)
+        bridge.tick (1.0 / 30.0);
+
+    EXPECT_EQ (engine.getReferenceShift(), 9.0f);
     EXPECT_EQ (nodes.vuSources[0][3].reads.load(), 0);
 }

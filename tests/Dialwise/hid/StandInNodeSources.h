@@ -39,12 +39,7 @@ public:
     float fallRate = 24.0f;
 };
 
-class StandInVuSource final : public StandInSource<HidVuSource>
-{
-public:
-    void setReferenceShift (float shiftDb) override { shift = shiftDb; }
-    float shift = 0.0f;
-};
+using StandInVuSource = StandInSource<HidVuSource>;
 
 class StandInLoudnessSource final : public StandInSource<HidLoudnessSource>
 {

@@ -1,7 +1,8 @@
 #include "Dialwise/screens/Dwis_ScreenView.h"
 
 #include "Dialwise/screens/DragAndDropSource_Meter.h"
-#include "Dialwise/screens/Dwis_InterimVuScreen.h"
+#include "Dialwise/screens/QSDW_VuScr.h"
+#include "Dialwise/screens/QSDW_VuScrCell.h"
 #include "tests/Dialwise/screens/ScreenViewTestRig.h"
 #include "tests/support/EditorTestBench.h"
 
@@ -124,7 +125,7 @@ TEST_F (ScreenViewTest, QuadVuTypeShowsTheSingleMeterOfTheVariant)
     setNa (485, 2);
     view->setScreenType (14);
 
-    auto* single = dynamic_cast<Dwis_InterimVuScreen*> (view->getScreen (Dwis_ScreenView::ownVuSlot));
+    auto* single = dynamic_cast<QSDW_VuScr*> (view->getScreen (Dwis_ScreenView::ownVuSlot));
     ASSERT_NE (single, nullptr);
     EXPECT_EQ (single->getVariant(), 2);
     EXPECT_TRUE (single->isVisible());
@@ -319,16 +320,19 @@ TEST_F (ScreenViewTest, UnanimatedVuSwitchAndSpanDescription)
         if (style >= 0)
             setNa (346, style);
 
-        auto* spanned = dynamic_cast<Dwis_InterimVuScreen*> (view->getScreen (Dwis_ScreenView::spannedSlot));
+        auto* spanned = dynamic_cast<QSDW_VuScr*> (view->getScreen (Dwis_ScreenView::spannedSlot));
         ASSERT_NE (spanned, nullptr);
-        EXPECT_EQ (spanned->getScreenSide(), 1);
-        EXPECT_EQ (spanned->getCell (1).getEntryId(), 433);
-        EXPECT_TRUE (spanned->getCell (1).isVisible());
+        ASSERT_NE (spanned->getCell (1), nullptr);
+        EXPECT_EQ (spanned->getSide(), 1);
+        EXPECT_EQ (spanned->getChannel(), 0);
+        EXPECT_EQ (spanned->getCell (1)->getNodeEntryId(), 433);
+        EXPECT_TRUE (spanned->getCell (1)->isVisible());
+        EXPECT_EQ (spanned->getCell (1)->getBounds(), spanned->getSingleBounds());
 
         if (style >= 0)
         {
             EXPECT_EQ (spanned->getStyle(), style);
-            EXPECT_EQ (spanned->getCell (1).getDescription(), "L");
+            EXPECT_EQ (spanned->getCell (1)->getDescription(), "L");
         }
     }
 
@@ -350,7 +354,7 @@ TEST_F (ScreenViewTest, AVuStyleChangeRebuildsTheVuScreensLaterWhileAnAnimationR
 
     const auto styleOf = [this] (Dwis_ScreenView::ScreenSlot slot)
     {
-        auto* vu = dynamic_cast<Dwis_InterimVuScreen*> (view->getScreen (slot));
+        auto* vu = dynamic_cast<QSDW_VuScr*> (view->getScreen (slot));
         return vu != nullptr ? vu->getStyle() : -1;
     };
 
@@ -367,8 +371,16 @@ TEST_F (ScreenViewTest, AVuStyleChangeRebuildsTheVuScreensLaterWhileAnAnimationR
     EXPECT_EQ (styleOf (Dwis_ScreenView::ownVuSlot), 2);
     viewCalls->advance (Dwis_ScreenView::deferredStyleRebuildMs);
     EXPECT_EQ (styleOf (Dwis_ScreenView::ownVuSlot), 1);
-    EXPECT_EQ (dynamic_cast<Dwis_InterimVuScreen*> (view->getScreen (Dwis_ScreenView::ownVuSlot))->getVariant(), 1);
+    EXPECT_EQ (dynamic_cast<QSDW_VuScr*> (view->getScreen (Dwis_ScreenView::ownVuSlot))->getVariant(), 1);
     animator->cancelAllAnimations();
+
+    // A stored style no meter has shows as the nearest one, once: the same style later rebuilds nothing.
+    setNa (346, 9);
+    EXPECT_EQ (styleOf (Dwis_ScreenView::ownVuSlot), 3);
+    const auto* shown = view->getScreen (Dwis_ScreenView::ownVuSlot);
+    setNa (346, 3);
+    view->setScreenType (14);
+    EXPECT_EQ (view->getScreen (Dwis_ScreenView::ownVuSlot), shown);
 }
 
 TEST_F (ScreenViewTest, ACorrelationVariantSelectsItsTypeThroughAPostedCall)

@@ -3,8 +3,9 @@
 // a span; the remove button of an enlarged meter; the settings tab over a screen with a panel.
 
 #include "Dialwise/editor/Dwis_MainView.h"
-#include "Dialwise/screens/Dwis_InterimVuScreen.h"
 #include "Dialwise/screens/Dwis_ScreenView.h"
+#include "Dialwise/screens/QSDW_VuScr.h"
+#include "Dialwise/screens/QSDW_VuScrCell.h"
 #include "tests/Dialwise/screens/ScreenViewTestRig.h"
 #include "tests/support/EditorTestBench.h"
 
@@ -28,6 +29,13 @@ double vuFlightBow (juce::Point<int> from, juce::Point<int> to)
     return r - std::sqrt (r * r - h * h);
 }
 
+/** How far p lies from the straight way from `from` to `to`. */
+double distanceFromVuFlightWay (juce::Point<int> from, juce::Point<int> to, juce::Point<int> p)
+{
+    const auto cross = static_cast<double> (to.x - from.x) * (p.y - from.y) - static_cast<double> (to.y - from.y) * (p.x - from.x);
+    return std::abs (cross) / from.getDistanceFrom (to);
+}
+
 /** +1 when p lies to the left of the way from `from` to `to` as seen on the screen (y down), -1 to the
     right. */
 int sideOfVuFlightWay (juce::Point<int> from, juce::Point<int> to, juce::Point<int> p)
@@ -36,9 +44,9 @@ int sideOfVuFlightWay (juce::Point<int> from, juce::Point<int> to, juce::Point<i
     return cross < 0.0 ? 1 : -1;
 }
 
-Dwis_InterimVuScreen* vuScreenOf (Dwis_ScreenView& view, Dwis_ScreenView::ScreenSlot slot)
+QSDW_VuScr* vuScreenOf (Dwis_ScreenView& view, Dwis_ScreenView::ScreenSlot slot)
 {
-    return dynamic_cast<Dwis_InterimVuScreen*> (view.getScreen (slot));
+    return dynamic_cast<QSDW_VuScr*> (view.getScreen (slot));
 }
 
 class VuFlightTest : public ::testing::Test, protected qs::test::ScreenRig
@@ -81,11 +89,14 @@ TEST_F (VuFlightTest, AnOwnMeterFliesOnTheMainViewToItsFullSizeAndBack)
     ASSERT_TRUE (left.isFlightPending());
     auto* single = vuScreenOf (left, Dwis_ScreenView::ownVuSlot);
     ASSERT_NE (single, nullptr);
-    auto& cell = single->getCell (2);
+    ASSERT_NE (single->getCell (2), nullptr);
+    auto& cell = *single->getCell (2);
 
-    // The meter leaves its screen for the main view, at its quad slot there, scaled as the view is.
-    const auto quadSlot = Dwis_InterimVuScreen::getQuadSlotBounds (2) + leftScreenOnMainView;
-    const auto fullSize = Dwis_InterimVuScreen::getFullCellBounds() + leftScreenOnMainView;
+    // The meter leaves its screen for the main view, at its quad slot there, scaled as the view is;
+    // the quad slot is where the quad screen shows the same meter.
+    ASSERT_EQ (single->getCellBounds (2), quad->getCell (2)->getBounds());
+    const auto quadSlot = single->getCellBounds (2) + leftScreenOnMainView;
+    const auto fullSize = single->getSingleBounds() + leftScreenOnMainView;
     EXPECT_EQ (cell.getParentComponent(), mainView.get());
     EXPECT_EQ (cell.getBounds(), quadSlot);
     EXPECT_EQ (cell.getTransform(), left.getTransform());
@@ -104,12 +115,13 @@ TEST_F (VuFlightTest, AnOwnMeterFliesOnTheMainViewToItsFullSizeAndBack)
     frameToMidFlight();
     const auto upMiddle = cell.getPosition();
     EXPECT_EQ (sideOfVuFlightWay (quadSlot.getPosition(), fullSize.getPosition(), upMiddle), 1);
-    EXPECT_NEAR (quadSlot.getX() - upMiddle.x, vuFlightBow (quadSlot.getPosition(), fullSize.getPosition()), 2.0);
+    EXPECT_NEAR (distanceFromVuFlightWay (quadSlot.getPosition(), fullSize.getPosition(), upMiddle),
+                 vuFlightBow (quadSlot.getPosition(), fullSize.getPosition()), 2.0);
 
     ASSERT_TRUE (finishAnimations());
     EXPECT_FALSE (left.isFlightPending());
     EXPECT_EQ (cell.getParentComponent(), single);
-    EXPECT_EQ (cell.getBounds(), Dwis_InterimVuScreen::getFullCellBounds());
+    EXPECT_EQ (cell.getBounds(), single->getSingleBounds());
     EXPECT_TRUE (cell.getTransform().isIdentity());
     EXPECT_TRUE (cell.isVisible());
     EXPECT_FLOAT_EQ (cell.getAlpha(), 1.0f);
@@ -158,14 +170,22 @@ TEST_F (VuFlightTest, AStereoMeterSpansAcrossBothScreensAndReturns)
     auto* rightSingle = vuScreenOf (right, Dwis_ScreenView::ownVuSlot);
     ASSERT_NE (spanned, nullptr);
     ASSERT_NE (rightSingle, nullptr);
-    EXPECT_EQ (spanned->getScreenSide(), 1);
-    auto& spannedCell = spanned->getCell (1);
-    auto& rightCell = rightSingle->getCell (1);
+    EXPECT_EQ (spanned->getSide(), 1);
+    ASSERT_NE (spanned->getCell (1), nullptr);
+    ASSERT_NE (rightSingle->getCell (1), nullptr);
+    auto& spannedCell = *spanned->getCell (1);
+    auto& rightCell = *rightSingle->getCell (1);
+
+    // The left screen shows the right one's data: the other channel of the same record.
+    EXPECT_TRUE (spanned->sharesData());
+    EXPECT_TRUE (spanned->getFeed (1)->isFollowing());
+    EXPECT_EQ (spanned->getChannel(), 0);
+    EXPECT_EQ (rightSingle->getChannel(), 1);
 
     // Both meters start at the right screen's quad slot 1; the left one lands on the left screen.
-    const auto ownerSlot = Dwis_InterimVuScreen::getQuadSlotBounds (1) + rightScreenOnMainView;
-    const auto leftFull = Dwis_InterimVuScreen::getFullCellBounds() + leftScreenOnMainView;
-    const auto rightFull = Dwis_InterimVuScreen::getFullCellBounds() + rightScreenOnMainView;
+    const auto ownerSlot = rightSingle->getCellBounds (1) + rightScreenOnMainView;
+    const auto leftFull = spanned->getSingleBounds() + leftScreenOnMainView;
+    const auto rightFull = rightSingle->getSingleBounds() + rightScreenOnMainView;
     EXPECT_EQ (spannedCell.getParentComponent(), mainView.get());
     EXPECT_EQ (rightCell.getParentComponent(), mainView.get());
     EXPECT_EQ (spannedCell.getBounds(), ownerSlot);
@@ -175,14 +195,15 @@ TEST_F (VuFlightTest, AStereoMeterSpansAcrossBothScreensAndReturns)
     frameToMidFlight();
     EXPECT_EQ (sideOfVuFlightWay (ownerSlot.getPosition(), leftFull.getPosition(), spannedCell.getPosition()), -1);
     EXPECT_EQ (sideOfVuFlightWay (ownerSlot.getPosition(), rightFull.getPosition(), rightCell.getPosition()), -1);
-    EXPECT_NEAR (ownerSlot.getY() - spannedCell.getY(), vuFlightBow (ownerSlot.getPosition(), leftFull.getPosition()), 2.0);
+    EXPECT_NEAR (distanceFromVuFlightWay (ownerSlot.getPosition(), leftFull.getPosition(), spannedCell.getPosition()),
+                 vuFlightBow (ownerSlot.getPosition(), leftFull.getPosition()), 2.0);
     EXPECT_NEAR (spannedCell.getX(), (ownerSlot.getX() + leftFull.getX()) / 2, 2);
 
     ASSERT_TRUE (finishAnimations());
     EXPECT_FALSE (left.isFlightPending());
     EXPECT_EQ (spannedCell.getParentComponent(), spanned);
     EXPECT_EQ (rightCell.getParentComponent(), rightSingle);
-    EXPECT_EQ (spannedCell.getBounds(), Dwis_InterimVuScreen::getFullCellBounds());
+    EXPECT_EQ (spannedCell.getBounds(), spanned->getSingleBounds());
     EXPECT_TRUE (spanned->isVisible());
 
     // Each screen shows its own channel of the stereo source; the left dock names the span.
@@ -197,8 +218,18 @@ TEST_F (VuFlightTest, AStereoMeterSpansAcrossBothScreensAndReturns)
     EXPECT_EQ (static_cast<int> (na (16)), 13);
     EXPECT_EQ (static_cast<int> (na (17)), 13);
 
-    // The return: the spanned meter flies back across to the right screen's slot, fading to 0.4.
-    switchVu (1, 4);
+    auto& chip = left.getMetersDock().getSpanChip();
+    EXPECT_TRUE (chip.isVisible());
+    EXPECT_FALSE (view (1).getMetersDock().getSpanChip().isVisible());
+    EXPECT_EQ (chip.getTitle(), "R");
+    EXPECT_EQ (chip.getSubtitle(), "VU span");
+    EXPECT_EQ (chip.getBoxText(), "unlink");
+
+    // The return, by the chip's unlink box: the spanned meter flies back across to the right
+    // screen's slot, fading to 0.4.
+    const auto box = chip.getBoxArea().getCentre().toFloat();
+    chip.mouseUp (qs::test::makeMouseEvent (chip, box, {}, 1, false, box));
+    EXPECT_EQ (static_cast<int> (na (486)), 4);
     ASSERT_TRUE (left.isFlightPending());
     EXPECT_EQ (spannedCell.getParentComponent(), mainView.get());
     EXPECT_EQ (spannedCell.getBounds(), leftFull);
@@ -210,8 +241,89 @@ TEST_F (VuFlightTest, AStereoMeterSpansAcrossBothScreensAndReturns)
     EXPECT_EQ (left.getScreen (Dwis_ScreenView::spannedSlot), nullptr);
     EXPECT_EQ (right.getScreen (Dwis_ScreenView::ownVuSlot), nullptr);
     EXPECT_FALSE (left.getMetersDock().getDockDescription().has_value());
+    EXPECT_FALSE (chip.isVisible());
     EXPECT_TRUE (left.getScreen (Dwis_ScreenView::mainSlot)->getScreenComponent().isVisible());
     EXPECT_EQ (static_cast<int> (na (16)), 14);
+    EXPECT_EQ (static_cast<int> (na (17)), 14);
+    EXPECT_EQ (mainView->getNumChildComponents(), 3);
+}
+
+TEST_F (VuFlightTest, AStateLoadShowsItsLayoutAtOnceAndTheMetersFlyFromThere)
+{
+    setNa (428 + 2, vuEntry (55, 0));
+    setNa (432 + 1, vuEntry (56, 1));
+    params().selectScreenMeterType (0, 14);
+    params().selectScreenMeterType (1, 14);
+
+    // A state saved with the left side's cell 2 enlarged and the right side's cell 1 spanned over
+    // both screens (the right side owns the span, so the left shows its meter).
+    switchVu (0, 2);
+    ASSERT_TRUE (finishAnimations());
+    animatorCalls->advance (Dwis_ScreenAnimator::busyPeriodMs);
+    switchVu (1, 1);
+    ASSERT_TRUE (finishAnimations());
+    ASSERT_EQ (static_cast<int> (na (509)), 1);
+    juce::MemoryBlock state;
+    processor.getStateInformation (state);
+
+    const auto load = [&]
+    {
+        processor.setStateInformation (state.getData(), static_cast<int> (state.getSize()));
+        ASSERT_TRUE (qs::test::pumpMessagesUntil ([this] { return ! params().isRestoringState(); }));
+    };
+
+    const auto expectLoadedLayout = [&]
+    {
+        auto& left = view (0);
+        auto* spanned = vuScreenOf (left, Dwis_ScreenView::spannedSlot);
+        auto* rightSingle = vuScreenOf (view (1), Dwis_ScreenView::ownVuSlot);
+        ASSERT_NE (spanned, nullptr);
+        ASSERT_NE (rightSingle, nullptr);
+        EXPECT_FALSE (left.isFlightPending());
+        EXPECT_TRUE (spanned->isVisible());
+        ASSERT_NE (spanned->getCell (1), nullptr);
+        EXPECT_EQ (spanned->getCell (1)->getParentComponent(), spanned);
+        EXPECT_EQ (spanned->getCell (1)->getBounds(), spanned->getSingleBounds());
+        EXPECT_EQ (spanned->getCell (1)->getDescription(), "L");
+        EXPECT_TRUE (spanned->getFeed (1)->isFollowing()); // the right screen's data
+        ASSERT_TRUE (left.getMetersDock().getDockDescription().has_value());
+        EXPECT_EQ (left.getMetersDock().getDockDescription()->ownerSide, 1);
+        EXPECT_TRUE (left.getMetersDock().getSpanChip().isVisible());
+        EXPECT_EQ (left.getAppliedVuVariant (1), 1);
+        EXPECT_EQ (view (1).getAppliedVuVariant (0), 1);
+    };
+
+    // Both sides back to four, then the state: its layout shows at once, without flights. (The
+    // span's end fades the left side's own screen back in once the meter has landed.)
+    switchVu (1, 4);
+    finishAnimations();
+    ASSERT_TRUE (finishAnimations());
+    animatorCalls->advance (Dwis_ScreenAnimator::busyPeriodMs);
+    switchVu (0, 4);
+    ASSERT_TRUE (finishAnimations());
+    animatorCalls->advance (Dwis_ScreenAnimator::busyPeriodMs);
+    ASSERT_EQ (mainView->getNumChildComponents(), 3);
+    load();
+    expectLoadedLayout();
+
+    // The editor opens anew on the loaded state: the same layout.
+    mainView = std::make_unique<Dwis_MainView> (processor, *animator);
+    mainView->setBounds (0, 0, 1224, 398);
+    expectLoadedLayout();
+
+    // From there the span's meter flies back to the right screen's quad slot, and the left side's
+    // enlarged cell 2 comes back into view.
+    switchVu (1, 4);
+    ASSERT_TRUE (view (0).isFlightPending());
+    finishAnimations();
+    ASSERT_TRUE (finishAnimations());
+    EXPECT_EQ (view (0).getScreen (Dwis_ScreenView::spannedSlot), nullptr);
+    EXPECT_FALSE (view (0).getMetersDock().getDockDescription().has_value());
+    auto* leftSingle = vuScreenOf (view (0), Dwis_ScreenView::ownVuSlot);
+    ASSERT_NE (leftSingle, nullptr);
+    EXPECT_TRUE (leftSingle->isVisible());
+    EXPECT_FLOAT_EQ (leftSingle->getAlpha(), 1.0f);
+    EXPECT_EQ (static_cast<int> (na (16)), 13);
     EXPECT_EQ (static_cast<int> (na (17)), 14);
     EXPECT_EQ (mainView->getNumChildComponents(), 3);
 }
@@ -289,11 +401,12 @@ protected:
     void setNa (int id, const juce::var& value) { processor->getDwisParamsManager().setNaParam (nullptr, id, value); }
     juce::NodeEntry entryOfCell2() { return juce::NodeEntry::fromNaValue (processor->getDwisParamsManager().getNaValue (430)); }
 
-    Dwis_InterimVuScreen::Cell& cell2()
+    QSDW_VuScr::VU_CONTAINER& cell2()
     {
         auto* single = vuScreenOf (*view, Dwis_ScreenView::ownVuSlot);
         EXPECT_NE (single, nullptr);
-        return single->getCell (2);
+        EXPECT_NE (single->getCell (2), nullptr);
+        return *single->getCell (2);
     }
 
     std::unique_ptr<Dwis_PluginInstance> processor = std::make_unique<Dwis_PluginInstance>();
@@ -416,13 +529,16 @@ TEST_F (SettingsTabTest, SlidesInWhileThePointerIsInTheStripAndEndsExactlyInPlac
     EXPECT_EQ (tab.getBounds(), hidden());
     EXPECT_FALSE (tab.isVisible());
 
-    // A click on the tab slides the screen's panel in.
+    // A click on the tab slides the screen's panel in, on the screen's own animator.
     auto* panel = view->getScreen (Dwis_ScreenView::mainSlot)->getSettingsPanel();
     ASSERT_NE (panel, nullptr);
     tab.setToggleState (true, juce::sendNotificationSync);
-    ASSERT_TRUE (finishAnimations());
+    frames.frame (0);
+    frames.frame (250);
+    qs::test::pumpPendingMessages();
     EXPECT_TRUE (panel->isVisible());
     EXPECT_EQ (panel->getX(), 0);
+    EXPECT_FALSE (animator->hasRunningAnimations());
 }
 
 TEST_F (SettingsTabTest, AReversalMidwayTakesAsLongAsTheSlideHadRun)

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Dialwise/screens/Dwis_ScreenAnimator.h"
-#include "Dialwise/screens/Dwis_ScreenContext.h"
+#include "Dialwise/widgets/QSDW_MeterContext.h"
 #include "Dialwise/screens/QSDW_LevelsScr.h"
 #include "shared/link/ShmPayloadCodec.h"
 #include "tests/Dialwise/ProcessorTestHelpers.h"
@@ -55,7 +55,7 @@ struct LevelsScreenRig : NodesManagerRig
 
         own().prepare (sampleRate, PipelineDriver<Pipeline>::maxBlockSize, 2);
         animator = std::make_unique<Dwis_ScreenAnimator> (frames, std::make_unique<ManualDelayedCalls>());
-        screen = std::make_unique<QSDW_LevelsScr> (Dwis_ScreenContext::of (*main, *animator), side);
+        screen = std::make_unique<QSDW_LevelsScr> (QSDW_MeterContext::of (*main, *animator), side);
         screen->setVisible (true);
     }
 

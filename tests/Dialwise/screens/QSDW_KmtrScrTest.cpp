@@ -56,7 +56,7 @@ protected:
 
     std::unique_ptr<QSDW_KmtrScr> makeScreen (int side)
     {
-        return std::make_unique<QSDW_KmtrScr> (Dwis_ScreenContext::of (processor, *animator), side);
+        return std::make_unique<QSDW_KmtrScr> (QSDW_MeterContext::of (processor, *animator), side);
     }
 };
 
@@ -66,7 +66,7 @@ TEST_F (KmtrScrTest, TheFactoryBuildsItForEitherSideWithItsPanel)
 {
     for (const auto side : { 0, 1 })
     {
-        auto screen = createScreen (3, side, processor, *animator);
+        auto screen = createScreen (3, side, QSDW_MeterContext::of (processor, *animator));
         auto* kmtr = dynamic_cast<QSDW_KmtrScr*> (screen.get());
         ASSERT_NE (kmtr, nullptr);
         EXPECT_EQ (kmtr->getScreenType(), 3);

@@ -73,7 +73,7 @@ TEST (QSDW_LevelsScr, TheFactoryBuildsItForEitherSideWithItsPanel)
 
     for (const auto side : { 0, 1 })
     {
-        auto screen = createScreen (4, side, rig.processor, *rig.animator);
+        auto screen = createScreen (4, side, rig.context());
         auto* levels = dynamic_cast<QSDW_LevelsScr*> (screen.get());
         ASSERT_NE (levels, nullptr);
         EXPECT_EQ (levels->getScreenType(), 4);
@@ -186,7 +186,7 @@ TEST (QSDW_LevelsScr, TheScaleSwitchWritesTheLabelsAndSetsTheFloor)
 TEST (QSDW_LevelsScr, TwoPanelsOfOneSideAgreeOnTheScaleWithoutWritingBackAndForth)
 {
     LevelsScreenRig rig (levelsScrTestName ("TwoPanels").toStdString());
-    QSDW_LevelsScr other (Dwis_ScreenContext::of (*rig.main, *rig.animator), 0);
+    QSDW_LevelsScr other (QSDW_MeterContext::of (*rig.main, *rig.animator), 0);
     LevelsScrTestCounter lastLabel (rig.params(), 99);
 
     levelsScrClickOption (other.getPanel().getScaleSwitch(), 0);
@@ -217,7 +217,7 @@ TEST (QSDW_LevelsScr, AStoredLabelOutsideTheTableGivesAFloorInsideIt)
 TEST (QSDW_LevelsScr, TheMeterTypeSwitchWritesBothScreensAndEachPanelFollows)
 {
     LevelsScreenRig rig (levelsScrTestName ("Type").toStdString());
-    auto rightContext = Dwis_ScreenContext::of (*rig.main, *rig.animator);
+    auto rightContext = QSDW_MeterContext::of (*rig.main, *rig.animator);
     QSDW_LevelsScr right (rightContext, 1);
 
     levelsScrClickOption (rig.screen->getPanel().getMeterTypeSwitch(), 1);
@@ -272,7 +272,7 @@ TEST (QSDW_LevelsScr, SwatchesFollowTheColourIdsAndPassPickedColoursOn)
     DwisColourPicker picker (nullptr, false);
     picker.setBounds (0, 0, 600, 120);
     int opened = 0;
-    auto context = Dwis_ScreenContext::of (*rig.main, *rig.animator);
+    auto context = QSDW_MeterContext::of (*rig.main, *rig.animator);
     context.openColourPicker = [&] (DwisColourPicker::ColourSwatchButton& swatch, DwisColourPicker::Listener& listener, std::uint32_t start)
     {
         ++opened;

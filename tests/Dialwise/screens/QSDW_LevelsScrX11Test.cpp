@@ -3,7 +3,7 @@
 // pointer's events reach the window through its peer, the path the display's events take.
 
 #include "Dialwise/editor/Dwis_NodesListViewPort.h"
-#include "Dialwise/screens/Dwis_ScreenContext.h"
+#include "Dialwise/widgets/QSDW_MeterContext.h"
 #include "Dialwise/screens/QSDW_LevelsScr.h"
 
 #include "tests/Dialwise/screens/MeterTargetTestRig.h"
@@ -24,7 +24,7 @@ constexpr std::uint32_t levelsScrX11Stereo = 0xC1, levelsScrX11Mono = 0xD2;
 struct LevelsScrX11Window final : public juce::Component
 {
     LevelsScrX11Window (MeterTargetRig& rig, Dwis_NodesListContext& context)
-        : list (context), screen (Dwis_ScreenContext::of (rig.processor(), *rig.animator), 0)
+        : list (context), screen (QSDW_MeterContext::of (rig.processor(), *rig.animator), 0)
     {
         addAndMakeVisible (list);
         addAndMakeVisible (screen);

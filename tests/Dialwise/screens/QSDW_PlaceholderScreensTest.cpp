@@ -44,7 +44,7 @@ class PlaceholderScreens : public ::testing::TestWithParam<PlaceholderCase>, pro
 protected:
     std::unique_ptr<QSDW_PlaceholderScreen> build (int side = 1)
     {
-        auto screen = createScreen (GetParam().type, side, processor, *animator);
+        auto screen = createScreen (GetParam().type, side, context());
 
         if (dynamic_cast<QSDW_PlaceholderScreen*> (screen.get()) == nullptr)
         {

@@ -3,6 +3,7 @@
 #include "Dialwise/Dwis_PluginInstance.h"
 #include "Dialwise/screens/Dwis_ScreenAnimator.h"
 #include "Dialwise/screens/DragDropEntry_Meter.h"
+#include "Dialwise/widgets/QSDW_MeterContext.h"
 #include "shared/link/NodeEntry.h"
 #include "tests/shared/kit/ManualFrameSource.h"
 #include "tests/support/ManualDelayedCalls.h"
@@ -59,6 +60,9 @@ struct ScreenRig
 
     Dwis_ParamsManager& params() { return processor.getDwisParamsManager(); }
     juce::var na (int id) { return params().getNaValue (id); }
+
+    /** What the screens take: the processor, its pipelines and the animator on the test's frames. */
+    QSDW_MeterContext context() { return QSDW_MeterContext::of (processor, *animator); }
     void setNa (int id, const juce::var& value) { params().setNaParam (nullptr, id, value); }
 
     /** Steps frames until the animator has no task left (its check included), then delivers the

@@ -37,6 +37,26 @@ inline std::vector<float> noise (int numSamples, double amplitude, std::uint32_t
     return out;
 }
 
+/** Pink noise (power falling 3 dB per octave) from a fixed seed: white noise through Paul Kellet's
+    economy filter, scaled so that the samples stay within about ±`amplitude`. */
+inline std::vector<float> pinkNoise (int numSamples, double amplitude, std::uint32_t seed)
+{
+    const auto white = noise (numSamples, 1.0, seed);
+    std::vector<float> out (static_cast<size_t> (numSamples));
+    double b0 = 0.0, b1 = 0.0, b2 = 0.0;
+
+    for (size_t i = 0; i < out.size(); ++i)
+    {
+        const double w = white[i];
+        b0 = 0.99765 * b0 + w * 0.0990460;
+        b1 = 0.96300 * b1 + w * 0.2965164;
+        b2 = 0.57000 * b2 + w * 1.0526913;
+        out[i] = static_cast<float> (amplitude * (b0 + b1 + b2 + w * 0.1848) / 3.5);
+    }
+
+    return out;
+}
+
 /** A buffer with `mono` on each of its `channels` channels. */
 inline juce::AudioBuffer<float> toBuffer (const std::vector<float>& mono, int channels)
 {

@@ -1,0 +1,205 @@
+#pragma once
+
+#include "framework/metering/MData_LUFS.h"
+#include "framework/metering/MResponse_LUFS.h"
+#include "framework/params/QsParamsManager.h"
+#include "shared/kit/QsAnimationFrameSource.h"
+#include "shared/kit/QsTypefaceResolver.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+class Dwis_PluginInstance;
+class QSDW_LufsBasicComponent;
+class QSDW_LufsPropertySlider;
+class Shm_Updater_LUFS;
+
+/** The live loudness display of one side of the loudness screen: a momentary-loudness bar and a
+    true-peak bar over a scale, the maximum of each beside its bar, and the feeding of the screen's
+    three readouts (integrated, short-term, range) and of the measured-time text of its property slider.
+
+    Data. Once per display frame it reads the side's loudness source, chosen by the side's node entry
+    (NA 416 left / 418 right): the processor's own loudness pipeline when the entry names this
+    instance, the nodes manager's reader of the side's node otherwise, and with no node assigned the
+    last values decay by a fall response of the widget's own (true peak and momentary loudness fall
+    12 dB/s to -120). Reading a node or letting its values decay, it tells `playStateCallback` the
+    node's play state every frame. The readouts take their values once the measurement has reached its
+    timer; the integrated readout is highlighted while the measurement is (or recently was) off
+    target.
+
+    Scales. The momentary bar stands on a loudness scale in LU against -23 LUFS from `scaleMin` to
+    `scaleMax` (the EBU +9 scale -18..+9 or the +18 scale -36..+18, which the loudness screen sets);
+    its labels read LU with relative values shown (NA 280 / 281), else the LUFS at the same places
+    (-23 LUFS is labelled 0 or -23, and the bar reaches it in both settings). The true-peak bar stands
+    on a fixed scale of -25..+2 dBTP.
+
+    Frames come from the frame source and time from its clock, so tests step it by hand. The widget
+    reads and draws only while it or one of the readouts it feeds is visible: in the screen's large
+    layouts the bars are hidden but the readouts still run. Showing or hiding the bars clears only
+    what they draw; the measurement itself restarts only through `resetMeasurement`.
+
+    Message thread only. */
+class QSDW_LufsComponent final : public juce::Component,
+                                 private juce::Timer,
+                                 public juce::QsParamsManager::NonAutomatableParamListener
+{
+public:
+    using Record = juce::qs::dsp_meter::MData_LUFS;
+    using PlayState = juce::qs::dsp_meter::lufs::LufsPlayState;
+
+    /** Where the values come from. */
+    enum class Source
+    {
+        fallOnly, // no node assigned: the last values decay
+        local,    // this instance's own input
+        node      // the side's node reader
+    };
+
+    static constexpr float referenceLufs = -23.0f;      // 0 LU
+    static constexpr float truePeakScaleMin = -25.0f;   // dBTP
+    static constexpr float truePeakScaleMax = 2.0f;
+    static constexpr float restingLevel = -120.0f;      // nothing measured
+    static constexpr int timeTextIntervalMs = 100;
+
+    /** side: 0 left, anything else right. The readouts and the slider belong to the screen and must
+        outlive the widget. */
+    QSDW_LufsComponent (Dwis_PluginInstance& processor, int side, QSDW_LufsBasicComponent& integratedReadout,
+                        QSDW_LufsBasicComponent& shortReadout, QSDW_LufsBasicComponent& rangeReadout,
+                        QSDW_LufsPropertySlider& propertySlider,
+                        juce::QsAnimationFrameSource& frames = juce::QsAnimationFrameSource::getDisplayFrames());
+    ~QSDW_LufsComponent() override;
+
+    //==============================================================================
+    // Set by the loudness screen
+
+    /** Told the node's play state on every frame that reads a node or lets its values decay. */
+    std::function<void (PlayState)> playStateCallback = [] (PlayState) {};
+
+    /** Kept for the screen: the loudness range's integration time in ms. Not read here. */
+    int integrationTimeMs = 5000;
+
+    /** The momentary scale in LU against -23 LUFS; the screen sets them by the EBU scale setting. */
+    float scaleMin = -36.0f, scaleMax = 18.0f, scaleRange = 54.0f;
+
+    /** Kept for the screen: whether warnings are released (not held). Not read here. */
+    bool warningsReleased = true;
+
+    /** Follows the node entry: a source of its own kind (fallOnly without assignment). */
+    void selectSource (bool isAssigned, bool isLocal);
+
+    /** Renders the scale again for the EBU scale (NA 278 / 279) and relative values (NA 280 / 281).
+        The scale is an image of the pixels it is drawn on: twice the widget's size until it is first
+        painted, then of the size of the painted widget in physical pixels (the editor's scale times
+        the display's), so that a frame blits it without resampling; a paint at another scale
+        renders it again. */
+    void rebuildScaleImage();
+
+    /** Starts the measurement afresh: clears the bars, maxima, readouts and time, drops the node
+        reader's display values and, with the own input as source, restarts the own measurement. */
+    void resetMeasurement();
+
+    /** Clears the true peak and its maximum (drawn values). */
+    void resetTruePeakMax();
+
+    /** Clears the momentary loudness and its maximum (drawn values). */
+    void resetMomentaryMax();
+
+    /** The readouts' resets (the screen calls them when a readout is clicked). */
+    void resetShortTermReadout();
+    void resetIntegratedReadout();
+    void resetRangeReadout();
+
+    //==============================================================================
+    // State (tests, the screen)
+
+    Source getSource() const noexcept { return source; }
+    const Record& getShownData() const noexcept { return shownData; }
+    std::int64_t getTimerTenths() const noexcept { return timerTenths; }
+    bool showsRelativeValues() const noexcept { return relativeValues; }
+    int getEbuScale() const noexcept { return ebuScale; }
+    const juce::Image& getScaleImage() const noexcept { return scaleImage; }
+    float getScaleImageFactor() const noexcept { return scaleImageFactor; }
+
+    /** The filled parts of the two bars as they are drawn now (empty when nothing is drawn). */
+    juce::Rectangle<float> getMomentaryBarFill() const noexcept;
+    juce::Rectangle<float> getTruePeakBarFill() const noexcept;
+
+    /** Where the momentary bar ends for a loudness in LUFS, and the true-peak bar for dBTP. */
+    float xForMomentary (float lufs) const noexcept;
+    float xForTruePeak (float dbtp) const noexcept;
+
+    juce::Rectangle<int> getMomentaryMaxArea() const noexcept { return momentaryMaxArea; }
+    juce::Rectangle<int> getTruePeakMaxArea() const noexcept { return truePeakMaxArea; }
+
+    /** The text of tick j (0..27) of each scale; empty where a tick has none. */
+    juce::String momentaryScaleLabel (int tick) const;
+    static juce::String truePeakScaleLabel (int tick);
+
+    /** A maximum's text: "+INF" / "-INF" from 120 on, else two decimals with a sign above 0. */
+    static juce::String maximumText (float value);
+
+    /** One display frame (the frame source calls it). */
+    void updateFrame();
+
+    /** The time text's step (the timer calls it every 100 ms while the TIMER property is selected). */
+    void timerCallback() override;
+    bool isTimeTextRunning() const noexcept { return isTimerRunning(); }
+
+    void mouseDown (const juce::MouseEvent&) override;
+    void visibilityChanged() override;
+    void paint (juce::Graphics&) override;
+    void resized() override;
+    void paramChanged (int id, juce::var value) override;
+
+private:
+    struct BarGeometry
+    {
+        float x = 60.0f, height = 20.0f, width = 680.0f, momentaryY = 112.0f, truePeakY = 192.0f;
+    };
+
+    bool isLive() const;
+    void readSource (double elapsedSeconds);
+    void updateReadouts (bool& integratedChanged, bool& shortChanged, bool& rangeChanged);
+    void clearDrawnValues();
+    void refreshMaximumTexts();
+    void renderScaleImage();
+    juce::uint32 nowMs() const { return frames.getMillisecondCounter(); }
+
+    const int side;
+    const int nodeEntryId, truePeakResetId, momentaryResetId, ebuScaleId, relativeId, propertyButtonId;
+    juce::QsParamsManager& paramsManager;
+    Dwis_PluginInstance& processor;
+    Shm_Updater_LUFS* const nodeUpdater;
+
+    QSDW_LufsBasicComponent& integratedReadout;
+    QSDW_LufsBasicComponent& shortReadout;
+    QSDW_LufsBasicComponent& rangeReadout;
+    QSDW_LufsPropertySlider& propertySlider;
+
+    juce::QsAnimationFrameSource& frames;
+    std::unique_ptr<juce::QsAnimationFrameSource::Attachment> frameAttachment;
+    juce::uint32 lastFrameMs = 0;
+
+    Source source = Source::fallOnly;
+    Record currentData, shownData;
+    juce::qs::dsp_meter::MResponse_LUFS<2> fall; // the decay without a node: the widget's own
+
+    juce::Image scaleImage;
+    float scaleImageFactor = 2.0f; // physical pixels per widget pixel of the scale image
+    juce::QsTypefaceResolver typefaces;
+    juce::Font maximumFont;
+    juce::GlyphArrangement momentaryMaxGlyphs, truePeakMaxGlyphs; // laid out when a maximum changes
+    juce::String momentaryMaxText, truePeakMaxText;
+    float fontHeight = 15.0f;
+    BarGeometry bars;
+    juce::Rectangle<int> momentaryMaxArea, truePeakMaxArea;
+    bool relativeValues = false;
+    int ebuScale = 1;
+
+    std::int64_t timerTenths = -1, shownTimerTenths = -1;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QSDW_LufsComponent)
+};
