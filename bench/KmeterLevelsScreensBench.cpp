@@ -10,10 +10,10 @@
 
 #include "Dialwise/Dwis_PluginInstance.h"
 #include "Dialwise/editor/Dwis_PluginEditor.h"
-#include "Dialwise/widgets/QSDW_MeterContext.h"
 #include "Dialwise/screens/QSDW_KmtrScr.h"
 #include "Dialwise/screens/QSDW_LevelsScr.h"
 #include "Dialwise/screens/ScreenPalette.h"
+#include "Dialwise/widgets/QSDW_MeterContext.h"
 #include "platform/ProcessId.h"
 #include "shared/link/NodeEntry.h"
 #include "shared/link/QsSharedMemorySegment.h"

@@ -1,11 +1,11 @@
 #pragma once
 
 #include "Dialwise/screens/ColourSwatchWithListener.h"
-#include "Dialwise/widgets/QSDW_MeterContext.h"
 #include "Dialwise/screens/Dwis_ScreenInterface.h"
 #include "Dialwise/screens/QSDW_SettingsPanelFrame.h"
 #include "Dialwise/widgets/QSDW_ConvexButton.h"
 #include "Dialwise/widgets/QSDW_LevelsComponent.h"
+#include "Dialwise/widgets/QSDW_MeterContext.h"
 #include "Dialwise/widgets/QSDW_SettingsSwitch.h"
 #include "Dialwise/widgets/QSDW_SettingsTextEditor.h"
 #include "framework/params/QsParamsManager.h"

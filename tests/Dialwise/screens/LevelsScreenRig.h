@@ -1,11 +1,11 @@
 #pragma once
 
 #include "Dialwise/screens/Dwis_ScreenAnimator.h"
-#include "Dialwise/widgets/QSDW_MeterContext.h"
 #include "Dialwise/screens/QSDW_LevelsScr.h"
+#include "Dialwise/widgets/QSDW_MeterContext.h"
 #include "shared/link/ShmPayloadCodec.h"
-#include "tests/Dialwise/ProcessorTestHelpers.h"
 #include "tests/Dialwise/link/NodesManagerTestRig.h"
+#include "tests/Dialwise/ProcessorTestHelpers.h"
 #include "tests/Dialwise/widgets/KMeterTestSignals.h"
 #include "tests/framework/metering/PipelineDriver.h"
 #include "tests/shared/kit/ManualFrameSource.h"

@@ -3,8 +3,8 @@
 // pointer's events reach the window through its peer, the path the display's events take.
 
 #include "Dialwise/editor/Dwis_NodesListViewPort.h"
-#include "Dialwise/widgets/QSDW_MeterContext.h"
 #include "Dialwise/screens/QSDW_LevelsScr.h"
+#include "Dialwise/widgets/QSDW_MeterContext.h"
 
 #include "tests/Dialwise/screens/MeterTargetTestRig.h"
 #include "tests/support/PeerPointer.h"
