@@ -51,7 +51,7 @@ struct VuScreenBench
             params.setNaParam (nullptr, 428 + i, juce::NodeEntry::toNaValue (entry));
         }
 
-        screen = std::make_unique<QSDW_VuScr> (QSDW_VuScreenContext { processor, animator, frames }, 0, static_cast<int> (style), 4, 0);
+        screen = std::make_unique<QSDW_VuScr> (QSDW_MeterContext { processor, processor.getDwisParamsManager(), animator, frames }, 0, static_cast<int> (style), 4, 0);
         screen->setVisible (true);
 
         // Every needle in motion before the first timed frame.

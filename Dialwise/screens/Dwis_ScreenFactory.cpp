@@ -3,11 +3,13 @@
 #include "Dialwise/Dwis_PluginInstance.h"
 #include "Dialwise/screens/Dwis_InterimScreen.h"
 #include "Dialwise/screens/Dwis_ScreenAnimator.h"
+#include "Dialwise/screens/QSDW_ClockScr.h"
 #include "Dialwise/screens/QSDW_CorrScrMB.h"
 #include "Dialwise/screens/QSDW_DorrScr.h"
 #include "Dialwise/screens/QSDW_KmtrScr.h"
 #include "Dialwise/screens/QSDW_LevelsScr.h"
 #include "Dialwise/screens/QSDW_LufsScr.h"
+#include "Dialwise/screens/QSDW_MetroScr.h"
 #include "Dialwise/screens/QSDW_PlaceholderScreens.h"
 #include "Dialwise/screens/QSDW_RtaScr.h"
 #include "Dialwise/screens/QSDW_VuScr.h"
@@ -26,6 +28,8 @@ std::unique_ptr<Dwis_ScreenInterface> createScreen (int type, int side, const QS
     switch (type)
     {
         case 0: return std::make_unique<QSDW_IntroScr> (context.params, side);
+        case 1: return std::make_unique<QSDW_ClockScr> (context, side);
+        case 2: return std::make_unique<QSDW_MetroScr> (context, side);
         case 3: return std::make_unique<QSDW_KmtrScr> (context, side);
         case 4: return std::make_unique<QSDW_LevelsScr> (context, side);
         case 5: case 6: case 7: case 8: return std::make_unique<QSDW_LufsScr> (context.processor, context.animator, type, side);
@@ -42,7 +46,7 @@ std::unique_ptr<Dwis_ScreenInterface> createScreen (int type, int side, const QS
     if (type == 14)
     {
         const auto style = juce::QsParamsManager::naValueAsInt (context.params.getNaValue (vuStyleId));
-        return std::make_unique<QSDW_VuScr> (QSDW_VuScreenContext { context.processor, context.animator, context.frames }, 0, style, 4, 0);
+        return std::make_unique<QSDW_VuScr> (context, 0, style, 4, 0);
     }
 
     return std::make_unique<Dwis_InterimScreen> (type);

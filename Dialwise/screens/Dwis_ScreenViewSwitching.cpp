@@ -244,7 +244,7 @@ QSDW_VuScr& Dwis_ScreenView::createVuScreen (ScreenSlot slot, int screenSide, in
         removeScreen (slot);
 
     // A single cell shows this side's channel of a stereo source.
-    auto screen = std::make_unique<QSDW_VuScr> (QSDW_VuScreenContext::of (processor, screenAnimator), screenSide, currentVuStyle(),
+    auto screen = std::make_unique<QSDW_VuScr> (*screenContext, screenSide, currentVuStyle(),
                                                 variant, side, spanSource);
     auto& vu = *screen;
     owned = std::move (screen);

@@ -86,6 +86,14 @@ QSDW_SettingsSwitch& QSDW_ScreenSettingsPanel::addToggleRow (const juce::String&
     return addSwitchRow (label, { "ok" }, naId, labelWidthDivisor);
 }
 
+void QSDW_ScreenSettingsPanel::setContentGapBelowRows (int gap)
+{
+    contentGapBelowRows = gap;
+
+    if (! getLocalBounds().isEmpty())
+        resized();
+}
+
 void QSDW_ScreenSettingsPanel::keepBinding (std::unique_ptr<QSDW_NaBinding> binding)
 {
     if (binding != nullptr)
@@ -199,9 +207,9 @@ void QSDW_ScreenSettingsPanel::resized()
         y += screenPanelRowHeight + screenPanelRowGap;
     }
 
-    // A sliding panel's content ends 10 pixels below its last row.
+    // A sliding panel's content ends a little below its last row (10 pixels unless the screen says).
     if (sliding)
-        contentArea.setHeight (static_cast<float> (y - screenPanelRowGap));
+        contentArea.setHeight (static_cast<float> (y - screenPanelRowGap - screenPanelRowGap + contentGapBelowRows));
 
     repaint();
 }

@@ -18,7 +18,8 @@
     - A sliding panel lies one pixel beyond the screen's left edge until the screen view's settings
       tab shows it: it slides in over 250 ms and out again the same way; a slide reversed midway
       takes as long as it had run, and every slide ends exactly in place. Its content area ends 10
-      pixels below its last row. Closing by a press switches the view's settings tab off.
+      pixels below its last row, or as far as the screen sets. Closing by a press switches the
+      view's settings tab off.
     - A gear panel covers the screen at once when the screen's gear button opens it, and hides again
       when it closes. Its content area is the whole panel but a margin of 170 pixels left and right
       and 10 top and bottom.
@@ -72,6 +73,9 @@ public:
 
     /** A row with a one-position switch shown as "ok", bound to the NA id: on while it holds true. */
     QSDW_SettingsSwitch& addToggleRow (const juce::String& label, int naId, float labelWidthDivisor = 2.0f);
+
+    /** Sliding panels: how far below the last row the content area ends, in pixels (10 unless set). */
+    void setContentGapBelowRows (int gap);
 
     /** Keeps a binding for as long as the panel lives (for controls bound by the screen). */
     void keepBinding (std::unique_ptr<QSDW_NaBinding> binding);
@@ -162,6 +166,7 @@ private:
     float outlineThickness = 1.0f;
     float cornerSize = 10.0f;
     int rowLabelX;
+    int contentGapBelowRows = 10;
     juce::Rectangle<float> contentArea, titleArea;
     juce::Path backgroundPath;
     bool shown = false;

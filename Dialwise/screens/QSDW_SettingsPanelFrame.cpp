@@ -3,31 +3,60 @@
 #include "Dialwise/screens/Dwis_ScreenInterface.h"
 #include "Dialwise/screens/Dwis_ScreenView.h"
 #include "Dialwise/screens/ScreenPalette.h"
+#include "shared/kit/QsTypefaceResolver.h"
 
 QSDW_SettingsPanelFrame::QSDW_SettingsPanelFrame (const juce::String& titleText, Dwis_ScreenInterface& screen,
                                                   juce::QsVBlankComponentAnimator& animatorToUse)
-    : owner (screen), animator (animatorToUse), title (titleText)
+    : owner (screen), animator (&animatorToUse), title (titleText)
 {
     // The animator names the panel in its messages: an id of its own among all panels.
     setComponentID ("SettingsPanel-" + juce::String::toHexString (static_cast<juce::pointer_sized_int> (reinterpret_cast<std::uintptr_t> (this))));
-    animator.addActionListener (this);
+    animator->addActionListener (this);
+}
+
+QSDW_SettingsPanelFrame::QSDW_SettingsPanelFrame (const juce::String& titleText, Dwis_ScreenInterface& screen)
+    : owner (screen), animator (nullptr), title (titleText)
+{
 }
 
 QSDW_SettingsPanelFrame::~QSDW_SettingsPanelFrame()
 {
-    animator.removeActionListener (this);
-    animator.cancelAnimation (this);
+    if (animator != nullptr)
+    {
+        animator->removeActionListener (this);
+        animator->cancelAnimation (this);
+    }
+}
+
+void QSDW_SettingsPanelFrame::openOverScreen()
+{
+    setVisible (true);
+    setAlwaysOnTop (false);
+    setAlwaysOnTop (true);
+
+    auto& screen = owner.getScreenComponent();
+    screen.setAlwaysOnTop (false);
+    screen.setAlwaysOnTop (true);
+}
+
+void QSDW_SettingsPanelFrame::close()
+{
+    setVisible (false);
+    setAlwaysOnTop (false);
 }
 
 void QSDW_SettingsPanelFrame::slide (bool show)
 {
+    if (animator == nullptr)
+        return;
+
     shown = show;
     auto duration = slideMs;
 
-    if (animator.isAnimating (this))
+    if (animator->isAnimating (this))
     {
-        duration = animator.getElapsedMs (this);
-        animator.cancelAnimation (this);
+        duration = animator->getElapsedMs (this);
+        animator->cancelAnimation (this);
     }
 
     const auto target = getBounds().withX (show ? 0 : -(getWidth() + 1));
@@ -36,7 +65,7 @@ void QSDW_SettingsPanelFrame::slide (bool show)
         setVisible (true);
 
     if (duration > 0)
-        animator.animateComponent (this, target, 1.0f, duration, false, 0.0, 0.0, 0.0f, true);
+        animator->animateComponent (this, target, 1.0f, duration, false, 0.0, 0.0, 0.0f, true);
     else
         setBounds (target);
 
@@ -90,7 +119,7 @@ void QSDW_SettingsPanelFrame::paint (juce::Graphics& g)
     g.fillRoundedRectangle (titleArea, cornerSize / 2.0f);
 
     g.setColour (ScreenPalette::cream);
-    g.setFont (juce::Font (18.0f));
+    g.setFont (juce::QsTypefaceResolver().getFont (juce::QsTypefaceResolver::Face::regular, 18.0f));
     g.drawFittedText (title, titleArea.toNearestInt(), juce::Justification::centred, 1);
 
     for (const auto& label : rowLabels)
@@ -101,6 +130,12 @@ void QSDW_SettingsPanelFrame::mouseDown (const juce::MouseEvent& e)
 {
     if (owner.isInBottomBand() || frameArea.contains (e.getEventRelativeTo (this).position))
         return;
+
+    if (! isSliding())
+    {
+        close();
+        return;
+    }
 
     if (auto* view = findParentScreenView (&owner.getScreenComponent()))
         view->getSettingsTab().setToggleState (false, juce::dontSendNotification);

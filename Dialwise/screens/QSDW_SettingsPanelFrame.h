@@ -8,14 +8,18 @@
 
 class Dwis_ScreenInterface;
 
-/** What the sliding settings panels of the screens share: the frame (the area in which presses
-    keep the panel open), the title bar and row labels drawn in the screen palette, the background
-    gradient, and the slide in from the left edge and back out over 250 ms. A press outside the frame
-    closes the panel (and switches off the settings tab of the screen view that holds the screen),
-    unless the owning screen reports the pointer in its view's bottom band.
+/** What the settings panels of the screens share: the frame (the area in which presses keep the
+    panel open), the title bar and row labels drawn in the screen palette and the background
+    gradient. A press outside the frame closes the panel, unless the owning screen reports the
+    pointer in its view's bottom band.
 
-    The slide runs on the given animator; the panel shows itself when its slide in starts and hides
-    itself when its slide out ends, from the animator's messages.
+    A sliding panel slides in from the left edge and back out over 250 ms; closing by a press also
+    switches off the settings tab of the screen view that holds the screen. The slide runs on the
+    given animator; the panel shows itself when its slide in starts and hides itself when its slide
+    out ends, from the animator's messages.
+
+    A gear panel (built without an animator) covers its screen at once when the screen's gear button
+    opens it and hides at once when it closes.
 
     Message thread only. */
 class QSDW_SettingsPanelFrame : public juce::Component,
@@ -25,13 +29,25 @@ public:
     /** How long a whole slide takes, in ms. */
     static constexpr int slideMs = 250;
 
-    /** owner: the screen the panel belongs to; animator: the one that slides it. */
+    /** A sliding panel. owner: the screen the panel belongs to; animator: the one that slides it. */
     QSDW_SettingsPanelFrame (const juce::String& title, Dwis_ScreenInterface& owner, juce::QsVBlankComponentAnimator& animator);
+
+    /** A gear panel of the owner's. */
+    QSDW_SettingsPanelFrame (const juce::String& title, Dwis_ScreenInterface& owner);
+
     ~QSDW_SettingsPanelFrame() override;
 
-    /** Slides the panel to x = 0 (show) or x = -(width + 1). A slide that reverses a running one
-        takes as long as the running one has run. */
+    bool isSliding() const noexcept { return animator != nullptr; }
+
+    /** Sliding panels: slides the panel to x = 0 (show) or x = -(width + 1). A slide that reverses a
+        running one takes as long as the running one has run. */
     void slide (bool show);
+
+    /** Gear panels: shows the panel and brings it, and then its screen, to the front. */
+    void openOverScreen();
+
+    /** Gear panels: hides the panel and lets it fall back among its siblings. */
+    void close();
 
     bool isShownOrShowing() const noexcept { return shown; }
 
@@ -45,7 +61,7 @@ public:
     /** A row label, drawn left-aligned in (x, y, width, 40). */
     void addRowLabel (const juce::String& text, int x, int y, int width);
 
-    /** Forgets every row label (a panel that lays its rows out again adds them anew). */
+    /** Forgets every row label (a panel that lays its labels out at each size starts with this). */
     void clearRowLabels();
 
     /** Whether the background path (true) or the whole panel is filled with the gradient. */
@@ -65,7 +81,7 @@ private:
     void actionListenerCallback (const juce::String& message) override;
 
     Dwis_ScreenInterface& owner;
-    juce::QsVBlankComponentAnimator& animator;
+    juce::QsVBlankComponentAnimator* const animator;
     const juce::String title;
     bool shown = false;
     bool fillsWholePanel = false;

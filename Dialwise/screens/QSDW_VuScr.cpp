@@ -5,6 +5,7 @@
 #include "Dialwise/Dwis_PluginInstance.h"
 #include "Dialwise/link/Dwis_NodesManager.h"
 #include "Dialwise/link/Shm_Pipeline.h"
+#include "Dialwise/screens/Dwis_ScreenAnimator.h"
 #include "Dialwise/screens/QSDW_VuScrCell.h"
 #include "Dialwise/screens/QSDW_VuScrSettingsPanel.h"
 #include "Dialwise/screens/ScreenPalette.h"
@@ -67,7 +68,7 @@ juce::Rectangle<int> QSDW_VuScr::singleCellBoundsFor (int w, int h, float aspect
 }
 
 //==============================================================================
-QSDW_VuScr::QSDW_VuScr (const QSDW_VuScreenContext& contextToUse, int sideToUse, int styleToUse, int variantToUse,
+QSDW_VuScr::QSDW_VuScr (const QSDW_MeterContext& contextToUse, int sideToUse, int styleToUse, int variantToUse,
                         int channelToUse, QSDW_VuScr* spanSource)
     : Dwis_ScreenInterface (14),
       context (contextToUse),

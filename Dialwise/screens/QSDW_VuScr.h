@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Dialwise/screens/Dwis_ScreenInterface.h"
-#include "Dialwise/screens/QSDW_VuScreenContext.h"
+#include "Dialwise/widgets/QSDW_MeterContext.h"
 #include "Dialwise/widgets/QSDW_ConvexButton.h"
 #include "Dialwise/widgets/QSDW_NeedleMeterFeed.h"
 #include "Dialwise/widgets/QSDW_NeedleMeters.h"
@@ -69,7 +69,7 @@ public:
         style: NA 346 (taken to 0..3); variant: 0..3 one cell, anything else all four; channel: which
         channel of a stereo source a single cell shows (the side of the view that shows the screen);
         spanSource: the screen whose data a VU span's second screen shows, or null. */
-    QSDW_VuScr (const QSDW_VuScreenContext& context, int side, int style, int variant, int channel,
+    QSDW_VuScr (const QSDW_MeterContext& context, int side, int style, int variant, int channel,
                 QSDW_VuScr* spanSource = nullptr);
     ~QSDW_VuScr() override;
 
@@ -160,7 +160,7 @@ private:
     void fadeResetButton (bool in);
     void layOutCells();
 
-    const QSDW_VuScreenContext context;
+    const QSDW_MeterContext context;
     Dwis_ParamsManager& paramsManager;
     Dwis_NodesManager& nodesManager;
 

@@ -16,7 +16,7 @@ constexpr float vuCellMainCorner = 5.0f;
 constexpr int vuCellBubbleGap = 5; // between the bubble, the label and the remove button
 } // namespace
 
-QSDW_VuScr::VU_CONTAINER::VU_CONTAINER (const QSDW_VuScreenContext& context, int nodeEntryIdToUse, int nameIdToUse,
+QSDW_VuScr::VU_CONTAINER::VU_CONTAINER (const QSDW_MeterContext& context, int nodeEntryIdToUse, int nameIdToUse,
                                         int colourIdToUse)
     : DragAndDropTarget_Meter (context.processor, context.animator, nodeEntryIdToUse, nameIdToUse, -1, colourIdToUse),
       sideSlotId (Dwis_NodesManager::isRightScreenEntryParam (nodeEntryIdToUse) ? 502 : 501)

@@ -12,7 +12,7 @@ class QSDW_VuScr::VU_CONTAINER final : public DragAndDropTarget_Meter
 {
 public:
     /** nodeEntryId: 428..435; nameId, colourId: the entry's name and colour ids. */
-    VU_CONTAINER (const QSDW_VuScreenContext& context, int nodeEntryId, int nameId, int colourId);
+    VU_CONTAINER (const QSDW_MeterContext& context, int nodeEntryId, int nameId, int colourId);
     ~VU_CONTAINER() override;
 
     /** Shows the meter (owned by the screen, which must keep it while the cell shows it) in place of

@@ -207,6 +207,17 @@ protected:
     /** A cleared ARGB image of the face size. */
     juce::Image makeFaceImage() const;
 
+    /** A face image with `draw (Graphics&)` drawn into it in face units. */
+    template <typename Draw>
+    juce::Image drawFaceImage (Draw&& draw) const
+    {
+        auto image = makeFaceImage();
+        juce::Graphics g (image);
+        g.addTransform (faceUnitsToImage());
+        draw (g);
+        return image;
+    }
+
     /** Maps the face drawings' units (two per component pixel, as every face is specified) onto the
         pixels of a face image. */
     juce::AffineTransform faceUnitsToImage() const noexcept;

@@ -43,7 +43,7 @@ void QSDW_ConvexButton::resized()
 
 void QSDW_ConvexButton::paintButton (juce::Graphics& g, bool over, bool down)
 {
-    g.setColour (juce::Colour (isToggleable() && getToggleState() ? 0xFF444444 : 0xBB111111));
+    g.setColour (juce::Colour (isLit() ? 0xFF444444 : 0xBB111111));
     g.fillPath (bodyPath);
     g.setColour (juce::Colour (0xFF555555));
     g.fillPath (rimPath);

@@ -21,6 +21,9 @@ public:
     /** Sets the name and, once the button has a size, rebuilds the caption from it. */
     void setName (const juce::String& newName) override;
 
+    /** Whether the body is drawn lit now: while toggleable and on. */
+    virtual bool isLit() const noexcept { return isToggleable() && getToggleState(); }
+
     void enablementChanged() override;
     void resized() override;
     void paintButton (juce::Graphics&, bool over, bool down) override;

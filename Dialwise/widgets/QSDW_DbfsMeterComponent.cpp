@@ -250,14 +250,7 @@ void QSDW_DbfsMeterComponent::renderFaces()
     if (! canRenderFaces() || takeCachedFaces (keys))
         return;
 
-    auto lit = makeFaceImage();
-
-    {
-        juce::Graphics g (lit);
-        g.addTransform (faceUnitsToImage());
-        drawLitFace (g);
-    }
-
+    const auto lit = drawFaceImage ([this] (juce::Graphics& g) { drawLitFace (g); });
     storeFaces (keys, lit, makeUnlitFrom (lit), makeMaskImage (maskPath));
 }
 

@@ -574,11 +574,7 @@ void QSDW_DorroughComponent::paint (juce::Graphics& g)
     const auto renderBackground = [this] (juce::Graphics& background) { drawStaticLayer (background); };
 
     // A frame's paint covers only the LEDs that changed: each is filled from the layer.
-    if (QSDW_LayerCache::clipLiesWithin (g, frameArea))
-        for (const auto& leds : frameArea)
-            layer.fill (g, getLocalBounds(), leds, renderBackground);
-    else
-        layer.draw (g, getLocalBounds(), renderBackground);
+    layer.paint (g, getLocalBounds(), frameArea, renderBackground);
 
     for (size_t z = 0; z < static_cast<size_t> (numZones); ++z)
     {

@@ -51,6 +51,23 @@ public:
         g.fillRect (part);
     }
 
+    /** Paints the layer as the paint asks: a frame's spans (`frameArea`) filled one by one when all
+        that is to be painted lies within them, else the whole layer. Returns whether it was a frame's. */
+    template <typename Render>
+    bool paint (juce::Graphics& g, juce::Rectangle<int> area, const juce::RectangleList<int>& frameArea, Render&& render)
+    {
+        if (! clipLiesWithin (g, frameArea))
+        {
+            draw (g, area, render);
+            return false;
+        }
+
+        for (const auto& span : frameArea)
+            fill (g, area, span, render);
+
+        return true;
+    }
+
     /** Whether every pixel the graphics may paint lies within the rectangles. */
     static bool clipLiesWithin (juce::Graphics& g, const juce::RectangleList<int>& rectangles)
     {

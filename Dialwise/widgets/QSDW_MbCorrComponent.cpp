@@ -130,13 +130,7 @@ void QSDW_MbCorrComponent<Variant>::paint (juce::Graphics& g)
     };
 
     // A frame's paint covers only the spans that moved: each is filled from the layer.
-    const auto inFrame = QSDW_LayerCache::clipLiesWithin (g, frameArea);
-
-    if (inFrame)
-        for (const auto& span : frameArea)
-            layer.fill (g, getLocalBounds(), span, renderBackground);
-    else
-        layer.draw (g, getLocalBounds(), renderBackground);
+    const auto inFrame = layer.paint (g, getLocalBounds(), frameArea, renderBackground);
 
     barPainter.paint (g, barBounds.data(), numBands, useStandardColours, ScreenPalette::amber, inFrame ? &frameArea : nullptr);
 

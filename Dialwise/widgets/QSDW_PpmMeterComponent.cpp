@@ -95,21 +95,8 @@ void QSDW_PpmMeterComponent::renderFaces()
     if (! canRenderFaces() || takeCachedFaces (keys))
         return;
 
-    auto overlay = makeFaceImage();
-    auto lit = makeFaceImage();
-
-    {
-        juce::Graphics g (lit);
-        g.addTransform (faceUnitsToImage());
-        drawLitFace (g);
-    }
-
-    {
-        juce::Graphics g (overlay);
-        g.addTransform (faceUnitsToImage());
-        drawFrame (g);
-    }
-
+    const auto lit = drawFaceImage ([this] (juce::Graphics& g) { drawLitFace (g); });
+    const auto overlay = drawFaceImage ([this] (juce::Graphics& g) { drawFrame (g); });
     storeFaces (keys, lit, makeUnlitFrom (lit), overlay);
 }
 

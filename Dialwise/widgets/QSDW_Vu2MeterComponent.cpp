@@ -123,29 +123,13 @@ void QSDW_Vu2MeterComponent::renderFaces()
     if (! canRenderFaces() || takeCachedFaces (keys))
         return;
 
-    auto lit = makeFaceImage();
-    auto unlit = makeFaceImage();
-    auto overlay = makeFaceImage();
-
+    const auto lit = drawFaceImage ([this] (juce::Graphics& g) { drawFace (g, FaceColours::lit()); });
+    const auto unlit = drawFaceImage ([this] (juce::Graphics& g)
     {
-        juce::Graphics g (lit);
-        g.addTransform (faceUnitsToImage());
-        drawFace (g, FaceColours::lit());
-    }
-
-    {
-        juce::Graphics g (unlit);
-        g.addTransform (faceUnitsToImage());
         drawFace (g, FaceColours::unlit());
         g.fillAll (juce::Colour (0x22000000));
-    }
-
-    {
-        juce::Graphics g (overlay);
-        g.addTransform (faceUnitsToImage());
-        drawGlass (g);
-    }
-
+    });
+    const auto overlay = drawFaceImage ([this] (juce::Graphics& g) { drawGlass (g); });
     storeFaces (keys, lit, unlit, overlay);
 }
 

@@ -477,19 +477,25 @@ void ShmSegmentAccess::clearNodeSlot (int slot) noexcept
     if (s == nullptr)
         return;
 
-    for (auto& entry : s->entries)
+    storeRelease (s->instanceId, 0u);
+    clearReleasedSlot (*s);
+}
+
+void ShmSegmentAccess::clearReleasedSlot (SegmentNodeSlot& s) noexcept
+{
+    // The id is already 0, so nobody finds the slot while it is cleared; it is free once inUse is.
+    for (auto& entry : s.entries)
         clearEntry (entry);
 
-    storeRelease (s->instanceId, 0u);
-    storeRelease (s->parentId, 0u);
-    zeroBytes (s->label);
-    storeRelaxed (s->colour, ShmLayout::defaultColour);
-    storeRelaxed (s->stereo, std::uint8_t { 0 });
+    storeRelease (s.parentId, 0u);
+    zeroBytes (s.label);
+    storeRelaxed (s.colour, ShmLayout::defaultColour);
+    storeRelaxed (s.stereo, std::uint8_t { 0 });
 
-    for (auto& record : s->records)
+    for (auto& record : s.records)
         clearRecord (record);
 
-    storeRelease (s->inUse, std::uint8_t { 0 });
+    storeRelease (s.inUse, std::uint8_t { 0 });
 }
 
 bool ShmSegmentAccess::releaseDeadSlot (int slot) noexcept
@@ -518,18 +524,7 @@ bool ShmSegmentAccess::releaseDeadSlot (int slot) noexcept
         return false;
     }
 
-    for (auto& entry : s->entries)
-        clearEntry (entry);
-
-    storeRelease (s->parentId, 0u);
-    zeroBytes (s->label);
-    storeRelaxed (s->colour, ShmLayout::defaultColour);
-    storeRelaxed (s->stereo, std::uint8_t { 0 });
-
-    for (auto& record : s->records)
-        clearRecord (record);
-
-    storeRelease (s->inUse, std::uint8_t { 0 });
+    clearReleasedSlot (*s);
     return true;
 }
 

@@ -258,6 +258,7 @@ private:
     void clearRecord (ShmResultRecord& record) noexcept;
     void clearBody (ShmRequestEntry& entry) noexcept;
     void fillClaimedSlot (SegmentNodeSlot& slot, std::uint32_t id, std::uint32_t parent) noexcept;
+    void clearReleasedSlot (SegmentNodeSlot& slot) noexcept;
 };
 
 } // namespace juce

@@ -127,7 +127,7 @@ struct VuGalleryScreens
     /** A visible screen of the side with the style of NA 346, as the screen view builds it. */
     std::unique_ptr<QSDW_VuScr> makeScreen (int side, int variant)
     {
-        auto screen = std::make_unique<QSDW_VuScr> (QSDW_VuScreenContext { processor, animator, frames }, side,
+        auto screen = std::make_unique<QSDW_VuScr> (QSDW_MeterContext { processor, processor.getDwisParamsManager(), animator, frames }, side,
                                                     static_cast<int> (params().getNaValue (346)), variant, side);
         screen->setVisible (true);
         return screen;

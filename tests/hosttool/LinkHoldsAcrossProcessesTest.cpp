@@ -191,7 +191,11 @@ TEST (LinkHoldsAcrossProcesses, AHubResetInOneOfTwoMainsLeavesBothReadingEveryNo
     // the closing flag up until both have let go (the first node to attach again takes it down).
     juce::QsSharedMemorySegment taker ("slot taker", qs::platform::systemSharedMemory(), otherMain.rig.clock);
     ASSERT_TRUE (taker.createOrOpen (segmentName.name));
-    const auto takerId = [] (int slot) { return 0xBEEF0000u + static_cast<std::uint32_t> (slot); };
+    // A claim takes the lowest free slot, which need not be the one just seen free (the other node
+    // may let go in between): every claim has an id of its own, and a slot counts as taken when any
+    // of them holds it.
+    std::uint32_t nextTakerId = 0xBEEF0000u;
+    const auto isTaker = [] (std::uint32_t id) { return (id & 0xFFFF0000u) == 0xBEEF0000u; };
 
     resetting.manager().resetHub();
     resetting.tick(); // phase 1: the closing flag
@@ -203,9 +207,9 @@ TEST (LinkHoldsAcrossProcesses, AHubResetInOneOfTwoMainsLeavesBothReadingEveryNo
         for (const auto slot : slots)
         {
             if (! segment.isInUse (slot))
-                taker.access().claimSlot (takerId (slot), 0);
+                taker.access().claimSlot (++nextTakerId, 0);
 
-            if (segment.instanceId (slot) == takerId (slot))
+            if (isTaker (segment.instanceId (slot)))
                 ++taken;
         }
 

@@ -142,4 +142,55 @@ TEST_F (SettingsPanelFrameTest, PaintsTheGradientTitleBarAndTitle)
     EXPECT_GT (qs::test::countPixelsDifferentFrom (image, juce::Colour (0xFF090909), 8, { 80, 60, 640, 40 }), 0);
 }
 
+TEST (SettingsPanelFrameGear, OpensOverItsScreenAtOnceAndAPressOutsideTheFrameHidesItAtOnce)
+{
+    struct GearScreen final : public juce::Component, public Dwis_ScreenInterface
+    {
+        GearScreen() : Dwis_ScreenInterface (2), panel ("Metro Settings", *this)
+        {
+            setBounds (0, 0, 800, 480);
+            addChildComponent (panel);
+            panel.setBounds (0, 0, 800, 480);
+            panel.setFrameArea ({ 170.0f, 10.0f, 460.0f, 460.0f });
+        }
+
+        juce::Component& getScreenComponent() override { return *this; }
+
+        QSDW_SettingsPanelFrame panel;
+    };
+
+    juce::Component parent;
+    GearScreen screen;
+    juce::Component sibling;
+    parent.addAndMakeVisible (screen);
+    parent.addAndMakeVisible (sibling);
+    auto& panel = screen.panel;
+    EXPECT_FALSE (panel.isSliding());
+
+    panel.openOverScreen();
+    EXPECT_TRUE (panel.isVisible());
+    EXPECT_TRUE (panel.isAlwaysOnTop());
+    EXPECT_EQ (parent.getChildComponent (parent.getNumChildComponents() - 1), &screen) << "the screen came to the front";
+
+    panel.slide (false);
+    EXPECT_TRUE (panel.isVisible()) << "a gear panel does not slide";
+    EXPECT_EQ (panel.getBounds(), juce::Rectangle<int> (0, 0, 800, 480));
+
+    for (const auto point : { juce::Point<float> (175.0f, 15.0f), juce::Point<float> (620.0f, 465.0f) })
+    {
+        panel.mouseDown (qs::test::makeMouseEvent (panel, point));
+        EXPECT_TRUE (panel.isVisible()) << point.toString();
+    }
+
+    screen.setInBottomBand (true);
+    panel.mouseDown (qs::test::makeMouseEvent (panel, { 100.0f, 470.0f }));
+    EXPECT_TRUE (panel.isVisible()) << "the pointer in the view's bottom band";
+    screen.setInBottomBand (false);
+
+    panel.mouseDown (qs::test::makeMouseEvent (panel, { 100.0f, 200.0f }));
+    EXPECT_FALSE (panel.isVisible());
+    EXPECT_FALSE (panel.isAlwaysOnTop());
+    EXPECT_EQ (panel.getBounds(), juce::Rectangle<int> (0, 0, 800, 480));
+}
+
 } // namespace

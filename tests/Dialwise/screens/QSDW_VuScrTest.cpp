@@ -483,7 +483,7 @@ TEST (VuScrNode, ANodeOnATestSegmentDrivesItsCellAsTheOwnInputDoes)
 
     qs::test::ManualFrameSource frames;
     Dwis_ScreenAnimator animator (frames, std::make_unique<qs::test::ManualDelayedCalls>());
-    QSDW_VuScr screen ({ *rig.main, animator, frames }, 1, 1, 4, 1);
+    QSDW_VuScr screen ({ *rig.main, rig.main->getDwisParamsManager(), animator, frames }, 1, 1, 4, 1);
     screen.setVisible (true);
     auto& meter = *screen.getMeter (3);
     ASSERT_EQ (screen.getFeed (3)->getSource(), QSDW_NeedleMeterFeed::Source::node);

@@ -25,7 +25,7 @@ struct VuScrX11Window final : public juce::Component
 {
     VuScrX11Window (MeterTargetRig& rig, Dwis_NodesListContext& context, int variant)
         : list (context),
-          screen (QSDW_VuScreenContext { rig.processor(), *rig.animator, rig.frames }, 0,
+          screen (QSDW_MeterContext { rig.processor(), rig.params(), *rig.animator, rig.frames }, 0,
                   static_cast<int> (rig.params().getNaValue (346)), variant, 0)
     {
         addAndMakeVisible (list);

@@ -26,7 +26,7 @@ struct VuScreenRig : ScreenRig
     VuScreenRig() { pipeline().prepare (sampleRate, PipelineDriver<Pipeline>::maxBlockSize, 2); }
 
     Pipeline& pipeline() { return processor.getVuPipeline(); }
-    QSDW_VuScreenContext context() { return { processor, *animator, frames }; }
+    QSDW_MeterContext context() { return { processor, processor.getDwisParamsManager(), *animator, frames }; }
     std::uint32_t ownId() { return processor.getNodesManager().getOwnInstanceId(); }
 
     /** A visible screen in the style NA 346 holds, as the screen view builds it. */
