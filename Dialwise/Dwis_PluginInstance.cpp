@@ -67,7 +67,8 @@ Dwis_PluginInstance::Dwis_PluginInstance (const Dwis_NodesServices& nodesService
     addListener (&paramsManager);
 
     // Each with its initial call, so that the reactions run once with the current values.
-    for (const auto id : { 510, 511, 80, 120, 369, 376, 370, 377, 288, 294, 346, 388, 389, 390, 493, 416, 418, 417, 419 })
+    // 387, the K-meter hold time, is shared by both screens and costs the engine nothing to follow.
+    for (const auto id : { 510, 511, 80, 120, 369, 376, 370, 377, 288, 294, 346, 388, 389, 390, 493, 416, 418, 417, 419, 387 })
         listenTo (id);
 
     // The first reactions (here and the clock processor's) derive saved values from the defaults,

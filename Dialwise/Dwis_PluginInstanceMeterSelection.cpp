@@ -383,6 +383,10 @@ void Dwis_PluginInstance::paramChanged (int id, juce::var value)
                 kmtr.setRequestedWeighting (static_cast<int> (value) == 1);
             break;
 
+        case 387:
+            kmtr.setRequestedHoldTime (juce::qs::dsp_meter::MResponse_KMTR<numChannels, numChannels>::holdSecondsOfChoice (juce::QsParamsManager::naValueAsInt (value)));
+            break;
+
         case 80: case 120:
         {
             const auto first = DwisNa::levelsEntryLeft + (id == 120 ? 8 : 0);

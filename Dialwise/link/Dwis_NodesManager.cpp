@@ -782,8 +782,14 @@ bool Dwis_NodesManager::settingChanged (int id, const juce::var& value)
 
     if (id == 387)
     {
+        // The holds of a node's K-meter are made here, by the side's updater, from the node's levels.
+        const auto holdSeconds = Shm_Updater_KMTR::Response::holdSecondsOfChoice (juce::QsParamsManager::naValueAsInt (value));
+
         for (int k = 0; k < 2; ++k)
         {
+            if (auto* kmtr = dynamic_cast<ShmPipeline_KMTR*> (getPipeline (398 + k)))
+                kmtr->getKindUpdater().setHoldTime (holdSeconds);
+
             applyKmeterScreenParam (id, kmeterSettings[static_cast<size_t> (k)], value);
             resendIfShown (k, { 3 }, 398 + k, 0x0002, -1);
         }
@@ -794,6 +800,12 @@ bool Dwis_NodesManager::settingChanged (int id, const juce::var& value)
     if (id >= 24 && id <= 35)
     {
         applyKmeterScreenParam (id, kmeterSettings[s], value);
+
+        // The side's display takes the scale too: its bars stop at the scale's full scale.
+        if (id == 24 || id == 30)
+            if (auto* kmtr = dynamic_cast<ShmPipeline_KMTR*> (getPipeline (398 + side)))
+                kmtr->getKindUpdater().setScale (juce::QsParamsManager::naValueAsInt (value));
+
         resendIfShown (side, { 3 }, 398 + side, 0x0002, -1);
         return true;
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "framework/metering/MEngine.h"
+#include "framework/metering/MEngine_KMTR.h"
 #include "framework/metering/MResponse_Correl_WMB.h"
 #include "framework/metering/MResponse_Dorr.h"
 #include "framework/metering/MResponse_FFT.h"
@@ -143,8 +144,49 @@ public:
     explicit Shm_Updater_KMTR (const ::qs::platform::EngineClock& clock = ::qs::platform::systemEngineClock())
         : Shm_Updater ({}, clock) {}
 
+    /** Message thread: the scale of the side (0 K-12, 1 K-14, 2 K-20; other values are refused). The
+        node measures on it, and the bars may rise up to its full scale (+K dB, capped 0.1 dB above),
+        from the reader thread's next step on. */
+    bool setScale (int scale) noexcept
+    {
+        const auto offset = juce::qs::dsp_meter::MEngine_KMTR<2, 2>::offsetOfScale (scale);
+
+        if (offset < 0.0f)
+            return false;
+
+        scaleOffset.store (offset, std::memory_order_release);
+        this->postRequests (settingsRequest);
+        return true;
+    }
+
+    /** Any thread: the offset (dB) of the scale last set. */
+    float getScaleOffset() const noexcept { return scaleOffset.load (std::memory_order_acquire); }
+
+    /** Message thread: how long (s) the maxima hold after their last rise, from the reader thread's
+        next step on; holds in progress are lengthened or shortened by the change. */
+    void setHoldTime (float seconds) noexcept
+    {
+        holdTime.store (seconds, std::memory_order_release);
+        this->postRequests (settingsRequest);
+    }
+
+    /** Any thread: the hold time (s) last set. */
+    float getHoldTime() const noexcept { return holdTime.load (std::memory_order_acquire); }
+
 protected:
     void decodePayload (const juce::ShmPayload& payload, Record& record) override { juce::ShmPayloadCodec::decode (payload, record); }
+
+    void applySettings() override
+    {
+        response.setOffset (getScaleOffset());
+
+        if (const auto seconds = getHoldTime(); seconds != response.getHoldTime())
+            response.setHoldTime (seconds);
+    }
+
+private:
+    std::atomic<float> scaleOffset { Response::defaultOffsetDb };
+    std::atomic<float> holdTime { Response::defaultHoldSeconds };
 };
 
 class Shm_Updater_Levels final : public Shm_Updater<juce::ShmPayloadCodec::Levels, juce::qs::dsp_meter::MResponse_LEVEL<2>>

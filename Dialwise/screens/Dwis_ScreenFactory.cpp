@@ -6,6 +6,8 @@
 #include "Dialwise/screens/QSDW_ClockScr.h"
 #include "Dialwise/screens/QSDW_CorrScrMB.h"
 #include "Dialwise/screens/QSDW_DorrScr.h"
+#include "Dialwise/screens/QSDW_KmtrScr.h"
+#include "Dialwise/screens/QSDW_LevelsScr.h"
 #include "Dialwise/screens/QSDW_LufsScr.h"
 #include "Dialwise/screens/QSDW_MetroScr.h"
 #include "Dialwise/screens/QSDW_PlaceholderScreens.h"
@@ -28,6 +30,8 @@ std::unique_ptr<Dwis_ScreenInterface> createScreen (int type, int side, const QS
         case 0: return std::make_unique<QSDW_IntroScr> (context.params, side);
         case 1: return std::make_unique<QSDW_ClockScr> (context, side);
         case 2: return std::make_unique<QSDW_MetroScr> (context, side);
+        case 3: return std::make_unique<QSDW_KmtrScr> (context, side);
+        case 4: return std::make_unique<QSDW_LevelsScr> (context, side);
         case 5: case 6: case 7: case 8: return std::make_unique<QSDW_LufsScr> (context.processor, context.animator, type, side);
         case 9: return std::make_unique<QSDW_RtaScr> (context, side);
         case 10: return std::make_unique<QSDW_CorrScrMB<0>> (context, side);

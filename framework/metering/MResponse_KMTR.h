@@ -33,6 +33,16 @@ public:
     static constexpr float defaultOffsetDb = 12.0f;
     static constexpr float defaultHoldSeconds = 2.0f;
 
+    /** A hold that does not end: at this size a float timer no longer counts down by a frame. */
+    static constexpr float unlimitedHoldSeconds = 3.0e7f;
+
+    /** The hold time (s) of a peak hold time choice: 0 short (2 s), 1 long (6 s), any other value
+        unlimited. */
+    static constexpr float holdSecondsOfChoice (int choice) noexcept
+    {
+        return choice == 0 ? defaultHoldSeconds : (choice == 1 ? 6.0f : unlimitedHoldSeconds);
+    }
+
     /** Worker: raises the bars (capped at full scale + 0.1 dB) and the maxima (restarting their holds). */
     void merge (const Data& newData, Data& acc) override
     {

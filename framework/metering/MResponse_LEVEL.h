@@ -120,6 +120,18 @@ public:
         stickyClip.fill (false);
     }
 
+    /** Owner of a standalone response (a display that lost its source): the values shown start
+        their holds now, the peaks for their second and the maxima until resetHolds; a clip shown
+        stays shown until resetHolds. */
+    void holdShownValues (const MData_LEVEL& shown) noexcept
+    {
+        peakHoldTimers.fill (0.0f);
+        maxHoldTimers.fill (0.0f);
+
+        for (size_t c = 0; c < 2; ++c)
+            stickyClip[c] = shown.clip[c] != 0;
+    }
+
 private:
     std::array<float, 2> peakHoldTimers { peakHoldSeconds, peakHoldSeconds }; // s since the last rise
     std::array<float, 2> maxHoldTimers { maxHoldSeconds, maxHoldSeconds };

@@ -77,7 +77,7 @@ public:
     /** The bounds the last frame computed; (0, 0, 0, 0) without an animation. */
     Rectangle<int> getCurrentBounds (Component* component) const;
 
-    /** Where this animator takes its frames and time from. */
+    /** Where this animator takes its frames and time from (live widgets beside it use the same). */
     QsAnimationFrameSource& getFrameSource() const noexcept { return frames; }
 
     /** The kind of an animator message by its prefix, tested in the order of `AnimatorMessageKind`. */

@@ -19,7 +19,7 @@ constexpr Mask measuredKinds[] { Kinds::kMeter, Kinds::levels, Kinds::loudness, 
                                  Kinds::correlation10, Kinds::correlation3, Kinds::vuNeedles, Kinds::dorrough };
 
 /** The ids the processor listens to from its construction on. */
-const std::set<int> alwaysListened { 510, 511, 80, 120, 369, 376, 370, 377, 288, 294, 346, 388, 389, 390, 493, 416, 418, 417, 419 };
+const std::set<int> alwaysListened { 510, 511, 80, 120, 369, 376, 370, 377, 288, 294, 346, 388, 389, 390, 493, 416, 418, 417, 419, 387 };
 
 /** The node entry of meter 0 of a kind on a side. */
 int firstEntryOf (Mask kind, int side)

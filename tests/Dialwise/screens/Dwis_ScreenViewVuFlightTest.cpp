@@ -565,7 +565,7 @@ TEST_F (SettingsTabTest, AReversalMidwayTakesAsLongAsTheSlideHadRun)
 
 TEST_F (SettingsTabTest, AScreenWithoutAPanelHasNoTab)
 {
-    view->setScreenType (3);
+    view->setScreenType (16); // a gear panel only
     EXPECT_FALSE (view->isSettingsTabAvailable());
     pointerAt (10, 240);
     EXPECT_FALSE (animator->isAnimating (&view->getSettingsTab()));
