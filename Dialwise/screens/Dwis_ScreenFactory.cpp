@@ -1,7 +1,6 @@
 #include "Dialwise/screens/Dwis_ScreenFactory.h"
 
 #include "Dialwise/Dwis_PluginInstance.h"
-#include "Dialwise/screens/Dwis_InterimScreen.h"
 #include "Dialwise/screens/Dwis_ScreenAnimator.h"
 #include "Dialwise/screens/QSDW_ClockScr.h"
 #include "Dialwise/screens/QSDW_CorrScrMB.h"
@@ -22,9 +21,6 @@ constexpr int vuStyleId = 346; // "VU CFG STYLE SCR LEFT": the one style both si
 
 std::unique_ptr<Dwis_ScreenInterface> createScreen (int type, int side, const QSDW_MeterContext& context)
 {
-    if (type < 0 || type > 17 || type == 13)
-        return {};
-
     switch (type)
     {
         case 0: return std::make_unique<QSDW_IntroScr> (context.params, side);
@@ -37,17 +33,10 @@ std::unique_ptr<Dwis_ScreenInterface> createScreen (int type, int side, const QS
         case 10: return std::make_unique<QSDW_CorrScrMB<0>> (context, side);
         case 11: return std::make_unique<QSDW_CorrScrMB<1>> (context, side);
         case 12: return std::make_unique<QSDW_CorrScrMB<2>> (context, side);
+        case 14: return std::make_unique<QSDW_VuScr> (context, 0, juce::QsParamsManager::naValueAsInt (context.params.getNaValue (vuStyleId)), 4, 0);
         case 15: return std::make_unique<QSDW_DorrScr> (context, side);
         case 16: return std::make_unique<QSDW_MsgScr> (context.params);
         case 17: return std::make_unique<QSDW_ServiceScr> (context.params);
-        default: break;
+        default: return {};
     }
-
-    if (type == 14)
-    {
-        const auto style = juce::QsParamsManager::naValueAsInt (context.params.getNaValue (vuStyleId));
-        return std::make_unique<QSDW_VuScr> (context, 0, style, 4, 0);
-    }
-
-    return std::make_unique<Dwis_InterimScreen> (type);
 }

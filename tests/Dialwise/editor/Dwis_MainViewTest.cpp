@@ -1,6 +1,5 @@
 #include "Dialwise/editor/Dwis_MainView.h"
 
-#include "Dialwise/screens/Dwis_InterimScreen.h"
 #include "tests/Dialwise/screens/ScreenViewTestRig.h"
 
 #include <gtest/gtest.h>
