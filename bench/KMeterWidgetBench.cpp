@@ -15,6 +15,8 @@
 #include "shared/kit/QsAnimationFrameSource.h"
 #include "shared/link/QsSharedMemorySegment.h"
 
+#include "bench/ScreenBenchSupport.h"
+
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -58,25 +60,6 @@ private:
     juce::uint32 now = 1000;
 };
 
-/** Remembers what the widget asks to have repainted (its parent's view of the repaints). */
-class KMeterBenchDirtyArea final : public juce::CachedComponentImage
-{
-public:
-    void paint (juce::Graphics&) override {}
-    bool invalidateAll() override { areas.add ({ 0, 0, 1 << 16, 1 << 16 }); return true; }
-    bool invalidate (const juce::Rectangle<int>& area) override { areas.add (area); return true; }
-    void releaseResources() override {}
-
-    juce::RectangleList<int> areas;
-};
-
-/** Delayed calls the bench never runs. */
-class KMeterBenchNoDelayedCalls final : public Dwis_DelayedCalls
-{
-public:
-    void callAfter (int, std::function<void()>) override {}
-};
-
 /** A main plug-in (on a segment of the bench's own) whose left K-meter shows its own input. */
 class KMeterBenchRig
 {
@@ -116,7 +99,7 @@ public:
         }
 
         widget = std::make_unique<QSDW_KMeterComponent> (*main, 0, frames);
-        holder.setCachedComponentImage (dirty = new KMeterBenchDirtyArea());
+        holder.setCachedComponentImage (dirty = new qs::bench::DirtyArea());
         holder.setBounds (0, 0, 766, 296);
         holder.addAndMakeVisible (*widget);
         widget->setBounds (0, 0, 766, 296);
@@ -155,13 +138,13 @@ public:
 
     const juce::ScopedJuceInitialiser_GUI juceInitialiser;
     const std::string segmentName;
-    KMeterBenchNoDelayedCalls calls;
+    qs::bench::NoDelayedCalls calls;
     std::unique_ptr<Dwis_PluginInstance> main;
     juce::AudioBuffer<float> noise;
     int position = 0;
     KMeterBenchFrames frames;
     juce::Component holder;
-    KMeterBenchDirtyArea* dirty = nullptr; // owned by the holder
+    qs::bench::DirtyArea* dirty = nullptr; // owned by the holder
     std::unique_ptr<QSDW_KMeterComponent> widget;
 };
 

@@ -19,6 +19,8 @@
 #include "shared/link/QsSharedMemorySegment.h"
 #include "tests/shared/kit/ManualFrameSource.h"
 
+#include "bench/ScreenBenchSupport.h"
+
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -35,25 +37,6 @@ constexpr double screensBenchSampleRate = 48000.0;
 constexpr int screensBenchSamplesPerFrame = 800;
 constexpr double screensBenchFramesPerSecond = 60.0;
 constexpr juce::uint32 screensBenchFrameMs = 17;
-
-/** Remembers what a component tree asks to have repainted. */
-class ScreensBenchDirtyArea final : public juce::CachedComponentImage
-{
-public:
-    void paint (juce::Graphics&) override {}
-    bool invalidateAll() override { areas.add ({ 0, 0, 1 << 16, 1 << 16 }); return true; }
-    bool invalidate (const juce::Rectangle<int>& area) override { areas.add (area); return true; }
-    void releaseResources() override {}
-
-    juce::RectangleList<int> areas;
-};
-
-/** Delayed calls the bench never runs. */
-class ScreensBenchNoDelayedCalls final : public Dwis_DelayedCalls
-{
-public:
-    void callAfter (int, std::function<void()>) override {}
-};
 
 /** A main plug-in (on a segment of the bench's own) whose own input plays ten seconds of pink noise
     into its K-meter and level pipelines, frame by frame. */
@@ -136,7 +119,7 @@ public:
 
     const juce::ScopedJuceInitialiser_GUI juceInitialiser;
     const std::string segmentName;
-    ScreensBenchNoDelayedCalls calls;
+    qs::bench::NoDelayedCalls calls;
     std::unique_ptr<Dwis_PluginInstance> main;
     juce::AudioBuffer<float> noise;
     int position = 0;
@@ -148,7 +131,7 @@ class ScreensBenchScreen
 public:
     explicit ScreensBenchScreen (int type)
     {
-        animator = std::make_unique<Dwis_ScreenAnimator> (frames, std::make_unique<ScreensBenchNoDelayedCalls>());
+        animator = std::make_unique<Dwis_ScreenAnimator> (frames, std::make_unique<qs::bench::NoDelayedCalls>());
         const auto context = QSDW_MeterContext::of (*processor.main, *animator);
         processor.routeEverythingToOwnInput();
 
@@ -167,7 +150,7 @@ public:
             screen = std::move (levels);
         }
 
-        holder.setCachedComponentImage (dirty = new ScreensBenchDirtyArea());
+        holder.setCachedComponentImage (dirty = new qs::bench::DirtyArea());
         holder.setBounds (0, 0, 800, 480);
         auto& component = screen->getScreenComponent();
         holder.addAndMakeVisible (component);
@@ -196,7 +179,7 @@ public:
     qs::test::ManualFrameSource frames;
     std::unique_ptr<Dwis_ScreenAnimator> animator;
     juce::Component holder;
-    ScreensBenchDirtyArea* dirty = nullptr; // owned by the holder
+    qs::bench::DirtyArea* dirty = nullptr; // owned by the holder
     std::unique_ptr<Dwis_ScreenInterface> screen;
 };
 
@@ -270,7 +253,7 @@ void BM_EditorWithBothScreensFrame (benchmark::State& state)
         for (int k = 0; k < QSDW_LevelsScr::numMeters; ++k)
             levels->getLevels().selectSource (k, true, true, true);
 
-    auto* dirty = new ScreensBenchDirtyArea();
+    auto* dirty = new qs::bench::DirtyArea();
     editor->setCachedComponentImage (dirty);
     editor->setVisible (true);
 

@@ -9,6 +9,8 @@
 #include "shared/link/QsSharedMemorySegment.h"
 #include "shared/link/ShmPayloadCodec.h"
 
+#include "bench/ScreenBenchSupport.h"
+
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -22,13 +24,6 @@ namespace
 constexpr int nodeReaderNumNodes = 64;
 constexpr double nodeReaderPassesPerSecond = 100.0;
 constexpr std::uint16_t nodeReaderEveryKind[] { 0x0002, 0x0004, 0x0010, 0x0020, 0x0040, 0x0080, 0x0100, 0x0200, 0x0400 };
-
-/** Delayed calls the bench never runs. */
-class NoDelayedCalls final : public Dwis_DelayedCalls
-{
-public:
-    void callAfter (int, std::function<void()>) override {}
-};
 
 /** 64 nodes in a segment of the bench's own, a main plug-in whose 38 node-entry parameters each take
     another node, and every one of its pipelines registered with its reader thread (run by hand). */
@@ -92,7 +87,7 @@ public:
     const std::string segmentName;
     juce::QsSharedMemorySegment nodes;
     std::array<int, nodeReaderNumNodes> slots {};
-    NoDelayedCalls calls;
+    qs::bench::NoDelayedCalls calls;
     std::unique_ptr<Dwis_PluginInstance> main;
 };
 
