@@ -29,19 +29,15 @@ QSDW_ScreenSettingsPanel::QSDW_ScreenSettingsPanel (Dwis_ScreenInterface& screen
 QSDW_ScreenSettingsPanel::QSDW_ScreenSettingsPanel (Dwis_ScreenInterface& screen, juce::QsParamsManager& params,
                                                     const juce::String& title, juce::QsVBlankComponentAnimator* slideAnimator,
                                                     GearLook look, int labelX)
-    : owner (screen), paramsManager (params), animator (slideAnimator), gearLook (look), panelTitle (title), rowLabelX (labelX),
+    : owner (screen), paramsManager (params), gearLook (look), panelTitle (title), rowLabelX (labelX),
       shield (screen)
 {
     setOpaque (false);
     shield.setAlwaysOnTop (true);
     addAndMakeVisible (shield);
 
-    if (animator != nullptr)
-    {
-        // The animator names the panel in its messages: an id of its own among all panels.
-        setComponentID ("ScreenPanel-" + juce::String::toHexString (static_cast<juce::pointer_sized_int> (reinterpret_cast<std::uintptr_t> (this))));
-        animator->addActionListener (&slideListener);
-    }
+    if (slideAnimator != nullptr)
+        slider = std::make_unique<QSDW_PanelSlide> (*this, *slideAnimator);
 }
 
 QSDW_ScreenSettingsPanel::~QSDW_ScreenSettingsPanel()
@@ -49,12 +45,7 @@ QSDW_ScreenSettingsPanel::~QSDW_ScreenSettingsPanel()
     for (const auto id : listenedIds)
         paramsManager.removeNaListener (this, id);
 
-    if (animator != nullptr)
-    {
-        animator->removeActionListener (&slideListener);
-        animator->cancelAnimation (this);
-    }
-
+    slider.reset();
     bindings.clear();
 }
 
@@ -121,42 +112,9 @@ void QSDW_ScreenSettingsPanel::paramChanged (int, juce::var)
 //==============================================================================
 void QSDW_ScreenSettingsPanel::slide (bool show)
 {
-    if (animator == nullptr)
-        return;
-
-    shown = show;
-    auto duration = slideMs;
-
-    // A reversal takes as long as the slide it reverses has run.
-    if (animator->isAnimating (this))
-    {
-        duration = animator->getElapsedMs (this);
-        animator->cancelAnimation (this);
-    }
-
-    const auto target = getBounds().withX (show ? 0 : -(getWidth() + 1));
-
-    if (duration > 0)
-    {
-        animator->animateComponent (this, target, 1.0f, duration, false, 0.0, 0.0, 0.0f, true);
-        return;
-    }
-
-    setBounds (target);
-    setVisible (show);
-}
-
-void QSDW_ScreenSettingsPanel::SlideListener::actionListenerCallback (const juce::String& message)
-{
-    if (! message.endsWith (": " + panel.getComponentID()))
-        return;
-
-    const auto kind = juce::QsVBlankComponentAnimator::getAnimatorMessageKind (message);
-
-    if (kind == juce::QsVBlankComponentAnimator::animStart && panel.shown)
-        panel.setVisible (true);
-    else if (kind == juce::QsVBlankComponentAnimator::animEnd && ! panel.shown)
-        panel.setVisible (false);
+    // These panels appear with the slide's first frame.
+    if (slider != nullptr)
+        slider->slide (show, false);
 }
 
 void QSDW_ScreenSettingsPanel::openOverScreen()

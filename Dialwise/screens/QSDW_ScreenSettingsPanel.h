@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Dialwise/screens/Dwis_ScreenInterface.h"
+#include "Dialwise/screens/QSDW_PanelSlide.h"
 #include "Dialwise/widgets/QSDW_NaBinding.h"
 #include "Dialwise/widgets/QSDW_SettingsSwitch.h"
 #include "framework/params/QsParamsManager.h"
@@ -48,7 +49,7 @@ public:
     };
 
     /** How long a whole slide takes, in ms. */
-    static constexpr int slideMs = 250;
+    static constexpr int slideMs = QSDW_PanelSlide::slideMs;
 
     /** A sliding panel, moved by the screen's animator. */
     QSDW_ScreenSettingsPanel (Dwis_ScreenInterface& owner, juce::QsParamsManager& params, const juce::String& title,
@@ -60,7 +61,7 @@ public:
 
     ~QSDW_ScreenSettingsPanel() override;
 
-    bool isSliding() const noexcept { return animator != nullptr; }
+    bool isSliding() const noexcept { return slider != nullptr; }
 
     //==============================================================================
     /** A row of the grid: the label and a control the caller owns (made a visible child here).
@@ -96,7 +97,7 @@ public:
     void slide (bool show);
 
     /** Sliding panels: true from the start of a slide in to the start of a slide out. */
-    bool isShownOrShowing() const noexcept { return shown; }
+    bool isShownOrShowing() const noexcept { return slider != nullptr && slider->isShownOrShowing(); }
 
     /** Gear panels: shows the panel and brings it and then its screen to the front. */
     void openOverScreen();
@@ -133,16 +134,6 @@ private:
         Dwis_ScreenInterface& owner;
     };
 
-    class SlideListener final : public juce::ActionListener
-    {
-    public:
-        explicit SlideListener (QSDW_ScreenSettingsPanel& p) : panel (p) {}
-        void actionListenerCallback (const juce::String& message) override;
-
-    private:
-        QSDW_ScreenSettingsPanel& panel;
-    };
-
     struct Row
     {
         juce::String label;
@@ -159,7 +150,6 @@ private:
 
     Dwis_ScreenInterface& owner;
     juce::QsParamsManager& paramsManager;
-    juce::QsVBlankComponentAnimator* const animator;
     const GearLook gearLook;
     juce::String panelTitle;
 
@@ -169,7 +159,6 @@ private:
     int contentGapBelowRows = 10;
     juce::Rectangle<float> contentArea, titleArea;
     juce::Path backgroundPath;
-    bool shown = false;
 
     std::vector<Row> rows;
     std::vector<std::unique_ptr<QSDW_SettingsSwitch>> ownedSwitches;
@@ -177,7 +166,7 @@ private:
     juce::Array<int> listenedIds;
 
     InputShield shield;
-    SlideListener slideListener { *this };
+    std::unique_ptr<QSDW_PanelSlide> slider; // null for a gear panel
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QSDW_ScreenSettingsPanel)
 };

@@ -7,26 +7,16 @@
 
 QSDW_SettingsPanelFrame::QSDW_SettingsPanelFrame (const juce::String& titleText, Dwis_ScreenInterface& screen,
                                                   juce::QsVBlankComponentAnimator& animatorToUse)
-    : owner (screen), animator (&animatorToUse), title (titleText)
+    : owner (screen), slider (std::make_unique<QSDW_PanelSlide> (*this, animatorToUse)), title (titleText)
 {
-    // The animator names the panel in its messages: an id of its own among all panels.
-    setComponentID ("SettingsPanel-" + juce::String::toHexString (static_cast<juce::pointer_sized_int> (reinterpret_cast<std::uintptr_t> (this))));
-    animator->addActionListener (this);
 }
 
 QSDW_SettingsPanelFrame::QSDW_SettingsPanelFrame (const juce::String& titleText, Dwis_ScreenInterface& screen)
-    : owner (screen), animator (nullptr), title (titleText)
+    : owner (screen), title (titleText)
 {
 }
 
-QSDW_SettingsPanelFrame::~QSDW_SettingsPanelFrame()
-{
-    if (animator != nullptr)
-    {
-        animator->removeActionListener (this);
-        animator->cancelAnimation (this);
-    }
-}
+QSDW_SettingsPanelFrame::~QSDW_SettingsPanelFrame() = default;
 
 void QSDW_SettingsPanelFrame::openOverScreen()
 {
@@ -47,43 +37,9 @@ void QSDW_SettingsPanelFrame::close()
 
 void QSDW_SettingsPanelFrame::slide (bool show)
 {
-    if (animator == nullptr)
-        return;
-
-    shown = show;
-    auto duration = slideMs;
-
-    if (animator->isAnimating (this))
-    {
-        duration = animator->getElapsedMs (this);
-        animator->cancelAnimation (this);
-    }
-
-    const auto target = getBounds().withX (show ? 0 : -(getWidth() + 1));
-
-    if (show)
-        setVisible (true);
-
-    if (duration > 0)
-        animator->animateComponent (this, target, 1.0f, duration, false, 0.0, 0.0, 0.0f, true);
-    else
-        setBounds (target);
-
-    if (! show && duration <= 0)
-        setVisible (false);
-}
-
-void QSDW_SettingsPanelFrame::actionListenerCallback (const juce::String& message)
-{
-    if (! message.endsWith (": " + getComponentID()))
-        return;
-
-    const auto kind = juce::QsVBlankComponentAnimator::getAnimatorMessageKind (message);
-
-    if (kind == juce::QsVBlankComponentAnimator::animStart && shown)
-        setVisible (true);
-    else if (kind == juce::QsVBlankComponentAnimator::animEnd && ! shown)
-        setVisible (false);
+    // These panels are on screen from the call on, before the slide's first frame.
+    if (slider != nullptr)
+        slider->slide (show, true);
 }
 
 void QSDW_SettingsPanelFrame::addRowLabel (const juce::String& text, int x, int y, int width)

@@ -1,10 +1,11 @@
 #pragma once
 
-#include "shared/kit/QsVBlankComponentAnimator.h"
+#include "Dialwise/screens/QSDW_PanelSlide.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
+#include <memory>
 
 class Dwis_ScreenInterface;
 
@@ -22,12 +23,11 @@ class Dwis_ScreenInterface;
     opens it and hides at once when it closes.
 
     Message thread only. */
-class QSDW_SettingsPanelFrame : public juce::Component,
-                                private juce::ActionListener
+class QSDW_SettingsPanelFrame : public juce::Component
 {
 public:
     /** How long a whole slide takes, in ms. */
-    static constexpr int slideMs = 250;
+    static constexpr int slideMs = QSDW_PanelSlide::slideMs;
 
     /** A sliding panel. owner: the screen the panel belongs to; animator: the one that slides it. */
     QSDW_SettingsPanelFrame (const juce::String& title, Dwis_ScreenInterface& owner, juce::QsVBlankComponentAnimator& animator);
@@ -37,7 +37,7 @@ public:
 
     ~QSDW_SettingsPanelFrame() override;
 
-    bool isSliding() const noexcept { return animator != nullptr; }
+    bool isSliding() const noexcept { return slider != nullptr; }
 
     /** Sliding panels: slides the panel to x = 0 (show) or x = -(width + 1). A slide that reverses a
         running one takes as long as the running one has run. */
@@ -49,7 +49,7 @@ public:
     /** Gear panels: hides the panel and lets it fall back among its siblings. */
     void close();
 
-    bool isShownOrShowing() const noexcept { return shown; }
+    bool isShownOrShowing() const noexcept { return slider != nullptr && slider->isShownOrShowing(); }
 
     /** The frame rectangle: presses inside keep the panel open. */
     void setFrameArea (juce::Rectangle<float> area) noexcept { frameArea = area; }
@@ -78,12 +78,9 @@ private:
         juce::Rectangle<int> area;
     };
 
-    void actionListenerCallback (const juce::String& message) override;
-
     Dwis_ScreenInterface& owner;
-    juce::QsVBlankComponentAnimator* const animator;
+    const std::unique_ptr<QSDW_PanelSlide> slider; // null for a gear panel
     const juce::String title;
-    bool shown = false;
     bool fillsWholePanel = false;
     float cornerSize = 10.0f;
     juce::Rectangle<float> frameArea, titleArea;
