@@ -4,6 +4,7 @@
 #include "Dialwise/hid/QsdwUnitBridgeWrapper.h"
 #include "shared/link/QsSharedMemorySegment.h"
 #include "shared/link/ShmPayloadCodec.h"
+#include "tests/Dialwise/QuietProcessor.h"
 #include "tests/Dialwise/hid/SimulatedHidUnit.h"
 #include "tests/support/ShmTestSupport.h"
 #include "tests/support/TestSupport.h"
@@ -37,7 +38,7 @@ TEST (HidLinkThreaded, TheHidThreadProbesAttachesAndAnswersAUnit)
     });
 
     {
-        Dwis_PluginInstance processor;
+        qs::test::QuietProcessor processor;
         auto& params = processor.getDwisParamsManager();
 
         // The unit reports whenever the message loop turns, as a real one does at its frame rate.
@@ -102,7 +103,7 @@ TEST (HidLinkThreaded, ANodeRoutedToTheKMeterReachesTheUnitThroughTheReaderAndHi
     });
 
     {
-        Dwis_PluginInstance processor;
+        qs::test::QuietProcessor processor;
         processor.getNodesManager().cancelDefaultRouting();
         processor.prepareToPlay (48000.0, 512);
         auto& params = processor.getDwisParamsManager();
