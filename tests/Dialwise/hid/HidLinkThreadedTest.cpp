@@ -103,7 +103,11 @@ TEST (HidLinkThreaded, ANodeRoutedToTheKMeterReachesTheUnitThroughTheReaderAndHi
     });
 
     {
-        qs::test::QuietProcessor processor;
+        // On real time, as a host runs it: the node's results reach the unit through the reader,
+        // the meter worker and the HID thread on the machine's clocks, and every check waits for
+        // its value rather than reading it at a moment. The default routing, the one delayed step
+        // that would rewrite what the test set, is cancelled.
+        Dwis_PluginInstance processor;
         processor.getNodesManager().cancelDefaultRouting();
         processor.prepareToPlay (48000.0, 512);
         auto& params = processor.getDwisParamsManager();
