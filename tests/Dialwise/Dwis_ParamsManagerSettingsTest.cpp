@@ -1,6 +1,7 @@
 #include "Dialwise/Dwis_PluginInstance.h"
 #include "framework/state/QsValueTreeReader.h"
 #include "tests/Dialwise/ProcessorTestHelpers.h"
+#include "tests/Dialwise/QuietProcessor.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -37,7 +38,7 @@ TEST (DialwiseSettings, TheFirstInstanceCreatesAnEmptyFileAndStartsFromDefaults)
 {
     ASSERT_FALSE (settingsFile().exists());
 
-    Dwis_PluginInstance processor;
+    qs::test::QuietProcessor processor;
 
     EXPECT_TRUE (fileContent().isEquivalentTo (juce::ValueTree ("Dialwise")));
     EXPECT_EQ (static_cast<double> (getNa (processor, 7)), 1.0);
@@ -47,7 +48,7 @@ TEST (DialwiseSettings, TheFirstInstanceCreatesAnEmptyFileAndStartsFromDefaults)
 TEST (DialwiseSettings, MachineWideValuesReachEveryLaterInstanceAndOthersNeverTouchTheFile)
 {
     {
-        Dwis_PluginInstance first;
+        qs::test::QuietProcessor first;
         setNa (first, 7, 1.5);
         setNa (first, 498, 0);
         setNa (first, 1, juce::var (juce::int64 (4242)));
@@ -65,7 +66,7 @@ TEST (DialwiseSettings, MachineWideValuesReachEveryLaterInstanceAndOthersNeverTo
         EXPECT_TRUE (fileContent().isEquivalentTo (content));
     }
 
-    Dwis_PluginInstance later;
+    qs::test::QuietProcessor later;
     EXPECT_EQ (static_cast<double> (getNa (later, 7)), 1.5);
     EXPECT_EQ (static_cast<int> (getNa (later, 498)), 0);
     EXPECT_EQ (static_cast<juce::int64> (getNa (later, 1)), 4242);
@@ -74,7 +75,7 @@ TEST (DialwiseSettings, MachineWideValuesReachEveryLaterInstanceAndOthersNeverTo
 
 TEST (DialwiseSettings, AnInstanceBuiltBeforeTheSaveRanKeepsTheOtherInstancesChange)
 {
-    Dwis_PluginInstance first;
+    qs::test::QuietProcessor first;
     setNa (first, 7, 1.5);
 
     // The save is still pending when the next instance reads the settings again.
@@ -82,7 +83,7 @@ TEST (DialwiseSettings, AnInstanceBuiltBeforeTheSaveRanKeepsTheOtherInstancesCha
     ASSERT_NE (settings, nullptr);
     ASSERT_TRUE (settings->isUpdatePending());
 
-    Dwis_PluginInstance second;
+    qs::test::QuietProcessor second;
     EXPECT_EQ (static_cast<double> (getNa (second, 7)), 1.5);
 
     ASSERT_TRUE (saved());
@@ -101,7 +102,7 @@ TEST (DialwiseSettings, AValueOfAnotherKindInTheFileGivesTheDefault)
     settingsFile().getParentDirectory().createDirectory();
     ASSERT_TRUE (settingsFile().replaceWithData (stream.getData(), stream.getDataSize()));
 
-    Dwis_PluginInstance processor;
+    qs::test::QuietProcessor processor;
     EXPECT_EQ (static_cast<double> (getNa (processor, 7)), 1.0);
     EXPECT_FALSE (static_cast<bool> (getNa (processor, 10)));
     EXPECT_EQ (static_cast<int> (getNa (processor, 498)), 0);

@@ -1,4 +1,5 @@
 #include "tests/Dialwise/ProcessorTestHelpers.h"
+#include "tests/Dialwise/QuietProcessor.h"
 #include "tests/framework/metering/TestSignals.h"
 #include "tests/support/AllocationCounter.h"
 #include "tests/support/TestSupport.h"
@@ -64,7 +65,7 @@ TEST (DialwiseAudio, ProcessBlockAllocatesNothingAndPassesTheAudioThrough)
 
     for (const auto& screens : { Screens { 5, 3 }, Screens { 9, 10 }, Screens { 13, 15 }, Screens { 4, 12 }, Screens { 11, 14 } })
     {
-        Dwis_PluginInstance processor;
+        qs::test::QuietProcessor processor;
         SwitchedPlayHead playHead;
         processor.setPlayHead (&playHead);
         showOwn (processor, 0, screens.left);
@@ -116,7 +117,7 @@ TEST (DialwiseAudio, ProcessBlockAllocatesNothingAndPassesTheAudioThrough)
 
 TEST (DialwiseAudio, PrepareSizesThePipelinesForTheLayoutAndTellsTheScreens)
 {
-    Dwis_PluginInstance processor;
+    qs::test::QuietProcessor processor;
 
     // The correlation screens' band counts and smoothing were set before any prepare.
     for (const auto& [kind, bands] : { std::pair { Kinds::correlation30, 30 }, std::pair { Kinds::correlation10, 10 },
@@ -158,7 +159,7 @@ TEST (DialwiseAudio, PrepareSizesThePipelinesForTheLayoutAndTellsTheScreens)
 
 TEST (DialwiseAudio, TheHostsTrackNameBecomesTheLabel)
 {
-    Dwis_PluginInstance processor;
+    qs::test::QuietProcessor processor;
     EXPECT_EQ (processor.getInstanceLabel(), "Dialwise");
     EXPECT_EQ (processor.getInstanceColour(), 0u);
     EXPECT_FALSE (processor.isHostLabelFlagSet());
@@ -184,7 +185,7 @@ TEST (DialwiseOwnInputThreaded, TheKMeterMeasuresTheProcessorsOwnInput)
     constexpr int blockSize = 512;
     constexpr double amplitude = 0.5; // -6.02 dBFS
 
-    Dwis_PluginInstance processor;
+    qs::test::QuietProcessor processor;
     processor.prepareToPlay (sampleRate, blockSize);
 
     setNa (processor, 398, qs::test::ownEntry (processor));
@@ -237,7 +238,7 @@ TEST (DialwiseOwnInputThreaded, TheKMeterMeasuresTheProcessorsOwnInput)
 
 TEST (DialwiseOwnInputThreaded, AnEntryThatPointsElsewhereLeavesTheKMeterIdle)
 {
-    Dwis_PluginInstance processor;
+    qs::test::QuietProcessor processor;
     processor.prepareToPlay (48000.0, 256);
 
     setNa (processor, 398, qs::test::foreignEntry (processor));
@@ -290,7 +291,7 @@ MeasuredProgramme measureProgramme (bool offline)
         programme.setSample (1, i, gain * noise[static_cast<size_t> ((i + 4801) % length)]);
     }
 
-    Dwis_PluginInstance processor;
+    qs::test::QuietProcessor processor;
     processor.setNonRealtime (offline);
     processor.prepareToPlay (rate, blockSize);
     showOwn (processor, 0, 5);

@@ -1,4 +1,5 @@
 #include "Dialwise/Dwis_PluginInstance.h"
+#include "tests/Dialwise/QuietProcessor.h"
 #include "tests/framework/params/TestParamsManager.h"
 #include "tests/support/TestSupport.h"
 
@@ -64,7 +65,7 @@ void deliverAll (Dwis_PluginInstance& processor)
 
 TEST (DialwiseCommands, ResetPresetTurnsEngageOnInAGestureAndResetsTheSelectedPreset)
 {
-    Dwis_PluginInstance processor;
+    qs::test::QuietProcessor processor;
     auto& manager = processor.getDwisParamsManager();
     manager.setAutomatableValue (nullptr, Dwis_ParamsManager::engageIndex, 0.0f);
     manager.setNaParam (nullptr, 9, juce::var ("Mine"));
@@ -87,7 +88,7 @@ TEST (DialwiseCommands, ResetPresetTurnsEngageOnInAGestureAndResetsTheSelectedPr
 
 TEST (DialwiseCommands, CopyFillsTheClipboardThatPasteAndPasteToAllApply)
 {
-    Dwis_PluginInstance processor;
+    qs::test::QuietProcessor processor;
     auto& manager = processor.getDwisParamsManager();
     const auto command = [&processor] (const char* id)
     {
@@ -132,7 +133,7 @@ TEST (DialwiseCommands, CopyFillsTheClipboardThatPasteAndPasteToAllApply)
 
 TEST (DialwiseCommands, DeviceSelectorRequestWaitsForAnEditorAndOnlyTheLastOneIsKept)
 {
-    Dwis_PluginInstance processor;
+    qs::test::QuietProcessor processor;
     int deletions = 0;
 
     post (processor, std::make_unique<TaggedCommand> ("showDeviceSelector", 1, deletions));
@@ -170,7 +171,7 @@ TEST (DialwiseCommands, CommandsNobodyHandlesAreDeleted)
 {
     int deletions = 0;
     {
-        Dwis_PluginInstance processor;
+        qs::test::QuietProcessor processor;
         post (processor, std::make_unique<TaggedCommand> ("noSuchCommand", 1, deletions));
         post (processor, std::make_unique<TaggedCommand> ("Set version to initial", 2, deletions));
         deliverAll (processor);
@@ -186,7 +187,7 @@ TEST (DialwiseCommands, CommandsNobodyHandlesAreDeleted)
 
 TEST (DialwiseProcessor, MembersFollowTheirParameters)
 {
-    Dwis_PluginInstance processor;
+    qs::test::QuietProcessor processor;
     auto& manager = processor.getDwisParamsManager();
 
     // The clock processor set up the alarm while the processor was built (the default is false).

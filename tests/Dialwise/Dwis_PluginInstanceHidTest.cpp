@@ -1,5 +1,6 @@
 #include "Dialwise/Dwis_PluginInstance.h"
 #include "Dialwise/hid/HidManagerHolder.h"
+#include "tests/Dialwise/QuietProcessor.h"
 #include "tests/Dialwise/hid/FakeHidLink.h"
 #include "tests/support/TestSupport.h"
 
@@ -89,7 +90,7 @@ qs::test::FakeHidManager& mutableManager (const qs::test::FakeHidManager* m)
 TEST_F (DialwiseHid, TheOneFreeUnitIsAttachedAndItsSerialRemembered)
 {
     units = { FakeUnit { 1234 } };
-    Dwis_PluginInstance processor;
+    qs::test::QuietProcessor processor;
     ASSERT_NE (manager, nullptr);
 
     processor.timerCallback (Dwis_PluginInstance::hidTimer);
@@ -105,7 +106,7 @@ TEST_F (DialwiseHid, TheOneFreeUnitIsAttachedAndItsSerialRemembered)
 TEST_F (DialwiseHid, SeveralFreeUnitsAskForTheDeviceSelectorEverySecond)
 {
     units = { FakeUnit { 11 }, FakeUnit { 22 } };
-    Dwis_PluginInstance processor;
+    qs::test::QuietProcessor processor;
 
     // Without an editor the request waits for one.
     processor.timerCallback (Dwis_PluginInstance::hidTimer);
@@ -141,7 +142,7 @@ TEST_F (DialwiseHid, SeveralFreeUnitsAskForTheDeviceSelectorEverySecond)
 TEST_F (DialwiseHid, ARememberedSerialAttachesOnlyThatUnitAndNeverAsks)
 {
     units = { FakeUnit { 11 }, FakeUnit { 22 } };
-    Dwis_PluginInstance processor;
+    qs::test::QuietProcessor processor;
     processor.getDwisParamsManager().setNaParam (nullptr, DwisNa::connectedDeviceSerial, juce::var (juce::int64 { 33 }));
 
     processor.timerCallback (Dwis_PluginInstance::hidTimer);
@@ -162,7 +163,7 @@ TEST_F (DialwiseHid, ARememberedSerialAttachesOnlyThatUnitAndNeverAsks)
 TEST_F (DialwiseHid, NothingIsTriedWhileNoUnitIsWantedOrOneIsConnected)
 {
     units = { FakeUnit { 1234 } };
-    Dwis_PluginInstance processor;
+    qs::test::QuietProcessor processor;
     auto& params = processor.getDwisParamsManager();
 
     params.setNaParam (nullptr, DwisNa::shouldBeConnected, false);
@@ -186,7 +187,7 @@ TEST_F (DialwiseHid, NothingIsTriedWhileNoUnitIsWantedOrOneIsConnected)
 TEST_F (DialwiseHid, ReleasingGivesTheUnitBackAndTheAttemptsGoOn)
 {
     units = { FakeUnit { 1234 } };
-    Dwis_PluginInstance processor;
+    qs::test::QuietProcessor processor;
     processor.timerCallback (Dwis_PluginInstance::hidTimer);
     ASSERT_NE (processor.getBridgeWrapper(), nullptr);
 
@@ -208,7 +209,7 @@ TEST_F (DialwiseHid, ReleasingGivesTheUnitBackAndTheAttemptsGoOn)
 TEST_F (DialwiseHid, AReplacedWrapperIsDetachedBeforeItIsDeleted)
 {
     units = { FakeUnit { 1 } };
-    Dwis_PluginInstance processor;
+    qs::test::QuietProcessor processor;
     processor.timerCallback (Dwis_PluginInstance::hidTimer);
     ASSERT_NE (processor.getBridgeWrapper(), nullptr);
 
@@ -227,7 +228,7 @@ TEST_F (DialwiseHid, AReplacedWrapperIsDetachedBeforeItIsDeleted)
 TEST_F (DialwiseHid, ALoadedStatePausesTheBlocksAndRefreshesEverything)
 {
     units = { FakeUnit { 7 } };
-    Dwis_PluginInstance processor;
+    qs::test::QuietProcessor processor;
 
     juce::MemoryBlock state;
     processor.getStateInformation (state);
@@ -249,7 +250,7 @@ TEST_F (DialwiseHid, ALoadedStatePausesTheBlocksAndRefreshesEverything)
 TEST_F (DialwiseHid, CommandsAndPresetsThatChangeTheStatePauseTheBlocksAndRefreshEverything)
 {
     units = { FakeUnit { 7 } };
-    Dwis_PluginInstance processor;
+    qs::test::QuietProcessor processor;
     processor.timerCallback (Dwis_PluginInstance::hidTimer);
     ASSERT_NE (processor.getBridgeWrapper(), nullptr);
 
@@ -279,12 +280,12 @@ TEST_F (DialwiseHid, TheLastProcessorReleasesItsUnitAndDeletesTheManager)
 {
     units = { FakeUnit { 5 }, FakeUnit { 6 } };
     {
-        Dwis_PluginInstance first;
+        qs::test::QuietProcessor first;
         first.getDwisParamsManager().setNaParam (nullptr, DwisNa::connectedDeviceSerial, juce::var (juce::int64 { 5 }));
         first.timerCallback (Dwis_PluginInstance::hidTimer);
 
         {
-            Dwis_PluginInstance second;
+            qs::test::QuietProcessor second;
             second.getDwisParamsManager().setNaParam (nullptr, DwisNa::connectedDeviceSerial, juce::var (juce::int64 { 6 }));
             second.timerCallback (Dwis_PluginInstance::hidTimer);
             EXPECT_EQ (HidManagerHolder::getProcessorCount(), 2);
@@ -302,7 +303,7 @@ TEST_F (DialwiseHid, TheLastProcessorReleasesItsUnitAndDeletesTheManager)
 
 TEST (DialwiseHidSeam, WithoutAManagerTheProcessorRetriesEverySecond)
 {
-    Dwis_PluginInstance processor;
+    qs::test::QuietProcessor processor;
 
     processor.timerCallback (Dwis_PluginInstance::hidTimer);
 

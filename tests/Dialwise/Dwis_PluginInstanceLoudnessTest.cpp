@@ -1,4 +1,5 @@
 #include "tests/Dialwise/ProcessorTestHelpers.h"
+#include "tests/Dialwise/QuietProcessor.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -56,7 +57,7 @@ protected:
     }
 
     static constexpr int blockSize = 128;
-    Dwis_PluginInstance processor;
+    qs::test::QuietProcessor processor;
     qs::test::FakePlayHead playHead;
     juce::AudioBuffer<float> buffer { 2, blockSize };
     juce::MidiBuffer midi;
@@ -177,7 +178,7 @@ TEST_F (DialwiseTransport, WithoutAnEntryAutoPlayOrAPositionTheHostIsNotFollowed
 //==============================================================================
 TEST (DialwiseLoudness, TheEntryFlagHoldsWhileEitherEntryOfTheScreenIsAssigned)
 {
-    Dwis_PluginInstance processor;
+    qs::test::QuietProcessor processor;
     EXPECT_FALSE (processor.hasLufsEntry (0));
 
     setNa (processor, lufsEntryA, qs::test::foreignEntry (processor));
@@ -202,7 +203,7 @@ TEST (DialwiseLoudness, TheEntryFlagHoldsWhileEitherEntryOfTheScreenIsAssigned)
 
 TEST (DialwiseLoudness, PlayStatesReachTheOwnEngineOnly)
 {
-    Dwis_PluginInstance processor;
+    qs::test::QuietProcessor processor;
     auto& engine = processor.getLufsPipeline().engine();
 
     setNa (processor, lufsEntryA, qs::test::foreignEntry (processor));
@@ -228,7 +229,7 @@ TEST (DialwiseLoudness, PlayStatesReachTheOwnEngineOnly)
 
 TEST (DialwiseLoudness, ATimerChangeThatStopsTheEngineStopsTheScreenToo)
 {
-    Dwis_PluginInstance processor;
+    qs::test::QuietProcessor processor;
     auto& engine = processor.getLufsPipeline().engine();
 
     // The left screen shows this instance's loudness.
@@ -264,7 +265,7 @@ TEST (DialwiseLoudness, ATimerChangeThatStopsTheEngineStopsTheScreenToo)
 
 TEST (DialwiseLoudness, ATimerChangeOnANodesScreenLeavesThePlayStateAlone)
 {
-    Dwis_PluginInstance processor;
+    qs::test::QuietProcessor processor;
     qs::test::showScreenType (processor, 0, 5);
     setNa (processor, lufsEntryA, qs::test::ownEntry (processor));
     processor.setScreenMeterSource (Kinds::loudness, 0, 0, false);
@@ -293,7 +294,7 @@ TEST (DialwiseTransportThreaded, AutoPlayStaysOnWhileTheHostStartsAndStopsOnItsA
         bool playing = false; // audio thread
     };
 
-    Dwis_PluginInstance processor;
+    qs::test::QuietProcessor processor;
     Transport transport;
     processor.setPlayHead (&transport);
     processor.prepareToPlay (48000.0, 32);

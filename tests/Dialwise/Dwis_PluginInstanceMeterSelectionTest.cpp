@@ -1,4 +1,5 @@
 #include "tests/Dialwise/ProcessorTestHelpers.h"
+#include "tests/Dialwise/QuietProcessor.h"
 #include "tests/Dialwise/link/NodesManagerTestRig.h"
 #include "tests/support/TestSupport.h"
 
@@ -98,7 +99,7 @@ TEST_P (LocalMeterSelection, APipelineRunsOnlyWhileItsScreenShowsAnOwnEntry)
     const auto measured = kind != Kinds::clock;
     const Mask expected = own && measured ? kind : 0;
 
-    Dwis_PluginInstance processor;
+    qs::test::QuietProcessor processor;
     show (processor, side, type, own);
 
     EXPECT_EQ (processor.getScreenMeterMask (0), expected);
@@ -132,7 +133,7 @@ INSTANTIATE_TEST_SUITE_P (ScreenTypes, LocalMeterSelection,
 
 TEST (LocalMeterSelection, AnOwnEntryOnAScreenOfAnotherTypeRunsNothingUntilTheTypeChanges)
 {
-    Dwis_PluginInstance processor;
+    qs::test::QuietProcessor processor;
     show (processor, 0, 4, true); // levels
     ASSERT_EQ (processor.getRegisteredKinds(), Kinds::levels);
 
@@ -149,7 +150,7 @@ TEST (LocalMeterSelection, AnOwnEntryOnAScreenOfAnotherTypeRunsNothingUntilTheTy
 
 TEST (LocalMeterSelection, KMeterLeftAndLevelsRightGiveBothMasksBothKinds)
 {
-    Dwis_PluginInstance processor;
+    qs::test::QuietProcessor processor;
     show (processor, 0, 3, true);
     show (processor, 1, 4, true);
 
@@ -160,7 +161,7 @@ TEST (LocalMeterSelection, KMeterLeftAndLevelsRightGiveBothMasksBothKinds)
 
 TEST (LocalMeterSelection, AKindWantedAgainAfterBothScreensLetItGoIsRegisteredAgain)
 {
-    Dwis_PluginInstance processor;
+    qs::test::QuietProcessor processor;
     show (processor, 0, 3, true);
     show (processor, 1, 3, true);
 
@@ -182,7 +183,7 @@ TEST (LocalMeterSelection, AKindWantedAgainAfterBothScreensLetItGoIsRegisteredAg
 
 TEST (LocalMeterSelection, EveryOwnLevelChannelOfAScreenKeepsItsResetTrigger)
 {
-    Dwis_PluginInstance processor;
+    qs::test::QuietProcessor processor;
     show (processor, 0, 4, true, 1);
     show (processor, 0, 4, true, 3);
 
@@ -226,7 +227,7 @@ TEST (LocalMeterSelection, EveryOwnLevelChannelOfAScreenKeepsItsResetTrigger)
 
 TEST (LocalMeterSelection, LoudnessKeepsRunningWhileEitherEntryOfTheScreenIsOwn)
 {
-    Dwis_PluginInstance processor;
+    qs::test::QuietProcessor processor;
     show (processor, 0, 5, true);                       // entry A
     setNa (processor, 417, qs::test::ownEntry (processor)); // entry B
     processor.setScreenMeterSource (Kinds::loudness, 0, 0, false);
@@ -251,7 +252,7 @@ TEST (LocalMeterSelection, BothScreensWantingOneKindFeedItsCaptureOncePerBlock)
     for (const auto& c : { Case { 13, 14, Kinds::vuNeedles }, Case { 3, 4, Kinds::kMeter | Kinds::levels },
                            Case { 10, 10, Kinds::correlation30 }, Case { 5, 7, Kinds::loudness } })
     {
-        Dwis_PluginInstance processor;
+        qs::test::QuietProcessor processor;
         show (processor, 0, c.left, true);
         show (processor, 1, c.right, true);
 
@@ -289,7 +290,7 @@ TEST (LocalMeterSelection, TheSpectrumFallFollowsTheLowestMarkOfAnOwnScreensScal
     for (const auto& c : { Case { 9, 0xA0, true, 32.0f }, Case { 9, 0xD0, true, 16.0f }, Case { 12, 0xE8, true, 8.0f },
                            Case { 8, 0xA0, true, 5.0f }, Case { 9, 0xA0, false, 5.0f } })
     {
-        Dwis_PluginInstance processor;
+        qs::test::QuietProcessor processor;
         auto& response = processor.getFftPipeline().engine().getSpectrumResponse();
         response.setFallRate (5.0f);
         setNa (processor, 420, c.own ? qs::test::ownEntry (processor) : qs::test::foreignEntry (processor));
@@ -309,7 +310,7 @@ TEST (LocalMeterSelection, TheSpectrumFallFollowsTheLowestMarkOfAnOwnScreensScal
 
 TEST (LocalMeterSelection, OwnEntryIsReadFromTheNodeEntryParameters)
 {
-    Dwis_PluginInstance processor;
+    qs::test::QuietProcessor processor;
     EXPECT_NE (processor.getOwnInstanceId(), 0u);
 
     setNa (processor, 398, qs::test::ownEntry (processor));
@@ -326,7 +327,7 @@ TEST (LocalMeterSelection, OwnEntryIsReadFromTheNodeEntryParameters)
     EXPECT_FALSE (processor.isOwnNodeEntry (438));
 
     // Two processors do not share an id.
-    Dwis_PluginInstance other;
+    qs::test::QuietProcessor other;
     EXPECT_NE (other.getOwnInstanceId(), processor.getOwnInstanceId());
 }
 

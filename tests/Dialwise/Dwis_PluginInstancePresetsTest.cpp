@@ -1,6 +1,7 @@
 #include "Dialwise/Dwis_PluginInstance.h"
 #include "platform/UserFolders.h"
 #include "tests/Dialwise/ProcessorTestHelpers.h"
+#include "tests/Dialwise/QuietProcessor.h"
 #include "tests/support/FifoTrap.h"
 #include "tests/support/TestSupport.h"
 
@@ -78,7 +79,7 @@ protected:
 
     const juce::File folder = Dwis_PluginInstance::getPresetsFolder();
     User user;
-    Dwis_PluginInstance processor;
+    qs::test::QuietProcessor processor;
 };
 
 /** The files' paths below `folder`, joined for readable failures. */
@@ -167,7 +168,7 @@ TEST_F (Presets, APresetTheChooserDidNotWarnAboutIsReplacedOnlyWhenTheUserAgrees
 TEST_F (Presets, LoadingAppliesAStateAndIgnoresWhatIsNoState)
 {
     {
-        Dwis_PluginInstance other;
+        qs::test::QuietProcessor other;
         setNa (other, 18, 66);
         setNa (other, 9, "Warm");
         other.setPresetDialogs (user.dialogs());
@@ -225,7 +226,7 @@ TEST_F (Presets, OnlyRegularFilesAreRead)
 
     // A link to a preset is read like the preset.
     {
-        Dwis_PluginInstance other;
+        qs::test::QuietProcessor other;
         setNa (other, 18, 64);
         other.setPresetDialogs (user.dialogs());
         other.savePresetFile (folder.getChildFile ("real.qsrp"));

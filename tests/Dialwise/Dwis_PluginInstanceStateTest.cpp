@@ -1,6 +1,7 @@
 #include "Dialwise/Dwis_PluginInstance.h"
 #include "shared/link/QsSharedMemorySegment.h"
 #include "tests/Dialwise/ProcessorTestHelpers.h"
+#include "tests/Dialwise/QuietProcessor.h"
 #include "tests/support/ShmTestSupport.h"
 #include "tests/support/TestSupport.h"
 
@@ -128,7 +129,7 @@ TEST (DialwiseState, AStateSavedRightAfterTheHostSetsEngageCarriesTheNewValue)
 {
     for (const auto hostValue : { 0.0f, 1.0f })
     {
-        Dwis_PluginInstance first;
+        qs::test::QuietProcessor first;
         first.getParameters()[0]->setValue (1.0f - hostValue);
         ASSERT_TRUE (qs::test::pumpMessagesUntil ([&]
         {
@@ -140,7 +141,7 @@ TEST (DialwiseState, AStateSavedRightAfterTheHostSetsEngageCarriesTheNewValue)
         juce::MemoryBlock state;
         first.getStateInformation (state);
 
-        Dwis_PluginInstance second;
+        qs::test::QuietProcessor second;
         second.setStateInformation (state.getData(), static_cast<int> (state.getSize()));
         qs::test::pumpPendingMessages();
 
@@ -151,7 +152,7 @@ TEST (DialwiseState, AStateSavedRightAfterTheHostSetsEngageCarriesTheNewValue)
 
 TEST (DialwiseState, ADefaultStateHoldsIdentitySnapshotsAndEveryPersistedIdInOrder)
 {
-    Dwis_PluginInstance processor;
+    qs::test::QuietProcessor processor;
     processor.setInstanceColour (0x00123456);
     const auto state = stateOf (processor);
 
@@ -205,7 +206,7 @@ TEST (DialwiseState, ADefaultStateHoldsIdentitySnapshotsAndEveryPersistedIdInOrd
 
 TEST (DialwiseState, EveryPersistedValueTheSnapshotsAndTheIdentityComeBackInAFreshProcessor)
 {
-    auto firstProcessor = std::make_unique<Dwis_PluginInstance>();
+    auto firstProcessor = std::make_unique<qs::test::QuietProcessor>();
     auto& first = *firstProcessor;
 
     // A state with every plain persisted id changed, the screen ids consistent with each other,
@@ -258,7 +259,7 @@ TEST (DialwiseState, EveryPersistedValueTheSnapshotsAndTheIdentityComeBackInAFre
     const auto firstId = first.getOwnInstanceId();
     firstProcessor.reset();
 
-    Dwis_PluginInstance second;
+    qs::test::QuietProcessor second;
     ASSERT_NE (second.getOwnInstanceId(), firstId);
     ASSERT_TRUE (load (second, savedBytes.getData(), savedBytes.getSize()));
 
@@ -287,7 +288,7 @@ TEST (DialwiseState, AStateOfTheEarlierBuildStillLoads)
     juce::MemoryBlock bytes;
     ASSERT_TRUE (sample.loadFileAsData (bytes));
 
-    Dwis_PluginInstance processor;
+    qs::test::QuietProcessor processor;
     const auto id = processor.getOwnInstanceId();
     setNa (processor, 18, 77);
 
@@ -306,7 +307,7 @@ TEST (DialwiseState, AStateOfTheEarlierBuildStillLoads)
 
 TEST (DialwiseState, LoadingFollowsTheRulesOfEachKindOfValue)
 {
-    Dwis_PluginInstance processor;
+    qs::test::QuietProcessor processor;
     auto& manager = processor.getDwisParamsManager();
     auto state = stateOf (processor);
 
@@ -372,7 +373,7 @@ TEST (DialwiseState, LoadingFollowsTheRulesOfEachKindOfValue)
 
 TEST (DialwiseState, TheLoadAppliesSlotZeroAsOneUndoStepOnlyAfterHalfASecond)
 {
-    Dwis_PluginInstance processor;
+    qs::test::QuietProcessor processor;
     auto& manager = processor.getDwisParamsManager();
     juce::uint32 now = 5000;
     manager.getUndoManager().setClock ([&now] { return now; });
@@ -395,7 +396,7 @@ TEST (DialwiseState, TheLoadAppliesSlotZeroAsOneUndoStepOnlyAfterHalfASecond)
 
 TEST (DialwiseState, RejectedStatesChangeNothingAndLeaveNoLoadPending)
 {
-    Dwis_PluginInstance processor;
+    qs::test::QuietProcessor processor;
     auto& manager = processor.getDwisParamsManager();
     const auto before = treeBytesOf (stateOf (processor));
 
@@ -431,14 +432,14 @@ TEST (DialwiseState, ASavedIdThatALiveNodeHoldsIsNotTaken)
     ASSERT_TRUE (node.createOrOpen (juce::QsSharedMemorySegment::segmentName()));
 
     // A processor saved the state and is gone; a node carries its id now.
-    auto source = std::make_unique<Dwis_PluginInstance>();
+    auto source = std::make_unique<qs::test::QuietProcessor>();
     auto state = stateOf (*source);
     const auto savedId = source->getOwnInstanceId();
     source.reset();
     const auto slot = node.access().claimSlot (savedId, 0);
     ASSERT_GE (slot, 0);
 
-    Dwis_PluginInstance processor;
+    qs::test::QuietProcessor processor;
     const auto ownId = processor.getOwnInstanceId();
     state.setProperty ("THIS_INSTANCE_LABEL", "Copy", nullptr);
     ASSERT_TRUE (load (processor, state));
@@ -460,14 +461,14 @@ TEST (DialwiseStateThreaded, AStateSetOnTheHostsOwnThreadArrivesOnTheMessageThre
     juce::MemoryBlock state;
 
     {
-        Dwis_PluginInstance source;
+        qs::test::QuietProcessor source;
         setNa (source, 18, 64);
         setNa (source, 9, "Threaded");
         source.getDwisParamsManager().addScreenMeterType (1, 9);
         state = treeBytesOf (stateOf (source));
     }
 
-    Dwis_PluginInstance processor;
+    qs::test::QuietProcessor processor;
     std::thread host ([&] { processor.setStateInformation (state.getData(), static_cast<int> (state.getSize())); });
     host.join();
 

@@ -1,5 +1,6 @@
 #include "Dialwise/Dwis_PluginInstance.h"
 #include "shared/link/QsSharedMemorySegment.h"
+#include "tests/Dialwise/QuietProcessor.h"
 #include "tests/support/ShmTestSupport.h"
 #include "tests/support/TestSupport.h"
 
@@ -34,7 +35,7 @@ class DialwiseBusLayout : public ::testing::TestWithParam<LayoutCase>
 
 TEST_P (DialwiseBusLayout, FollowsTheMonoOrStereoRule)
 {
-    Dwis_PluginInstance processor;
+    qs::test::QuietProcessor processor;
     EXPECT_EQ (processor.isBusesLayoutSupported (makeLayout (GetParam())), GetParam().accepted);
 }
 
@@ -50,7 +51,7 @@ INSTANTIATE_TEST_SUITE_P (
 
 TEST (DialwiseProcessor, ShowsTheHostItsIdentity)
 {
-    Dwis_PluginInstance processor;
+    qs::test::QuietProcessor processor;
 
     EXPECT_EQ (processor.getName(), "QS Dialwise");
     EXPECT_TRUE (processor.producesMidi());
@@ -74,7 +75,7 @@ TEST (DialwiseProcessor, ShowsTheHostItsIdentity)
 
 TEST (DialwiseProcessor, StateCarriesEngageIntoAnotherInstance)
 {
-    Dwis_PluginInstance first;
+    qs::test::QuietProcessor first;
     first.getDwisParamsManager().setAutomatableValue (nullptr, Dwis_ParamsManager::engageIndex, 0.0f);
 
     juce::MemoryBlock state;
@@ -82,7 +83,7 @@ TEST (DialwiseProcessor, StateCarriesEngageIntoAnotherInstance)
     EXPECT_EQ (juce::ValueTree::readFromData (state.getData(), state.getSize()).getType().toString(),
                "QS_DIALWISE_1_0_0_BUILD");
 
-    Dwis_PluginInstance second;
+    qs::test::QuietProcessor second;
     second.setStateInformation (state.getData(), int (state.getSize()));
     qs::test::pumpPendingMessages();
 
@@ -92,7 +93,7 @@ TEST (DialwiseProcessor, StateCarriesEngageIntoAnotherInstance)
 
 TEST (DialwiseProcessor, UnreadableOrForeignStatesChangeNothing)
 {
-    Dwis_PluginInstance processor;
+    qs::test::QuietProcessor processor;
     processor.getDwisParamsManager().setAutomatableValue (nullptr, Dwis_ParamsManager::engageIndex, 0.0f);
 
     const char garbage[] = "not a value tree";
@@ -117,7 +118,7 @@ TEST (DialwiseProcessor, ItsEndRemovesTheSegmentWhenItWasTheOnlyUserAndLeavesItT
     // segment through a second handle and connects again), then destroyed.
     const auto live = [&] (bool withState)
     {
-        Dwis_PluginInstance processor;
+        qs::test::QuietProcessor processor;
         EXPECT_TRUE (qs::test::segmentObjectsExist (name.name));
         processor.prepareToPlay (48000.0, 512);
         juce::AudioBuffer<float> buffer (2, 512);
@@ -127,7 +128,7 @@ TEST (DialwiseProcessor, ItsEndRemovesTheSegmentWhenItWasTheOnlyUserAndLeavesItT
 
         if (withState)
         {
-            Dwis_PluginInstance source;
+            qs::test::QuietProcessor source;
             juce::MemoryBlock state;
             source.getStateInformation (state);
             processor.setStateInformation (state.getData(), static_cast<int> (state.getSize()));

@@ -1,5 +1,6 @@
 #include "framework/plugin/HostStateNotifier.h"
 #include "tests/Dialwise/ProcessorTestHelpers.h"
+#include "tests/Dialwise/QuietProcessor.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -28,7 +29,7 @@ public:
 
 TEST (HostStateNotifier, TellsTheHostOnlyThatTheNonParameterStateChanged)
 {
-    Dwis_PluginInstance processor;
+    qs::test::QuietProcessor processor;
     HostListener host;
     processor.addListener (&host);
 
@@ -47,7 +48,7 @@ TEST (HostStateNotifier, TellsTheHostOnlyThatTheNonParameterStateChanged)
 
 TEST (HostStateNotifier, SeveralPersistedChangesWithinTheDelayGiveOneNotification)
 {
-    Dwis_PluginInstance processor;
+    qs::test::QuietProcessor processor;
     HostListener host;
     processor.addListener (&host);
     auto& manager = processor.getDwisParamsManager();
@@ -82,7 +83,7 @@ TEST (HostStateNotifier, CreatingPreparingAndPlayingAnInstanceTellsTheHostNothin
     using PlayState = juce::qs::dsp_meter::lufs::LufsPlayState;
     using qs::test::getNa;
 
-    Dwis_PluginInstance processor;
+    qs::test::QuietProcessor processor;
     auto& manager = processor.getDwisParamsManager();
     const auto notificationPending = [&] { return manager.isTimerRunning (Dwis_ParamsManager::stateChangedTimer); };
 

@@ -192,24 +192,11 @@ juce::MemoryBlock bytesOf (const juce::ValueTree& tree)
     return stream.getMemoryBlock();
 }
 
-/** The processor's services, on the harness's own time. */
-Dwis_NodesServices stateInputHarnessServices (const qs::platform::SegmentClock& segmentClock, const qs::platform::EngineClock& engineClock,
-                                    Dwis_DelayedCalls& delayedCalls)
-{
-    Dwis_NodesServices services;
-    services.segmentClock = &segmentClock;
-    services.engineClock = &engineClock;
-    services.delayedCalls = &delayedCalls;
-    services.startTimer = false;
-    return services;
-}
-
 } // namespace
 
 //==============================================================================
 StateInputHarness::StateInputHarness()
-    : processor (std::make_unique<Dwis_PluginInstance> (stateInputHarnessServices (segmentClock, engineClock, delayedCalls),
-                                                        QSDW_ClockServices { &wallClock, false })),
+    : processor (std::make_unique<QuietProcessor>()),
       presetFolder (juce::File::getSpecialLocation (juce::File::tempDirectory)
                         .getChildFile ("qs-state-input-" + juce::Uuid().toDashedString()))
 {
@@ -285,7 +272,7 @@ bool StateInputHarness::finishLoad()
     for (int round = 0; round < 4 && manager.isRestoringState(); ++round)
     {
         applyPendingValues();
-        delayedCalls.advance (0); // the calls posted for now (a recall's end), not later ones
+        processor->manualTime().delayedCalls.advance (0); // the calls posted for now (a recall's end), not later ones
         manager.timerCallback (Dwis_ParamsManager::restoreEndTimer);
     }
 

@@ -1,7 +1,6 @@
 #pragma once
 
-#include "Dialwise/Dwis_PluginInstance.h"
-#include "tests/support/ManualDelayedCalls.h"
+#include "tests/Dialwise/QuietProcessor.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -60,13 +59,8 @@ private:
     void drainMessagesNowAndThen();
     std::string checkAccepted();
 
-    // The processor's time: it goes only after them.
-    qs::platform::ManualSegmentClock segmentClock;
-    qs::platform::ManualEngineClock engineClock;
-    ManualDelayedCalls delayedCalls;
-    QSDW_ManualWallClock wallClock;
-
-    std::unique_ptr<Dwis_PluginInstance> processor;
+    // On manual time: it goes only when the harness moves it.
+    std::unique_ptr<QuietProcessor> processor;
     juce::MemoryBlock valid;
     juce::MemoryBlock current; // the processor's saved state since the last accepted input
     juce::File presetFolder;

@@ -19,6 +19,7 @@
 #include "Dialwise/widgets/QSDW_ClockComponent.h"
 #include "Dialwise/widgets/QSDW_MeterContext.h"
 #include "Dialwise/widgets/QsTimePicker.h"
+#include "tests/Dialwise/QuietProcessor.h"
 #include "tests/shared/kit/ManualFrameSource.h"
 
 namespace qs::gallery
@@ -177,7 +178,7 @@ enum class ClockMetroOpen
     values the clock processor keeps; a session past its limit shows in the alarm colour). */
 juce::Image clockMetroClockScreen (int side, const ClockMetroFaceState& s, ClockMetroOpen open, float scale)
 {
-    Dwis_PluginInstance processor;
+    qs::test::QuietProcessor processor;
     qs::test::ManualFrameSource frames;
     Dwis_ScreenAnimator animator (frames);
     auto& params = processor.getDwisParamsManager();
@@ -241,7 +242,7 @@ const Picture clockScreens2 ("clock-screen-scale-2", [] { return stack (clockMet
     gear panel open or not. */
 juce::Image clockMetroMetroScreen (int side, bool controls, bool panelOpen, float scale)
 {
-    Dwis_PluginInstance processor;
+    qs::test::QuietProcessor processor;
     qs::test::ManualFrameSource frames;
     Dwis_ScreenAnimator animator (frames);
     processor.getDwisParamsManager().setNaParam (nullptr, 438, controls);

@@ -4,6 +4,7 @@
 #include "tests/gallery/Gallery.h"
 
 #include "Dialwise/editor/Dwis_PluginEditor.h"
+#include "tests/Dialwise/QuietProcessor.h"
 #include "tests/shared/kit/ManualFrameSource.h"
 
 #include <memory>
@@ -36,7 +37,7 @@ struct EditorScene
 
     void set (int id, const juce::var& value) { processor.getDwisParamsManager().setNaParam (nullptr, id, value); }
 
-    Dwis_PluginInstance processor;
+    qs::test::QuietProcessor processor;
     qs::test::ManualFrameSource frames;
     std::unique_ptr<Dwis_PluginEditor> editor;
 };

@@ -8,6 +8,7 @@
 #include "Dialwise/widgets/QSDW_LufsPauseButton.h"
 #include "Dialwise/widgets/QSDW_LufsPropertyButton.h"
 #include "Dialwise/widgets/QSDW_LufsResetButton.h"
+#include "tests/Dialwise/QuietProcessor.h"
 #include "tests/Dialwise/screens/LufsScreenTestRig.h"
 #include "tests/framework/metering/TestProgramme.h"
 
@@ -99,7 +100,7 @@ juce::Image lufsGalleryButtons (float scale)
         owned.push_back (std::move (reset));
     }
 
-    Dwis_PluginInstance processor;
+    qs::test::QuietProcessor processor;
     processor.getDwisParamsManager().setNaParam (nullptr, 371, 4);
     QSDW_LufsPropertyButton property (processor.getDwisParamsManager(), 0);
     property.setBounds (400, 21, 108, 37);

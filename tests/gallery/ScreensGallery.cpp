@@ -5,6 +5,7 @@
 #include "Dialwise/editor/Dwis_MainView.h"
 #include "Dialwise/screens/Dwis_ScreenAnimator.h"
 #include "shared/link/NodeEntry.h"
+#include "tests/Dialwise/QuietProcessor.h"
 #include "tests/gallery/Gallery.h"
 #include "tests/shared/kit/ManualFrameSource.h"
 
@@ -36,7 +37,7 @@ juce::Image mainViews (const std::vector<std::pair<int, int>>& pairs)
 
     for (const auto& [left, right] : pairs)
     {
-        Dwis_PluginInstance processor;
+        qs::test::QuietProcessor processor;
         Dwis_ScreenAnimator animator;
         auto& params = processor.getDwisParamsManager();
         Dwis_MainView view (processor, animator);
@@ -66,7 +67,7 @@ const qs::gallery::Picture mainView2 ("main-view-types-12-17", [] { return mainV
 
 const qs::gallery::Picture mainViewSpan ("main-view-vu-span", []
 {
-    Dwis_PluginInstance processor;
+    qs::test::QuietProcessor processor;
     Dwis_ScreenAnimator animator;
     auto& params = processor.getDwisParamsManager();
     Dwis_MainView view (processor, animator);
@@ -92,7 +93,7 @@ const qs::gallery::Picture mainViewSpan ("main-view-vu-span", []
 // while its twin flies from the right screen's quad slot 2 across the frame to the left screen.
 const qs::gallery::Picture mainViewSpanFlight ("main-view-vu-span-mid-flight", []
 {
-    Dwis_PluginInstance processor;
+    qs::test::QuietProcessor processor;
     qs::test::ManualFrameSource frames;
     Dwis_ScreenAnimator animator (frames);
     auto& params = processor.getDwisParamsManager();

@@ -8,6 +8,7 @@
 #include "Dialwise/screens/QSDW_VuScr.h"
 #include "Dialwise/screens/QSDW_VuScrCell.h"
 #include "Dialwise/widgets/QSDW_DbfsMeterComponent.h"
+#include "tests/Dialwise/QuietProcessor.h"
 #include "tests/Dialwise/widgets/NeedleMeterRig.h"
 #include "tests/gallery/Gallery.h"
 #include "tests/shared/kit/ManualFrameSource.h"
@@ -147,7 +148,7 @@ struct VuGalleryScreens
         }
     }
 
-    Dwis_PluginInstance processor;
+    qs::test::QuietProcessor processor;
     qs::test::ManualFrameSource frames;
     Dwis_ScreenAnimator animator { frames, std::make_unique<qs::test::ManualDelayedCalls>() };
     qs::platform::ManualEngineClock clock;

@@ -1,6 +1,7 @@
 #include "Dialwise/editor/Dwis_PluginEditor.h"
 #include "Dialwise/hid/Dwis_HidDeviceManager.h"
 #include "Dialwise/hid/HidManagerHolder.h"
+#include "tests/Dialwise/QuietProcessor.h"
 #include "tests/Dialwise/hid/HidThreadStandIn.h"
 #include "tests/Dialwise/hid/SimulatedHidUnit.h"
 #include "tests/shared/kit/ManualFrameSource.h"
@@ -50,8 +51,8 @@ protected:
         });
         QsdwHidBridgeWrapper::setFactory ([] (Dwis_PluginInstance& p) { return std::make_unique<LinkStandIn> (p); });
 
-        mine = std::make_unique<Dwis_PluginInstance>();
-        other = std::make_unique<Dwis_PluginInstance>();
+        mine = std::make_unique<qs::test::QuietProcessor>();
+        other = std::make_unique<qs::test::QuietProcessor>();
         stopAttempts();
         setNa (*mine, DwisNa::shouldBeConnected, false);
         setNa (*other, DwisNa::shouldBeConnected, false);

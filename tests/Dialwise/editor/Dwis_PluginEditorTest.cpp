@@ -2,6 +2,7 @@
 
 #include "platform/ThreadId.h"
 #include "shared/kit/DwisColourPickerWindow.h"
+#include "tests/Dialwise/QuietProcessor.h"
 #include "tests/support/EditorTestBench.h"
 
 #include <cmath>
@@ -413,7 +414,7 @@ TEST_F (MainEditor, APostedPickerCloseNeverOutlivesTheEditorOrItsWindow)
 
 TEST (MainEditorColourPicker, OneWindowAtATimeSizedToTheScaleServesItsSwatchUntilItCloses)
 {
-    Dwis_PluginInstance processor;
+    qs::test::QuietProcessor processor;
     std::unique_ptr<juce::AudioProcessorEditor> created (processor.createEditorIfNeeded()); // the processor's active editor
     auto* editor = dynamic_cast<Dwis_PluginEditor*> (created.get());
     ASSERT_NE (editor, nullptr);
@@ -484,7 +485,7 @@ DwisColourPicker::ColourSwatchButton* findSwatch (juce::Component& c)
 
 TEST (MainEditorColourPicker, ARowOfTheNodesListOpensTheEditorsPickerForItsSwatch)
 {
-    Dwis_PluginInstance processor;
+    qs::test::QuietProcessor processor;
     std::unique_ptr<juce::AudioProcessorEditor> created (processor.createEditorIfNeeded()); // the processor's active editor
     auto* editor = dynamic_cast<Dwis_PluginEditor*> (created.get());
     ASSERT_NE (editor, nullptr);

@@ -2,6 +2,7 @@
 
 #include "Dialwise/editor/Dwis_MeterTypesPanel.h"
 
+#include "tests/Dialwise/QuietProcessor.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/XTestTools.h"
 
@@ -49,7 +50,7 @@ TEST (MainEditorX11, OpensInARealWindowIsResizedFromItsCornerAndClosesCleanly)
     if (! qs::test::hasTestDisplay())
         GTEST_SKIP() << qs::test::noTestDisplayMessage();
 
-    Dwis_PluginInstance processor;
+    qs::test::QuietProcessor processor;
     auto& params = processor.getDwisParamsManager();
     params.setNaParam (nullptr, 7, 1.0);
     params.setNaParam (nullptr, 468, false);
@@ -93,7 +94,7 @@ TEST (MainEditorX11, ATileDraggedFromTheChooserOntoAScreenGivesThatSideItsType)
     if (! qs::test::hasTestDisplay())
         GTEST_SKIP() << qs::test::noTestDisplayMessage();
 
-    Dwis_PluginInstance processor;
+    qs::test::QuietProcessor processor;
     auto& params = processor.getDwisParamsManager();
     params.setNaParam (nullptr, 7, 1.0);
     params.setNaParam (nullptr, 8, false);

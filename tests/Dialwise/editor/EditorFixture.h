@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Dialwise/editor/Dwis_PluginEditor.h"
+#include "tests/Dialwise/QuietProcessor.h"
 #include "tests/shared/kit/ManualFrameSource.h"
 #include "tests/support/TestSupport.h"
 
@@ -33,7 +34,7 @@ protected:
     void setNa (int id, const juce::var& value) { processor.getDwisParamsManager().setNaParam (nullptr, id, value); }
     juce::var getNa (int id) const { return processor.getDwisParamsManager().getNaValue (id); }
 
-    Dwis_PluginInstance processor;
+    qs::test::QuietProcessor processor;
     ManualFrameSource frames;
     std::unique_ptr<Dwis_PluginEditor> editor;
 };

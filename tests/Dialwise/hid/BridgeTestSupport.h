@@ -2,6 +2,7 @@
 
 #include "Dialwise/Dwis_PluginInstance.h"
 #include "tests/Dialwise/ProcessorTestHelpers.h"
+#include "tests/Dialwise/QuietProcessor.h"
 #include "tests/Dialwise/hid/StandInNodeSources.h"
 #include "tests/support/TestSupport.h"
 
@@ -40,7 +41,7 @@ protected:
     juce::var ownEntry() const { return qs::test::ownEntry (processor); }
     juce::var noEntry() const { return qs::test::noEntry(); }
 
-    Dwis_PluginInstance processor;
+    qs::test::QuietProcessor processor;
     StandInNodeSources nodes;
 };
 

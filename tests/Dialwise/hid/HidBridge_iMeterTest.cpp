@@ -1,5 +1,6 @@
 #include "Dialwise/Dwis_PluginInstance.h"
 #include "Dialwise/hid/HidBridge_iMeter.h"
+#include "tests/Dialwise/QuietProcessor.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -49,7 +50,7 @@ bool isWholeBlock (const juce::var& value)
 
 TEST (HidBridgeThreaded, ValuesABridgeWritesOnTheHidThreadReachTheStoreOnTheMessageThread)
 {
-    Dwis_PluginInstance processor;
+    qs::test::QuietProcessor processor;
     auto& params = processor.getDwisParamsManager();
     BlockBridge bridge (processor);
     constexpr int frames = 2000;

@@ -2,6 +2,7 @@
 #include "Dialwise/hid/HidBridgeCore.h"
 #include "Dialwise/hid/HidLinkParts.h"
 #include "tests/Dialwise/ProcessorTestHelpers.h"
+#include "tests/Dialwise/QuietProcessor.h"
 #include "tests/Dialwise/hid/StandInNodeSources.h"
 #include "tests/framework/metering/TestSignals.h"
 #include "tests/support/TestSupport.h"
@@ -44,7 +45,7 @@ std::vector<HidBridge_iMeter*> bridgesOf (HidLinkParts& parts)
 
 TEST (HidBridgesThreaded, TheHidThreadTicksEveryBridgeWhileTheMessageThreadReadsAndRetunesTheSameMeters)
 {
-    Dwis_PluginInstance processor;
+    qs::test::QuietProcessor processor;
     qs::platform::ManualEngineClock clock;
     qs::test::StandInNodeSources nodes;
 
@@ -147,7 +148,7 @@ TEST (HidBridgesThreaded, TheHidThreadTicksEveryBridgeWhileTheMessageThreadReads
 
 TEST (HidBridgesThreaded, TheVuSetUpOnTheHidThreadTakesLabelsAndEntriesWhileTheyChange)
 {
-    Dwis_PluginInstance processor;
+    qs::test::QuietProcessor processor;
     qs::platform::ManualEngineClock clock;
     HidBridgeCore core (processor, clock, makeHidLinkParts (processor, clock, nullptr));
 

@@ -2,6 +2,7 @@
 #include "Dialwise/hid/Dwis_HidDeviceManager.h"
 #include "Dialwise/hid/HidManagerHolder.h"
 #include "Dialwise/hid/QsdwUnitBridgeWrapper.h"
+#include "tests/Dialwise/QuietProcessor.h"
 #include "tests/Dialwise/hid/HidThreadStandIn.h"
 #include "tests/Dialwise/hid/SimulatedHidUnit.h"
 #include "tests/Dialwise/hid/TestLinkParts.h"
@@ -100,7 +101,7 @@ std::vector<int> blockIds (const std::vector<Unit::WrittenReport>& written)
 TEST_F (HidLink, APluggedUnitGetsTheRefreshPassThenTheBlocksOfTheScreenShown)
 {
     units.push_back (bus.plug (Unit::Identity::withSerial (0x00C0FFEE)));
-    Dwis_PluginInstance processor;
+    qs::test::QuietProcessor processor;
     processor.stopTimer (Dwis_PluginInstance::hidTimer); // the test runs the attempts in simulated time
     processor.prepareToPlay (48000.0, 512);
 
@@ -150,7 +151,7 @@ TEST_F (HidLink, TwoFreeUnitsAskForTheDeviceSelectorAndARememberedSerialPicksOne
     units.push_back (bus.plug (Unit::Identity::withSerial (11)));
     units.push_back (bus.plug (Unit::Identity::withSerial (22)));
 
-    Dwis_PluginInstance first, second;
+    qs::test::QuietProcessor first, second;
 
     for (auto* p : { &first, &second })
         p->stopTimer (Dwis_PluginInstance::hidTimer);
@@ -193,7 +194,7 @@ TEST_F (HidLink, TheLastProcessorClosesTheUnitsAndDeletesTheManager)
     units.push_back (bus.plug (Unit::Identity::withSerial (5)));
 
     {
-        auto first = std::make_unique<Dwis_PluginInstance>();
+        auto first = std::make_unique<qs::test::QuietProcessor>();
         first->stopTimer (Dwis_PluginInstance::hidTimer);
         first->prepareToPlay (48000.0, 512);
 
@@ -201,7 +202,7 @@ TEST_F (HidLink, TheLastProcessorClosesTheUnitsAndDeletesTheManager)
         ASSERT_TRUE (runUntil (connected, 3.0, { first.get() }));
         ASSERT_TRUE (units[0]->isOpen());
 
-        Dwis_PluginInstance second;
+        qs::test::QuietProcessor second;
         EXPECT_EQ (HidManagerHolder::getProcessorCount(), 2);
 
         // The first one goes: it gives its unit back, the manager stays for the second.

@@ -3,6 +3,7 @@
 #include "Dialwise/hid/HidManagerHolder.h"
 #include "Dialwise/hid/QsdwUnitBridgeWrapper.h"
 #include "tests/Dialwise/ProcessorTestHelpers.h"
+#include "tests/Dialwise/QuietProcessor.h"
 #include "tests/Dialwise/hid/HidThreadStandIn.h"
 #include "tests/Dialwise/hid/SimulatedHidUnit.h"
 #include "tests/Dialwise/hid/StandInNodeSources.h"
@@ -46,7 +47,7 @@ protected:
         });
 
         unit = bus.plug ([] { Unit::Identity id; id.serial = 4242; return id; }());
-        processor = std::make_unique<Dwis_PluginInstance>();
+        processor = std::make_unique<qs::test::QuietProcessor>();
         processor->stopTimer (Dwis_PluginInstance::hidTimer); // the test makes the attempts
         processor->prepareToPlay (sampleRate, samplesPerFrame);
         setNa (*processor, 280, false); // absolute loudness values

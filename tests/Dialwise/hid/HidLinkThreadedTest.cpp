@@ -4,6 +4,7 @@
 #include "Dialwise/hid/QsdwUnitBridgeWrapper.h"
 #include "shared/link/QsSharedMemorySegment.h"
 #include "shared/link/ShmPayloadCodec.h"
+#include "tests/Dialwise/QuietProcessor.h"
 #include "tests/Dialwise/hid/SimulatedHidUnit.h"
 #include "tests/support/ShmTestSupport.h"
 #include "tests/support/TestSupport.h"
@@ -37,7 +38,7 @@ TEST (HidLinkThreaded, TheHidThreadProbesAttachesAndAnswersAUnit)
     });
 
     {
-        Dwis_PluginInstance processor;
+        qs::test::QuietProcessor processor;
         auto& params = processor.getDwisParamsManager();
 
         // The unit reports whenever the message loop turns, as a real one does at its frame rate.
@@ -102,6 +103,10 @@ TEST (HidLinkThreaded, ANodeRoutedToTheKMeterReachesTheUnitThroughTheReaderAndHi
     });
 
     {
+        // On real time, as a host runs it: the node's results reach the unit through the reader,
+        // the meter worker and the HID thread on the machine's clocks, and every check waits for
+        // its value rather than reading it at a moment. The default routing, the one delayed step
+        // that would rewrite what the test set, is cancelled.
         Dwis_PluginInstance processor;
         processor.getNodesManager().cancelDefaultRouting();
         processor.prepareToPlay (48000.0, 512);

@@ -2,6 +2,7 @@
 
 #include "Dialwise/Dwis_PluginInstance.h"
 #include "Dialwise/hid/QsdwUnitBridgeWrapper.h"
+#include "tests/Dialwise/QuietProcessor.h"
 #include "tests/Dialwise/hid/TestLinkParts.h"
 #include "tests/support/TestSupport.h"
 
@@ -77,7 +78,7 @@ protected:
     void setNa (int id, const juce::var& value) { processor.getDwisParamsManager().setNaParam (nullptr, id, value); }
     juce::var getNa (int id) const { return processor.getDwisParamsManager().getNaValue (id); }
 
-    Dwis_PluginInstance processor;
+    qs::test::QuietProcessor processor;
     platform::ManualEngineClock clock;
     std::vector<TestBridge*> bridges;
     StateBytes unitState {};

@@ -67,7 +67,7 @@ TEST (Dwis_NodesIdentity, TwoMainsFromOneStateReadOneNodeEachWithItsOwnIdAndEntr
         services.engineClock = &rig.engineClock;
         services.delayedCalls = &rig.calls;
         services.startTimer = false;
-        Dwis_PluginInstance second (services);
+        Dwis_PluginInstance second (services, QSDW_ClockServices { &rig.wallClock, false });
         second.setStateInformation (state.getData(), static_cast<int> (state.getSize()));
         rig.calls.advance (0);
 
@@ -141,7 +141,7 @@ TEST (Dwis_NodesIdentity, AMainKeepsItsIdWhenItMapsAgainAndWhenItsOwnStateComesB
     services.engineClock = &rig.engineClock;
     services.delayedCalls = &rig.calls;
     services.startTimer = false;
-    Dwis_PluginInstance second (services);
+    Dwis_PluginInstance second (services, QSDW_ClockServices { &rig.wallClock, false });
     second.setStateInformation (state.getData(), static_cast<int> (state.getSize()));
     rig.calls.advance (0);
     const auto clone = second.getNodesManager().getOwnInstanceId();
@@ -174,7 +174,8 @@ TEST (Dwis_NodesIdentityThreaded, TwoMainsRestoredFromOneStateOnTwoHostThreadsAt
     services.engineClock = &rig.engineClock;
     services.delayedCalls = &rig.calls;
     services.startTimer = false;
-    Dwis_PluginInstance first (services), second (services);
+    const QSDW_ClockServices clockServices { &rig.wallClock, false };
+    Dwis_PluginInstance first (services, clockServices), second (services, clockServices);
 
     std::atomic<int> ready { 0 };
     const auto restore = [&] (Dwis_PluginInstance& main)

@@ -127,7 +127,7 @@ TEST (Dwis_NodesManager, TheScanNeverWritesBackANameOrColourItReadWhileTheNodeCh
     services.engineClock = &rig.engineClock;
     services.delayedCalls = &rig.calls;
     services.startTimer = false;
-    Dwis_PluginInstance main (services);
+    Dwis_PluginInstance main (services, QSDW_ClockServices { &rig.wallClock, false });
     auto& manager = main.getNodesManager();
     manager.cancelDefaultRouting();
 

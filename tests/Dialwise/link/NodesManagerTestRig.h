@@ -35,7 +35,7 @@ struct NodesManagerRig
         services.engineClock = &engineClock;
         services.delayedCalls = &calls;
         services.startTimer = false;
-        main = std::make_unique<Dwis_PluginInstance> (services);
+        main = std::make_unique<Dwis_PluginInstance> (services, QSDW_ClockServices { &wallClock, false });
     }
 
     Dwis_NodesManager& manager() { return main->getNodesManager(); }
@@ -83,6 +83,7 @@ struct NodesManagerRig
     qs::platform::ManualSegmentClock segmentClock;
     qs::platform::ManualEngineClock engineClock;
     ManualDelayedCalls calls;
+    QSDW_ManualWallClock wallClock; // the clock screen's: it never ticks by itself either
     juce::QsSharedMemorySegment nodeSide { "nodes", qs::platform::systemSharedMemory(), segmentClock };
     std::unique_ptr<Dwis_PluginInstance> main;
 };

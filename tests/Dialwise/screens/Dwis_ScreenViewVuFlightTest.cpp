@@ -6,6 +6,7 @@
 #include "Dialwise/screens/Dwis_ScreenView.h"
 #include "Dialwise/screens/QSDW_VuScr.h"
 #include "Dialwise/screens/QSDW_VuScrCell.h"
+#include "tests/Dialwise/QuietProcessor.h"
 #include "tests/Dialwise/screens/ScreenViewTestRig.h"
 #include "tests/support/EditorTestBench.h"
 
@@ -409,7 +410,7 @@ protected:
         return *single->getCell (2);
     }
 
-    std::unique_ptr<Dwis_PluginInstance> processor = std::make_unique<Dwis_PluginInstance>();
+    std::unique_ptr<Dwis_PluginInstance> processor = std::make_unique<qs::test::QuietProcessor>();
     qs::test::ManualFrameSource frames;
     qs::test::ManualDelayedCalls* animatorCalls = nullptr;
     std::unique_ptr<Dwis_ScreenAnimator> animator;

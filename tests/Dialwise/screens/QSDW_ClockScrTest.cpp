@@ -6,6 +6,7 @@
 #include "Dialwise/screens/Dwis_ScreenFactory.h"
 #include "Dialwise/screens/Dwis_ScreenView.h"
 #include "shared/kit/DwisColourPickerWindow.h"
+#include "tests/Dialwise/QuietProcessor.h"
 #include "tests/Dialwise/screens/ScreenViewTestRig.h"
 #include "tests/support/EditorTestBench.h"
 
@@ -396,7 +397,7 @@ protected:
         p->mouseDown (qs::test::makeMouseEvent (*p, p->getSwatchHitBounds (index).toFloat().getCentre()));
     }
 
-    Dwis_PluginInstance processor;
+    qs::test::QuietProcessor processor;
     std::unique_ptr<juce::AudioProcessorEditor> created;
     Dwis_PluginEditor* editor = nullptr;
 };

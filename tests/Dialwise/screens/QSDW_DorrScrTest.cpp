@@ -3,6 +3,7 @@
 #include "Dialwise/screens/Dwis_ScreenView.h"
 #include "shared/kit/DwisColourPickerWindow.h"
 #include "Dialwise/editor/Dwis_PluginEditor.h"
+#include "tests/Dialwise/QuietProcessor.h"
 #include "tests/Dialwise/screens/MeterScreenTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -302,7 +303,7 @@ TEST (DorrScr, TheColourSwatchTakesThePickersColourAndFollowsTheParameter)
 TEST (DorrScrInEditor, APanelThatGoesWhileThePickerServesItsSwatchLeavesThePicker)
 {
     // The processor's active editor, as a host opens it: the picker window is built for it.
-    Dwis_PluginInstance processor;
+    qs::test::QuietProcessor processor;
     std::unique_ptr<juce::AudioProcessorEditor> created (processor.createEditorIfNeeded());
     auto* editor = dynamic_cast<Dwis_PluginEditor*> (created.get());
     ASSERT_NE (editor, nullptr);

@@ -9,6 +9,7 @@
 #include "Dialwise/screens/Dwis_ScreenAnimator.h"
 #include "Dialwise/screens/Dwis_ScreenFactory.h"
 #include "Dialwise/widgets/QSDW_MeterContext.h"
+#include "tests/Dialwise/QuietProcessor.h"
 #include "tests/shared/kit/ManualFrameSource.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/XTestTools.h"
@@ -50,7 +51,7 @@ struct MetroScrTestWindow final : public juce::Component
         built.reset();
     }
 
-    Dwis_PluginInstance processor;
+    qs::test::QuietProcessor processor;
     qs::test::ManualFrameSource frames;
     Dwis_ScreenAnimator animator { frames };
     std::unique_ptr<Dwis_ScreenInterface> built;

@@ -5,6 +5,7 @@
 #include "Dialwise/screens/DragDropEntry_Meter.h"
 #include "Dialwise/widgets/QSDW_MeterContext.h"
 #include "shared/link/NodeEntry.h"
+#include "tests/Dialwise/QuietProcessor.h"
 #include "tests/shared/kit/ManualFrameSource.h"
 #include "tests/support/ManualDelayedCalls.h"
 #include "tests/support/TestSupport.h"
@@ -79,7 +80,7 @@ struct ScreenRig
         return ! animator->hasRunningAnimations();
     }
 
-    Dwis_PluginInstance processor;
+    qs::test::QuietProcessor processor;
     ManualFrameSource frames;
     ManualDelayedCalls* animatorCalls = nullptr;
     std::unique_ptr<Dwis_ScreenAnimator> animator;

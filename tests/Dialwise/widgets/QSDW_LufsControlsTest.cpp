@@ -4,6 +4,7 @@
 #include "Dialwise/widgets/QSDW_LufsPropertyButton.h"
 #include "Dialwise/widgets/QSDW_LufsPropertySlider.h"
 #include "Dialwise/widgets/QSDW_LufsResetButton.h"
+#include "tests/Dialwise/QuietProcessor.h"
 #include "tests/support/EditorTestBench.h"
 #include "tests/support/TestSupport.h"
 
@@ -30,7 +31,7 @@ struct LufsControlsFixture
     void type (const juce::String& text) { slider.getValueBox().setText (text, juce::sendNotificationSync); }
 
     const int side;
-    Dwis_PluginInstance processor;
+    qs::test::QuietProcessor processor;
     QSDW_LufsPropertySlider slider { params(), side };
     QSDW_LufsPropertyButton button { params(), side };
 };

@@ -5,6 +5,7 @@
 #include "Dialwise/widgets/QSDW_FlatSlider.h"
 #include "Dialwise/widgets/QSDW_SettingsSwitch.h"
 #include "Dialwise/widgets/QSDW_SettingsTextEditor.h"
+#include "tests/Dialwise/QuietProcessor.h"
 #include "tests/support/EditorTestBench.h"
 #include "tests/support/TestSupport.h"
 
@@ -238,7 +239,7 @@ TEST (NaBindingState, BoundControlsFollowARestoredStateAndTheirWritesAreSaved)
 
     juce::MemoryBlock saved;
     {
-        Dwis_PluginInstance first;
+        qs::test::QuietProcessor first;
         auto& params = first.getDwisParamsManager();
         auto b1 = QSDW_NaBinding::bindSwitch (params, showPhase, bindingShowPhaseId);
         auto b2 = QSDW_NaBinding::bindSwitch (params, bands, bindingBandCountId);
@@ -253,7 +254,7 @@ TEST (NaBindingState, BoundControlsFollowARestoredStateAndTheirWritesAreSaved)
         first.getStateInformation (saved);
     }
 
-    Dwis_PluginInstance second;
+    qs::test::QuietProcessor second;
     auto& params = second.getDwisParamsManager();
     auto b1 = QSDW_NaBinding::bindSwitch (params, showPhase, bindingShowPhaseId);
     auto b2 = QSDW_NaBinding::bindSwitch (params, bands, bindingBandCountId);
