@@ -259,7 +259,15 @@ public:
 
     const juce::String& getInstanceLabel() const noexcept { return instanceLabel; }
     void setInstanceLabel (const juce::String& label) { instanceLabel = label; }
-    std::uint32_t getInstanceColour() const noexcept { return instanceColour; }
+
+    /** The own input's colour (ARGB). The colour picker offers no black, so a black one (what states
+        hold that never had a colour chosen) reads as never chosen: the default node colour, which
+        shows on the dark screens and under the channel chips' glyphs. */
+    std::uint32_t getInstanceColour() const noexcept
+    {
+        return (instanceColour & 0x00FFFFFFu) == 0 ? Dwis_NodesManager::defaultColour : instanceColour;
+    }
+
     void setInstanceColour (std::uint32_t argb) noexcept { instanceColour = argb; }
 
     /** Set when the host named the track; the consumer clears it. */
@@ -380,7 +388,7 @@ private:
 
     // Message thread.
     juce::String instanceLabel;
-    std::uint32_t instanceColour = 0;
+    std::uint32_t instanceColour = Dwis_NodesManager::defaultColour;
     bool hostLabelFlag = false;
 
     // The wrapper of the attached unit; message thread.

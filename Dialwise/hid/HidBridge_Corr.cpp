@@ -3,7 +3,9 @@
 #include "Dialwise/DwisNa.h"
 #include "Dialwise/hid/HidParamBinding.h"
 #include "framework/metering/MeterKinds.h"
+#include "shared/link/ShmPayloadCodec.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace
@@ -94,6 +96,13 @@ void HidBridge_Corr<Variant>::tick (double elapsedSeconds)
     // A reader copies as many bands as the buffer holds; keep it at the band count.
     if (buffer.bands.size() != static_cast<std::size_t> (numBands))
         buffer.bands.resize (static_cast<std::size_t> (numBands), 0.0f);
+
+    // A node's result holds fewer bands than the 30-band screen (the segment's layout has room for
+    // 29): the others have no reading and go to the centre (no bar), as on the editor's screen,
+    // whatever the buffer held before.
+    if (source.get() == HidSourceKind::node)
+        std::fill (buffer.bands.begin() + static_cast<std::ptrdiff_t> (std::min (buffer.bands.size(), juce::ShmPayloadCodec::maxCorrelationBands)),
+                   buffer.bands.end(), 0.0f);
 
     const auto value = finiteCorrelation (buffer.value);
     phase = std::clamp (((value + 1.0f) * 0.5f - phase) * 0.5f + phase, 0.0f, 1.0f);

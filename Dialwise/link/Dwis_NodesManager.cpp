@@ -491,10 +491,15 @@ void Dwis_NodesManager::setInstanceColour (std::uint32_t id, std::uint32_t argb)
     if (id == 0)
         return;
 
+    auto shown = argb;
+
     if (id == ownInstanceId)
     {
         processor.setInstanceColour (argb | 0xFF000000u);
         processor.setHostLabelFlag (false);
+
+        // The meters show the colour the own input reads as (black reads as the default).
+        shown = processor.getInstanceColour();
     }
     else
     {
@@ -506,7 +511,7 @@ void Dwis_NodesManager::setInstanceColour (std::uint32_t id, std::uint32_t argb)
             reader.getSegment().access().setColour (slot, argb);
     }
 
-    writeLabelParams (id, LabelRole::colour, static_cast<int> (argb));
+    writeLabelParams (id, LabelRole::colour, static_cast<int> (shown));
 }
 
 std::uint32_t Dwis_NodesManager::getInstanceColour (std::uint32_t id) const

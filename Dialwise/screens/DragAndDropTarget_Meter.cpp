@@ -404,8 +404,15 @@ void DragAndDropTarget_Meter::resized()
         label.setTopLeftPosition (w - label.getWidth() - meterTargetNearest (h * 18.0 / 230.0), label.getY());
         label.setColour (juce::Label::outlineColourId, juce::Colours::transparentBlack);
         label.setColour (juce::Label::outlineWhenEditingColourId, juce::Colours::transparentBlack);
-        label.setColour (juce::Label::backgroundColourId, juce::Colour (meterTargetTranslucentBlack));
-        label.setColour (juce::Label::backgroundWhenEditingColourId, juce::Colour (meterTargetTranslucentBlack));
+
+        // The node's colour, once heard (always opaque), stays the label's background: the row's
+        // translucent black stands only until then, whether the layout or the colour comes first.
+        if (labelBackground.isTransparent())
+        {
+            label.setColour (juce::Label::backgroundColourId, juce::Colour (meterTargetTranslucentBlack));
+            label.setColour (juce::Label::backgroundWhenEditingColourId, juce::Colour (meterTargetTranslucentBlack));
+        }
+
         removeButton.setBounds (label.getX() - 33, label.getY() + meterTargetNearest ((label.getHeight() - 28) / 2.0), 28, 28);
         removeButton.setBackgroundColour (juce::Colour (meterTargetTranslucentBlack));
     }

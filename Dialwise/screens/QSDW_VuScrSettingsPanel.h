@@ -19,7 +19,7 @@
 class QSDW_VuScr::VuScreen_SettingsPanel final : public QSDW_ScreenSettingsPanel
 {
 public:
-    static constexpr const char* title = "VU METER SETTINGD";
+    static constexpr const char* title = "VU METER SETTINGS";
 
     /** owner: the screen; style: the one it shows, which chooses the rows. */
     VuScreen_SettingsPanel (QSDW_VuScr& owner, VuMeterStyle style);

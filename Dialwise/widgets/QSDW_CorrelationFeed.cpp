@@ -1,5 +1,9 @@
 #include "Dialwise/widgets/QSDW_CorrelationFeed.h"
 
+#include "shared/link/ShmPayloadCodec.h"
+
+#include <algorithm>
+
 QSDW_CorrelationFeed::QSDW_CorrelationFeed (const QSDW_MeterContext& meterContext, int sideIndex, int variantIndex, FrameCallback frameCallback)
     : side (sideIndex == 0 ? 0 : 1),
       variant (variantIndex >= 0 && variantIndex <= 2 ? variantIndex : 0),
@@ -50,9 +54,17 @@ void QSDW_CorrelationFeed::onFrame (double dt)
     switch (source)
     {
         case QSDW_MeterSource::local:    localPipeline->readForCallingThread (record); break;
-        case QSDW_MeterSource::node:     nodeUpdater->readForCallingThread (record); break;
+        case QSDW_MeterSource::node:     nodeUpdater->readForCallingThread (record); clearBandsNodesDoNotCarry(); break;
         case QSDW_MeterSource::fallOnly: fallResponse.advance (record, dt); break;
     }
 
     callback (record, dt);
+}
+
+void QSDW_CorrelationFeed::clearBandsNodesDoNotCarry() noexcept
+{
+    // A node's result holds fewer bands than the 30-band view (the segment's layout has room for 29):
+    // the others have no reading and show no bar, whatever the record held before.
+    const auto carried = std::min (record.bands.size(), juce::ShmPayloadCodec::maxCorrelationBands);
+    std::fill (record.bands.begin() + static_cast<std::ptrdiff_t> (carried), record.bands.end(), 0.0f);
 }

@@ -46,6 +46,7 @@ public:
 private:
     void paramChanged (int id, juce::var value) override;
     void onFrame (double dt);
+    void clearBandsNodesDoNotCarry() noexcept;
 
     const int side, variant, bandCount, nodeEntryParamId;
     Dwis_ParamsManager& params;

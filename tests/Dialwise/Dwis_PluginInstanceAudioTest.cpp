@@ -161,7 +161,7 @@ TEST (DialwiseAudio, TheHostsTrackNameBecomesTheLabel)
 {
     qs::test::QuietProcessor processor;
     EXPECT_EQ (processor.getInstanceLabel(), "Dialwise");
-    EXPECT_EQ (processor.getInstanceColour(), 0u);
+    EXPECT_EQ (processor.getInstanceColour(), Dwis_NodesManager::defaultColour);
     EXPECT_FALSE (processor.isHostLabelFlagSet());
 
     juce::AudioProcessor::TrackProperties unknown;
@@ -174,7 +174,7 @@ TEST (DialwiseAudio, TheHostsTrackNameBecomesTheLabel)
     named.colour = juce::Colours::red;
     processor.updateTrackProperties (named);
     EXPECT_EQ (processor.getInstanceLabel(), "Drums");
-    EXPECT_EQ (processor.getInstanceColour(), 0u);
+    EXPECT_EQ (processor.getInstanceColour(), Dwis_NodesManager::defaultColour); // the track's colour is not taken
     EXPECT_TRUE (processor.isHostLabelFlagSet());
 }
 

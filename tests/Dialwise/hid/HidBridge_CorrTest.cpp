@@ -50,7 +50,7 @@ TEST_F (CorrelationBridge, BandsAndPhaseMoveHalfwayPerFrame)
 
     // Each record goes out as soon as its first band is placed: its other bands lag a frame.
     EXPECT_EQ (recordAt (304).fieldValue (1), 38);
-    EXPECT_EQ (recordAt (311).fieldValue (1), 38);
+    EXPECT_EQ (recordAt (310).fieldValue (1), 38);
 
     // Bands 30 and 31 do not exist: their groups keep the starting 50 and 200.
     EXPECT_EQ (recordAt (311).fieldValue (2), 50);
@@ -121,4 +121,19 @@ TEST_F (CorrelationBridge, WithoutANodeTheValuesSinkAndTheOwnEntryReadsTheOwnPip
     EXPECT_EQ (bridge.getSourceKind(), HidSourceKind::local);
     tickAndPump (bridge);
     EXPECT_EQ (node.reads.load(), readsBefore);
+}
+
+TEST_F (CorrelationBridge, TheBandANodeDoesNotCarryStaysAtTheCentreWhateverTheSourceHeld)
+{
+    // A node's result carries 29 bands: whatever the 30th holds (here +1, as the own input left it),
+    // the unit shows no bar there, while the bands the node carries follow it.
+    HidBridge_Corr<0> bridge (processor, 1, &nodes);
+    setNa (423, nodeEntry());
+    setBands (0, 1, 1.0f, 1.0f);
+
+    for (int i = 0; i < 40; ++i)
+        tickAndPump (bridge);
+
+    EXPECT_EQ (recordAt (317 + 7).fieldValue (0), 0);   // band 29
+    EXPECT_EQ (recordAt (317 + 7).fieldValue (1), 150); // band 30
 }

@@ -1,6 +1,7 @@
 #include "Dialwise/screens/DragAndDropSource_Node.h"
 
 #include "tests/Dialwise/link/NodesManagerTestRig.h"
+#include "tests/Dialwise/screens/MeterTargetTestRig.h"
 #include "tests/support/EditorTestBench.h"
 #include "tests/support/TestSupport.h"
 
@@ -234,4 +235,70 @@ TEST (DragAndDropSource_Node, TheGripIsHoveredOnlyWhileTheRowCanBeMoved)
     EXPECT_TRUE (row.isGripHovered());
     row.mouseExit (qs::test::makeMouseEvent (row, { -5.0f, -5.0f }));
     EXPECT_FALSE (row.isGripHovered());
+}
+
+// The colour picker offers no black: the own input's colour starts as the default node colour, and a
+// black one (what states hold that never had a colour chosen) reads as never chosen.
+TEST (DragAndDropSource_Node, TheOwnInputShowsTheDefaultColourUntilAnotherIsChosen)
+{
+    qs::test::MeterTargetRig rig ("OwnInputColour");
+    rig.tick();
+    const auto ownId = rig.processor().getOwnInstanceId();
+    ASSERT_NE (ownId, 0u);
+
+    Dwis_NodesListContext context { rig.nodes.manager(), rig.params() };
+    const auto expectShown = [&] (juce::uint32 colour, DragAndDropTarget_Meter& meter)
+    {
+        const auto own = rig.listed (ownId);
+        EXPECT_EQ (own.colour | 0xFF000000u, colour);
+
+        // The MAIN SOURCE row: the swatch and the channel chips' glyphs.
+        DragAndDropSource_Node row (context, own);
+        row.setSize (200, 80);
+        EXPECT_EQ (row.getSwatch().colour, colour);
+
+        for (int chip = 0; chip < 4; ++chip)
+            EXPECT_EQ (row.getChip (chip).getGlyphColour(), colour) << chip;
+
+        // A level meter the own input feeds: its bars' colour and its label.
+        EXPECT_EQ (static_cast<juce::uint32> (static_cast<int> (rig.params().getNaValue (72))) | 0xFF000000u, colour);
+        EXPECT_EQ (meter.getLabelBackground(), juce::Colour (colour));
+    };
+
+    auto meter = rig.makeTarget (400);
+    const auto chip = rig.chip (ownId, 1);
+    meter->itemDragEnter ({ chip, nullptr, { 10, 10 } });
+    meter->itemDropped ({ chip, nullptr, { 10, 10 } });
+    ASSERT_EQ (rig.entryAt (400).instanceId, ownId);
+    {
+        SCOPED_TRACE ("a new main");
+        expectShown (Dwis_NodesManager::defaultColour, *meter);
+    }
+
+    // A state of a build that gave the own input no colour: 0 for it, black for the meter it fed.
+    juce::MemoryBlock bytes;
+    rig.processor().getStateInformation (bytes);
+    auto state = juce::ValueTree::readFromData (bytes.getData(), bytes.getSize());
+    state.setProperty ("THIS_INSTANCE_COLOUR", 0, nullptr);
+    auto meterColour = state.getChildWithName ("SETTINGS").getChildWithProperty ("PARAM_ID", 72);
+    ASSERT_TRUE (meterColour.isValid());
+    meterColour.setProperty ("VALUE", static_cast<int> (0xFF000000u), nullptr);
+    juce::MemoryOutputStream edited;
+    state.writeToStream (edited);
+    rig.processor().setStateInformation (edited.getData(), static_cast<int> (edited.getDataSize()));
+    ASSERT_TRUE (qs::test::pumpMessagesUntil ([&] { return ! rig.params().isRestoringState(); }));
+    rig.tick();
+    ASSERT_EQ (rig.entryAt (400).instanceId, ownId);
+    {
+        SCOPED_TRACE ("a state that stores no colour");
+        expectShown (Dwis_NodesManager::defaultColour, *meter);
+    }
+
+    // A colour the user picks shows everywhere.
+    rig.nodes.manager().setInstanceColour (ownId, 0xFF0BAFEC);
+    rig.tick();
+    {
+        SCOPED_TRACE ("a chosen colour");
+        expectShown (0xFF0BAFEC, *meter);
+    }
 }

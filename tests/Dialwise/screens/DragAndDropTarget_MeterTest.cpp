@@ -502,3 +502,68 @@ TEST_F (MeterTarget, EditingTheLabelHoldsTheScreenViewsDockStill)
     inBottomBand();
     EXPECT_EQ (view.getDockState(), Dwis_ScreenView::dockRevealPending);
 }
+
+// A spectrum, correlation or Dorrough screen built again (the tile dropped again, another band
+// count, the program restarted) lays its target out after the stored colour has come; a fresh drop
+// brings the colour after the layout. Either way the label is the node's colour with the
+// contrasting text, and a name of up to nine characters fits whole.
+TEST_F (MeterTarget, TheLabelOfASpectrumCorrelationOrDorroughScreenShowsTheNodeWhateverComesFirst)
+{
+    const struct
+    {
+        std::uint32_t id;
+        const char* name;
+        juce::uint32 colour;
+    } nodes[] = { { 0xD1, "DNode 1", juce::NodeEntry::defaultColour }, { 0xD2, "Overheads", 0xFF0BAFEC }, { 0xD3, "WWWWWWWWW", 0xFFEF4206 } };
+
+    for (const auto& n : nodes)
+        rig->nodes.addNode (n.id, n.name, true, n.colour);
+
+    rig->tick();
+
+    const auto expectLabel = [] (DragAndDropTarget_Meter& target, const juce::String& name, juce::Colour colour)
+    {
+        auto& label = target.getDescriptionLabel();
+        EXPECT_EQ (label.getText(), name);
+        EXPECT_EQ (label.findColour (juce::Label::backgroundColourId), colour);
+        EXPECT_EQ (label.findColour (juce::Label::backgroundWhenEditingColourId), colour);
+        EXPECT_EQ (label.findColour (juce::Label::textColourId), colour.contrasting (1.0f));
+        EXPECT_EQ (label.findColour (juce::Label::textWhenEditingColourId), colour.contrasting (1.0f));
+
+        // The text fits the label's inner box on one line, unsquashed.
+        const auto inner = label.getBorderSize().subtractedFrom (label.getLocalBounds());
+        EXPECT_GE (static_cast<float> (inner.getWidth()), label.getFont().getStringWidthFloat (name));
+        EXPECT_GE (static_cast<float> (inner.getHeight()), label.getFont().getHeight());
+    };
+
+    for (const auto entry : { 420, 423, 427, 437 })
+    {
+        for (const auto& n : nodes)
+        {
+            SCOPED_TRACE (juce::String (entry) + " " + n.name);
+
+            {
+                SCOPED_TRACE ("layout, then the colour of a drop");
+                auto dropped = rig->makeTarget (entry);
+                ASSERT_TRUE (dropOnMeterTarget (*dropped, rig->chip (n.id, 1)));
+                expectLabel (*dropped, n.name, juce::Colour (n.colour));
+            }
+
+            {
+                SCOPED_TRACE ("the stored colour, then the layout");
+                const auto ids = qs::test::meterTargetIdsFor (entry);
+                DragAndDropTarget_Meter rebuilt (rig->processor(), *rig->animator, ids.entry, ids.name, ids.stereo, ids.colour);
+                rebuilt.attachToParameters();
+                rebuilt.setSize (800, 480);
+                expectLabel (rebuilt, n.name, juce::Colour (n.colour));
+
+                // Laid out again at another size, and the node's colour changed afterwards.
+                rebuilt.setSize (400, 240);
+                expectLabel (rebuilt, n.name, juce::Colour (n.colour));
+                rig->nodes.manager().setInstanceColour (n.id, 0xFF26E853);
+                expectLabel (rebuilt, n.name, juce::Colour (0xFF26E853));
+                rig->nodes.manager().setInstanceColour (n.id, n.colour);
+            }
+        }
+    }
+}

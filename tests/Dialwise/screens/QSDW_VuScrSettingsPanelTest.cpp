@@ -31,7 +31,7 @@ TEST_F (VuPanelTest, AnAnalogueStylesPanelSetsItsReferenceLevelInWholeDecibels)
         setNa (346, style);
         auto screen = makeScreen (0, 4);
         auto& panel = panelOf (*screen);
-        EXPECT_EQ (panel.getPanelTitle(), "VU METER SETTINGD");
+        EXPECT_EQ (panel.getPanelTitle(), "VU METER SETTINGS");
         EXPECT_EQ (panel.getReferenceId(), referenceId);
         EXPECT_EQ (panel.getStyleSwitch().getSelectedIndex(), style);
         EXPECT_EQ (panel.getStyleSwitch().getBounds(), juce::Rectangle<int> (410, 110, 200, 40));

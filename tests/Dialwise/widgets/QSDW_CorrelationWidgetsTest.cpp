@@ -377,3 +377,32 @@ TEST (QSDW_MbCorrComponent, AFrameRepaintsOnlyTheSpansBarsMovedOverAndShowsWhatA
         }
     }
 }
+
+TEST (QSDW_CorrelationFeed, TheThirtyBandViewShowsNoBarForTheBandNodesDoNotCarryOnEitherSide)
+{
+    // Identical channels: every band a node carries reads +1. The left screen showed the own input
+    // (all 30 bands at +1) before the node came; the right one shows the node from the start.
+    Rig rig ("CorrLastBand");
+    qs::test::ShownCorrelationScreen<0> left (rig.context(), 0), right (rig.context(), 1);
+    const auto identical = QSDW_CorrelationTestSignals()[0].fn;
+    rig.params().setNaParam (nullptr, 422, rig.ownEntry());
+    rig.run (&rig.own.correlation30, static_cast<Rig::CorrelationPipeline*> (nullptr), 1.0, identical);
+    rig.idleFrames (30);
+    ASSERT_NEAR (left.feed.getRecord().bands[29], 1.0f, 0.1f);
+
+    rig.routeNode<Shm_Updater_CORR> (0, 10, 422);
+    rig.routeNode<Shm_Updater_CORR> (1, 10, 423);
+    rig.run (static_cast<Rig::CorrelationPipeline*> (nullptr), &rig.node.correlation30, 1.5, identical);
+    rig.idleFrames (30);
+
+    for (auto* host : { &left, &right })
+    {
+        SCOPED_TRACE (host == &left ? "left" : "right");
+        ASSERT_EQ (host->feed.getSource(), QSDW_MeterSource::node);
+        const auto& bands = host->feed.getRecord().bands;
+        EXPECT_NEAR (bands[28], 1.0f, 0.1f);
+        EXPECT_EQ (bands[29], 0.0f);
+        EXPECT_NEAR (host->bars.getBarBounds (28).getHeight(), host->bars.getBarArea().getHeight() / 2.0f, 5.0f);
+        EXPECT_NEAR (host->bars.getBarBounds (29).getHeight(), 0.0f, 0.01f);
+    }
+}
