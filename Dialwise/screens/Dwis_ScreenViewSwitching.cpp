@@ -97,7 +97,7 @@ void Dwis_ScreenView::attachSettingsPanel (Dwis_ScreenInterface& screen)
     }
 }
 
-void Dwis_ScreenView::removeScreen (ScreenSlot slot)
+void Dwis_ScreenView::removeScreen (ScreenSlot slot, bool freeFromMessageLoop)
 {
     auto& owned = screens[static_cast<size_t> (slot)];
 
@@ -122,7 +122,40 @@ void Dwis_ScreenView::removeScreen (ScreenSlot slot)
         meterHolder.removeChildComponent (panel);
 
     updateSettingsTab (nullptr);
-    owned.reset();
+
+    if (freeFromMessageLoop)
+        retireScreen (std::move (owned));
+    else
+        owned.reset();
+}
+
+void Dwis_ScreenView::retireScreen (std::unique_ptr<Dwis_ScreenInterface> screen)
+{
+    // A meter of it that flies on the main view leaves with it; its flight ends without an "AnimEnd"
+    // that a later flight of this side could take for its own.
+    if (auto* vu = dynamic_cast<QSDW_VuScr*> (screen.get()))
+    {
+        for (int i = 0; i < QSDW_VuScr::numCells; ++i)
+        {
+            if (auto* cell = vu->getCell (i); cell != nullptr && cell->getParentComponent() != vu)
+            {
+                screenAnimator.cancelAnimation (cell);
+
+                if (auto* parent = cell->getParentComponent())
+                    parent->removeChildComponent (cell);
+            }
+        }
+    }
+
+    retiredScreens.push_back (std::move (screen));
+
+    if (retiredScreens.size() == 1)
+        delayed->callAfter (0, [this] { freeRetiredScreens(); });
+}
+
+void Dwis_ScreenView::freeRetiredScreens()
+{
+    retiredScreens.clear();
 }
 
 Dwis_ScreenInterface* Dwis_ScreenView::topmostScreen() const
@@ -495,6 +528,8 @@ void Dwis_ScreenView::applyVuVariantAtOnce (int variant, int which)
 {
     const auto applied = appliedVuVariant[static_cast<size_t> (which)];
 
+    // Back to four at once is what a handler of the enlarged meter's own screen may ask for (a click
+    // on it, a chip dragged into it): that screen is freed from the message loop, after the handler.
     if (variant == 4 && applied != 4)
     {
         if (auto* main = screens[mainSlot].get())
@@ -512,12 +547,12 @@ void Dwis_ScreenView::applyVuVariantAtOnce (int variant, int which)
                 own->getScreenComponent().toFront (false);
             }
 
-            removeScreen (spannedSlot);
+            removeScreen (spannedSlot, true);
             dockHolder.dock.setDockDescription (std::nullopt);
         }
         else
         {
-            removeScreen (ownVuSlot);
+            removeScreen (ownVuSlot, true);
         }
     }
     else if (isSingle (variant) && applied == 4)
