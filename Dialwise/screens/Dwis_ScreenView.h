@@ -192,6 +192,7 @@ private:
     juce::Point<int> screenPositionOnMainView (Dwis_MainView& mainView, int screenSide) const;
     void flyCell (juce::Component& cell, int slotIndex, float alpha, juce::Rectangle<int> from, juce::Rectangle<int> to,
                   int kind, bool proxy);
+    void refreshVuCellHover();
     void onFlyingCellAnimationEnd (const juce::String& message);
     void setScreensInputBlocked (bool blocked);
 

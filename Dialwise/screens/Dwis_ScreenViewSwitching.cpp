@@ -554,6 +554,8 @@ void Dwis_ScreenView::applyVuVariantAtOnce (int variant, int which)
         {
             removeScreen (ownVuSlot, true);
         }
+
+        refreshVuCellHover();
     }
     else if (isSingle (variant) && applied == 4)
     {
@@ -598,6 +600,17 @@ void Dwis_ScreenView::applyVuVariantAtOnce (int variant, int which)
 
     dockHolder.toFront (false);
     updateSettingsTab (topmostScreen());
+}
+
+void Dwis_ScreenView::refreshVuCellHover()
+{
+    // The meters of a screen that was hidden under an enlarged one heard no exit when the pointer
+    // left them meanwhile: they show their label and remove button only if it is over them now.
+    for (auto slot : { mainSlot, ownVuSlot, spannedSlot })
+        if (auto* vu = vuScreenIn (slot))
+            for (int i = 0; i < QSDW_VuScr::numCells; ++i)
+                if (auto* cell = vu->getCell (i); cell != nullptr && cell->getParentComponent() == vu)
+                    cell->refreshHoverFromPointer();
 }
 
 void Dwis_ScreenView::onFlyingCellAnimationEnd (const juce::String& message)
@@ -662,6 +675,7 @@ void Dwis_ScreenView::onFlyingCellAnimationEnd (const juce::String& message)
         if (t == 13 || t == 14)
             t = naValueToInt (paramsManager.getNaValue (vuVariantId)) == 4 ? 14 : 13;
 
+        refreshVuCellHover();
         paramsManager.setNaParam (nullptr, screenTypeId, juce::var (t));
         screenAnimator.runBusyCallbackNow();
     }

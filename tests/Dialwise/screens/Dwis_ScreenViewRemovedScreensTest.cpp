@@ -1,7 +1,8 @@
 // Screens that a change removes while one of their own handlers runs: a drag entering an enlarged VU
 // meter, a click on it, a drag entering the other side's meter spanned over a screen. The view switches
 // at once while an animation of the screen animator runs; the handler then returns into a screen that
-// still exists, and the screen is freed from the message loop.
+// still exists, and the screen is freed from the message loop. Also the label and remove button of the
+// quad meters that come back into sight when a side returns to four meters.
 
 #include "Dialwise/editor/Dwis_MainView.h"
 #include "Dialwise/screens/Dwis_ScreenView.h"
@@ -154,6 +155,61 @@ TEST_F (RemovedScreensTest, AChipEnteringAnEnlargedMeterBringsBackFourMetersToCh
     chosen.itemDropped (drag);
     EXPECT_EQ (juce::NodeEntry::fromNaValue (na (428 + 3)).instanceId, 56u);
     EXPECT_EQ (juce::NodeEntry::fromNaValue (na (428 + 1)).instanceId, 55u);
+}
+
+TEST_F (RemovedScreensTest, AQuadMeterBackInSightShowsItsLabelAndRemoveButtonOnlyUnderThePointer)
+{
+    for (const auto atOnce : { false, true })
+    {
+        SCOPED_TRACE (atOnce ? "at once" : "flight");
+        mainView.reset();
+        params().selectScreenMeterType (0, 14);
+        params().selectScreenMeterType (1, 14);
+        setNa (485, 4);
+        setNa (486, 4);
+        mainView = std::make_unique<Dwis_MainView> (processor, *animator);
+        mainView->setBounds (0, 0, 1224, 398);
+        setNa (432 + 1, vuEntry (55, 1));
+
+        // The pointer over the right screen's quad meter 1 shows its label and remove button.
+        auto* quad = removedScreensVuOf (view (1), Dwis_ScreenView::mainSlot);
+        ASSERT_NE (quad, nullptr);
+        ASSERT_NE (quad->getCell (1), nullptr);
+        auto& cell = *quad->getCell (1);
+        const auto centre = cell.getLocalBounds().getCentre().toFloat();
+        cell.mouseEnter (qs::test::makeMouseEvent (cell, centre));
+        ASSERT_TRUE (cell.getDescriptionLabel().isVisible());
+        ASSERT_TRUE (cell.getRemoveButton().isVisible());
+
+        // A click there spans the stereo meter over both screens; the quad screen hides under it,
+        // and the exit the meter hears then lies within its bounds (the pointer has not moved).
+        switchVuAndLand (1, 1);
+        ASSERT_FALSE (quad->isVisible());
+        cell.mouseExit (qs::test::makeMouseEvent (cell, centre));
+
+        // Unlinked from the dock, the pointer down there: the meters fly back (or jump while an
+        // animation runs), and the quad meter comes back into sight without its label and button.
+        if (atOnce)
+            slideSettingsTabIn (0);
+
+        auto& chip = view (0).getMetersDock().getSpanChip();
+        ASSERT_TRUE (chip.isVisible());
+        const auto box = chip.getBoxArea().getCentre().toFloat();
+        chip.mouseUp (qs::test::makeMouseEvent (chip, box, {}, 1, false, box));
+        ASSERT_EQ (view (1).isFlightPending(), ! atOnce);
+        ASSERT_TRUE (finishAnimations());
+        animatorCalls->advance (Dwis_ScreenAnimator::busyPeriodMs);
+
+        ASSERT_EQ (view (1).getScreen (Dwis_ScreenView::ownVuSlot), nullptr);
+        ASSERT_TRUE (quad->isVisible());
+        EXPECT_FALSE (cell.getDescriptionLabel().isVisible());
+        EXPECT_FALSE (cell.getRemoveButton().isVisible());
+
+        // The pointer coming back over it shows them again.
+        cell.mouseEnter (qs::test::makeMouseEvent (cell, centre));
+        EXPECT_TRUE (cell.getDescriptionLabel().isVisible());
+        EXPECT_TRUE (cell.getRemoveButton().isVisible());
+    }
 }
 
 } // namespace
