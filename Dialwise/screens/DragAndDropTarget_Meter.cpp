@@ -266,6 +266,16 @@ void DragAndDropTarget_Meter::setAssignedControls (bool on)
     repaint();
 }
 
+void DragAndDropTarget_Meter::refreshHoverFromPointer()
+{
+    if (nodeEntryId < 0)
+        return;
+
+    mouseInside = isMouseOver (true);
+    overDescription = mouseInside && descriptionArea.contains (getMouseXYRelative());
+    applyRules (mouseInside);
+}
+
 //==============================================================================
 bool DragAndDropTarget_Meter::hitTestOverlay (int x, int y)
 {

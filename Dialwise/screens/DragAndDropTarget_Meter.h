@@ -111,6 +111,11 @@ public:
     /** Adds (on) or removes the remove button and shows both controls as the rules say. */
     void setAssignedControls (bool on);
 
+    /** Takes whether the pointer is over the target (or a child of it) from the pointer itself and
+        shows the label and the remove button as the rules say: for a target that comes back into
+        sight, which heard no exit while it was hidden. */
+    void refreshHoverFromPointer();
+
     /** The remove button's click: clears the assignment unless `canRemove` refuses. */
     void removeAssignment();
 

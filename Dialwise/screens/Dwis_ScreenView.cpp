@@ -121,6 +121,8 @@ Dwis_ScreenView::~Dwis_ScreenView()
     // A flying cell may live on the main view; it goes with its screen, and its animation with it.
     pendingFlight = nullptr;
 
+    retiredScreens.clear();
+
     for (auto slot : { spannedSlot, ownVuSlot, mainSlot })
         screens[static_cast<size_t> (slot)].reset();
 

@@ -10,6 +10,7 @@
 
 #include <array>
 #include <memory>
+#include <vector>
 
 class QSDW_VuScr;
 class Dwis_MainView;
@@ -24,11 +25,18 @@ class Dwis_ScreenAnimator;
     it. The main view switches its screen type (`setScreenType`) and its VU layout
     (`applyVuVariant`). Everything it changes in the system it changes through NA parameters.
 
+    A VU layout that goes back to four meters at once removes the enlarged meter's screen from the
+    view at once but frees it only from the message loop: the change may come from one of that
+    screen's own handlers (a click on the meter, a chip dragged into it), which then returns into a
+    screen that still exists, out of sight and out of the view. Type changes come from the view's
+    own parts (dock, close button, tiles) or its posted steps, never from inside a screen.
+
     Every delayed step of its own (the end of a click's block, the deferred VU style rebuild, the
-    posted type selection) goes through delayed calls that the view owns, so none runs once the view
-    is gone. The two steps of removing the channel of an enlarged VU meter (back to four meters, then
-    the entry cleared) belong to the user's click rather than to the view: they go through calls that
-    may outlive it and only need the params manager, which they check for first.
+    posted type selection, the freeing of removed screens) goes through delayed calls that the view
+    owns, so none runs once the view is gone. The two steps of removing the channel of an enlarged
+    VU meter (back to four meters, then the entry cleared) belong to the user's click rather than to
+    the view: they go through calls that may outlive it and only need the params manager, which
+    they check for first.
 
     While the VU layout changes with an animation, the meter that changes size flies on the main
     view that holds both screen views, so that a meter of one side can fly across to the other.
@@ -167,7 +175,9 @@ private:
 
     void installScreen (ScreenSlot slot, bool visible);
     void attachSettingsPanel (Dwis_ScreenInterface& screen);
-    void removeScreen (ScreenSlot slot);
+    void removeScreen (ScreenSlot slot, bool freeFromMessageLoop = false);
+    void retireScreen (std::unique_ptr<Dwis_ScreenInterface> screen);
+    void freeRetiredScreens();
     void updateSettingsTab (Dwis_ScreenInterface* topmost);
     Dwis_ScreenInterface* topmostScreen() const;
     QSDW_VuScr* vuScreenIn (ScreenSlot slot) const;
@@ -182,6 +192,7 @@ private:
     juce::Point<int> screenPositionOnMainView (Dwis_MainView& mainView, int screenSide) const;
     void flyCell (juce::Component& cell, int slotIndex, float alpha, juce::Rectangle<int> from, juce::Rectangle<int> to,
                   int kind, bool proxy);
+    void refreshVuCellHover();
     void onFlyingCellAnimationEnd (const juce::String& message);
     void setScreensInputBlocked (bool blocked);
 
@@ -200,6 +211,7 @@ private:
     Dwis_SideButton settingsTab { "settings", 0 };
     MeterHolder meterHolder;
     std::array<std::unique_ptr<Dwis_ScreenInterface>, 3> screens;
+    std::vector<std::unique_ptr<Dwis_ScreenInterface>> retiredScreens; // removed, to be freed from the message loop
 
     // The VU screen whose meter is in flight (none when idle) and the variant it flies to.
     QSDW_VuScr* pendingFlight = nullptr;

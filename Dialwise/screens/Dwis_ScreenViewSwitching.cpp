@@ -97,7 +97,7 @@ void Dwis_ScreenView::attachSettingsPanel (Dwis_ScreenInterface& screen)
     }
 }
 
-void Dwis_ScreenView::removeScreen (ScreenSlot slot)
+void Dwis_ScreenView::removeScreen (ScreenSlot slot, bool freeFromMessageLoop)
 {
     auto& owned = screens[static_cast<size_t> (slot)];
 
@@ -122,7 +122,40 @@ void Dwis_ScreenView::removeScreen (ScreenSlot slot)
         meterHolder.removeChildComponent (panel);
 
     updateSettingsTab (nullptr);
-    owned.reset();
+
+    if (freeFromMessageLoop)
+        retireScreen (std::move (owned));
+    else
+        owned.reset();
+}
+
+void Dwis_ScreenView::retireScreen (std::unique_ptr<Dwis_ScreenInterface> screen)
+{
+    // A meter of it that flies on the main view leaves with it; its flight ends without an "AnimEnd"
+    // that a later flight of this side could take for its own.
+    if (auto* vu = dynamic_cast<QSDW_VuScr*> (screen.get()))
+    {
+        for (int i = 0; i < QSDW_VuScr::numCells; ++i)
+        {
+            if (auto* cell = vu->getCell (i); cell != nullptr && cell->getParentComponent() != vu)
+            {
+                screenAnimator.cancelAnimation (cell);
+
+                if (auto* parent = cell->getParentComponent())
+                    parent->removeChildComponent (cell);
+            }
+        }
+    }
+
+    retiredScreens.push_back (std::move (screen));
+
+    if (retiredScreens.size() == 1)
+        delayed->callAfter (0, [this] { freeRetiredScreens(); });
+}
+
+void Dwis_ScreenView::freeRetiredScreens()
+{
+    retiredScreens.clear();
 }
 
 Dwis_ScreenInterface* Dwis_ScreenView::topmostScreen() const
@@ -495,6 +528,8 @@ void Dwis_ScreenView::applyVuVariantAtOnce (int variant, int which)
 {
     const auto applied = appliedVuVariant[static_cast<size_t> (which)];
 
+    // Back to four at once is what a handler of the enlarged meter's own screen may ask for (a click
+    // on it, a chip dragged into it): that screen is freed from the message loop, after the handler.
     if (variant == 4 && applied != 4)
     {
         if (auto* main = screens[mainSlot].get())
@@ -512,13 +547,15 @@ void Dwis_ScreenView::applyVuVariantAtOnce (int variant, int which)
                 own->getScreenComponent().toFront (false);
             }
 
-            removeScreen (spannedSlot);
+            removeScreen (spannedSlot, true);
             dockHolder.dock.setDockDescription (std::nullopt);
         }
         else
         {
-            removeScreen (ownVuSlot);
+            removeScreen (ownVuSlot, true);
         }
+
+        refreshVuCellHover();
     }
     else if (isSingle (variant) && applied == 4)
     {
@@ -563,6 +600,17 @@ void Dwis_ScreenView::applyVuVariantAtOnce (int variant, int which)
 
     dockHolder.toFront (false);
     updateSettingsTab (topmostScreen());
+}
+
+void Dwis_ScreenView::refreshVuCellHover()
+{
+    // The meters of a screen that was hidden under an enlarged one heard no exit when the pointer
+    // left them meanwhile: they show their label and remove button only if it is over them now.
+    for (auto slot : { mainSlot, ownVuSlot, spannedSlot })
+        if (auto* vu = vuScreenIn (slot))
+            for (int i = 0; i < QSDW_VuScr::numCells; ++i)
+                if (auto* cell = vu->getCell (i); cell != nullptr && cell->getParentComponent() == vu)
+                    cell->refreshHoverFromPointer();
 }
 
 void Dwis_ScreenView::onFlyingCellAnimationEnd (const juce::String& message)
@@ -627,6 +675,7 @@ void Dwis_ScreenView::onFlyingCellAnimationEnd (const juce::String& message)
         if (t == 13 || t == 14)
             t = naValueToInt (paramsManager.getNaValue (vuVariantId)) == 4 ? 14 : 13;
 
+        refreshVuCellHover();
         paramsManager.setNaParam (nullptr, screenTypeId, juce::var (t));
         screenAnimator.runBusyCallbackNow();
     }
