@@ -51,8 +51,9 @@ Dwis_ParamsManager::Dwis_ParamsManager (Dwis_PluginInstance* owningProcessor)
             const auto& settings = settingsFile->getTree();
             const auto key = juce::QsSettingsFile::keyFor (getNaName (id));
 
-            if (settings.isValid() && settings.hasProperty (key) && isValueOfItsKind (id, settings[key]))
-                value = settings[key];
+            if (settings.isValid() && settings.hasProperty (key))
+                if (const auto loaded = loadedNaValue (id, settings[key]))
+                    value = *loaded;
         }
 
         addNaParam (value);
@@ -90,6 +91,25 @@ juce::QsSavedStateReader::ValueKind Dwis_ParamsManager::kindOfNaId (int id)
 bool Dwis_ParamsManager::isValueOfItsKind (int id, const juce::var& value)
 {
     return juce::isPositiveAndBelow (id, numNaParams) && juce::QsSavedStateReader::isOfKind (value, kindOfNaId (id));
+}
+
+juce::QsSavedStateReader::Table Dwis_ParamsManager::readerTable (std::function<bool (int id)> isLoaded)
+{
+    return { findNaId,
+             [] (int id) { return kindOfNaId (id); },
+             isResetOnLoad,
+             std::move (isLoaded),
+             getLoadRange,
+             [] (int id) { return isChoiceNaId (id) ? std::optional<juce::var> (getNaDefault (id)) : std::nullopt; } };
+}
+
+std::optional<juce::var> Dwis_ParamsManager::loadedNaValue (int id, const juce::var& value)
+{
+    if (! juce::isPositiveAndBelow (id, numNaParams))
+        return std::nullopt;
+
+    static const juce::QsSavedStateReader reader (readerTable ([] (int) { return true; }));
+    return reader.checked (id, value);
 }
 
 //==============================================================================

@@ -15,6 +15,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <unordered_map>
 
 class Dwis_PluginInstance;
@@ -100,8 +101,26 @@ public:
     static juce::var getNaDefault (int id);
 
     /** The advisory range of the id (skew 1); 0 to 1 with interval 0 for ids without one and outside
-        the table. The store never clamps to it. */
+        the table. The store never clamps to it; values read from outside are taken to it (see
+        loadedNaValue). */
     static juce::NormalisableRange<double> getNaRange (int id);
+
+    /** The range a number read from outside is taken to: the id's range, except for ids whose range
+        describes no stored value (colours held as ARGB bits, the levels scale labels); nothing for
+        those and for ids without a range. */
+    static std::optional<juce::Range<double>> getLoadRange (int id);
+
+    /** Whether the id's numbers are choices (screen types, styles, scales, variants, flags): a number
+        read from outside that lies beyond the range stands for the id's default, since the nearest
+        choice means nothing; a fraction within it for the nearest whole choice. */
+    static bool isChoiceNaId (int id);
+
+    /** The value every reader of the id sees for a value read from outside (a state, a preset, the
+        settings file): nothing when it is not of the id's kind (isValueOfItsKind), which leaves the
+        id as it is; else the value taken to the id's load range (getLoadRange): a choice outside it
+        becomes the id's default and a fraction inside it the nearest whole choice (isChoiceNaId),
+        any other number is clipped to the nearest end. */
+    static std::optional<juce::var> loadedNaValue (int id, const juce::var& value);
 
     /** True for the ids that are saved in the plug-in state. */
     static bool isPersistedNaId (int id) noexcept;
@@ -212,6 +231,17 @@ public:
     bool restoreState (const void* data, int sizeInBytes);
 
 private:
+    // How saved values of the table are read; isLoaded: the ids whose saved value a load takes.
+    static juce::QsSavedStateReader::Table readerTable (std::function<bool (int id)> isLoaded);
+
+    // Ids that a loaded state resets to their defaults instead of loading (meter values, triggers
+    // and hints that must not come back from a saved session).
+    static bool isResetOnLoad (int id) noexcept;
+
+    // The span owner a loaded state keeps: its saved owner when the settings it loads show that
+    // side's single VU meter on a stereo source, else -1 (none). settings: the loaded values by id.
+    static int spanOwnerOfLoadedState (const std::unordered_map<int, juce::var>& settings);
+
     void applyScreenRule (NonAutomatableParamListener* source, int id, const juce::var& value);
     void setInternally (int id, const juce::var& value);
     void setThroughManager (int id, const juce::var& value);

@@ -14,6 +14,8 @@
 #include <cstdlib>
 #include <limits>
 #include <optional>
+#include <unordered_map>
+#include <vector>
 
 namespace
 {
@@ -32,9 +34,9 @@ using Reader = juce::QsSavedStateReader;
 
 constexpr std::uint32_t opaque = 0xff000000u;
 
-/** Ids that a loaded state resets to their defaults instead of loading (meter values, triggers and
-    hints that must not come back from a saved session). */
-bool isResetOnLoad (int id) noexcept
+} // namespace
+
+bool Dwis_ParamsManager::isResetOnLoad (int id) noexcept
 {
     switch (id)
     {
@@ -48,6 +50,9 @@ bool isResetOnLoad (int id) noexcept
     return (id >= 148 && id <= 243) || (id >= 300 && id <= 311) || (id >= 317 && id <= 324)
         || (id >= 347 && id <= 354) || (id >= 361 && id <= 369);
 }
+
+namespace
+{
 
 /** A snapshot value read from outside: a finite number, else the given default. */
 double snapshotValueFrom (const juce::var& value, double fallback)
@@ -165,12 +170,19 @@ bool Dwis_ParamsManager::restoreState (const void* data, int sizeInBytes)
                                             Reader::bitsOf (root, instanceColourProperty));
     }
 
-    const Reader reader ({ findNaId,
-                           [] (int id) { return kindOfNaId (id); },
-                           isResetOnLoad,
-                           // Machine-wide values come from the settings file while there is one.
-                           [this] (int id) { return isPersistedNaId (id) && ! (isGlobalNaId (id) && settingsFile != nullptr); },
-                           nullptr });
+    // Machine-wide values come from the settings file while there is one.
+    const Reader reader (readerTable ([this] (int id) { return isPersistedNaId (id) && ! (isGlobalNaId (id) && settingsFile != nullptr); }));
+
+    // The settings are handed on in the order the state holds them, once all of them are read: some
+    // are only sound together with others.
+    struct LoadedSetting
+    {
+        int id;
+        juce::var value;
+        bool reset; // back to the default instead of loaded
+    };
+
+    std::vector<LoadedSetting> settings;
 
     for (const auto& child : root)
     {
@@ -205,13 +217,29 @@ bool Dwis_ParamsManager::restoreState (const void* data, int sizeInBytes)
         else if (child.getType() == settingsType)
         {
             reader.readSettings (child,
-                                 [this] (int id)
-                                 {
-                                     if (auto* barrier = getThreadBarrier (id))
-                                         barrier->setValueFromAnyThread (getNaDefault (id));
-                                 },
-                                 [this] (int id, const juce::var& value) { loadSetting (id, value); });
+                                 [&settings] (int id) { settings.push_back ({ id, getNaDefault (id), true }); },
+                                 [&settings] (int id, const juce::var& value) { settings.push_back ({ id, value, false }); });
         }
+    }
+
+    std::unordered_map<int, juce::var> loadedById;
+
+    for (const auto& setting : settings)
+        if (! setting.reset)
+            loadedById[setting.id] = setting.value;
+
+    // A span owner that names no span the state shows would hide a VU screen that nothing brings
+    // back.
+    for (auto& setting : settings)
+        if (setting.id == DwisNa::spanOwner && ! setting.reset)
+            setting.value = spanOwnerOfLoadedState (loadedById);
+
+    for (const auto& setting : settings)
+    {
+        if (! setting.reset)
+            loadSetting (setting.id, setting.value);
+        else if (auto* barrier = getThreadBarrier (setting.id))
+            barrier->setValueFromAnyThread (setting.value);
     }
 
     // Only slot 0 is ever applied.
@@ -224,6 +252,35 @@ bool Dwis_ParamsManager::restoreState (const void* data, int sizeInBytes)
 
     startTimer (restoreEndTimer, restoreEndCheckMs);
     return true;
+}
+
+int Dwis_ParamsManager::spanOwnerOfLoadedState (const std::unordered_map<int, juce::var>& settings)
+{
+    const auto intOf = [&settings] (int id)
+    {
+        const auto found = settings.find (id);
+        return found != settings.end() ? juce::QsParamsManager::naValueAsInt (found->second) : -1;
+    };
+
+    const auto owner = intOf (DwisNa::spanOwner);
+
+    if (owner != 0 && owner != 1)
+        return -1;
+
+    // The owner shows its quad VU screen with one meter enlarged, and that meter reads a stereo
+    // source of a node.
+    const auto variant = intOf (DwisNa::vuScreenVariantLeft + owner);
+
+    if (intOf (DwisNa::savedMeterTypeLeft + owner) != 14 || variant < 0 || variant > 3)
+        return -1;
+
+    const auto entry = settings.find (DwisNa::quadVuEntryLeft + 4 * owner + variant);
+
+    if (entry == settings.end())
+        return -1;
+
+    const auto source = juce::NodeEntry::fromNaValue (entry->second);
+    return source.isAssigned() && source.channelMode == juce::NodeEntry::stereo ? owner : -1;
 }
 
 void Dwis_ParamsManager::loadSetting (int id, const juce::var& value)

@@ -6,6 +6,7 @@
 #include "shared/link/NodeEntry.h"
 
 #include <initializer_list>
+#include <optional>
 #include <unordered_map>
 #include <vector>
 
@@ -412,15 +413,19 @@ juce::var Dwis_ParamsManager::getNaDefault (int id)
     return juce::var (0);
 }
 
-juce::NormalisableRange<double> Dwis_ParamsManager::getNaRange (int id)
+namespace
+{
+
+/** The range the table lists for the id; nothing for ids without one. */
+std::optional<juce::NormalisableRange<double>> listedNaRange (int id)
 {
     const auto range = [] (double start, double end, double interval)
     {
-        return juce::NormalisableRange<double> (start, end, interval);
+        return std::optional<juce::NormalisableRange<double>> (std::in_place, start, end, interval);
     };
 
-    if (! juce::isPositiveAndBelow (id, numNaParams))
-        return range (0.0, 1.0, 0.0);
+    if (! juce::isPositiveAndBelow (id, Dwis_ParamsManager::numNaParams))
+        return std::nullopt;
 
     if (id == 7)
         return range (0.5, 2.0, 0.01);
@@ -487,7 +492,45 @@ juce::NormalisableRange<double> Dwis_ParamsManager::getNaRange (int id)
     if (id == 509)
         return range (-1.0, 1.0, 1.0);
 
-    return range (0.0, 1.0, 0.0);
+    return std::nullopt;
+}
+
+/** Ids whose listed range describes no stored value: colours are held as the 32-bit ARGB pattern in
+    an int (negative for an opaque colour), and the levels scale labels are signed dB that their
+    readers take by magnitude (their defaults lie outside the range). */
+bool isRangeOnlyAdvice (int id) noexcept
+{
+    return isIn (id, { Span { 72, 79 }, { 92, 99 }, { 112, 119 }, { 132, 139 } })
+        || isIn (id, { 289, 290, 295, 296, 331, 333, 335, 337, 339, 341, 343, 345, 357, 358 });
+}
+
+} // namespace
+
+juce::NormalisableRange<double> Dwis_ParamsManager::getNaRange (int id)
+{
+    return listedNaRange (id).value_or (juce::NormalisableRange<double> (0.0, 1.0, 0.0));
+}
+
+std::optional<juce::Range<double>> Dwis_ParamsManager::getLoadRange (int id)
+{
+    if (isRangeOnlyAdvice (id))
+        return std::nullopt;
+
+    if (const auto range = listedNaRange (id))
+        return range->getRange();
+
+    return std::nullopt;
+}
+
+bool Dwis_ParamsManager::isChoiceNaId (int id)
+{
+    const auto range = listedNaRange (id);
+
+    // A whole-number range of at most 18 values (the screen types 0..17) holds choices: screen types,
+    // styles, scales, variants, modes and flags. Wider whole-number ranges are amounts (minutes, dB,
+    // counts), where the nearest end is the sound reading of a value beyond it.
+    return range.has_value() && ! isRangeOnlyAdvice (id) && kindOfNaId (id).kind == juce::QsSavedStateReader::Kind::number
+        && range->interval == 1.0 && range->end - range->start <= 17.0;
 }
 
 bool Dwis_ParamsManager::isPersistedNaId (int id) noexcept

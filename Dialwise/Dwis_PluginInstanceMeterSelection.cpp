@@ -153,8 +153,8 @@ std::uint8_t Dwis_PluginInstance::verifiedOwnIndices (Mask kind, int side) const
 
 Mask Dwis_PluginInstance::computeWantedKinds() const
 {
-    const int types[2] { static_cast<int> (paramsManager.getNaValue (DwisNa::savedMeterTypeLeft)),
-                         static_cast<int> (paramsManager.getNaValue (DwisNa::savedMeterTypeRight)) };
+    const int types[2] { juce::QsParamsManager::naValueAsInt (paramsManager.getNaValue (DwisNa::savedMeterTypeLeft)),
+                         juce::QsParamsManager::naValueAsInt (paramsManager.getNaValue (DwisNa::savedMeterTypeRight)) };
     Mask wanted = 0;
 
     for (const auto kind : measuredKinds)
@@ -375,12 +375,12 @@ void Dwis_PluginInstance::paramChanged (int id, juce::var value)
     {
         case 24: case 30:
             if (isOwnNodeEntry (DwisNa::kMeterEntryLeft + (id == 30 ? 1 : 0)))
-                kmtr.setRequestedScale (static_cast<int> (value));
+                kmtr.setRequestedScale (juce::QsParamsManager::naValueAsInt (value));
             break;
 
         case 29: case 35:
             if (isOwnNodeEntry (DwisNa::kMeterEntryLeft + (id == 35 ? 1 : 0)))
-                kmtr.setRequestedWeighting (static_cast<int> (value) == 1);
+                kmtr.setRequestedWeighting (juce::QsParamsManager::naValueAsInt (value) == 1);
             break;
 
         case 387:
@@ -395,7 +395,7 @@ void Dwis_PluginInstance::paramChanged (int id, juce::var value)
             for (int n = 0; n < numLevelMeters && ! own; ++n)
                 own = isOwnNodeEntry (first + n);
 
-            const auto mode = static_cast<int> (value);
+            const auto mode = juce::QsParamsManager::naValueAsInt (value);
 
             if (own && mode != levels.getMode())
             {
@@ -412,7 +412,7 @@ void Dwis_PluginInstance::paramChanged (int id, juce::var value)
         case 346:
         {
             auto& vu = vuPipeline.engine();
-            const auto scale = static_cast<int> (value);
+            const auto scale = juce::QsParamsManager::naValueAsInt (value);
 
             // The engine hands the type to its response and resets, on the worker.
             if (scale != vu.getScaleType())
@@ -434,12 +434,12 @@ void Dwis_PluginInstance::paramChanged (int id, juce::var value)
 
         case 359: case 360:
             if (isOwnNodeEntry (DwisNa::dorroughEntryLeft + (id == 360 ? 1 : 0)))
-                if (const auto type = static_cast<int> (value); type != dorr.getScaleType())
+                if (const auto type = juce::QsParamsManager::naValueAsInt (value); type != dorr.getScaleType())
                     dorr.setScaleType (type);
             break;
 
         case 505:
-            dorr.setHoldMode (static_cast<int> (value));
+            dorr.setHoldMode (juce::QsParamsManager::naValueAsInt (value));
             break;
 
         case 506:
@@ -465,12 +465,12 @@ void Dwis_PluginInstance::paramChanged (int id, juce::var value)
 
         case 373: case 380:
             if (isOwnLoudnessEntry (id == 380 ? 1 : 0))
-                lufs.setShortTermMin (static_cast<int> (value));
+                lufs.setShortTermMin (juce::QsParamsManager::naValueAsInt (value));
             break;
 
         case 374: case 381:
             if (isOwnLoudnessEntry (id == 381 ? 1 : 0))
-                lufs.setShortTermMax (static_cast<int> (value));
+                lufs.setShortTermMax (juce::QsParamsManager::naValueAsInt (value));
             break;
 
         case 383: case 385:
@@ -521,7 +521,7 @@ void Dwis_PluginInstance::paramChanged (int id, juce::var value)
 void Dwis_PluginInstance::applyPlayState (int side, const juce::var& value)
 {
     const auto s = sideIndex (side);
-    const auto v = static_cast<int> (value);
+    const auto v = juce::QsParamsManager::naValueAsInt (value);
 
     // Only the four play states reach the processor's state and the engine.
     if (v < static_cast<int> (PlayState::READY) || v > static_cast<int> (PlayState::PAUSED))
@@ -579,7 +579,7 @@ void Dwis_PluginInstance::applyIntegrationTime (int side, const juce::var& value
     if (! isOwnLoudnessEntry (side))
         return;
 
-    const auto ms = integrationTimeMs (static_cast<int> (value));
+    const auto ms = integrationTimeMs (juce::QsParamsManager::naValueAsInt (value));
 
     if (ms == 0)
         return;

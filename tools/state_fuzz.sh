@@ -16,9 +16,11 @@ source "$here/tools/asan-build.sh"
 out="$(configure_asan_build "$here")"
 cmake --build "$out" -j "${QS_JOBS:-$(nproc)}" --target dialwise_state_fuzzer
 
-# A fixed seed keeps runs comparable; the corpus lives only for this run.
+# A fixed seed keeps runs comparable; the corpus lives only for this run and starts from the inputs
+# kept in tests/fuzz/state-corpus (ones that once found a fault among them).
 corpus="$(mktemp -d)"
 trap 'rm -rf "$corpus"' EXIT
+cp "$here/tests/fuzz/state-corpus/"* "$corpus/"
 log="$out/dialwise_state_fuzzer.log"
 status=0
 "$out/tests/dialwise_state_fuzzer" -runs="$runs" -seed=1 -max_len=8192 -print_final_stats=1 \

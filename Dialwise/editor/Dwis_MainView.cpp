@@ -120,7 +120,7 @@ void Dwis_MainView::applyVuVariant (int side, int variant)
     if (variant != 4 && ! juce::NodeEntry::fromNaValue (paramsManager.getNaValue (quadVuEntryId (side, juce::jlimit (0, 3, variant)))).isAssigned())
         return;
 
-    const auto owner = static_cast<int> (paramsManager.getNaValue (spanOwnerId));
+    const auto owner = juce::QsParamsManager::naValueAsInt (paramsManager.getNaValue (spanOwnerId));
 
     // While a state is applied the layout jumps; the busy flag is taken in every case.
     const auto wasBusy = screenAnimator.takeBusyFlag();
@@ -140,7 +140,7 @@ void Dwis_MainView::paramChanged (int id, juce::var value)
         {
             if (id == quadVuEntryId (side, cell))
             {
-                applyVuVariant (side, static_cast<int> (paramsManager.getNaValue (vuVariantLeftId + side)));
+                applyVuVariant (side, juce::QsParamsManager::naValueAsInt (paramsManager.getNaValue (vuVariantLeftId + side)));
                 return;
             }
         }
@@ -148,7 +148,7 @@ void Dwis_MainView::paramChanged (int id, juce::var value)
 
     if (id == vuVariantLeftId || id == vuVariantLeftId + 1)
     {
-        applyVuVariant (id - vuVariantLeftId, static_cast<int> (value));
+        applyVuVariant (id - vuVariantLeftId, juce::QsParamsManager::naValueAsInt (value));
         return;
     }
 
@@ -156,7 +156,7 @@ void Dwis_MainView::paramChanged (int id, juce::var value)
         return;
 
     const auto side = id - savedTypeLeftId;
-    const auto type = static_cast<int> (value);
+    const auto type = juce::QsParamsManager::naValueAsInt (value);
     const auto previous = lastScreenType[static_cast<size_t> (side)];
 
     if (type == previous)

@@ -31,7 +31,7 @@ std::uint8_t flagOf (const juce::var& value)
 
 std::uint8_t byteOf (const juce::var& value)
 {
-    return static_cast<std::uint8_t> (static_cast<int> (value));
+    return static_cast<std::uint8_t> (juce::QsParamsManager::naValueAsInt (value));
 }
 
 /** Colours are ARGB bit patterns, whichever integer type the var holds. */
@@ -93,7 +93,7 @@ bool applyKmeterScreenParam (int naId, juce::ShmKmeterSettings& r, const juce::v
 
 bool applyLevelScreenParam (int naId, juce::ShmLevelSettings& r, const juce::var& value)
 {
-    if (isInGroupsOfFour (naId, { 80, 100, 120, 140 }))       r.rmsMode = static_cast<int> (value);
+    if (isInGroupsOfFour (naId, { 80, 100, 120, 140 }))       r.rmsMode = juce::QsParamsManager::naValueAsInt (value);
     else if (isInGroupsOfFour (naId, { 84, 104, 124, 144 }))  r.stereo = flagOf (value);
     else if (naId >= 452 && naId <= 467)                      r.reset = flagOf (value);
     else                                                      return false;

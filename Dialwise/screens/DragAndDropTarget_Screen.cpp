@@ -110,7 +110,7 @@ bool DragAndDropTarget_Screen::isInterestedInDragSource (const SourceDetails& de
 
 void DragAndDropTarget_Screen::itemDragEnter (const SourceDetails&)
 {
-    const auto owner = static_cast<int> (paramsManager.getNaValue (spanOwnerId));
+    const auto owner = juce::QsParamsManager::naValueAsInt (paramsManager.getNaValue (spanOwnerId));
 
     if (owner == -1)
     {

@@ -17,7 +17,7 @@ constexpr int brightnessId = 18;
 constexpr int lufsVariantLeftId = 489;
 constexpr int poweredByDcId = 508;
 
-int intOf (const juce::var& v) { return static_cast<int> (v); }
+int intOf (const juce::var& v) { return juce::QsParamsManager::naValueAsInt (v); }
 
 int roundHalfEven (double value) { return static_cast<int> (std::nearbyint (value)); }
 

@@ -27,7 +27,7 @@ constexpr int fadeInMs = 500;
 // The meter's path bends by this share of the distance it travels.
 constexpr float flightCurvature = 1.25f;
 
-int naValueToInt (const juce::var& v) { return static_cast<int> (v); }
+int naValueToInt (const juce::var& v) { return juce::QsParamsManager::naValueAsInt (v); }
 
 bool isSingle (int variant) noexcept { return variant >= 0 && variant <= 3; }
 

@@ -1,5 +1,7 @@
 #include "framework/params/QsDawParameter.h"
 
+#include <cmath>
+
 namespace juce
 {
 
@@ -30,9 +32,13 @@ float QsDawParameter::getValue() const
 
 void QsDawParameter::setValue (float newValue)
 {
+    // A NaN from a host names no value: the parameter keeps the one it has. Infinities and values
+    // beyond 0..1 are clamped where they are read.
+    if (std::isnan (newValue))
+        return;
+
     const auto old = value.exchange (newValue, std::memory_order_acq_rel);
 
-    // != is also true when either side is NaN.
     if (old != newValue)
         hostChanged.store (true, std::memory_order_release);
 }

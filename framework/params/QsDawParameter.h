@@ -45,8 +45,8 @@ public:
     /** The stored normalised value. */
     float getValue() const override;
 
-    /** Exchanges the stored normalised value; when it differs from the old one (or either is not a
-        number) marks it for the manager, which the message thread tells at its next poll. Lock-free
+    /** Exchanges the stored normalised value; when it differs from the old one marks it for the
+        manager, which the message thread tells at its next poll. A NaN changes nothing. Lock-free
         and allocation-free: safe on the audio thread. */
     void setValue (float newValue) override;
 

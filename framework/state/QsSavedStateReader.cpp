@@ -1,5 +1,6 @@
 #include "framework/state/QsSavedStateReader.h"
 
+#include "framework/params/QsParamsManager.h"
 #include "framework/state/QsNaSettingsTree.h"
 
 #include <cmath>
@@ -125,15 +126,35 @@ std::optional<juce::var> QsSavedStateReader::checked (int id, const juce::var& v
 
     const auto range = table.rangeOf != nullptr ? table.rangeOf (id) : std::nullopt;
 
-    if (range.has_value())
-    {
-        const auto v = static_cast<double> (value);
+    if (! range.has_value())
+        return value;
 
-        if (v < range->getStart() || v > range->getEnd())
-            return juce::var (range->clipValue (v));
+    const auto v = static_cast<double> (value);
+    const auto inside = v >= range->getStart() && v <= range->getEnd();
+
+    if (const auto choiceDefault = table.defaultOfChoice != nullptr ? table.defaultOfChoice (id) : std::nullopt)
+    {
+        if (! inside)
+            return *choiceDefault;
+
+        // Every reader then sees the same choice, whether it truncates or rounds.
+        if (value.isDouble())
+            return juce::var (QsParamsManager::naValueAsInt (value));
+
+        return value;
     }
 
-    return value;
+    if (inside)
+        return value;
+
+    // An int id stays an int where the end is a whole number.
+    const auto clipped = range->clipValue (v);
+
+    if (kind.kind == Kind::number && clipped == std::trunc (clipped)
+        && clipped >= std::numeric_limits<int>::min() && clipped <= std::numeric_limits<int>::max())
+        return juce::var (static_cast<int> (clipped));
+
+    return juce::var (clipped);
 }
 
 void QsSavedStateReader::readSettings (const juce::ValueTree& settings, const std::function<void (int)>& reset,

@@ -79,6 +79,12 @@ public:
         /** The range a number of the id is brought into (clamped, as a double); null, or nothing for
             an id, when no range applies. */
         std::function<std::optional<juce::Range<double>> (int id)> rangeOf;
+
+        /** For an id whose numbers are choices (where the nearest end of the range means nothing):
+            the value a number outside the range stands for, the id's default; a fraction within the
+            range then stands for the nearest whole choice. Null, or nothing for an id, when its
+            numbers are clipped. */
+        std::function<std::optional<juce::var> (int id)> defaultOfChoice;
     };
 
     explicit QsSavedStateReader (Table table);
@@ -92,7 +98,8 @@ public:
                        const std::function<void (int id, const juce::var& value)>& load) const;
 
     /** The value as it may stand for the id: nothing when it is of another kind, else the value,
-        brought into the id's range when it is a number outside it. */
+        brought into the id's range when it is a number outside it (for a choice, its default; a
+        fraction of a choice becomes the nearest whole one, halves to even, as an int). */
     std::optional<juce::var> checked (int id, const juce::var& value) const;
 
 private:

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <limits>
 #include <memory>
 #include <set>
 #include <thread>
@@ -71,15 +72,20 @@ juce::var intList (std::initializer_list<int> values)
     return list;
 }
 
-/** A value of the id's kind that differs from its default. */
+/** A value of the id's kind that differs from its default, within the id's range. */
 juce::var otherValue (int id)
 {
     const auto value = Dwis_ParamsManager::getNaDefault (id);
+    const auto range = Dwis_ParamsManager::getLoadRange (id);
+    const auto step = [&range] (double from, double by)
+    {
+        return range.has_value() && ! range->contains (from + by) && from + by != range->getEnd() ? from - by : from + by;
+    };
 
     if (value.isBool())
         return ! static_cast<bool> (value);
     if (value.isDouble())
-        return static_cast<double> (value) + 0.5;
+        return step (static_cast<double> (value), 0.5);
     if (value.isString())
         return value.toString() + " x";
     if (auto* block = value.getBinaryData())
@@ -89,7 +95,7 @@ juce::var otherValue (int id)
         return changed;
     }
 
-    return static_cast<int> (value) + 1;
+    return static_cast<int> (step (static_cast<int> (value), 1.0));
 }
 
 /** Ids whose values a load does not take as they are: they follow rules of their own or come from
@@ -477,4 +483,24 @@ TEST (DialwiseStateThreaded, AStateSetOnTheHostsOwnThreadArrivesOnTheMessageThre
     EXPECT_EQ (getNa (processor, 9).toString(), "Threaded");
     EXPECT_EQ (processor.getDwisParamsManager().getSavedMeterType (1), 9);
     EXPECT_EQ (treeBytesOf (stateOf (processor)), state);
+}
+
+TEST (DialwiseStateThreaded, ANaNThatAHostSetsOnItsOwnThreadChangesNothingThatIsSaved)
+{
+    Dwis_PluginInstance processor;
+    auto* engage = processor.getParameters()[0];
+    ASSERT_EQ (engage->getValue(), 1.0f);
+
+    std::thread host ([engage] { engage->setValue (std::numeric_limits<float>::quiet_NaN()); });
+    host.join();
+    qs::test::pumpPendingMessages();
+
+    EXPECT_EQ (engage->getValue(), 1.0f);
+    EXPECT_EQ (engage->getText (engage->getValue(), 16), "ON");
+    EXPECT_EQ (static_cast<double> (stateOf (processor).getChild (0).getChild (0)[valueProperty]), 1.0);
+
+    // Infinities are still taken to the ends of the range.
+    std::thread later ([engage] { engage->setValue (-std::numeric_limits<float>::infinity()); });
+    later.join();
+    EXPECT_EQ (static_cast<double> (stateOf (processor).getChild (0).getChild (0)[valueProperty]), 0.0);
 }

@@ -103,6 +103,16 @@ juce::var valueFrom (ByteSource& source, int depth = 0)
     }
 }
 
+/** Sets a property of a tree. JUCE compares the new value with the old one first, and comparing two
+    empty blocks passes a null pointer to memcmp: an empty block replaces no old value. */
+void setPropertyOfHarness (juce::ValueTree tree, const juce::Identifier& name, const juce::var& value)
+{
+    if (const auto* block = value.getBinaryData(); block != nullptr && block->isEmpty())
+        tree.removeProperty (name, nullptr);
+
+    tree.setProperty (name, value, nullptr);
+}
+
 /** Edits a valid state tree by the decisions of the source. */
 void editTree (juce::ValueTree& root, ByteSource& source)
 {
@@ -118,7 +128,7 @@ void editTree (juce::ValueTree& root, ByteSource& source)
         {
             case 0: case 1: case 2:
                 if (settings.getNumChildren() > 0)
-                    settings.getChild (source.below (settings.getNumChildren())).setProperty (valueProperty, valueFrom (source), nullptr);
+                    setPropertyOfHarness (settings.getChild (source.below (settings.getNumChildren())), valueProperty, valueFrom (source));
                 break;
 
             case 3:
@@ -126,14 +136,14 @@ void editTree (juce::ValueTree& root, ByteSource& source)
                 {
                     auto snapshot = root.getChild (source.below (root.getNumChildren()));
                     if (source.byte() % 2 == 0)
-                        snapshot.setProperty ("SNAP_NO", valueFrom (source), nullptr);
+                        setPropertyOfHarness (snapshot, "SNAP_NO", valueFrom (source));
                     else if (snapshot.getNumChildren() > 0)
-                        snapshot.getChild (0).setProperty (valueProperty, valueFrom (source), nullptr);
+                        setPropertyOfHarness (snapshot.getChild (0), valueProperty, valueFrom (source));
                 }
                 break;
 
             case 4:
-                root.setProperty (properties[4 + source.below (3)], valueFrom (source), nullptr);
+                setPropertyOfHarness (root, properties[4 + source.below (3)], valueFrom (source));
                 break;
 
             case 5:
@@ -141,7 +151,7 @@ void editTree (juce::ValueTree& root, ByteSource& source)
                 // Another child somewhere, of a known or unknown type, with a property or two.
                 juce::ValueTree child (types[source.below (5)]);
                 for (int i = source.below (3); --i >= 0;)
-                    child.setProperty (properties[source.below (7)], valueFrom (source), nullptr);
+                    setPropertyOfHarness (child, properties[source.below (7)], valueFrom (source));
                 auto parent = source.byte() % 2 == 0 ? root : settings;
                 if (parent.isValid())
                     parent.addChild (child, source.below (parent.getNumChildren() + 1), nullptr);

@@ -72,6 +72,8 @@ TEST (DialwiseBadInput, InputsTheFuzzerFoundStayHarmless)
     const std::vector<std::vector<std::uint8_t>> found {
         // Empty blocks of bytes for ids whose blocks have a fixed size, loaded twice.
         { 0x13, 0x31, 0x44, 0x28, 0x00, 0x00, 0x6a },
+        // A setting patched to hold 3e9 where an int belongs.
+        { 0x87, 0x7a, 0xff, 0xaf, 0xaf, 0xaf, 0xaf, 0x07, 0x00, 0x85, 0x85 },
     };
 
     for (const auto& input : found)

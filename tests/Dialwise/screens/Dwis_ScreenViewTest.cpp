@@ -152,6 +152,64 @@ TEST_F (ScreenViewTest, QuadVuStaysHiddenWhileTheOtherSideSpansAMeterOverIt)
     EXPECT_FALSE (view->getScreen (Dwis_ScreenView::ownVuSlot)->getScreenComponent().isVisible());
 }
 
+TEST_F (ScreenViewTest, ASavedSpanOwnerThatNamesNoSpanLeavesBothVuScreensShowing)
+{
+    Dwis_ScreenView right (processor, 1, *animator, std::make_unique<qs::test::ManualDelayedCalls>());
+    right.setBounds (0, 0, 800, 480);
+
+    const auto loadState = [this] (const juce::ValueTree& state)
+    {
+        juce::MemoryOutputStream stream;
+        state.writeToStream (stream);
+        processor.setStateInformation (stream.getData(), static_cast<int> (stream.getDataSize()));
+        return qs::test::pumpMessagesUntil ([this] { return ! params().isRestoringState(); });
+    };
+
+    // Both sides on four VU meters, the left one with a mono source enlarged: no span anywhere.
+    for (const auto owner : { 5, 0, 1 })
+    {
+        juce::MemoryBlock bytes;
+        processor.getStateInformation (bytes);
+        auto state = juce::ValueTree::readFromData (bytes.getData(), bytes.getSize());
+        auto settings = state.getChildWithName ("SETTINGS");
+        const auto set = [&settings] (int id, const juce::var& value)
+        {
+            settings.getChildWithProperty ("PARAM_ID", id).setProperty ("VALUE", value, nullptr);
+        };
+
+        set (496, juce::Array<juce::var> { 14, 3 });
+        set (497, juce::Array<juce::var> { 14, 3 });
+        set (510, 14);
+        set (511, 14);
+        set (428 + 1, vuEntry (55, 0));
+        set (485, owner == 0 ? 1 : 4);
+        set (486, 4);
+        set (509, owner);
+        ASSERT_TRUE (loadState (state)) << owner;
+        EXPECT_EQ (static_cast<int> (na (509)), -1) << owner;
+
+        view->setScreenType (14);
+        right.setScreenType (14);
+        auto* left = view->getScreen (owner == 0 ? Dwis_ScreenView::ownVuSlot : Dwis_ScreenView::mainSlot);
+        ASSERT_NE (left, nullptr) << owner;
+        EXPECT_TRUE (left->getScreenComponent().isVisible()) << owner;
+        EXPECT_TRUE (right.getScreen (Dwis_ScreenView::mainSlot)->getScreenComponent().isVisible()) << owner;
+
+        // A chip of the dock switches the type at once: no span has to end first.
+        for (auto* side : { view.get(), &right })
+        {
+            auto& dock = side->getMetersDock();
+            const auto chip = dock.getHitArea (3).getCentre();
+            dock.mouseUp (qs::test::makeMouseEvent (dock, chip, {}, 1, false, chip));
+        }
+
+        EXPECT_EQ (params().getSavedMeterType (0), 3) << owner;
+        EXPECT_EQ (params().getSavedMeterType (1), 3) << owner;
+        view->setScreenType (3);
+        right.setScreenType (3);
+    }
+}
+
 TEST_F (ScreenViewTest, DroppedTilesSelectTheTypeOfTheirKindAndVariant)
 {
     struct Case

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <thread>
 
 namespace
@@ -147,6 +148,25 @@ TEST (QsDawParameter, HostSettingTheSameValueTwiceHandsOneChangeOver)
     ASSERT_EQ (manager.automatableSets.size(), 2u);
     EXPECT_FLOAT_EQ (manager.automatableSets[1].value, -30.0f);
     manager.removeAutomatableListener (&observer, index);
+}
+
+TEST (QsDawParameter, AHostsNaNChangesNothingAndInfinitiesAreClamped)
+{
+    TestParamsManager manager;
+    const auto index = manager.addDecibels();
+    auto& level = *manager.getDawParameter (index);
+
+    level.setValue (0.25f);
+    ASSERT_TRUE (level.takeOverHostChange());
+
+    level.setValue (std::numeric_limits<float>::quiet_NaN());
+    EXPECT_EQ (level.getValue(), 0.25f);
+    EXPECT_FALSE (level.takeOverHostChange());
+    EXPECT_FLOAT_EQ (manager.getAutomatableValue (index), -45.0f);
+
+    level.setValue (std::numeric_limits<float>::infinity());
+    ASSERT_TRUE (level.takeOverHostChange());
+    EXPECT_FLOAT_EQ (manager.getAutomatableValue (index), 0.0f);
 }
 
 TEST (QsDawParameterThreaded, AHostChangeOnAnotherThreadReachesTheManagerOnTheMessageThread)

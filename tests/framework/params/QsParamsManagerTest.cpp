@@ -222,7 +222,18 @@ INSTANTIATE_TEST_SUITE_P (Values, NaValueAsInt,
                        AsIntCase { "void", juce::var(), 0 },
                        AsIntCase { "NaN", std::numeric_limits<double>::quiet_NaN(), 0 },
                        AsIntCase { "huge", 1.0e12, std::numeric_limits<int>::max() },
-                       AsIntCase { "huge negative", -1.0e12, std::numeric_limits<int>::min() }));
+                       AsIntCase { "huge negative", -1.0e12, std::numeric_limits<int>::min() },
+                       AsIntCase { "3e9", 3.0e9, std::numeric_limits<int>::max() },
+                       AsIntCase { "-3e9", -3.0e9, std::numeric_limits<int>::min() },
+                       AsIntCase { "1e300", 1.0e300, std::numeric_limits<int>::max() },
+                       AsIntCase { "+inf", std::numeric_limits<double>::infinity(), std::numeric_limits<int>::max() },
+                       AsIntCase { "-inf", -std::numeric_limits<double>::infinity(), std::numeric_limits<int>::min() },
+                       AsIntCase { "int max", std::numeric_limits<int>::max(), std::numeric_limits<int>::max() },
+                       AsIntCase { "int64 beyond int", juce::var (static_cast<juce::int64> (5000000000)), std::numeric_limits<int>::max() },
+                       AsIntCase { "string 3e9", "3e9", std::numeric_limits<int>::max() },
+                       AsIntCase { "string nan", "nan", 0 },
+                       AsIntCase { "string of no number", "loud", 0 },
+                       AsIntCase { "array", juce::var (juce::Array<juce::var> { 5 }), 0 }));
 
 //==============================================================================
 class AutomatableRecords : public ::testing::Test

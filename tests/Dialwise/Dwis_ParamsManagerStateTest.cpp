@@ -1,0 +1,234 @@
+#include "Dialwise/Dwis_PluginInstance.h"
+#include "tests/Dialwise/ProcessorTestHelpers.h"
+#include "tests/support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <map>
+
+namespace
+{
+
+using qs::test::getNa;
+using qs::test::setNa;
+
+const juce::Identifier settingsTypeOfRangeTest { "SETTINGS" };
+const juce::Identifier valuePropertyOfRangeTest { "VALUE" };
+
+juce::ValueTree stateOfRangeTest (Dwis_PluginInstance& processor)
+{
+    juce::MemoryBlock bytes;
+    processor.getStateInformation (bytes);
+    return juce::ValueTree::readFromData (bytes.getData(), bytes.getSize());
+}
+
+bool loadForRangeTest (Dwis_PluginInstance& processor, const juce::ValueTree& state)
+{
+    juce::MemoryOutputStream stream;
+    state.writeToStream (stream);
+    processor.setStateInformation (stream.getData(), static_cast<int> (stream.getDataSize()));
+    return qs::test::pumpMessagesUntil ([&] { return ! processor.getDwisParamsManager().isRestoringState(); });
+}
+
+void setSettingOfRangeTest (juce::ValueTree state, int id, const juce::var& value)
+{
+    auto setting = state.getChildWithName (settingsTypeOfRangeTest).getChildWithProperty ("PARAM_ID", id);
+    ASSERT_TRUE (setting.isValid()) << id;
+    setting.setProperty (valuePropertyOfRangeTest, value, nullptr);
+}
+
+/** Ids a state loads whose numbers have a range; the span owner has a rule of its own (tested below). */
+std::vector<int> rangedLoadedIds()
+{
+    std::vector<int> ids;
+
+    for (int id = 0; id < Dwis_ParamsManager::numNaParams; ++id)
+        if (Dwis_ParamsManager::isPersistedNaId (id) && ! Dwis_ParamsManager::isGlobalNaId (id)
+            && Dwis_ParamsManager::getLoadRange (id).has_value() && id != DwisNa::spanOwner)
+            ids.push_back (id);
+
+    return ids;
+}
+
+bool isRealId (int id)
+{
+    return Dwis_ParamsManager::kindOfNaId (id).kind == juce::QsSavedStateReader::Kind::real;
+}
+
+/** How a saved number is pushed out of its id's range. */
+struct OutsideCase
+{
+    const char* what;
+    double (*valueFor) (juce::Range<double> range);
+};
+
+std::ostream& operator<< (std::ostream& os, const OutsideCase& c) { return os << c.what; }
+
+class StateValuesOutsideTheirRange : public ::testing::TestWithParam<OutsideCase>
+{
+};
+
+TEST_P (StateValuesOutsideTheirRange, LoadToOneInRangeValueThatEveryReaderSees)
+{
+    Dwis_PluginInstance processor;
+
+    // The VU style runs in the own engine as well: it must not keep running an earlier style.
+    setNa (processor, DwisNa::vuStyle, 1);
+    ASSERT_EQ (processor.getVuPipeline().engine().getScaleType(), 1);
+
+    auto state = stateOfRangeTest (processor);
+    std::map<int, juce::var> saved;
+
+    for (const auto id : rangedLoadedIds())
+    {
+        const auto range = *Dwis_ParamsManager::getLoadRange (id);
+        // A number beyond the int range is of another kind for an int id: it changes nothing.
+        const juce::var value (GetParam().valueFor (range));
+        saved[id] = value;
+        setSettingOfRangeTest (state, id, value);
+    }
+
+    std::map<int, juce::var> before;
+    for (const auto& [id, value] : saved)
+        before[id] = getNa (processor, id);
+
+    ASSERT_TRUE (loadForRangeTest (processor, state));
+
+    for (const auto& [id, value] : saved)
+    {
+        const auto range = *Dwis_ParamsManager::getLoadRange (id);
+        const auto number = static_cast<double> (value);
+        const auto loaded = getNa (processor, id);
+        const auto ofItsKind = Dwis_ParamsManager::isValueOfItsKind (id, value);
+
+        juce::var expected;
+
+        if (! ofItsKind)
+            expected = before[id];
+        else if (Dwis_ParamsManager::isChoiceNaId (id))
+            expected = Dwis_ParamsManager::getNaDefault (id);
+        else
+            expected = range.clipValue (number);
+
+        EXPECT_GE (static_cast<double> (loaded), range.getStart()) << id;
+        EXPECT_LE (static_cast<double> (loaded), range.getEnd()) << id;
+        EXPECT_EQ (static_cast<double> (loaded), static_cast<double> (expected)) << id << " " << GetParam().what;
+
+        // Readers that take the value as an int see the same choice.
+        if (! isRealId (id))
+        {
+            EXPECT_EQ (juce::QsParamsManager::naValueAsInt (loaded), juce::QsParamsManager::naValueAsInt (expected)) << id;
+        }
+    }
+
+    // The own VU engine runs what the screens show.
+    EXPECT_EQ (processor.getVuPipeline().engine().getScaleType(),
+               juce::QsParamsManager::naValueAsInt (getNa (processor, DwisNa::vuStyle)));
+}
+
+INSTANTIATE_TEST_SUITE_P (Values, StateValuesOutsideTheirRange,
+    ::testing::Values (OutsideCase { "just above", [] (juce::Range<double> r) { return r.getEnd() + 1.0; } },
+                       OutsideCase { "far above", [] (juce::Range<double> r) { return r.getEnd() + 5.0; } },
+                       OutsideCase { "just below", [] (juce::Range<double> r) { return r.getStart() - 1.0; } },
+                       OutsideCase { "far below", [] (juce::Range<double> r) { return r.getStart() - 1000.0; } },
+                       OutsideCase { "beyond int", [] (juce::Range<double>) { return 3.0e9; } },
+                       OutsideCase { "huge", [] (juce::Range<double>) { return 1.0e300; } },
+                       OutsideCase { "huge negative", [] (juce::Range<double>) { return -1.0e300; } }));
+
+TEST (StateValuesOutsideTheirRange, ChoicesHeldAsFractionsLoadAsTheNearestWholeChoice)
+{
+    Dwis_PluginInstance processor;
+    auto state = stateOfRangeTest (processor);
+
+    // K-meter scale, loudness EBU scale, VU style: the engine truncates, the screens round.
+    setSettingOfRangeTest (state, 24, 1.6);
+    setSettingOfRangeTest (state, 278, 0.4);
+    setSettingOfRangeTest (state, DwisNa::vuStyle, 2.5);
+    ASSERT_TRUE (loadForRangeTest (processor, state));
+
+    EXPECT_TRUE (getNa (processor, 24).isInt());
+    EXPECT_EQ (static_cast<int> (getNa (processor, 24)), 2);
+    EXPECT_EQ (static_cast<int> (getNa (processor, 278)), 0);
+    EXPECT_EQ (static_cast<int> (getNa (processor, DwisNa::vuStyle)), 2);
+    EXPECT_EQ (processor.getVuPipeline().engine().getScaleType(), 2);
+}
+
+TEST (StateValuesOutsideTheirRange, ColoursAndScaleLabelsKeepTheirBits)
+{
+    Dwis_PluginInstance processor;
+    auto state = stateOfRangeTest (processor);
+
+    // An opaque colour is a negative int; a scale label of 0 dB lies outside its advisory range.
+    const auto colour = static_cast<int> (0xff336699u);
+    setSettingOfRangeTest (state, 72, colour);
+    setSettingOfRangeTest (state, 331, colour);
+    setSettingOfRangeTest (state, 76, 0);
+    setSettingOfRangeTest (state, 99, -60);
+    ASSERT_TRUE (loadForRangeTest (processor, state));
+
+    EXPECT_EQ (getNa (processor, 72), juce::var (colour));
+    EXPECT_EQ (getNa (processor, 331), juce::var (colour));
+    EXPECT_EQ (getNa (processor, 76), juce::var (0));
+    EXPECT_EQ (getNa (processor, 99), juce::var (-60));
+}
+
+//==============================================================================
+juce::var vuSourceEntry (int channelMode)
+{
+    juce::NodeEntry entry;
+    entry.instanceId = 0x51;
+    entry.slot = 2;
+    entry.channelMode = channelMode;
+    entry.setName ("Stereo bus");
+    return juce::NodeEntry::toNaValue (entry);
+}
+
+struct SpanCase
+{
+    const char* what;
+    int owner;          // the saved span owner
+    int ownerType;      // saved meter type of the owner side
+    int ownerVariant;   // VU variant of the owner side
+    int channelMode;    // of the owner's enlarged quad-VU source
+    int expectedOwner;
+};
+
+std::ostream& operator<< (std::ostream& os, const SpanCase& c) { return os << c.what; }
+
+class SpanOwnerOfALoadedState : public ::testing::TestWithParam<SpanCase>
+{
+};
+
+TEST_P (SpanOwnerOfALoadedState, IsKeptOnlyWhenTheStateShowsThatSpan)
+{
+    const auto& c = GetParam();
+    Dwis_PluginInstance processor;
+    auto state = stateOfRangeTest (processor);
+
+    const auto side = c.owner == 1 ? 1 : 0;
+    const auto stereo = static_cast<int> (juce::NodeEntry::stereo);
+    setSettingOfRangeTest (state, DwisNa::savedMeterTypeLeft + side, c.ownerType);
+    setSettingOfRangeTest (state, DwisNa::savedMeterTypeLeft + (1 - side), 9);
+    setSettingOfRangeTest (state, 496 + side, juce::Array<juce::var> { c.ownerType });
+    setSettingOfRangeTest (state, 496 + (1 - side), juce::Array<juce::var> { 9 });
+    setSettingOfRangeTest (state, DwisNa::vuScreenVariantLeft + side, c.ownerVariant);
+    setSettingOfRangeTest (state, DwisNa::quadVuEntryLeft + 4 * side + 1, vuSourceEntry (c.channelMode));
+    setSettingOfRangeTest (state, DwisNa::quadVuEntryLeft + 4 * (1 - side) + 1, vuSourceEntry (stereo));
+    setSettingOfRangeTest (state, DwisNa::spanOwner, c.owner);
+
+    ASSERT_TRUE (loadForRangeTest (processor, state));
+    EXPECT_EQ (juce::QsParamsManager::naValueAsInt (getNa (processor, DwisNa::spanOwner)), c.expectedOwner);
+}
+
+INSTANTIATE_TEST_SUITE_P (States, SpanOwnerOfALoadedState,
+    ::testing::Values (SpanCase { "a real span of the left side", 0, 14, 1, 1, 0 },
+                       SpanCase { "a real span of the right side", 1, 14, 1, 1, 1 },
+                       SpanCase { "an owner that is no side", 5, 14, 1, 1, -1 },
+                       SpanCase { "a mono source spans nothing", 0, 14, 1, 0, -1 },
+                       SpanCase { "four meters span nothing", 1, 14, 4, 1, -1 },
+                       SpanCase { "a side without the VU screen spans nothing", 1, 2, 1, 1, -1 },
+                       SpanCase { "an enlarged meter without its source", 0, 14, 2, 1, -1 }));
+
+} // namespace
