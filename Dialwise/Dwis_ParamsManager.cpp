@@ -214,9 +214,9 @@ void Dwis_ParamsManager::timerCallback (int timerId)
 {
     if (timerId == restoreEndTimer)
     {
-        // The load ends only once every loaded value has arrived; until then 509-511 still take
-        // them.
-        if (anyBarrierPending())
+        // The load ends only once every loaded value has arrived and no state set on another thread
+        // waits for this one; until then 509-511 still take them.
+        if (anyBarrierPending() || waitingStates.load (std::memory_order_acquire) > 0)
         {
             restoreQuietOnce.store (false);
             return;

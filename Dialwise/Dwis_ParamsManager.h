@@ -14,6 +14,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <unordered_map>
@@ -158,10 +159,11 @@ public:
         node entries 398..437, runtime ids and ids outside the table. */
     juce::ThreadBarierNonAutomatableParameter* getThreadBarrier (int id) const;
 
-    /** True from the start of an accepted state load until all its values are applied (the values
-        a load hands to the thread barriers arrive after restoreState returns) and the reactions
-        their listeners posted to the message thread have run; listeners that the load notifies see
-        it set, and it clears for good once the load is over. Any thread. */
+    /** True from the start of an accepted state load (on a host thread: from the host's call) until
+        all its values are applied (the values a load hands to the thread barriers arrive after
+        applyState returns) and the reactions their listeners posted to the message thread have run;
+        listeners that the load notifies see it set, and it clears for good once the load is over.
+        Any thread. */
     bool isRestoringState() const noexcept { return restoringState.load (std::memory_order_acquire); }
 
     /** The process's settings file; null when it could not be had. */
@@ -222,13 +224,28 @@ public:
         32 snapshots of "ENGAGE", and "SETTINGS" with one "NA_PARAM" per persisted id, ascending. */
     juce::ValueTree createState() const;
 
-    /** Applies a state in binary form, also one saved by earlier builds. Bytes that hold no value
-        tree, and a tree of another root type, change nothing and leave no load pending. Otherwise the
-        identity, snapshots and node-entry recalls apply at once, the other values through the
-        thread barriers on the message thread, and the load ends (isRestoringState false) once they
-        all arrived. Returns whether the state was accepted. Called on the thread on which the host
-        sets the state. */
+    /** The value tree of a state in binary form, also one saved by earlier builds; an invalid tree
+        for bytes that hold no value tree or a tree of another root type. Any thread. */
+    static juce::ValueTree readState (const void* data, int sizeInBytes);
+
+    /** Applies a state in binary form (readState, then applyState). Bytes that are no state of this
+        plug-in change nothing and leave no load pending. Returns whether the state was accepted.
+        Message thread. */
     bool restoreState (const void* data, int sizeInBytes);
+
+    /** Applies a state that readState accepted: the identity, snapshots and node-entry recalls at
+        once, the other values through the thread barriers, and the load ends (isRestoringState
+        false) once they all arrived. Message thread. */
+    void applyState (const juce::ValueTree& state);
+
+    /** A state that readState accepted on another thread waits for the message thread: the load
+        counts as begun (isRestoringState) from now on, and it cannot end before applyWaitingState
+        ran for it. The DAW parameters take the state's values at once, as a host sets them; the
+        manager takes them over on the message thread. Any thread but the audio thread. */
+    void announceWaitingState (const juce::ValueTree& state);
+
+    /** Applies a state announced with announceWaitingState (as applyState). Message thread. */
+    void applyWaitingState (const juce::ValueTree& state);
 
 private:
     // How saved values of the table are read; isLoaded: the ids whose saved value a load takes.
@@ -255,6 +272,9 @@ private:
     // its barrier.
     void loadSetting (int id, const juce::var& value);
     bool anyBarrierPending() const;
+    // Hands each value of a snapshot of a state to `take` (slot, DAW parameter index, value snapped to
+    // the parameter's range). Any thread.
+    void readSnapshot (const juce::ValueTree& snapshot, const std::function<void (int, int, float)>& take) const;
 
     Dwis_PluginInstance* const processor;
 
@@ -274,6 +294,10 @@ private:
 
     // Written by the thread that loads a state and by timer 1 (message thread); read on any thread.
     std::atomic<bool> restoringState { false };
+
+    // States announced on another thread whose application has not run yet: counted up on that
+    // thread, down on the message thread; timer 1 reads it.
+    std::atomic<int> waitingStates { 0 };
 
     // Set by timer 1 once it found every loaded value applied; a load starting (any thread) or a
     // value still pending clears it. The load ends at the next check that finds it set.

@@ -143,18 +143,91 @@ juce::ValueTree Dwis_ParamsManager::createState() const
 }
 
 //==============================================================================
-bool Dwis_ParamsManager::restoreState (const void* data, int sizeInBytes)
+juce::ValueTree Dwis_ParamsManager::readState (const void* data, int sizeInBytes)
 {
     if (data == nullptr || sizeInBytes <= 0)
-        return false;
+        return {};
 
-    const auto root = juce::QsValueTreeReader::read (data, static_cast<std::size_t> (sizeInBytes));
+    auto root = juce::QsValueTreeReader::read (data, static_cast<std::size_t> (sizeInBytes));
 
-    // Bytes without a tree, and a tree of another plug-in or product, change nothing and leave no
-    // load pending: 509-511 keep refusing outside values.
+    // Bytes without a tree, and a tree of another plug-in or product, are no state of this plug-in.
     if (! root.isValid() || root.getType().toString() != stateRootType)
+        return {};
+
+    return root;
+}
+
+bool Dwis_ParamsManager::restoreState (const void* data, int sizeInBytes)
+{
+    // What is no state of this plug-in changes nothing and leaves no load pending: 509-511 keep
+    // refusing outside values.
+    const auto root = readState (data, sizeInBytes);
+
+    if (! root.isValid())
         return false;
 
+    applyState (root);
+    return true;
+}
+
+void Dwis_ParamsManager::readSnapshot (const juce::ValueTree& snapshot, const std::function<void (int, int, float)>& take) const
+{
+    const auto slot = Reader::intFrom (snapshot[snapNoProperty]);
+
+    if (! slot.has_value() || *slot < 0 || *slot >= numSnapshots)
+        return;
+
+    for (int i = 0; i < snapshot.getNumChildren(); ++i)
+    {
+        const auto param = snapshot.getChild (i);
+        const auto value = snapshotValueFrom (param[valueProperty], i == 0 ? 1.0 : 0.0);
+
+        if (param.getType() != paramType)
+            continue;
+
+        // The parameter is found by its name; its index in the state is not used.
+        for (int index = 0; index < numDawParameters; ++index)
+        {
+            const auto* parameter = getDawParameter (index);
+
+            if (parameter == nullptr || Reader::textFrom (param[nameProperty]) != parameter->getName (1024))
+                continue;
+
+            take (*slot, index, parameter->getRange().snapToLegalValue (static_cast<float> (juce::jlimit (-1.0e6, 1.0e6, value))));
+        }
+    }
+}
+
+void Dwis_ParamsManager::announceWaitingState (const juce::ValueTree& root)
+{
+    waitingStates.fetch_add (1, std::memory_order_acq_rel);
+    restoreQuietOnce.store (false);
+    restoringState.store (true, std::memory_order_release);
+
+    // The host reads its parameters back as soon as it set the state: they hold the values the
+    // state applies, as if the host had set them. The message thread takes them over as it takes
+    // every host change over.
+    for (const auto& child : root)
+    {
+        if (child.getType() != snapshotType)
+            continue;
+
+        readSnapshot (child, [this] (int slot, int index, float value)
+                      {
+                          if (auto* parameter = getDawParameter (index); parameter != nullptr && slot == 0)
+                              parameter->setValue (parameter->toNormalisedValue (value));
+                      });
+    }
+}
+
+void Dwis_ParamsManager::applyWaitingState (const juce::ValueTree& root)
+{
+    applyState (root);
+    waitingStates.fetch_sub (1, std::memory_order_acq_rel);
+}
+
+void Dwis_ParamsManager::applyState (const juce::ValueTree& root)
+{
     restoreQuietOnce.store (false);
     restoringState.store (true, std::memory_order_release);
 
@@ -188,31 +261,8 @@ bool Dwis_ParamsManager::restoreState (const void* data, int sizeInBytes)
     {
         if (child.getType() == snapshotType)
         {
-            const auto slot = Reader::intFrom (child[snapNoProperty]);
-
-            if (! slot.has_value() || *slot < 0 || *slot >= numSnapshots)
-                continue;
-
-            for (int i = 0; i < child.getNumChildren(); ++i)
-            {
-                const auto param = child.getChild (i);
-                const auto value = snapshotValueFrom (param[valueProperty], i == 0 ? 1.0 : 0.0);
-
-                if (param.getType() != paramType)
-                    continue;
-
-                // The parameter is found by its name; its index in the state is not used.
-                for (int index = 0; index < numDawParameters; ++index)
-                {
-                    const auto* parameter = getDawParameter (index);
-
-                    if (parameter == nullptr || Reader::textFrom (param[nameProperty]) != parameter->getName (1024))
-                        continue;
-
-                    snapshots[static_cast<std::size_t> (*slot)][static_cast<std::size_t> (index)]
-                        = parameter->getRange().snapToLegalValue (static_cast<float> (juce::jlimit (-1.0e6, 1.0e6, value)));
-                }
-            }
+            readSnapshot (child, [this] (int slot, int index, float value)
+                          { snapshots[static_cast<std::size_t> (slot)][static_cast<std::size_t> (index)] = value; });
         }
         else if (child.getType() == settingsType)
         {
@@ -251,7 +301,6 @@ bool Dwis_ParamsManager::restoreState (const void* data, int sizeInBytes)
     }
 
     startTimer (restoreEndTimer, restoreEndCheckMs);
-    return true;
 }
 
 int Dwis_ParamsManager::spanOwnerOfLoadedState (const std::unordered_map<int, juce::var>& settings)

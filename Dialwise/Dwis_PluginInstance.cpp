@@ -58,7 +58,7 @@ Dwis_PluginInstance::Dwis_PluginInstance (const Dwis_NodesServices& nodesService
                                  juce::qs::dsp_meter::MeterKindBits::vuNeedles, juce::qs::dsp_meter::MeterKindBits::dorrough })
             sources[kind] = MeterSource {};
 
-    instanceLabel = "Dialwise";
+    setInstanceLabel ("Dialwise");
 
     installDefaultPresetDialogs();
 
@@ -333,6 +333,18 @@ void Dwis_PluginInstance::paste (bool toAllSnapshots)
 //==============================================================================
 void Dwis_PluginInstance::getStateInformation (juce::MemoryBlock& destination)
 {
+    {
+        // A state set on a host thread that still waits for the message thread is what this
+        // instance holds: a host that saves right after loading gets back what it loaded.
+        const std::lock_guard guard (waitingStateLock);
+
+        if (waitingStateBytes.getSize() > 0)
+        {
+            destination = waitingStateBytes;
+            return;
+        }
+    }
+
     destination.reset();
     juce::MemoryOutputStream stream (destination, false);
     paramsManager.createState().writeToStream (stream);
@@ -345,11 +357,50 @@ void Dwis_PluginInstance::getCurrentProgramStateInformation (juce::MemoryBlock& 
 
 void Dwis_PluginInstance::setStateInformation (const void* data, int sizeInBytes)
 {
-    // A restored instance keeps its saved routing rather than routing itself to every first meter.
-    withLinkPaused ([&]
+    if (juce::MessageManager::existsAndIsCurrentThread())
     {
-        if (paramsManager.restoreState (data, sizeInBytes))
+        // After what the host set earlier on a thread of its own.
+        hostCalls.runWaitingCalls();
+
+        // A restored instance keeps its saved routing rather than routing itself to every first meter.
+        withLinkPaused ([&]
+        {
+            if (paramsManager.restoreState (data, sizeInBytes))
+                nodesManager->cancelDefaultRouting();
+        });
+
+        return;
+    }
+
+    // On a host thread the state is only read here. Its identity, routing and values reach the
+    // listeners, the editor and the link on the message thread, as one step.
+    const auto state = Dwis_ParamsManager::readState (data, sizeInBytes);
+
+    if (! state.isValid())
+        return;
+
+    std::uint64_t number = 0;
+
+    {
+        const std::lock_guard guard (waitingStateLock);
+        waitingStateBytes.replaceAll (data, static_cast<std::size_t> (sizeInBytes));
+        number = ++lastWaitingState;
+    }
+
+    paramsManager.announceWaitingState (state);
+
+    hostCalls.post ([this, state, number]
+    {
+        withLinkPaused ([&]
+        {
+            paramsManager.applyWaitingState (state);
             nodesManager->cancelDefaultRouting();
+        });
+
+        const std::lock_guard guard (waitingStateLock);
+
+        if (number == lastWaitingState)
+            waitingStateBytes.reset();
     });
 }
 
@@ -364,8 +415,37 @@ void Dwis_PluginInstance::updateTrackProperties (const TrackProperties& properti
     if (properties.name.isEmpty())
         return;
 
-    instanceLabel = properties.name;
-    hostLabelFlag = true;
+    const auto takeName = [this, name = properties.name]
+    {
+        setInstanceLabel (name);
+        hostLabelFlag = true;
+    };
+
+    if (! juce::MessageManager::existsAndIsCurrentThread())
+    {
+        hostCalls.post (takeName);
+        return;
+    }
+
+    hostCalls.runWaitingCalls();
+    takeName();
+}
+
+juce::String Dwis_PluginInstance::getInstanceLabel() const
+{
+    const juce::SpinLock::ScopedLockType guard (labelLock);
+    return instanceLabel;
+}
+
+void Dwis_PluginInstance::setInstanceLabel (const juce::String& label)
+{
+    // The old text is released outside the lock.
+    juce::String replaced (label);
+
+    {
+        const juce::SpinLock::ScopedLockType guard (labelLock);
+        std::swap (instanceLabel, replaced);
+    }
 }
 
 void Dwis_PluginInstance::restoreInstanceIdentity (std::optional<std::uint32_t> savedId, std::optional<juce::String> label,
@@ -373,13 +453,13 @@ void Dwis_PluginInstance::restoreInstanceIdentity (std::optional<std::uint32_t> 
 {
     if (label.has_value())
     {
-        instanceLabel = *label;
+        setInstanceLabel (*label);
         hostLabelFlag = false;
     }
 
     if (colour.has_value())
     {
-        instanceColour = *colour | opaqueAlpha;
+        setInstanceColour (*colour | opaqueAlpha);
         hostLabelFlag = false;
     }
 
@@ -401,7 +481,7 @@ void Dwis_PluginInstance::restoreInstanceIdentity (std::optional<std::uint32_t> 
     if (heldByALiveNode)
         return;
 
-    nodesManager->setSavedIdentity (*savedId, instanceLabel, instanceColour);
+    nodesManager->setSavedIdentity (*savedId, getInstanceLabel(), getInstanceColour());
     nodesManager->connectToSegment (true);
 }
 

@@ -18,6 +18,7 @@
 #include "framework/metering/MWorkerThread.h"
 #include "framework/metering/MeterKinds.h"
 #include "framework/params/ThreadBarierNonAutomatableParameter.h"
+#include "framework/plugin/HostCallHandOver.h"
 #include "framework/plugin/HostStateNotifier.h"
 #include "framework/plugin/QsPluginInstance.h"
 #include "shared/link/NodeEntry.h"
@@ -28,6 +29,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <unordered_map>
 
@@ -49,8 +51,10 @@
       the message thread through one atomic word per side, which timer 1 takes over into NA 369/376.
       While the host renders offline it waits for the worker whenever a capture is full.
     - The meter worker "Qs Meter Worker" runs the registered pipelines.
+    - A host thread may set the state and the track name: they are handed to the message thread
+      (HostCallHandOver). It may save the state: the label, colour and id it reads are guarded.
     - Message thread: everything else (construction, destruction, prepareToPlay, releaseResources, the
-      NA listener, the mask update, timer 0, commands, state). */
+      NA listener, the mask update, timer 0, commands, applying a state). */
 class Dwis_PluginInstance : public juce::QsPluginInstance,
                             public juce::CommandManager,
                             public juce::MultiTimer,
@@ -136,16 +140,22 @@ public:
         that the new editor's listeners receive it. Message thread. */
     juce::AudioProcessorEditor* createEditor() override;
 
+    /** The saved state; while a state that a host set on a thread of its own waits for the message
+        thread, the bytes of that state. Any thread but the audio thread. */
     void getStateInformation (juce::MemoryBlock& destination) override;
     void getCurrentProgramStateInformation (juce::MemoryBlock& destination) override;
 
     /** Restores the state; while a unit is attached its blocks are paused meanwhile, and afterwards it
-        sends its whole refresh pass again. */
+        sends its whole refresh pass again. On the message thread the state applies before this
+        returns. On any other thread (but the audio thread) the state is only read here; it is
+        applied as one step on the message thread, after the host calls that came before it, and
+        the load counts as begun (isRestoringState) from this call on. */
     void setStateInformation (const void* data, int sizeInBytes) override;
     void setCurrentProgramStateInformation (const void* data, int sizeInBytes) override;
 
     /** The host's track name becomes the instance label (a host that does not know the name leaves
-        the label as it is); the host's colour is ignored. Message thread. */
+        the label as it is); the host's colour is ignored. Any thread but the audio thread: the name
+        is taken on the message thread, in order with the states the host set. */
     void updateTrackProperties (const TrackProperties& properties) override;
 
     /** True when the main output bus of the current layout has two or more channels. */
@@ -228,9 +238,10 @@ public:
     juce::ThreadBarierNonAutomatableParameter& getIsConnectedParameter() noexcept { return isConnectedBarrier; }
 
     //==============================================================================
-    // Identity (message thread, or the thread on which the host sets the state)
+    // Identity (message thread, but where a method says otherwise)
 
-    /** This instance's id among all plug-in instances: the nodes manager's, 0 until it connected. */
+    /** This instance's id among all plug-in instances: the nodes manager's, 0 until it connected.
+        Any thread. */
     std::uint32_t getOwnInstanceId() const noexcept { return nodesManager != nullptr ? nodesManager->getOwnInstanceId() : 0u; }
 
     /** The main plug-in's side of the shared-memory link. */
@@ -257,20 +268,24 @@ public:
         carries it (the nodes manager's recall). Other ids are ignored. */
     void recallSavedConnection (int naId, const juce::NodeEntry& entry);
 
-    const juce::String& getInstanceLabel() const noexcept { return instanceLabel; }
-    void setInstanceLabel (const juce::String& label) { instanceLabel = label; }
+    /** The instance label. Any thread but the audio thread (it takes a short lock). */
+    juce::String getInstanceLabel() const;
+    /** Message thread. */
+    void setInstanceLabel (const juce::String& label);
 
-    /** The own input's colour (ARGB). The colour picker offers no black, so a black one (what states
-        hold that never had a colour chosen) reads as never chosen: the default node colour, which
-        shows on the dark screens and under the channel chips' glyphs. */
+    /** The own input's colour (ARGB). Any thread. The colour picker offers no black, so a black one
+        (what states hold that never had a colour chosen) reads as never chosen: the default node
+        colour, which shows on the dark screens and under the channel chips' glyphs. */
     std::uint32_t getInstanceColour() const noexcept
     {
-        return (instanceColour & 0x00FFFFFFu) == 0 ? Dwis_NodesManager::defaultColour : instanceColour;
+        const auto colour = instanceColour.load (std::memory_order_acquire);
+        return (colour & 0x00FFFFFFu) == 0 ? Dwis_NodesManager::defaultColour : colour;
     }
 
-    void setInstanceColour (std::uint32_t argb) noexcept { instanceColour = argb; }
+    /** Message thread. */
+    void setInstanceColour (std::uint32_t argb) noexcept { instanceColour.store (argb, std::memory_order_release); }
 
-    /** Set when the host named the track; the consumer clears it. */
+    /** Set when the host named the track; the consumer clears it. Message thread. */
     bool isHostLabelFlagSet() const noexcept { return hostLabelFlag; }
     void setHostLabelFlag (bool isSet) noexcept { hostLabelFlag = isSet; }
 
@@ -386,10 +401,20 @@ private:
     Dwis_ParamsManager& paramsManager;
     HostStateNotifier hostNotifier { *this };
 
-    // Message thread.
+    // Written on the message thread, read on any thread (a host saves the state on a thread of its
+    // own): the label under labelLock, the colour as one word.
     juce::String instanceLabel;
-    std::uint32_t instanceColour = Dwis_NodesManager::defaultColour;
+    juce::SpinLock mutable labelLock;
+    std::atomic<std::uint32_t> instanceColour { Dwis_NodesManager::defaultColour };
+
+    // Message thread.
     bool hostLabelFlag = false;
+
+    // The bytes of the last state a host set on a thread of its own, until the message thread applied
+    // it (empty otherwise), and the number of that state; under waitingStateLock.
+    juce::MemoryBlock waitingStateBytes;
+    std::uint64_t lastWaitingState = 0;
+    mutable std::mutex waitingStateLock;
 
     // The wrapper of the attached unit; message thread.
     std::unique_ptr<QsdwHidBridgeWrapper> bridgeWrapper;
@@ -467,6 +492,10 @@ private:
 
     // The nodes manager's reader pipelines as the hardware link's node sources. Message thread.
     std::unique_ptr<HidNodeReaderSources> hidNodeSources;
+
+    // The state loads and track names that hosts set on threads of their own, on their way to the
+    // message thread. Gone first: no call it drops runs afterwards.
+    HostCallHandOver hostCalls;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Dwis_PluginInstance)
 };

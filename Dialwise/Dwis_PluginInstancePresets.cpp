@@ -150,6 +150,7 @@ void Dwis_PluginInstance::loadPresetFile (const juce::File& file)
         return;
     }
 
-    // The bytes as read, exactly as the host's state would arrive.
+    // The bytes as read, exactly as the host's state would arrive, after the states the host set.
+    hostCalls.runWaitingCalls();
     withLinkPaused ([&] { paramsManager.restoreState (bytes.getData(), static_cast<int> (bytes.getSize())); });
 }

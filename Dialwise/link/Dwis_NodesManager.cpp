@@ -218,7 +218,7 @@ void Dwis_NodesManager::connectToSegment (bool force)
             return;
 
         // The entries held under the id this instance had; connecting forgets them.
-        const auto previousId = ownInstanceId;
+        const auto previousId = ownInstanceId.load();
         const auto previousEntries = reader.attachedEntries();
 
         // The reader's own lock is held by connect, so no read of the reader thread sees the view go.

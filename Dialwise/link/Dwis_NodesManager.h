@@ -11,6 +11,7 @@
 #include <juce_events/juce_events.h>
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -63,7 +64,8 @@ public:
     void connectToSegment (bool force);
 
     bool isConnected() const noexcept { return connected; }
-    std::uint32_t getOwnInstanceId() const noexcept { return ownInstanceId; }
+    /** Any thread (a host saves the state on a thread of its own). */
+    std::uint32_t getOwnInstanceId() const noexcept { return ownInstanceId.load (std::memory_order_acquire); }
     std::uint32_t getParentInstanceId() const noexcept { return parentInstanceId; }
     bool isClone() const noexcept { return cloneFlag; }
 
@@ -235,7 +237,9 @@ private:
     std::array<Shm_Pipeline*, lastEntry - firstEntry + 1> pipelineTable {};
     Shm_Worker worker;
 
-    std::uint32_t ownInstanceId = 0, parentInstanceId = 0;
+    // Written on the message thread, read on any thread.
+    std::atomic<std::uint32_t> ownInstanceId { 0 };
+    std::uint32_t parentInstanceId = 0;
     bool cloneFlag = false;
     std::uint32_t savedInstanceId = 0;
     juce::String savedLabel;

@@ -1,5 +1,6 @@
 #include "Dialwise/Dwis_PluginInstance.h"
 #include "tests/Dialwise/ProcessorTestHelpers.h"
+#include "tests/Dialwise/QuietProcessor.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -72,7 +73,7 @@ class StateValuesOutsideTheirRange : public ::testing::TestWithParam<OutsideCase
 
 TEST_P (StateValuesOutsideTheirRange, LoadToOneInRangeValueThatEveryReaderSees)
 {
-    Dwis_PluginInstance processor;
+    qs::test::QuietProcessor processor;
 
     // The VU style runs in the own engine as well: it must not keep running an earlier style.
     setNa (processor, DwisNa::vuStyle, 1);
@@ -139,7 +140,7 @@ INSTANTIATE_TEST_SUITE_P (Values, StateValuesOutsideTheirRange,
 
 TEST (StateValuesOutsideTheirRange, ChoicesHeldAsFractionsLoadAsTheNearestWholeChoice)
 {
-    Dwis_PluginInstance processor;
+    qs::test::QuietProcessor processor;
     auto state = stateOfRangeTest (processor);
 
     // K-meter scale, loudness EBU scale, VU style: the engine truncates, the screens round.
@@ -157,7 +158,7 @@ TEST (StateValuesOutsideTheirRange, ChoicesHeldAsFractionsLoadAsTheNearestWholeC
 
 TEST (StateValuesOutsideTheirRange, ColoursAndScaleLabelsKeepTheirBits)
 {
-    Dwis_PluginInstance processor;
+    qs::test::QuietProcessor processor;
     auto state = stateOfRangeTest (processor);
 
     // An opaque colour is a negative int; a scale label of 0 dB lies outside its advisory range.
@@ -204,7 +205,7 @@ class SpanOwnerOfALoadedState : public ::testing::TestWithParam<SpanCase>
 TEST_P (SpanOwnerOfALoadedState, IsKeptOnlyWhenTheStateShowsThatSpan)
 {
     const auto& c = GetParam();
-    Dwis_PluginInstance processor;
+    qs::test::QuietProcessor processor;
     auto state = stateOfRangeTest (processor);
 
     const auto side = c.owner == 1 ? 1 : 0;

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <atomic>
 #include <cstdlib>
 #include <limits>
 #include <memory>
@@ -487,7 +489,7 @@ TEST (DialwiseStateThreaded, AStateSetOnTheHostsOwnThreadArrivesOnTheMessageThre
 
 TEST (DialwiseStateThreaded, ANaNThatAHostSetsOnItsOwnThreadChangesNothingThatIsSaved)
 {
-    Dwis_PluginInstance processor;
+    qs::test::QuietProcessor processor;
     auto* engage = processor.getParameters()[0];
     ASSERT_EQ (engage->getValue(), 1.0f);
 
@@ -503,4 +505,174 @@ TEST (DialwiseStateThreaded, ANaNThatAHostSetsOnItsOwnThreadChangesNothingThatIs
     std::thread later ([engage] { engage->setValue (-std::numeric_limits<float>::infinity()); });
     later.join();
     EXPECT_EQ (static_cast<double> (stateOf (processor).getChild (0).getChild (0)[valueProperty]), 0.0);
+}
+
+namespace
+{
+
+/** A state that names its processor in every way a load must carry over: its id, label and colour,
+    the screens it shows, node entries that point at itself, and a plain value. */
+struct NamedState
+{
+    juce::MemoryBlock bytes;
+    std::uint32_t id = 0;
+    juce::String label;
+    std::uint32_t colour = 0;
+    std::array<int, 2> screenTypes {};
+    int value18 = 0;
+};
+
+constexpr int namedStateEntries[] { DwisNa::kMeterEntryLeft, DwisNa::levelsEntryLeft, DwisNa::levelsEntryLeft + 8,
+                                    DwisNa::quadVuEntryLeft + 4 };
+
+NamedState makeNamedState (const juce::String& label, std::uint32_t colour, std::array<int, 2> types, int value18)
+{
+    Dwis_PluginInstance source;
+    source.setInstanceLabel (label);
+    source.setInstanceColour (colour);
+    qs::test::showScreenType (source, 0, types[0]);
+    qs::test::showScreenType (source, 1, types[1]);
+
+    for (const auto id : namedStateEntries)
+        setNa (source, id, entryOf (source.getOwnInstanceId(), label.toRawUTF8()));
+
+    // The names and colours the screens show of the entries' source are the instance's own, as the
+    // link's scan makes them, so that the state agrees with itself.
+    source.getNodesManager().scanNodes();
+    setNa (source, 18, value18);
+
+    NamedState state;
+    state.bytes = treeBytesOf (stateOf (source));
+    state.id = source.getOwnInstanceId();
+    state.label = label;
+    state.colour = colour;
+    state.screenTypes = { source.getDwisParamsManager().getSavedMeterType (0), source.getDwisParamsManager().getSavedMeterType (1) };
+    state.value18 = value18;
+    return state;
+}
+
+void expectNamedStateHolds (Dwis_PluginInstance& processor, const NamedState& state)
+{
+    EXPECT_EQ (processor.getInstanceLabel(), state.label);
+    EXPECT_EQ (processor.getInstanceColour(), state.colour);
+    EXPECT_EQ (processor.getSavedInstanceId(), state.id);
+    EXPECT_EQ (processor.getOwnInstanceId(), state.id);
+    EXPECT_EQ (processor.getDwisParamsManager().getSavedMeterType (0), state.screenTypes[0]);
+    EXPECT_EQ (processor.getDwisParamsManager().getSavedMeterType (1), state.screenTypes[1]);
+    EXPECT_EQ (static_cast<int> (getNa (processor, 18)), state.value18);
+
+    for (const auto id : namedStateEntries)
+        EXPECT_EQ (juce::NodeEntry::fromNaValue (getNa (processor, id)).instanceId, state.id) << id;
+}
+
+} // namespace
+
+// A host that loads states on a thread of its own while the message thread
+// runs timers and the editor follows the entries and screens: the identity, the label, the entries
+// and every listener of them change on the message thread only (the sanitizer and the assertions on
+// the message thread tell otherwise), and the last state set is the one that holds.
+TEST (DialwiseStateThreaded, StatesSetOverAndOverOnAHostThreadChangeTheInstanceOnlyOnTheMessageThread)
+{
+    const NamedState states[] { makeNamedState ("Alpha", 0xff2080c0u, { 3, 4 }, 64),
+                                makeNamedState ("Beta", 0xffc08020u, { 4, 13 }, 32) };
+    ASSERT_NE (states[0].id, states[1].id);
+
+    for (const auto withEditor : { false, true })
+    {
+        SCOPED_TRACE (withEditor ? "editor open" : "no editor");
+        Dwis_PluginInstance processor;
+        std::unique_ptr<juce::AudioProcessorEditor> editor (withEditor ? processor.createEditorIfNeeded() : nullptr);
+        ASSERT_EQ (editor != nullptr, withEditor);
+
+        constexpr int rounds = 30;
+        std::atomic<bool> hostDone { false };
+
+        std::thread host ([&]
+        {
+            for (int round = 0; round < rounds; ++round)
+            {
+                const auto& state = states[round % 2];
+                processor.setStateInformation (state.bytes.getData(), static_cast<int> (state.bytes.getSize()));
+            }
+
+            hostDone = true;
+        });
+
+        const auto hostFinished = qs::test::pumpMessagesUntil ([&] { return hostDone.load(); });
+        host.join();
+        EXPECT_TRUE (hostFinished);
+        EXPECT_TRUE (qs::test::pumpMessagesUntil ([&] { return ! processor.getDwisParamsManager().isRestoringState(); }));
+
+        // A recall pending for an entry ignores the next state's, so entries only settle on the
+        // state the host sets once the loads before it are done: the last state set holds whole.
+        std::thread lastLoad ([&] { processor.setStateInformation (states[0].bytes.getData(), static_cast<int> (states[0].bytes.getSize())); });
+        lastLoad.join();
+        EXPECT_TRUE (qs::test::pumpMessagesUntil ([&] { return ! processor.getDwisParamsManager().isRestoringState(); }));
+        expectNamedStateHolds (processor, states[0]);
+
+        if (editor != nullptr)
+        {
+            processor.editorBeingDeleted (editor.get());
+            editor.reset();
+        }
+    }
+}
+
+// A host that saves right after it set a state on its own thread gets that state back, although the
+// message thread has not applied it yet; the host's parameter already holds the state's value.
+TEST (DialwiseStateThreaded, AStateSavedOnTheHostThreadRightAfterItWasSetIsThatState)
+{
+    juce::MemoryBlock state;
+
+    {
+        Dwis_PluginInstance source;
+        source.setInstanceLabel ("Saved");
+        source.getDwisParamsManager().setAutomatableValue (nullptr, Dwis_ParamsManager::engageIndex, 0.0f);
+        setNa (source, 18, 64);
+        state = treeBytesOf (stateOf (source));
+    }
+
+    Dwis_PluginInstance processor;
+    const auto labelBefore = processor.getInstanceLabel();
+    juce::MemoryBlock savedRightAfter;
+
+    std::thread host ([&]
+    {
+        processor.setStateInformation (state.getData(), static_cast<int> (state.getSize()));
+        processor.getStateInformation (savedRightAfter);
+    });
+    host.join();
+
+    EXPECT_EQ (savedRightAfter, state);
+    EXPECT_EQ (processor.getParameters()[Dwis_ParamsManager::engageIndex]->getValue(), 0.0f);
+    EXPECT_TRUE (processor.getDwisParamsManager().isRestoringState());
+
+    // Nothing of it reached the message thread's objects while that thread did not run.
+    EXPECT_EQ (processor.getInstanceLabel(), labelBefore);
+
+    ASSERT_TRUE (qs::test::pumpMessagesUntil ([&] { return ! processor.getDwisParamsManager().isRestoringState(); }));
+    EXPECT_EQ (processor.getInstanceLabel(), "Saved");
+    EXPECT_EQ (static_cast<int> (getNa (processor, 18)), 64);
+    EXPECT_EQ (processor.getDwisParamsManager().getAutomatableValue (Dwis_ParamsManager::engageIndex), 0.0f);
+}
+
+// A host names the track on a thread of its own: the label takes the name on the message thread.
+TEST (DialwiseStateThreaded, ATrackNameFromAHostThreadBecomesTheLabelOnTheMessageThread)
+{
+    Dwis_PluginInstance processor;
+    const auto labelBefore = processor.getInstanceLabel();
+
+    std::thread host ([&]
+    {
+        juce::AudioProcessor::TrackProperties track;
+        track.name = "Host track";
+        processor.updateTrackProperties (track);
+    });
+    host.join();
+
+    EXPECT_EQ (processor.getInstanceLabel(), labelBefore);
+    EXPECT_FALSE (processor.isHostLabelFlagSet());
+
+    ASSERT_TRUE (qs::test::pumpMessagesUntil ([&] { return processor.getInstanceLabel() == "Host track"; }));
+    EXPECT_TRUE (processor.isHostLabelFlagSet());
 }

@@ -5,6 +5,7 @@
 #include "tests/Dialwise/link/NodesManagerTestRig.h"
 
 #include "shared/link/ShmConfigCodec.h"
+#include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -160,7 +161,7 @@ TEST (Dwis_NodesIdentity, AMainKeepsItsIdWhenItMapsAgainAndWhenItsOwnStateComesB
 }
 
 // Hosts set states on threads of their own: two mains restored from one state at the same moment
-// still take one id each.
+// still take one id each once the message thread applied the states.
 TEST (Dwis_NodesIdentityThreaded, TwoMainsRestoredFromOneStateOnTwoHostThreadsAtOnceTakeAnIdEach)
 {
     NodesManagerRig rig ("IdentityThreaded");
@@ -191,6 +192,12 @@ TEST (Dwis_NodesIdentityThreaded, TwoMainsRestoredFromOneStateOnTwoHostThreadsAt
     std::thread one ([&] { restore (first); }), two ([&] { restore (second); });
     one.join();
     two.join();
+
+    // The identities settle on the message thread.
+    ASSERT_TRUE (qs::test::pumpMessagesUntil ([&]
+    {
+        return ! first.getDwisParamsManager().isRestoringState() && ! second.getDwisParamsManager().isRestoringState();
+    }));
     rig.calls.advance (0);
 
     const auto a = first.getNodesManager().getOwnInstanceId(), b = second.getNodesManager().getOwnInstanceId();
