@@ -268,7 +268,8 @@ bool DwisNodeParamsManager::loadNodeState (const void* data, int sizeInBytes)
                                return isPersistedNodeNaId (paramId) && paramId != DwisNodeNa::instanceLabel
                                    && paramId != DwisNodeNa::instanceColour;
                            },
-                           getNodeNaRange });
+                           getNodeNaRange,
+                           nullptr });
 
     for (const auto& settings : root)
     {
