@@ -151,7 +151,8 @@ stage_bench() {
         configure build
         cmake --build "$here/build" -j "$jobs" --target qs_benchmarks
     fi
-    "$here/build/bench/qs_benchmarks" --benchmark_min_time=0.01 >/dev/null
+    # The plug-in instances it builds map a segment of their own, never a running plug-in's.
+    QS_DIALWISE_SHM_NAME="Quillstrand_Bench_$$" "$here/build/bench/qs_benchmarks" --benchmark_min_time=0.01 >/dev/null
     echo "Benchmarks ran."
 }
 

@@ -23,7 +23,8 @@ trap 'rm -rf "$corpus"' EXIT
 cp "$here/tests/fuzz/state-corpus/"* "$corpus/"
 log="$out/dialwise_state_fuzzer.log"
 status=0
-"$out/tests/dialwise_state_fuzzer" -runs="$runs" -seed=1 -max_len=8192 -print_final_stats=1 \
+# The processor it builds maps a segment of its own, never the one of plug-ins running on the machine.
+QS_DIALWISE_SHM_NAME="Quillstrand_StateFuzz_$$" "$out/tests/dialwise_state_fuzzer" -runs="$runs" -seed=1 -max_len=8192 -print_final_stats=1 \
     -artifact_prefix="$out/" "$corpus" >"$log" 2>&1 || status=$?
 
 grep -E "^stat::(number_of_executed_units|average_exec_per_sec)" "$log" || true

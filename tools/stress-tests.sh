@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Runs the whole test suite of a finished build many times in a row, with a busy loop on every core
+# Runs the whole test suite of a finished build many times in a row, with busy loops on every core
 # beside it, to show that no test depends on timing or on what else runs.
 #
-#   tools/stress-tests.sh [runs] [stage | build folder]     (defaults: 20 runs of the release stage)
+#   tools/stress-tests.sh [runs] [stage | build folder] [busy loops per core]
+#                                   (defaults: 20 runs of the release stage, 1 busy loop per core)
 #
 # A stage is one of the test stages of tools/dialwise.sh whose build it left behind: release (./build),
 # asan (./build-asan) or tsan (./build-tsan), run with the sanitizer options that stage uses. A build
@@ -14,7 +15,13 @@ set -uo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 runs="${1:-20}"
 target="${2:-release}"
+load="${3:-1}"
 jobs="$(nproc)"
+
+if ! [[ "$runs" =~ ^[1-9][0-9]*$ && "$load" =~ ^[0-9]+$ ]]; then
+    echo "usage: $0 [runs] [stage | build folder] [busy loops per core]" >&2
+    exit 2
+fi
 
 # The stages' folders and the options their tests run with (as in tools/dialwise.sh).
 case "$target" in
@@ -40,7 +47,7 @@ fi
 mkdir -p "$logs"
 rm -f "$logs"/run-*.log
 
-# The load: one busy loop per core, at the same priority as the tests. Each is ended by its own id.
+# The load: busy loops on every core, at the same priority as the tests. Each is ended by its own id.
 hogs=()
 stop_hogs() {
     for pid in "${hogs[@]}"; do
@@ -65,12 +72,12 @@ stop_all() {
 trap stop_all EXIT
 trap 'exit 130' INT TERM
 
-for ((core = 0; core < jobs; ++core)); do
+for ((hog = 0; hog < jobs * load; ++hog)); do
     ( while :; do :; done ) &
     hogs+=("$!")
 done
 
-echo "Stress: $runs runs of ctest -j$jobs in $build beside $jobs busy loops."
+echo "Stress: $runs runs of ctest -j$jobs in $build beside $((jobs * load)) busy loops."
 
 green=0
 declare -A failures=()

@@ -182,37 +182,41 @@ TEST_P (HostedEditorX11, IsResizedFromItsCornerByAPointerDragAndOpensAgainAtTheK
     const auto placed = qs::test::xWindowState (pluginWindow);
     ASSERT_TRUE (placed.has_value());
 
-    // The red corner shows only while the pointer is over the editor: hover, and wait until the X
-    // server shows it.
+    // The red corner shows only while the pointer is over the editor.
     const auto size = param.defaultSize;
     const juce::Point<int> cornerPixel (size.getWidth() - 2, size.getHeight() - 2);
     ASSERT_NE (qs::test::xPixelOf (pluginWindow, cornerPixel), juce::Colour (0xffff0000)) << "the corner shows before the pointer came";
 
-    const auto centre = placed->onScreen.getCentre();
-    qs::test::xdotool ({ "mousemove", juce::String (centre.x), juce::String (centre.y) });
-    ASSERT_TRUE (qs::test::pumpMessagesUntil ([&] { return qs::test::xPixelOf (pluginWindow, cornerPixel) == juce::Colour (0xffff0000); }))
-        << "the corner never showed";
+    // The window manager frames and places the host's window after it came: each try of the drag
+    // starts from the place and the size the window has then, and drags the corner by what is left
+    // of the way to the grown size.
+    const auto lastAsked = [&frame] { return frame.getResizeRequests().empty() ? juce::Rectangle<int>() : frame.getResizeRequests().back(); };
+    std::optional<qs::test::XWindowState> settled;
+    const auto plan = [&]() -> std::optional<qs::test::PointerDrag>
+    {
+        settled = qs::test::xWindowState (pluginWindow);
 
-    // The window manager frames and places the host's window after it came: the place that counts
-    // is the one the window has now that the editor has drawn what the pointer asked for.
-    const auto settled = qs::test::xWindowState (pluginWindow);
-    ASSERT_TRUE (settled.has_value());
-    const auto grip = settled->onScreen.getBottomRight() - juce::Point<int> (4, 4);
-    qs::test::dragPointerOnScreen (settled->onScreen.getCentre(), grip, grip + param.dragBy);
+        if (! settled)
+            return std::nullopt;
+
+        const auto grip = settled->onScreen.getBottomRight() - juce::Point<int> (4, 4);
+        const auto by = param.dragBy - juce::Point<int> (settled->onScreen.getWidth() - size.getWidth(), settled->onScreen.getHeight() - size.getHeight());
+        return qs::test::PointerDrag { settled->onScreen.getCentre(), grip, grip + by };
+    };
+
+    // The drag starts once the X server shows the corner under the pointer.
+    const auto cornerShows = [&]
+    {
+        const juce::Point<int> corner (settled->onScreen.getWidth() - 2, settled->onScreen.getHeight() - 2);
+        return qs::test::xPixelOf (pluginWindow, corner) == juce::Colour (0xffff0000);
+    };
 
     // The view asks the host for every size it passes through; it ends near the grown size (the
     // editor keeps its aspect ratio), which the host's window, the view and the plug-in's own window
     // all keep. The last step of the drag is the only one that reaches that far.
-    const auto lastAsked = [&frame] { return frame.getResizeRequests().empty() ? juce::Rectangle<int>() : frame.getResizeRequests().back(); };
-    const qs::test::PointerStir stir (grip + param.dragBy);
-    ASSERT_TRUE (qs::test::pumpMessagesUntil ([&]
-    {
-        if (lastAsked().getWidth() >= param.grownWidth - 4)
-            return true;
-
-        stir();
-        return false;
-    })) << "last size asked: " << lastAsked().toString() << "; placed " << placed->onScreen.toString() << ", then " << settled->onScreen.toString();
+    ASSERT_TRUE (qs::test::dragPointerUntil (plan, cornerShows, [&] { return lastAsked().getWidth() >= param.grownWidth - 4; }))
+        << "last size asked: " << lastAsked().toString() << "; placed " << placed->onScreen.toString() << ", then "
+        << (settled ? settled->onScreen.toString() : juce::String ("gone"));
     qs::test::pumpPendingMessages();
 
     const auto grown = lastAsked();

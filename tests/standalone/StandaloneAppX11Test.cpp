@@ -210,58 +210,48 @@ void runStandaloneWindow (const juce::String& program, const juce::File& home, j
 void dragTheEditorsCorner (const juce::String& window, juce::Rectangle<int> editorSize, int frameWidth, int frameHeight,
                            int drag, StandaloneWindowRun& result)
 {
-    auto bounds = qs::test::xWindowScreenBounds (window);
-    ASSERT_TRUE (bounds.has_value());
-
     // Only the size is checked: under a window manager that frames a window with a title bar of its
     // own (twm), every size JUCE's window sets also moves it down by that title bar's height.
     const auto border = frameWidth / 2;
-    const auto grip = juce::Point<int> (bounds->getWidth() - border - 4, bounds->getHeight() - border - 4);
-    const auto gripOnScreen = bounds->getPosition() + grip;
-    qs::test::xdotool ({ "mousemove", juce::String (bounds->getCentreX()), juce::String (bounds->getCentreY()) });
-    qs::test::xdotool ({ "mousemove", juce::String (gripOnScreen.x), juce::String (gripOnScreen.y) });
-    ASSERT_TRUE (qs::test::waitForCondition ([&]
-    {
-        const auto pixel = qs::test::xWindowPixel (window, grip);
-        return pixel && pixel->getRed() > 200 && pixel->getGreen() < 60 && pixel->getBlue() < 60;
-    })) << "the corner never showed";
-
     const auto ratio = static_cast<double> (editorSize.getHeight()) / editorSize.getWidth();
-    const auto to = gripOnScreen + juce::Point<int> (drag, juce::roundToInt (drag * ratio));
-    qs::test::xdotool ({ "mousedown", "1" });
+    const auto grownWidth = editorSize.getWidth() + drag;
+    auto bounds = qs::test::xWindowScreenBounds (window);
+    juce::Point<int> grip;
 
-    for (int step = 1; step <= 6; ++step)
-    {
-        const auto p = gripOnScreen + (to - gripOnScreen) * step / 6;
-        qs::test::xdotool ({ "mousemove", juce::String (p.x), juce::String (p.y) });
-    }
-
-    qs::test::xdotool ({ "mouseup", "1" });
-
-    // The editor takes a size of its own proportion at the pointer, and the window follows it with
-    // the same frame.
-    const auto grownTo = [&] (int width)
+    // The corner goes to where the editor has the grown width, from where it is now.
+    const auto plan = [&]() -> std::optional<qs::test::PointerDrag>
     {
         bounds = qs::test::xWindowScreenBounds (window);
 
-        if (! bounds || std::abs (bounds->getWidth() - frameWidth - width) > 2)
+        if (! bounds)
+            return std::nullopt;
+
+        grip = { bounds->getWidth() - border - 4, bounds->getHeight() - border - 4 };
+        const auto gripOnScreen = bounds->getPosition() + grip;
+        const auto by = grownWidth - (bounds->getWidth() - frameWidth);
+        return qs::test::PointerDrag { gripOnScreen, gripOnScreen, gripOnScreen + juce::Point<int> (by, juce::roundToInt (by * ratio)) };
+    };
+
+    const auto cornerShows = [&]
+    {
+        const auto pixel = qs::test::xWindowPixel (window, grip);
+        return pixel && pixel->getRed() > 200 && pixel->getGreen() < 60 && pixel->getBlue() < 60;
+    };
+
+    // The editor takes a size of its own proportion at the pointer, and the window follows it with
+    // the same frame.
+    const auto grown = [&]
+    {
+        bounds = qs::test::xWindowScreenBounds (window);
+
+        if (! bounds || std::abs (bounds->getWidth() - frameWidth - grownWidth) > 2)
             return false;
 
         const auto height = bounds->getHeight() - frameHeight;
         return std::abs (height - (bounds->getWidth() - frameWidth) * ratio) <= 1.0;
     };
 
-    // While the window has not grown, the pointer stirs at the drag's end, the button up (so a stir
-    // only makes the program read on, and never drags).
-    const qs::test::PointerStir stir (to);
-    ASSERT_TRUE (qs::test::waitForCondition ([&]
-    {
-        if (grownTo (editorSize.getWidth() + drag))
-            return true;
-
-        stir();
-        return false;
-    })) << (bounds ? bounds->toString() : juce::String ("no window"));
+    ASSERT_TRUE (qs::test::dragPointerUntil (plan, cornerShows, grown)) << (bounds ? bounds->toString() : juce::String ("no window"));
     result.grown = *bounds;
 }
 

@@ -15,6 +15,13 @@
 //       and prints "opened <ok> <mapped> <objects left>"; removes the file, tries again and prints
 //       "retried <ok>". Prints "unsupported" when it may not make a mount namespace (no root, and no
 //       user namespaces either).
+//   sweep <prefix>
+//       removes the segments of this user whose object names start with <prefix> and that no live
+//       process maps (what killed processes left), the way the next opener would; prints "swept
+//       <name>" for each one removed and "held <name>" for each one a live process still maps.
+//   sweep-after <prefix>
+//       as sweep, then ends with exit code 1 when it found any segment at all: after a test run,
+//       anything of the run still there was left by a test.
 //
 // Waits are for conditions; their caps only end a helper whose test died.
 
@@ -25,7 +32,9 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
+#include <set>
 #include <string>
 #include <thread>
 
@@ -191,6 +200,55 @@ int fullFolder (const juce::String& name, std::size_t folderBytes, std::size_t l
     return 0;
 }
 
+/** The segment names ("Local\<rest>" or "Global\<rest>") behind the objects of this user in the
+    shared-memory folder whose names start with `prefix`: a segment's memory object and its holder
+    give one name. */
+std::set<std::string> segmentsStartingWith (const std::string& prefix)
+{
+    const auto perUserEnd = ".u" + std::to_string (qs::platform::currentUserId());
+    const std::string globalEnd = ".global", holderEnd = ".holder";
+    std::set<std::string> names;
+    std::error_code error;
+
+    for (const auto& entry : std::filesystem::directory_iterator (qs::platform::sharedMemoryFolder(), error))
+    {
+        auto object = entry.path().filename().string();
+
+        if (! object.starts_with (prefix))
+            continue;
+
+        if (object.ends_with (holderEnd))
+            object.resize (object.size() - holderEnd.size());
+
+        if (object.ends_with (perUserEnd))
+            names.insert ("Local\\" + object.substr (0, object.size() - perUserEnd.size()));
+        else if (object.ends_with (globalEnd))
+            names.insert ("Global\\" + object.substr (0, object.size() - globalEnd.size()));
+    }
+
+    return names;
+}
+
+/** Removes the segments under `prefix` that no live process maps and reports each segment found.
+    Returns how many it found. */
+int sweep (const std::string& prefix)
+{
+    const auto found = segmentsStartingWith (prefix);
+
+    // An open of an existing segment that finds no live mapping removes what the dead left, under the
+    // same locks as every open and close, so a process joining meanwhile is never cut off. A live
+    // segment is never mapped here: its size is never one byte.
+    for (const auto& name : found)
+        qs::platform::systemSharedMemory().open (name, 1, qs::platform::SharedMemoryOpenMode::openExisting, nullptr);
+
+    const auto left = segmentsStartingWith (prefix);
+
+    for (const auto& name : found)
+        say ((left.contains (name) ? "held " : "swept ") + name);
+
+    return static_cast<int> (found.size());
+}
+
 } // namespace
 
 int main (int argc, char** argv)
@@ -210,6 +268,22 @@ int main (int argc, char** argv)
     if (mode == "full-folder" && args.size() == 4)
         return fullFolder (args[1], static_cast<std::size_t> (args[2].getLargeIntValue()),
                            static_cast<std::size_t> (args[3].getLargeIntValue()));
+
+    if (mode == "sweep" && args.size() == 2)
+    {
+        sweep (args[1].toStdString());
+        return 0;
+    }
+
+    if (mode == "sweep-after" && args.size() == 2)
+    {
+        if (sweep (args[1].toStdString()) == 0)
+            return 0;
+
+        std::fprintf (stderr, "The tests of this run left the segments above in %s.\n",
+                      qs::platform::sharedMemoryFolder().c_str());
+        return 1;
+    }
 
     return 64;
 }

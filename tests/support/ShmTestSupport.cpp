@@ -6,12 +6,22 @@
 
 #include <cstdlib>
 
+// The build gives this file the prefix of its tests' segments (tests/CMakeLists.txt).
+#ifndef QS_TEST_SEGMENT_PREFIX
+ #error "QS_TEST_SEGMENT_PREFIX must be defined"
+#endif
+
 namespace qs::test
 {
 
+std::string testSegmentPrefix()
+{
+    return QS_TEST_SEGMENT_PREFIX;
+}
+
 std::string uniqueSegmentName (const std::string& testName)
 {
-    return "Local\\Quillstrand_Test_" + std::to_string (qs::platform::currentProcessId()) + "_" + testName;
+    return "Local\\" + testSegmentPrefix() + std::to_string (qs::platform::currentProcessId()) + "_" + testName;
 }
 
 bool segmentObjectsExist (const std::string& name)

@@ -8,7 +8,12 @@
 namespace qs::test
 {
 
-/** A segment name of this test process alone ("Local\Quillstrand_Test_<pid>_<test>"), so that
+/** The start of the name of every segment the tests of this build make ("Quillstrand_Test_<tag>_",
+    the tag taken from the build folder): the test run's fixture sweeps what its tests left under it
+    before and after the run, and never touches the segments of another build's tests. */
+std::string testSegmentPrefix();
+
+/** A segment name of this test process alone ("Local\<testSegmentPrefix><pid>_<test>"), so that
     parallel test runs, and other suites running on the machine, never share a segment. */
 std::string uniqueSegmentName (const std::string& testName);
 

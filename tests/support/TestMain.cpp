@@ -11,6 +11,11 @@
 
 #include <cstdlib>
 
+// The build gives this file the prefix of its tests' segments (tests/CMakeLists.txt).
+#ifndef QS_TEST_SEGMENT_PREFIX
+ #error "QS_TEST_SEGMENT_PREFIX must be defined"
+#endif
+
 namespace
 {
 
@@ -41,8 +46,9 @@ public:
         point (qs::platform::documentsFolderVariable, root.getChildFile ("documents"));
 
         // Every plug-in instance a test makes maps the shared segment: each test process gets a
-        // segment of its own, unless the one who started it chose one.
-        const auto segment = "Local\\Quillstrand_Test_" + juce::Uuid().toString();
+        // segment of its own, unless the one who started it chose one. Under the build's prefix,
+        // the test run's fixture removes it should the process die with it.
+        const auto segment = "Local\\" QS_TEST_SEGMENT_PREFIX + juce::Uuid().toString();
         ::setenv ("QS_DIALWISE_SHM_NAME", segment.toRawUTF8(), 0);
     }
 

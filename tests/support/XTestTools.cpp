@@ -11,6 +11,10 @@ namespace qs::test
 namespace
 {
 
+// How many times a pointer gesture is made before a test fails: each try has its share of the
+// suite's deadline.
+constexpr int pointerGestureTries = 3;
+
 juce::String xWindowIdText (unsigned long window)
 {
     return "0x" + juce::String::toHexString (static_cast<juce::int64> (window));
@@ -56,17 +60,101 @@ juce::String xdotool (const juce::StringArray& arguments)
     return runXTool (command);
 }
 
-void dragPointerOnScreen (juce::Point<int> hoverFirst, juce::Point<int> from, juce::Point<int> to)
+bool dragPointerUntil (const std::function<std::optional<PointerDrag>()>& plan, const std::function<bool()>& ready,
+                       const std::function<bool()>& done)
 {
     const auto move = [] (juce::Point<int> p) { xdotool ({ "mousemove", juce::String (p.x), juce::String (p.y) }); };
-    move (hoverFirst);
-    move (from);
-    xdotool ({ "mousedown", "1" });
+    const auto tryMs = failingWaitMs / pointerGestureTries;
 
-    for (int step = 1; step <= 4; ++step)
-        move (from + (to - from) * step / 4);
+    for (int attempt = 0; attempt < pointerGestureTries; ++attempt)
+    {
+        if (done())
+            return true;
 
-    xdotool ({ "mouseup", "1" });
+        const auto drag = plan();
+
+        if (! drag)
+            return false;
+
+        const PointerStir hover (drag->hover);
+        move (drag->hover);
+
+        const auto seesThePointer = [&]
+        {
+            if (ready())
+                return true;
+
+            hover();
+            return false;
+        };
+
+        if (! pumpMessagesUntil (seesThePointer, tryMs))
+            continue;
+
+        move (drag->from);
+        xdotool ({ "mousedown", "1" });
+
+        for (int step = 1; step <= 6; ++step)
+            move (drag->from + (drag->to - drag->from) * step / 6);
+
+        xdotool ({ "mouseup", "1" });
+
+        // The button is up: a stir only makes the program read on, and never drags.
+        const PointerStir atEnd (drag->to);
+
+        const auto isDone = [&]
+        {
+            if (done())
+                return true;
+
+            atEnd();
+            return false;
+        };
+
+        if (pumpMessagesUntil (isDone, tryMs))
+            return true;
+    }
+
+    return done();
+}
+
+std::optional<juce::Point<int>> xScreenPositionOf (juce::Component& component, juce::Point<int> position)
+{
+    auto* const window = component.getTopLevelComponent();
+    auto* const peer = window->getPeer();
+
+    if (peer == nullptr)
+        return std::nullopt;
+
+    const auto area = xWindowState (reinterpret_cast<unsigned long> (peer->getNativeHandle()));
+
+    if (! area || ! area->viewable)
+        return std::nullopt;
+
+    return area->onScreen.getPosition() + window->getLocalPoint (&component, position.toFloat()).roundToInt();
+}
+
+std::optional<juce::Point<int>> pointAt (juce::Component& target, juce::Point<int> position)
+{
+    std::optional<juce::Point<int>> onScreen;
+
+    const auto seen = pumpMessagesUntil ([&]
+    {
+        if (onScreen && target.isMouseOver (true) && target.getMouseXYRelative() == position)
+            return true;
+
+        onScreen = xScreenPositionOf (target, position);
+
+        if (onScreen)
+        {
+            const PointerStir stir (*onScreen);
+            stir();
+        }
+
+        return false;
+    });
+
+    return seen ? onScreen : std::nullopt;
 }
 
 void PointerStir::operator()() const

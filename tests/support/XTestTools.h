@@ -1,6 +1,6 @@
 #pragma once
 
-#include <juce_graphics/juce_graphics.h>
+#include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
 #include <optional>
@@ -22,8 +22,41 @@ juce::String runXTool (const juce::StringArray& command);
     user's would, through the X server. Returns its output, trimmed. Message thread of an X test. */
 juce::String xdotool (const juce::StringArray& arguments);
 
-/** Moves the pointer over `hoverFirst`, presses at `from`, moves to `to` in four steps and releases. */
-void dragPointerOnScreen (juce::Point<int> hoverFirst, juce::Point<int> from, juce::Point<int> to);
+/** A drag of the display's pointer with button 1, in screen coordinates. */
+struct PointerDrag
+{
+    juce::Point<int> hover; // where the pointer rests first, until the target shows that it sees it
+    juce::Point<int> from;  // where the button goes down
+    juce::Point<int> to;    // where it comes up
+};
+
+/** Drags the display's pointer as `plan` says until `done` holds, for up to the suite's deadline.
+    The pointer rests on the plan's hover point, stirring, until `ready` holds (the target shows that
+    it sees the pointer: a grip drawn under it); then the button goes down at `from`, the pointer goes
+    to `to` in steps and the button comes up; while `done` does not hold, the pointer stirs at `to`
+    with the button up.
+    A window manager or a program busy elsewhere may lose a gesture: a press that reached a window
+    the window manager was still framing, a drag that never started. A try that has not brought `done`
+    about within a share of the deadline is made again, from where `plan` says the drag starts then,
+    so `plan` must say it from what the target shows now (a try that got half way is finished, not
+    repeated). A target that never gets there fails every try. `plan` gives nothing when the target
+    is gone. Runs the message loop while it waits (for windows of this process). Returns whether
+    `done` held. */
+bool dragPointerUntil (const std::function<std::optional<PointerDrag>()>& plan, const std::function<bool()>& ready,
+                       const std::function<bool()>& done);
+
+/** Where the X server shows `position` of `component` (on a window of this process) on the screen:
+    from the place the server gives the component's window, which a window manager may have moved
+    since JUCE last heard of it. Nothing while the window is not on the screen. */
+std::optional<juce::Point<int>> xScreenPositionOf (juce::Component& component, juce::Point<int> position);
+
+/** Moves the display's pointer to `position` of `target`, a component on a window of this process,
+    and waits (running the message loop, for up to the suite's deadline) until the target has seen it
+    there. The window's place comes from the X server: a window manager frames a window (twm puts it
+    lower than JUCE asked) and may still be framing it when the place is first read, so the pointer
+    follows the place the server gives, and stirs until the target sees it. Returns where on the
+    screen the pointer is then, or nothing when the target never saw it. */
+std::optional<juce::Point<int>> pointAt (juce::Component& target, juce::Point<int> position);
 
 /** Moves the pointer one pixel to the right of `at` and back to `at` on each call. A program may
     leave X events that it has already read, or a request of its own, waiting until its connection

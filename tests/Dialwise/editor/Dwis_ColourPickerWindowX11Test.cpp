@@ -14,7 +14,6 @@
 #include <gtest/gtest.h>
 
 #include <memory>
-#include <optional>
 
 namespace
 {
@@ -34,34 +33,6 @@ struct PickerTestHostWindow final : public juce::Component
 
     juce::Component& editor;
 };
-
-/** Moves the display's pointer to `position` of `target`, a part of the picker window, and waits
-    until the target has seen it there. The window's place comes from the display: a window manager
-    that frames even a window without a title bar (twm) puts it lower than JUCE asked, and it may still
-    be framing a new window when the place is first read, so the pointer follows the place the display
-    gives until the target sees it. */
-bool pointInPickerWithXPointer (juce::Component& target, juce::Point<int> position)
-{
-    std::optional<juce::Point<int>> aimedAt;
-
-    return qs::test::pumpMessagesUntil ([&]
-    {
-        const auto windows = qs::test::visibleXWindowsNamed ("Dialwise Colour Picker");
-
-        if (const auto area = windows.size() == 1 ? qs::test::xWindowScreenBounds (windows[0]) : std::nullopt)
-        {
-            const auto onScreen = area->getPosition() + target.getTopLevelComponent()->getLocalPoint (&target, position);
-
-            if (aimedAt != onScreen)
-            {
-                qs::test::xdotool ({ "mousemove", juce::String (onScreen.x), juce::String (onScreen.y) });
-                aimedAt = onScreen;
-            }
-        }
-
-        return target.isMouseOver (true) && target.getMouseXYRelative() == position;
-    });
-}
 
 /** The picker windows the display shows now. */
 int countPickerWindowsOnDisplay()
@@ -179,7 +150,7 @@ TEST_F (ColourPickerWindowX11, ARowsSwatchOpensOneRealWindowWhoseSwatchRecolours
     constexpr int chosen = 24 * 1 + 5;
     const auto colour = DwisColourPicker::getPaletteColour (chosen);
     ASSERT_NE (colour & 0x00FFFFFFu, 0x000BAFECu);
-    ASSERT_TRUE (pointInPickerWithXPointer (*palette, palette->getSwatchHitBounds (chosen).getCentre()));
+    ASSERT_TRUE (qs::test::pointAt (*palette, palette->getSwatchHitBounds (chosen).getCentre()));
     qs::test::xdotool ({ "click", "1" });
 
     ASSERT_TRUE (qs::test::pumpMessagesUntil ([&] { return (stereo->getRow (row)->getLastColour() & 0x00FFFFFFu) == (colour & 0x00FFFFFFu); }));
@@ -189,7 +160,7 @@ TEST_F (ColourPickerWindowX11, ARowsSwatchOpensOneRealWindowWhoseSwatchRecolours
     // Its close button closes it: the window leaves the display and the row's swatch is let go.
     auto* closeButton = palette->getCloseButton();
     ASSERT_NE (closeButton, nullptr);
-    ASSERT_TRUE (pointInPickerWithXPointer (*closeButton, closeButton->getLocalBounds().getCentre()));
+    ASSERT_TRUE (qs::test::pointAt (*closeButton, closeButton->getLocalBounds().getCentre()));
     qs::test::xdotool ({ "click", "1" });
     ASSERT_TRUE (qs::test::pumpMessagesUntil ([this] { return editor->getPickerWindow() == nullptr; }));
     EXPECT_FALSE (stereo->getRow (row)->getSwatch().isSelected());
@@ -226,7 +197,7 @@ TEST_F (ColourPickerWindowX11, AtScaleTwoTheWindowIsTwiceAsLargeAndOnlyOneIsOpen
     auto* closeButton = picker->getPicker()->getCloseButton();
     ASSERT_NE (closeButton, nullptr);
     EXPECT_EQ (closeButton->getWidth(), 36);
-    ASSERT_TRUE (pointInPickerWithXPointer (*closeButton, closeButton->getLocalBounds().getCentre()))
+    ASSERT_TRUE (qs::test::pointAt (*closeButton, closeButton->getLocalBounds().getCentre()))
         << closeButton->getScreenBounds().toString() << " " << picker->getBounds().toString() << " "
         << juce::Desktop::getInstance().getMainMouseSource().getScreenPosition().toString();
     qs::test::xdotool ({ "click", "1" });

@@ -124,8 +124,8 @@ TEST (Dwis_MeterTypesPanelX11, DraggingATileOntoAScreenDropsItsMeterRecord)
         params.setNaParam (nullptr, 7, c.editorScale);
 
         // Over the tile first, so that the press lands on it.
-        ASSERT_TRUE (movePointerTo (tile.getScreenBounds().getCentre()));
-        ASSERT_TRUE (qs::test::pumpMessagesUntil ([&] { return tile.isMouseOver(); }));
+        const auto from = qs::test::pointAt (tile, tile.getLocalBounds().getCentre());
+        ASSERT_TRUE (from.has_value());
 
         ASSERT_TRUE (xdotool ({ "mousedown", "1" }));
         ASSERT_TRUE (qs::test::pumpMessagesUntil ([&] { return window.panel.isDragAndDropActive(); }));
@@ -135,11 +135,12 @@ TEST (Dwis_MeterTypesPanelX11, DraggingATileOntoAScreenDropsItsMeterRecord)
         EXPECT_EQ (findDragImage()->getBounds().getHeight(), juce::roundToInt (tile.getHeight() * c.editorScale));
 
         // Across the gap onto the screen, in steps as a hand moves.
-        const auto from = tile.getScreenBounds().getCentre();
-        const auto to = window.screen.getScreenBounds().getCentre();
+        const auto onScreen = qs::test::xScreenPositionOf (window.screen, window.screen.getLocalBounds().getCentre());
+        ASSERT_TRUE (onScreen.has_value());
+        const auto to = *onScreen;
 
         for (int step = 1; step <= 6; ++step)
-            ASSERT_TRUE (movePointerTo (from + (to - from) * step / 6));
+            ASSERT_TRUE (movePointerTo (*from + (to - *from) * step / 6));
 
         ASSERT_TRUE (qs::test::pumpMessagesUntil ([&] { return window.screen.enters > enters; }));
 
@@ -155,11 +156,11 @@ TEST (Dwis_MeterTypesPanelX11, DraggingATileOntoAScreenDropsItsMeterRecord)
     // A press that ends on the tile itself drops nothing anywhere.
     auto& tile = window.panel.getTile (0);
     const auto drops = window.screen.drops;
-    ASSERT_TRUE (movePointerTo (tile.getScreenBounds().getCentre()));
-    ASSERT_TRUE (qs::test::pumpMessagesUntil ([&] { return tile.isMouseOver(); }));
+    const auto onTile = qs::test::pointAt (tile, tile.getLocalBounds().getCentre());
+    ASSERT_TRUE (onTile.has_value());
     ASSERT_TRUE (xdotool ({ "mousedown", "1" }));
     ASSERT_TRUE (qs::test::pumpMessagesUntil ([&] { return window.panel.isDragAndDropActive(); }));
-    ASSERT_TRUE (movePointerTo (tile.getScreenBounds().getCentre() + juce::Point<int> (5, 3)));
+    ASSERT_TRUE (movePointerTo (*onTile + juce::Point<int> (5, 3)));
     ASSERT_TRUE (xdotool ({ "mouseup", "1" }));
     ASSERT_TRUE (qs::test::pumpMessagesUntil (dragHasEnded));
     EXPECT_EQ (window.screen.drops, drops);

@@ -63,16 +63,23 @@ TEST (MainEditorX11, OpensInARealWindowIsResizedFromItsCornerAndClosesCleanly)
     const auto startWidth = editor->getWidth();
     ASSERT_EQ (startWidth, 1224);
 
-    // The corner shows once the pointer is over the editor; drag it right and down by a quarter.
-    const auto centre = editor->getScreenBounds().getCentre();
-    qs::test::xdotool ({ "mousemove", juce::String (centre.x), juce::String (centre.y) });
-    ASSERT_TRUE (qs::test::pumpMessagesUntil ([&] { return editor->getCorner().isVisible(); }, 20000))
-        << centre.toString() << " " << editor->getScreenBounds().toString();
+    // The corner shows once the pointer is over the editor; drag it right and down by a quarter,
+    // from where the editor is when the drag starts (the window manager may move the window when it
+    // frames it).
+    const auto plan = [&]() -> std::optional<qs::test::PointerDrag>
+    {
+        auto& grip = editor->getCorner();
+        const auto centre = qs::test::xScreenPositionOf (*editor, editor->getLocalBounds().getCentre());
+        const auto corner = qs::test::xScreenPositionOf (grip, grip.getLocalBounds().getCentre() + juce::Point<int> (4, 4));
 
-    // Asked only now: the window manager may move the window when it frames it.
-    const auto corner = editor->getCorner().getScreenBounds().getCentre() + juce::Point<int> (4, 4);
-    qs::test::dragPointerOnScreen (centre, corner, corner + juce::Point<int> (306, 106));
-    ASSERT_TRUE (qs::test::pumpMessagesUntil ([&] { return editor->getWidth() >= 1500; }, 20000)) << editor->getWidth();
+        if (! centre || ! corner)
+            return std::nullopt;
+
+        const auto by = 1530 - editor->getWidth();
+        return qs::test::PointerDrag { *centre, *corner, *corner + juce::Point<int> (by, juce::roundToInt (by * 423.0 / 1224.0)) };
+    };
+    ASSERT_TRUE (qs::test::dragPointerUntil (plan, [&] { return editor->getCorner().isVisible(); }, [&] { return editor->getWidth() >= 1500; }))
+        << editor->getScreenBounds().toString();
     ASSERT_TRUE (qs::test::pumpMessagesUntil ([&] { return ! static_cast<bool> (editor->getEditorParam (Dwis_PluginEditor::cornerDragParam)); }, 20000));
 
     EXPECT_NEAR (static_cast<double> (params.getNaValue (7)), editor->getWidth() / 1224.0, 1.0e-6);
@@ -113,13 +120,16 @@ TEST (MainEditorX11, ATileDraggedFromTheChooserOntoAScreenGivesThatSideItsType)
     ASSERT_NE (static_cast<int> (params.getNaValue (510)), 3);
 
     // Over the tile, press, and carry it in steps onto the left screen, through the frame over it.
-    const auto from = tile.getScreenBounds().getCentre();
-    qs::test::xdotool ({ "mousemove", juce::String (from.x), juce::String (from.y) });
-    ASSERT_TRUE (qs::test::pumpMessagesUntil ([&] { return tile.isMouseOver(); }, 20000));
+    const auto onTile = qs::test::pointAt (tile, tile.getLocalBounds().getCentre());
+    ASSERT_TRUE (onTile.has_value());
+    const auto from = *onTile;
     qs::test::xdotool ({ "mousedown", "1" });
     ASSERT_TRUE (qs::test::pumpMessagesUntil ([&] { return panel->isDragAndDropActive(); }, 20000));
 
-    const auto to = editor->getMainView().getScreenView (0).getScreenBounds().getCentre();
+    auto& screenView = editor->getMainView().getScreenView (0);
+    const auto onScreenView = qs::test::xScreenPositionOf (screenView, screenView.getLocalBounds().getCentre());
+    ASSERT_TRUE (onScreenView.has_value());
+    const auto to = *onScreenView;
 
     for (int step = 1; step <= 6; ++step)
     {

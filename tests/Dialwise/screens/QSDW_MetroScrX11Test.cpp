@@ -17,7 +17,6 @@
 #include <gtest/gtest.h>
 
 #include <memory>
-#include <optional>
 
 namespace
 {
@@ -58,32 +57,6 @@ struct MetroScrTestWindow final : public juce::Component
     QSDW_MetroScr* screen = nullptr;
 };
 
-/** Moves the display's pointer to the centre of `target` and waits until the window has seen the
-    pointer over it. The window's place comes from the display (the window manager frames it). */
-bool pointAtInMetroScrWindow (juce::Component& target)
-{
-    std::optional<juce::Point<int>> aimedAt;
-
-    return qs::test::pumpMessagesUntil ([&]
-    {
-        const auto windows = qs::test::visibleXWindowsNamed (metroScrWindowName);
-
-        if (const auto area = windows.size() == 1 ? qs::test::xWindowScreenBounds (windows[0]) : std::nullopt)
-        {
-            const auto inWindow = target.getTopLevelComponent()->getLocalPoint (&target, target.getLocalBounds().getCentre());
-            const auto onScreen = area->getPosition() + inWindow;
-
-            if (aimedAt != onScreen)
-            {
-                qs::test::xdotool ({ "mousemove", juce::String (onScreen.x), juce::String (onScreen.y) });
-                aimedAt = onScreen;
-            }
-        }
-
-        return juce::Desktop::getInstance().getMainMouseSource().getComponentUnderMouse() == &target;
-    });
-}
-
 class MetroScreenX11 : public ::testing::Test
 {
 protected:
@@ -118,12 +91,13 @@ TEST_F (MetroScreenX11, ThePointerRestingOnTheDisabledExternalIndicatorShowsItsT
     auto& external = screen.getExternalButton();
     ASSERT_FALSE (external.isEnabled());
 
-    ASSERT_TRUE (pointAtInMetroScrWindow (external));
+    ASSERT_TRUE (qs::test::pointAt (external, external.getLocalBounds().getCentre()));
     ASSERT_TRUE (qs::test::pumpMessagesUntil ([&] { return tips.isVisible(); }));
     EXPECT_EQ (tips.getParentComponent(), &screen);
     EXPECT_TRUE (tips.getTipFor (external).startsWith ("Because relationship between channels strongly depends"));
     EXPECT_TRUE (screen.getLocalBounds().contains (tips.getBounds())) << tips.getBounds().toString();
 
-    ASSERT_TRUE (pointAtInMetroScrWindow (screen.getInternalButton()));
+    auto& internal = screen.getInternalButton();
+    ASSERT_TRUE (qs::test::pointAt (internal, internal.getLocalBounds().getCentre()));
     EXPECT_TRUE (qs::test::pumpMessagesUntil ([&] { return ! tips.isVisible(); }));
 }

@@ -10,7 +10,6 @@
 #include <gtest/gtest.h>
 
 #include <memory>
-#include <optional>
 #include <vector>
 
 namespace
@@ -40,33 +39,6 @@ struct TimePickerTestWindow final : public juce::Component
     juce::QsTimePicker picker;
     std::vector<int> notified;
 };
-
-/** Moves the display's pointer to `position` of `target` in the test window and waits until the
-    target has seen it there. The window's place comes from the display (the window manager frames
-    it), and the pointer follows that place until the target sees the pointer. */
-bool pointAtInTimePickerWindow (juce::Component& target, juce::Point<int> position)
-{
-    std::optional<juce::Point<int>> aimedAt;
-
-    return qs::test::pumpMessagesUntil ([&]
-    {
-        const auto windows = qs::test::visibleXWindowsNamed (timePickerWindowName);
-
-        if (const auto area = windows.size() == 1 ? qs::test::xWindowScreenBounds (windows[0]) : std::nullopt)
-        {
-            const auto inWindow = target.getTopLevelComponent()->getLocalPoint (&target, position.toFloat()).roundToInt();
-            const auto onScreen = area->getPosition() + inWindow;
-
-            if (aimedAt != onScreen)
-            {
-                qs::test::xdotool ({ "mousemove", juce::String (onScreen.x), juce::String (onScreen.y) });
-                aimedAt = onScreen;
-            }
-        }
-
-        return target.isMouseOver (true) && target.getMouseXYRelative() == position;
-    });
-}
 
 juce::Button* timePickerSliderButton (juce::Slider& slider, const juce::String& text)
 {
@@ -130,7 +102,7 @@ TEST_F (QsTimePickerX11, AClickOpensTheBubbleInsideTheEditorNearEveryEdgeAndItsB
         picker.setBounds (c.picker);
         picker.setMinuteOfDay (23 * 60 + 59, false);
 
-        ASSERT_TRUE (pointAtInTimePickerWindow (picker, picker.getLocalBounds().getCentre()));
+        ASSERT_TRUE (qs::test::pointAt (picker, picker.getLocalBounds().getCentre()));
         qs::test::xdotool ({ "click", "1" });
         ASSERT_TRUE (qs::test::pumpMessagesUntil ([&] { return picker.isPopupOpen() && picker.getPopup()->isShowing(); }));
 
@@ -143,7 +115,7 @@ TEST_F (QsTimePickerX11, AClickOpensTheBubbleInsideTheEditorNearEveryEdgeAndItsB
         // "+" on the minutes: 23:59 becomes 24:00 on the field at once.
         auto* plus = timePickerSliderButton (popup->getEditor().getMinuteSlider(), "+");
         ASSERT_NE (plus, nullptr);
-        ASSERT_TRUE (pointAtInTimePickerWindow (*plus, plus->getLocalBounds().getCentre()));
+        ASSERT_TRUE (qs::test::pointAt (*plus, plus->getLocalBounds().getCentre()));
         qs::test::xdotool ({ "click", "1" });
         ASSERT_TRUE (qs::test::pumpMessagesUntil ([&] { return picker.getMinuteOfDay() == 1440; }));
         EXPECT_EQ (picker.getTimeText(), "24:00");
@@ -151,7 +123,7 @@ TEST_F (QsTimePickerX11, AClickOpensTheBubbleInsideTheEditorNearEveryEdgeAndItsB
         // "-" on the hours: 23:00.
         auto* minus = timePickerSliderButton (popup->getEditor().getHourSlider(), "-");
         ASSERT_NE (minus, nullptr);
-        ASSERT_TRUE (pointAtInTimePickerWindow (*minus, minus->getLocalBounds().getCentre()));
+        ASSERT_TRUE (qs::test::pointAt (*minus, minus->getLocalBounds().getCentre()));
         qs::test::xdotool ({ "click", "1" });
         ASSERT_TRUE (qs::test::pumpMessagesUntil ([&] { return picker.getMinuteOfDay() == 23 * 60; }));
         EXPECT_EQ (window->notified, (std::vector<int> { 1440, 23 * 60 }));
@@ -175,10 +147,10 @@ TEST_F (QsTimePickerX11, KeysOnTheFocusedPickerStepItAndReturnOpensTheBubble)
 
     // The pointer in the window gives it the display's keyboard. A click opens the bubble, a click
     // beside it (the bubble's layer covers the whole panel) closes it; then the picker takes the focus.
-    ASSERT_TRUE (pointAtInTimePickerWindow (picker, picker.getLocalBounds().getCentre()));
+    ASSERT_TRUE (qs::test::pointAt (picker, picker.getLocalBounds().getCentre()));
     qs::test::xdotool ({ "click", "1" });
     ASSERT_TRUE (qs::test::pumpMessagesUntil ([&] { return picker.isPopupOpen(); }));
-    ASSERT_TRUE (pointAtInTimePickerWindow (window->panel, { 20, 460 }));
+    ASSERT_TRUE (qs::test::pointAt (window->panel, { 20, 460 }));
     qs::test::xdotool ({ "click", "1" });
     ASSERT_TRUE (qs::test::pumpMessagesUntil ([&] { return ! picker.isPopupOpen(); }));
     picker.grabKeyboardFocus();

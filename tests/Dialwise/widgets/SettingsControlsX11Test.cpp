@@ -14,7 +14,6 @@
 
 #include <gtest/gtest.h>
 
-#include <optional>
 
 namespace
 {
@@ -79,31 +78,12 @@ protected:
     }
 
     /** Moves the display's pointer to `position` of `target` and waits until the target has seen it
-        there. The window's place comes from the display, which may still be framing it. */
-    juce::Point<int> pointAt (juce::Component& target, juce::Point<int> position)
+        there; where on the screen it is. */
+    static juce::Point<int> pointAt (juce::Component& target, juce::Point<int> position)
     {
-        std::optional<juce::Point<int>> aimedAt;
-
-        const auto arrived = qs::test::pumpMessagesUntil ([&]
-        {
-            const auto windows = qs::test::visibleXWindowsNamed (controlsX11WindowName);
-
-            if (const auto area = windows.size() == 1 ? qs::test::xWindowScreenBounds (windows[0]) : std::nullopt)
-            {
-                const auto onScreen = area->getPosition() + window->getLocalPoint (&target, position);
-
-                if (aimedAt != onScreen)
-                {
-                    qs::test::xdotool ({ "mousemove", juce::String (onScreen.x), juce::String (onScreen.y) });
-                    aimedAt = onScreen;
-                }
-            }
-
-            return target.isMouseOver (true) && target.getMouseXYRelative() == position;
-        });
-
-        EXPECT_TRUE (arrived) << "the pointer never reached " << target.getName() << " at " << position.toString();
-        return aimedAt.value_or (juce::Point<int>());
+        const auto at = qs::test::pointAt (target, position);
+        EXPECT_TRUE (at.has_value()) << "the pointer never reached " << target.getName() << " at " << position.toString();
+        return at.value_or (juce::Point<int>());
     }
 
     /** Clicks (once or twice) where the pointer is, stirring it until the condition holds. */
@@ -179,11 +159,19 @@ TEST_F (SettingsControlsX11, ADoubleClickEditsTheSliderValueAndRefusesWhatIsNoNu
 TEST_F (SettingsControlsX11, ADragThatStartsOnTheValueBoxMovesTheValue)
 {
     auto& box = window->reference.getValueBox();
-    const auto from = pointAt (box, { 50, 20 });
-    qs::test::dragPointerOnScreen (from, from, from + juce::Point<int> (0, -60));
+    const juce::Point<int> grip (50, 20);
+    const auto plan = [&]() -> std::optional<qs::test::PointerDrag>
+    {
+        const auto from = qs::test::xScreenPositionOf (box, grip);
 
-    const qs::test::PointerStir stir (from + juce::Point<int> (0, -60));
-    ASSERT_TRUE (qs::test::pumpMessagesUntil ([&] { stir(); return window->reference.getValue() > 0.0 && ! box.isBeingEdited(); }));
+        if (! from)
+            return std::nullopt;
+
+        return qs::test::PointerDrag { *from, *from, *from + juce::Point<int> (0, -60) };
+    };
+
+    ASSERT_TRUE (qs::test::dragPointerUntil (plan, [&] { return box.isMouseOver (true) && box.getMouseXYRelative() == grip; },
+                                             [&] { return window->reference.getValue() > 0.0 && ! box.isBeingEdited(); }));
     EXPECT_EQ (static_cast<double> (static_cast<int> (params.getNaValue (controlsX11RefId))), window->reference.getValue());
     EXPECT_EQ (box.getText(), window->reference.valueToText (static_cast<float> (window->reference.getValue())));
 }
