@@ -10,6 +10,7 @@
 #include "tests/Dialwise/widgets/ShownCorrelationScreen.h"
 #include "tests/Dialwise/widgets/WidgetTestRig.h"
 #include "tests/gallery/Gallery.h"
+#include "tests/gallery/GalleryMeterScreen.h"
 
 #include <cmath>
 #include <memory>
@@ -221,19 +222,6 @@ qs::gallery::Picture SpectrumCorrDorrGalleryDorroughPicture ("widgets-dorrough",
 qs::gallery::Picture SpectrumCorrDorrGalleryDorroughPicture2 ("widgets-dorrough-scale2", [] { return SpectrumCorrDorrGalleryDorroughStates (2.0f); });
 
 //==============================================================================
-/** A screen of a type built by the factory for a side, on the unit's screen size, shown. */
-std::unique_ptr<QSDW_MeterScreen> SpectrumCorrDorrGalleryScreen (Rig& rig, int type, int side)
-{
-    auto built = createScreen (type, side, rig.context());
-    auto* screen = dynamic_cast<QSDW_MeterScreen*> (built.get());
-    jassert (screen != nullptr);
-    built.release();
-
-    std::unique_ptr<QSDW_MeterScreen> owned (screen);
-    owned->setBounds (0, 0, 800, 480);
-    owned->setVisible (true);
-    return owned;
-}
 
 /** Slides the screen's panel in, frame by frame, until it has landed. */
 void SpectrumCorrDorrGallerySlideIn (QSDW_MeterScreen& screen, Rig& rig)
@@ -259,8 +247,8 @@ juce::Image SpectrumCorrDorrGalleryScreens (float scale, int type, int leftEntry
     Rig rig ("GalleryScreens");
     settings (rig);
 
-    auto left = SpectrumCorrDorrGalleryScreen (rig, type, 0);
-    auto right = SpectrumCorrDorrGalleryScreen (rig, type, 1);
+    auto left = qs::gallery::shownMeterScreen (type, 0, rig.context());
+    auto right = qs::gallery::shownMeterScreen (type, 1, rig.context());
     rig.show (0, type);
     rig.params().setNaParam (nullptr, leftEntry, rig.ownEntry());
     rig.routeNode<Updater> (1, type, leftEntry + 1);

@@ -5,6 +5,7 @@
 // both sides fed by one node, whose 30th band the segment does not carry.
 
 #include "tests/gallery/Gallery.h"
+#include "tests/gallery/GalleryMeterScreen.h"
 
 #include "Dialwise/editor/Dwis_NodesListViewPort.h"
 #include "Dialwise/screens/Dwis_ScreenFactory.h"
@@ -35,18 +36,6 @@ void WhichSourceGalleryNameNode (WhichSourceGalleryRig& rig)
     rig.manager().timerCallback();
 }
 
-std::unique_ptr<QSDW_MeterScreen> WhichSourceGalleryScreen (WhichSourceGalleryRig& rig, int type, int side)
-{
-    auto built = createScreen (type, side, rig.context());
-    auto* screen = dynamic_cast<QSDW_MeterScreen*> (built.get());
-    jassert (screen != nullptr);
-    built.release();
-
-    std::unique_ptr<QSDW_MeterScreen> owned (screen);
-    owned->setBounds (0, 0, 800, 480);
-    owned->setVisible (true);
-    return owned;
-}
 
 /** Noise on the left, the same a little later on the right: bars of both signs. */
 std::function<float (int, int)> WhichSourceGallerySignal (WhichSourceGalleryRig& rig)
@@ -63,10 +52,10 @@ juce::Image WhichSourceGalleryRebuilt (float scale, int type, int entry, Pipelin
     WhichSourceGalleryRig rig ("GalleryRebuiltLabel");
     WhichSourceGalleryNameNode (rig);
 
-    auto screen = WhichSourceGalleryScreen (rig, type, 0);
+    auto screen = qs::gallery::shownMeterScreen (type, 0, rig.context());
     rig.routeNode<Updater> (0, type, entry);
     screen.reset();
-    screen = WhichSourceGalleryScreen (rig, type, 0);
+    screen = qs::gallery::shownMeterScreen (type, 0, rig.context());
 
     rig.run (static_cast<Pipeline*> (nullptr), &(rig.node.*pipeline), 1.5, WhichSourceGallerySignal (rig));
     screen->mouseEnter (qs::test::makeMouseEvent (*screen, { 400.0f, 240.0f }));

@@ -34,6 +34,18 @@ protected:
 
     Dwis_ScreenView& view (int side) { return mainView->getScreenView (side); }
 
+    /** A new main view over both sides showing the quad VU screen with its four meters. */
+    void showFourVuMetersOnBothSides()
+    {
+        mainView.reset();
+        params().selectScreenMeterType (0, 14);
+        params().selectScreenMeterType (1, 14);
+        setNa (485, 4);
+        setNa (486, 4);
+        mainView = std::make_unique<Dwis_MainView> (processor, *animator);
+        mainView->setBounds (0, 0, 1224, 398);
+    }
+
     /** A side's VU variant as a click on a meter changes it (inside a busy period), its flight run to
         the end and the busy period over. */
     void switchVuAndLand (int side, int variant)
@@ -73,13 +85,7 @@ TEST_F (RemovedScreensTest, AHandlerThatRemovesItsOwnScreenReturnsIntoAScreenTha
     for (const auto handler : { Handler::dragEntersEnlargedMeter, Handler::clickOnEnlargedMeter, Handler::dragEntersSpannedMeter })
     {
         SCOPED_TRACE (static_cast<int> (handler));
-        mainView.reset();
-        params().selectScreenMeterType (0, 14);
-        params().selectScreenMeterType (1, 14);
-        setNa (485, 4);
-        setNa (486, 4);
-        mainView = std::make_unique<Dwis_MainView> (processor, *animator);
-        mainView->setBounds (0, 0, 1224, 398);
+        showFourVuMetersOnBothSides();
 
         // The left side's cell 1 enlarged: on the left alone for a mono source, across both screens
         // (the right one showing it spanned) for a stereo one.
@@ -162,13 +168,7 @@ TEST_F (RemovedScreensTest, AQuadMeterBackInSightShowsItsLabelAndRemoveButtonOnl
     for (const auto atOnce : { false, true })
     {
         SCOPED_TRACE (atOnce ? "at once" : "flight");
-        mainView.reset();
-        params().selectScreenMeterType (0, 14);
-        params().selectScreenMeterType (1, 14);
-        setNa (485, 4);
-        setNa (486, 4);
-        mainView = std::make_unique<Dwis_MainView> (processor, *animator);
-        mainView->setBounds (0, 0, 1224, 398);
+        showFourVuMetersOnBothSides();
         setNa (432 + 1, vuEntry (55, 1));
 
         // The pointer over the right screen's quad meter 1 shows its label and remove button.
