@@ -244,10 +244,18 @@ public:
         manager takes them over on the message thread. Any thread but the audio thread. */
     void announceWaitingState (const juce::ValueTree& state);
 
-    /** Applies a state announced with announceWaitingState (as applyState). Message thread. */
+    /** Applies a state announced with announceWaitingState (as applyState), but for the DAW
+        parameters' values: the host has them since the announcement, and they are taken over as any
+        host change is, without telling the host of them again. Message thread. */
     void applyWaitingState (const juce::ValueTree& state);
 
 private:
+    // Whether applying a state hands its DAW parameter values on as the manager's own change (with
+    // gestures, which a host hears of) or takes over what the host already holds.
+    enum class DawValues { apply, alreadyWithHost };
+
+    void applyState (const juce::ValueTree& state, DawValues dawValues);
+
     // How saved values of the table are read; isLoaded: the ids whose saved value a load takes.
     static juce::QsSavedStateReader::Table readerTable (std::function<bool (int id)> isLoaded);
 

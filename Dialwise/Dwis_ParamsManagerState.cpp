@@ -222,11 +222,16 @@ void Dwis_ParamsManager::announceWaitingState (const juce::ValueTree& root)
 
 void Dwis_ParamsManager::applyWaitingState (const juce::ValueTree& root)
 {
-    applyState (root);
+    applyState (root, DawValues::alreadyWithHost);
     waitingStates.fetch_sub (1, std::memory_order_acq_rel);
 }
 
 void Dwis_ParamsManager::applyState (const juce::ValueTree& root)
+{
+    applyState (root, DawValues::apply);
+}
+
+void Dwis_ParamsManager::applyState (const juce::ValueTree& root, DawValues dawValues)
 {
     restoreQuietOnce.store (false);
     restoringState.store (true, std::memory_order_release);
@@ -295,6 +300,14 @@ void Dwis_ParamsManager::applyState (const juce::ValueTree& root)
     // Only slot 0 is ever applied.
     for (int index = 0; index < numDawParameters; ++index)
     {
+        if (auto* parameter = getDawParameter (index); parameter != nullptr && dawValues == DawValues::alreadyWithHost)
+        {
+            // Told again from here, the host would hear the values it set as the user's edit (and
+            // mark an untouched project as changed).
+            parameter->takeOverHostChange();
+            continue;
+        }
+
         beginGesture (nullptr, index);
         setAutomatableValue (nullptr, index, snapshots[0][static_cast<std::size_t> (index)]);
         endGesture (nullptr, index);
