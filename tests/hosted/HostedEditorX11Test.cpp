@@ -223,8 +223,9 @@ TEST_P (HostedEditorX11, IsResizedFromItsCornerByAPointerDragAndOpensAgainAtTheK
     EXPECT_NEAR (grown.getWidth(), param.grownWidth, 2);
     EXPECT_NEAR (grown.getHeight(), grown.getWidth() * double (size.getHeight()) / size.getWidth(), 1.0);
     EXPECT_GE (frame.getResizeRequests().size(), 2u) << "the editor followed the drag in one step";
-    EXPECT_EQ (frame.getWindow()->getLocalBounds(), grown);
-    EXPECT_EQ (viewSizeOf (host), grown);
+    // The host's window and the view follow the last size asked as the plug-in's thread gets to it.
+    EXPECT_TRUE (qs::test::pumpMessagesUntil ([&] { return frame.getWindow()->getLocalBounds() == grown && viewSizeOf (host) == grown; }))
+        << frame.getWindow()->getLocalBounds().toString() << " / " << viewSizeOf (host).toString() << " for " << grown.toString();
     EXPECT_TRUE (qs::test::pumpMessagesUntil ([&]
     {
         const auto hostWindow = qs::test::xWindowState (frame.getWindowId());

@@ -157,6 +157,52 @@ std::optional<juce::Point<int>> pointAt (juce::Component& target, juce::Point<in
     return seen ? onScreen : std::nullopt;
 }
 
+bool clickAt (juce::Component& target, juce::Point<int> position)
+{
+    struct ClickWatch final : juce::MouseListener
+    {
+        void mouseDown (const juce::MouseEvent& e) override
+        {
+            pressed = true;
+            pressedOn = e.eventComponent;
+        }
+
+        void mouseUp (const juce::MouseEvent&) override { released = true; }
+
+        // A press may remove what it reached (a layer that closes): its release then goes nowhere.
+        bool isDone() const { return released || (pressed && pressedOn == nullptr); }
+
+        bool pressed = false;
+        bool released = false;
+        juce::Component::SafePointer<juce::Component> pressedOn;
+    };
+
+    ClickWatch watch;
+    const juce::Component::SafePointer<juce::Component> safeTarget (&target);
+    target.addMouseListener (&watch, true);
+
+    for (int attempt = 0; attempt < pointerGestureTries && ! watch.pressed && safeTarget != nullptr; ++attempt)
+    {
+        const auto at = pointAt (*safeTarget, position);
+
+        if (! at.has_value())
+            break;
+
+        xdotool ({ "click", "1" });
+        const PointerStir stir (*at);
+        pumpMessagesUntil ([&] { stir(); return watch.isDone() || safeTarget == nullptr; }, failingWaitMs / pointerGestureTries);
+    }
+
+    // The rest of a click whose press arrived, for as long as the suite waits.
+    if (watch.pressed && ! watch.isDone() && safeTarget != nullptr)
+        pumpMessagesUntil ([&] { return watch.isDone() || safeTarget == nullptr; });
+
+    if (safeTarget != nullptr)
+        safeTarget->removeMouseListener (&watch);
+
+    return watch.pressed && (watch.isDone() || safeTarget == nullptr);
+}
+
 void PointerStir::operator()() const
 {
     xdotool ({ "mousemove", juce::String (place.x + 1), juce::String (place.y),

@@ -58,6 +58,14 @@ std::optional<juce::Point<int>> xScreenPositionOf (juce::Component& component, j
     screen the pointer is then, or nothing when the target never saw it. */
 std::optional<juce::Point<int>> pointAt (juce::Component& target, juce::Point<int> position);
 
+/** Clicks button 1 on `position` of `target` (pointAt, then a click) and waits until the target has
+    had the press and the release, stirring the pointer meanwhile. A click that a busy window manager
+    or program lost (no press ever reached the target) is made again, up to three times, each try with
+    a third of the suite's deadline; a press that arrived is never repeated, so a click that toggles
+    something cannot undo itself. The target may be gone after the click (a close button). Returns
+    whether the whole click reached it. */
+bool clickAt (juce::Component& target, juce::Point<int> position);
+
 /** Moves the pointer one pixel to the right of `at` and back to `at` on each call. A program may
     leave X events that it has already read, or a request of its own, waiting until its connection
     has news (a user's hand never rests on the mouse); a wait for what a pointer gesture brings about

@@ -150,8 +150,7 @@ TEST_F (ColourPickerWindowX11, ARowsSwatchOpensOneRealWindowWhoseSwatchRecolours
     constexpr int chosen = 24 * 1 + 5;
     const auto colour = DwisColourPicker::getPaletteColour (chosen);
     ASSERT_NE (colour & 0x00FFFFFFu, 0x000BAFECu);
-    ASSERT_TRUE (qs::test::pointAt (*palette, palette->getSwatchHitBounds (chosen).getCentre()));
-    qs::test::xdotool ({ "click", "1" });
+    ASSERT_TRUE (qs::test::clickAt (*palette, palette->getSwatchHitBounds (chosen).getCentre()));
 
     ASSERT_TRUE (qs::test::pumpMessagesUntil ([&] { return (stereo->getRow (row)->getLastColour() & 0x00FFFFFFu) == (colour & 0x00FFFFFFu); }));
     EXPECT_EQ (rig->nodeSide.access().colour (overheadsSlot) & 0x00FFFFFFu, colour & 0x00FFFFFFu);
@@ -160,8 +159,7 @@ TEST_F (ColourPickerWindowX11, ARowsSwatchOpensOneRealWindowWhoseSwatchRecolours
     // Its close button closes it: the window leaves the display and the row's swatch is let go.
     auto* closeButton = palette->getCloseButton();
     ASSERT_NE (closeButton, nullptr);
-    ASSERT_TRUE (qs::test::pointAt (*closeButton, closeButton->getLocalBounds().getCentre()));
-    qs::test::xdotool ({ "click", "1" });
+    ASSERT_TRUE (qs::test::clickAt (*closeButton, closeButton->getLocalBounds().getCentre()));
     ASSERT_TRUE (qs::test::pumpMessagesUntil ([this] { return editor->getPickerWindow() == nullptr; }));
     EXPECT_FALSE (stereo->getRow (row)->getSwatch().isSelected());
     EXPECT_TRUE (qs::test::pumpMessagesUntil ([] { return countPickerWindowsOnDisplay() == 0; }));
@@ -197,10 +195,9 @@ TEST_F (ColourPickerWindowX11, AtScaleTwoTheWindowIsTwiceAsLargeAndOnlyOneIsOpen
     auto* closeButton = picker->getPicker()->getCloseButton();
     ASSERT_NE (closeButton, nullptr);
     EXPECT_EQ (closeButton->getWidth(), 36);
-    ASSERT_TRUE (qs::test::pointAt (*closeButton, closeButton->getLocalBounds().getCentre()))
+    ASSERT_TRUE (qs::test::clickAt (*closeButton, closeButton->getLocalBounds().getCentre()))
         << closeButton->getScreenBounds().toString() << " " << picker->getBounds().toString() << " "
         << juce::Desktop::getInstance().getMainMouseSource().getScreenPosition().toString();
-    qs::test::xdotool ({ "click", "1" });
     ASSERT_TRUE (qs::test::pumpMessagesUntil ([this] { return editor->getPickerWindow() == nullptr; }));
     EXPECT_TRUE (qs::test::pumpMessagesUntil ([] { return countPickerWindowsOnDisplay() == 0; }));
 }

@@ -102,8 +102,7 @@ TEST_F (QsTimePickerX11, AClickOpensTheBubbleInsideTheEditorNearEveryEdgeAndItsB
         picker.setBounds (c.picker);
         picker.setMinuteOfDay (23 * 60 + 59, false);
 
-        ASSERT_TRUE (qs::test::pointAt (picker, picker.getLocalBounds().getCentre()));
-        qs::test::xdotool ({ "click", "1" });
+        ASSERT_TRUE (qs::test::clickAt (picker, picker.getLocalBounds().getCentre()));
         ASSERT_TRUE (qs::test::pumpMessagesUntil ([&] { return picker.isPopupOpen() && picker.getPopup()->isShowing(); }));
 
         auto* popup = picker.getPopup();
@@ -115,16 +114,14 @@ TEST_F (QsTimePickerX11, AClickOpensTheBubbleInsideTheEditorNearEveryEdgeAndItsB
         // "+" on the minutes: 23:59 becomes 24:00 on the field at once.
         auto* plus = timePickerSliderButton (popup->getEditor().getMinuteSlider(), "+");
         ASSERT_NE (plus, nullptr);
-        ASSERT_TRUE (qs::test::pointAt (*plus, plus->getLocalBounds().getCentre()));
-        qs::test::xdotool ({ "click", "1" });
+        ASSERT_TRUE (qs::test::clickAt (*plus, plus->getLocalBounds().getCentre()));
         ASSERT_TRUE (qs::test::pumpMessagesUntil ([&] { return picker.getMinuteOfDay() == 1440; }));
         EXPECT_EQ (picker.getTimeText(), "24:00");
 
         // "-" on the hours: 23:00.
         auto* minus = timePickerSliderButton (popup->getEditor().getHourSlider(), "-");
         ASSERT_NE (minus, nullptr);
-        ASSERT_TRUE (qs::test::pointAt (*minus, minus->getLocalBounds().getCentre()));
-        qs::test::xdotool ({ "click", "1" });
+        ASSERT_TRUE (qs::test::clickAt (*minus, minus->getLocalBounds().getCentre()));
         ASSERT_TRUE (qs::test::pumpMessagesUntil ([&] { return picker.getMinuteOfDay() == 23 * 60; }));
         EXPECT_EQ (window->notified, (std::vector<int> { 1440, 23 * 60 }));
 
@@ -147,11 +144,9 @@ TEST_F (QsTimePickerX11, KeysOnTheFocusedPickerStepItAndReturnOpensTheBubble)
 
     // The pointer in the window gives it the display's keyboard. A click opens the bubble, a click
     // beside it (the bubble's layer covers the whole panel) closes it; then the picker takes the focus.
-    ASSERT_TRUE (qs::test::pointAt (picker, picker.getLocalBounds().getCentre()));
-    qs::test::xdotool ({ "click", "1" });
+    ASSERT_TRUE (qs::test::clickAt (picker, picker.getLocalBounds().getCentre()));
     ASSERT_TRUE (qs::test::pumpMessagesUntil ([&] { return picker.isPopupOpen(); }));
-    ASSERT_TRUE (qs::test::pointAt (window->panel, { 20, 460 }));
-    qs::test::xdotool ({ "click", "1" });
+    ASSERT_TRUE (qs::test::clickAt (window->panel, { 20, 460 }));
     ASSERT_TRUE (qs::test::pumpMessagesUntil ([&] { return ! picker.isPopupOpen(); }));
     picker.grabKeyboardFocus();
     ASSERT_TRUE (qs::test::pumpMessagesUntil ([&] { return picker.hasKeyboardFocus (false); }));
