@@ -71,10 +71,11 @@ bool dragPointerUntil (const std::function<std::optional<PointerDrag>()>& plan, 
         if (done())
             return true;
 
-        const auto drag = plan();
+        // A window still being mapped or framed has no place on the screen yet: wait for one.
+        std::optional<PointerDrag> drag;
 
-        if (! drag)
-            return false;
+        if (! pumpMessagesUntil ([&] { drag = plan(); return drag.has_value(); }, tryMs))
+            continue;
 
         const PointerStir hover (drag->hover);
         move (drag->hover);

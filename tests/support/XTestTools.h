@@ -39,8 +39,9 @@ struct PointerDrag
     the window manager was still framing, a drag that never started. A try that has not brought `done`
     about within a share of the deadline is made again, from where `plan` says the drag starts then,
     so `plan` must say it from what the target shows now (a try that got half way is finished, not
-    repeated). A target that never gets there fails every try. `plan` gives nothing when the target
-    is gone. Runs the message loop while it waits (for windows of this process). Returns whether
+    repeated). A target that never gets there fails every try. `plan` gives nothing while the target
+    has no place on the screen (a window still being mapped, or gone): a try waits for one. Runs
+    the message loop while it waits (for windows of this process). Returns whether
     `done` held. */
 bool dragPointerUntil (const std::function<std::optional<PointerDrag>()>& plan, const std::function<bool()>& ready,
                        const std::function<bool()>& done);
