@@ -3,6 +3,7 @@
 #include "framework/params/QsParamsManager.h"
 #include "framework/state/QsNaSettingsTree.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -62,7 +63,12 @@ bool QsSavedStateReader::isOfKind (const juce::var& value, const ValueKind& kind
     switch (kind.kind)
     {
         case Kind::text:   return value.isString();
-        case Kind::array:  return value.isArray();
+        // Every list a state holds is one of whole numbers; an element of another kind (a block, a
+        // NaN) would leave JUCE's own comparison of two lists undefined.
+        case Kind::array:
+            return value.isArray()
+                && std::all_of (value.getArray()->begin(), value.getArray()->end(), [] (const juce::var& element)
+                                { return isNumberWithin (element, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()); });
         case Kind::binary: return value.isBinaryData() && value.getBinaryData()->getSize() == kind.blockSize;
         case Kind::real:   return isNumberWithin (value, std::numeric_limits<double>::lowest(), std::numeric_limits<double>::max());
         // Just inside the int64 range: its ends are not exact doubles.

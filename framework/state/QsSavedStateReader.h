@@ -29,7 +29,7 @@ public:
         int64,  // any integer or flag, or a finite double within the int64 range
         real,   // any integer or flag, or a finite double
         text,
-        array,
+        array,  // a list of numbers, each as `number`
         binary  // a block of the default's size
     };
 

@@ -232,4 +232,34 @@ INSTANTIATE_TEST_SUITE_P (States, SpanOwnerOfALoadedState,
                        SpanCase { "a side without the VU screen spans nothing", 1, 2, 1, 1, -1 },
                        SpanCase { "an enlarged meter without its source", 0, 14, 2, 1, -1 }));
 
+
+TEST (StateValuesOfAnotherKind, AListStandsForAListIdOnlyWhenEveryElementIsAWholeNumber)
+{
+    // 394 holds a list of meter types. JUCE compares lists element by element, and the comparison
+    // of two empty blocks or of a NaN with a text is undefined: such lists never reach the store.
+    constexpr int listId = 394;
+    ASSERT_TRUE (Dwis_ParamsManager::getNaDefault (listId).isArray());
+
+    const auto listOf = [] (std::initializer_list<juce::var> elements) { return juce::var (juce::Array<juce::var> (elements)); };
+    const struct
+    {
+        const char* what;
+        juce::var value;
+        bool stands;
+    } cases[] = {
+        { "whole numbers", listOf ({ 1, 14, -2, true }), true },
+        { "an empty list", listOf ({}), true },
+        { "a double an int holds", listOf ({ 2.0 }), true },
+        { "an empty block", listOf ({ 1, juce::var (juce::MemoryBlock()) }), false },
+        { "a NaN", listOf ({ std::numeric_limits<double>::quiet_NaN() }), false },
+        { "a number beyond the int range", listOf ({ 3.0e9 }), false },
+        { "a text", listOf ({ "14" }), false },
+        { "a list in the list", listOf ({ listOf ({ 1 }) }), false },
+        { "no list", juce::var (14), false },
+    };
+
+    for (const auto& c : cases)
+        EXPECT_EQ (Dwis_ParamsManager::isValueOfItsKind (listId, c.value), c.stands) << c.what;
+}
+
 } // namespace

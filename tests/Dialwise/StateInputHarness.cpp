@@ -103,13 +103,12 @@ juce::var valueFrom (ByteSource& source, int depth = 0)
     }
 }
 
-/** Sets a property of a tree. JUCE compares the new value with the old one first, and comparing two
-    empty blocks passes a null pointer to memcmp: an empty block replaces no old value. */
+/** Sets a property of a tree. JUCE compares the new value with the old one first, and that
+    comparison is undefined for the hostile values the harness writes (two empty blocks pass a null
+    pointer to memcmp, a NaN compared with a text becomes an int): the old value goes first. */
 void setPropertyOfHarness (juce::ValueTree tree, const juce::Identifier& name, const juce::var& value)
 {
-    if (const auto* block = value.getBinaryData(); block != nullptr && block->isEmpty())
-        tree.removeProperty (name, nullptr);
-
+    tree.removeProperty (name, nullptr);
     tree.setProperty (name, value, nullptr);
 }
 

@@ -3,6 +3,7 @@
 // no fuzzer reaches (blocks far larger than a state).
 
 #include "tests/Dialwise/StateInputHarness.h"
+#include "tests/support/EditorTestBench.h"
 
 #include <gtest/gtest.h>
 
@@ -78,4 +79,17 @@ TEST (DialwiseBadInput, InputsTheFuzzerFoundStayHarmless)
 
     for (const auto& input : found)
         EXPECT_EQ (harness.exerciseFuzzInput (input.data(), input.size()), "");
+
+    // The inputs kept for the fuzzer to start from: among them lists of NaNs and empty blocks that
+    // once made the comparison of two values undefined.
+    const auto corpus = qs::test::getTestsSourceFolder().getChildFile ("fuzz/state-corpus")
+                            .findChildFiles (juce::File::findFiles, false);
+    EXPECT_GE (corpus.size(), 7);
+
+    for (const auto& file : corpus)
+    {
+        juce::MemoryBlock input;
+        ASSERT_TRUE (file.loadFileAsData (input)) << file.getFullPathName();
+        EXPECT_EQ (harness.exerciseFuzzInput (static_cast<const std::uint8_t*> (input.getData()), input.getSize()), "") << file.getFileName();
+    }
 }
