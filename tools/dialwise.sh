@@ -147,12 +147,16 @@ stage_release() {
 }
 
 stage_bench() {
-    if [ ! -x "$here/build/bench/qs_benchmarks" ]; then
+    if [ ! -x "$here/build/bench/qs_benchmarks" ] || [ ! -x "$here/build/tests/qs_shm_test_helper" ]; then
         configure build
-        cmake --build "$here/build" -j "$jobs" --target qs_benchmarks
+        cmake --build "$here/build" -j "$jobs" --target qs_benchmarks qs_shm_test_helper
     fi
-    # The plug-in instances it builds map a segment of their own, never a running plug-in's.
-    QS_DIALWISE_SHM_NAME="Quillstrand_Bench_$$" "$here/build/bench/qs_benchmarks" --benchmark_min_time=0.01 >/dev/null
+    # The plug-in instances it builds map a segment of their own, never a running plug-in's; the sweep
+    # removes it also after a benchmark that stopped on a fault.
+    local segment="Quillstrand_Bench_$$" status=0
+    QS_DIALWISE_SHM_NAME="$segment" "$here/build/bench/qs_benchmarks" --benchmark_min_time=0.01 >/dev/null || status=$?
+    "$here/build/tests/qs_shm_test_helper" sweep "$segment" >/dev/null
+    [ "$status" -eq 0 ] || return "$status"
     echo "Benchmarks ran."
 }
 

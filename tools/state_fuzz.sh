@@ -14,17 +14,19 @@ runs="${1:-10000}"
 # shellcheck source=tools/asan-build.sh
 source "$here/tools/asan-build.sh"
 out="$(configure_asan_build "$here")"
-cmake --build "$out" -j "${QS_JOBS:-$(nproc)}" --target dialwise_state_fuzzer
+cmake --build "$out" -j "${QS_JOBS:-$(nproc)}" --target dialwise_state_fuzzer qs_shm_test_helper
 
+# The processor it builds maps a segment of its own, never the one of plug-ins running on the machine;
+# a fuzzer that stops on a fault cannot remove it, so it is swept here whatever the outcome.
+segment="Quillstrand_StateFuzz_$$"
 # A fixed seed keeps runs comparable; the corpus lives only for this run and starts from the inputs
 # kept in tests/fuzz/state-corpus (ones that once found a fault among them).
 corpus="$(mktemp -d)"
-trap 'rm -rf "$corpus"' EXIT
+trap 'rm -rf "$corpus"; "$out/tests/qs_shm_test_helper" sweep "$segment" >/dev/null' EXIT
 cp "$here/tests/fuzz/state-corpus/"* "$corpus/"
 log="$out/dialwise_state_fuzzer.log"
 status=0
-# The processor it builds maps a segment of its own, never the one of plug-ins running on the machine.
-QS_DIALWISE_SHM_NAME="Quillstrand_StateFuzz_$$" "$out/tests/dialwise_state_fuzzer" -runs="$runs" -seed=1 -max_len=8192 -print_final_stats=1 \
+QS_DIALWISE_SHM_NAME="$segment" "$out/tests/dialwise_state_fuzzer" -runs="$runs" -seed=1 -max_len=8192 -print_final_stats=1 \
     -artifact_prefix="$out/" "$corpus" >"$log" 2>&1 || status=$?
 
 grep -E "^stat::(number_of_executed_units|average_exec_per_sec)" "$log" || true
