@@ -3,7 +3,6 @@
 // with live-looking data: deterministic signals run through the real engines, from the instance's
 // own input and from a node on a test segment, then frames stepped by hand. Each at scale 1.0 and 2.0.
 
-#include "Dialwise/screens/Dwis_ScreenFactory.h"
 #include "Dialwise/screens/QSDW_MeterScreen.h"
 #include "Dialwise/widgets/QSDW_DorroughComponent.h"
 #include "Dialwise/widgets/QSDW_RtaComponent.h"
@@ -222,7 +221,6 @@ qs::gallery::Picture SpectrumCorrDorrGalleryDorroughPicture ("widgets-dorrough",
 qs::gallery::Picture SpectrumCorrDorrGalleryDorroughPicture2 ("widgets-dorrough-scale2", [] { return SpectrumCorrDorrGalleryDorroughStates (2.0f); });
 
 //==============================================================================
-
 /** Slides the screen's panel in, frame by frame, until it has landed. */
 void SpectrumCorrDorrGallerySlideIn (QSDW_MeterScreen& screen, Rig& rig)
 {

@@ -8,7 +8,6 @@
 #include "tests/gallery/GalleryMeterScreen.h"
 
 #include "Dialwise/editor/Dwis_NodesListViewPort.h"
-#include "Dialwise/screens/Dwis_ScreenFactory.h"
 #include "Dialwise/screens/QSDW_MeterScreen.h"
 #include "shared/kit/QsLookAndFeel.h"
 #include "tests/Dialwise/screens/LevelsScreenRig.h"
@@ -35,7 +34,6 @@ void WhichSourceGalleryNameNode (WhichSourceGalleryRig& rig)
     access.setColour (rig.slot, juce::NodeEntry::defaultColour);
     rig.manager().timerCallback();
 }
-
 
 /** Noise on the left, the same a little later on the right: bars of both signs. */
 std::function<float (int, int)> WhichSourceGallerySignal (WhichSourceGalleryRig& rig)
