@@ -4,7 +4,7 @@
 #include "Dialwise/Dwis_PluginInstance.h"
 #include "Dialwise/editor/Dwis_MetalFrameImage.h"
 #include "Dialwise/link/Dwis_NodesManager.h"
-#include "Dialwise/screens/Dwis_ScreenAnimator.h"
+#include "Dialwise/widgets/Dwis_ScreenAnimator.h"
 #include "shared/link/NodeEntry.h"
 
 namespace

@@ -7,7 +7,7 @@
 #include "Dialwise/editor/Dwis_NodesListViewPort.h"
 #include "Dialwise/editor/Dwis_MenuBar.h"
 #include "Dialwise/editor/QsSnapshotsAnimated.h"
-#include "Dialwise/screens/Dwis_ScreenAnimator.h"
+#include "Dialwise/widgets/Dwis_ScreenAnimator.h"
 #include "framework/plugin/QsPluginEditor.h"
 #include "shared/kit/DwisColourPicker.h"
 #include "shared/kit/QSDW_ResizableCorner.h"

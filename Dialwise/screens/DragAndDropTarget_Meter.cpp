@@ -3,8 +3,8 @@
 #include "Dialwise/Dwis_ParamsManager.h"
 #include "Dialwise/Dwis_PluginInstance.h"
 #include "Dialwise/link/Dwis_NodesManager.h"
-#include "Dialwise/screens/Dwis_ScreenAnimator.h"
 #include "Dialwise/screens/Dwis_ScreenView.h"
+#include "Dialwise/widgets/Dwis_ScreenAnimator.h"
 #include "shared/kit/QsTypefaceResolver.h"
 
 namespace

@@ -3,7 +3,7 @@
 #include "Dialwise/DwisNa.h"
 #include "Dialwise/Dwis_ParamsManager.h"
 #include "Dialwise/Dwis_PluginInstance.h"
-#include "Dialwise/screens/Dwis_ScreenAnimator.h"
+#include "Dialwise/widgets/Dwis_ScreenAnimator.h"
 #include "Dialwise/screens/Dwis_ScreenFactory.h"
 #include "Dialwise/editor/Dwis_PluginEditor.h"
 #include "Dialwise/widgets/QSDW_MeterContext.h"

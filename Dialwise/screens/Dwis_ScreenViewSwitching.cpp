@@ -8,7 +8,7 @@
 #include "Dialwise/Dwis_PluginInstance.h"
 #include "Dialwise/editor/Dwis_MainView.h"
 #include "Dialwise/link/Dwis_NodesManager.h"
-#include "Dialwise/screens/Dwis_ScreenAnimator.h"
+#include "Dialwise/widgets/Dwis_ScreenAnimator.h"
 #include "Dialwise/screens/Dwis_ScreenFactory.h"
 #include "Dialwise/widgets/QSDW_MeterContext.h"
 #include "Dialwise/screens/QSDW_VuScr.h"

@@ -2,7 +2,7 @@
 
 #include "Dialwise/screens/Dwis_ScreenInterface.h"
 #include "Dialwise/screens/Dwis_ScreenView.h"
-#include "Dialwise/screens/ScreenPalette.h"
+#include "Dialwise/widgets/ScreenPalette.h"
 #include "shared/kit/QsTypefaceResolver.h"
 
 namespace

@@ -10,7 +10,7 @@
 #include "Dialwise/Dwis_ParamsManager.h"
 #include "Dialwise/DwisNa.h"
 #include "Dialwise/Dwis_PluginInstance.h"
-#include "Dialwise/screens/Dwis_ScreenAnimator.h"
+#include "Dialwise/widgets/Dwis_ScreenAnimator.h"
 #include "Dialwise/screens/Dwis_ScreenFactory.h"
 #include "Dialwise/screens/QSDW_ClockProcessor.h"
 #include "Dialwise/screens/QSDW_ClockScr.h"
