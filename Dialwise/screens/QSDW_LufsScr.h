@@ -1,9 +1,9 @@
 #pragma once
 
 #include "Dialwise/link/Dwis_DelayedCalls.h"
-#include "Dialwise/screens/DragAndDropTarget_Meter.h"
 #include "Dialwise/screens/Dwis_ScreenInterface.h"
 #include "Dialwise/screens/QSDW_ScreenSettingsPanel.h"
+#include "Dialwise/widgets/DragAndDropTarget_Meter.h"
 #include "Dialwise/widgets/QSDW_ConvexButton.h"
 #include "Dialwise/widgets/QSDW_LufsBasicComponent.h"
 #include "Dialwise/widgets/QSDW_LufsComponent.h"

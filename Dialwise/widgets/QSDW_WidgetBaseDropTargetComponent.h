@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Dialwise/screens/DragAndDropTarget_Meter.h"
+#include "Dialwise/widgets/DragAndDropTarget_Meter.h"
 #include "Dialwise/widgets/QSDW_ToolTipWindow_LAF.h"
 
 /** The base of a screen's drawing area that takes no node channel itself but wants what every meter
