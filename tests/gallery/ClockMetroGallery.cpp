@@ -12,7 +12,7 @@
 #include "Dialwise/Dwis_PluginInstance.h"
 #include "Dialwise/widgets/Dwis_ScreenAnimator.h"
 #include "Dialwise/screens/Dwis_ScreenFactory.h"
-#include "Dialwise/screens/QSDW_ClockProcessor.h"
+#include "Dialwise/QSDW_ClockProcessor.h"
 #include "Dialwise/screens/QSDW_ClockScr.h"
 #include "Dialwise/screens/QSDW_MetroScr.h"
 #include "Dialwise/widgets/Dwis_7SegDisplay.h"
