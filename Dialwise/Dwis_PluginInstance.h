@@ -2,11 +2,11 @@
 
 #include "Dialwise/ChannelAudition.h"
 #include "Dialwise/Dwis_ParamsManager.h"
+#include "Dialwise/QSDW_ClockProcessor.h"
 #include "Dialwise/hid/Dwis_HidManager.h"
 #include "Dialwise/hid/HidNodeReaderSources.h"
 #include "Dialwise/hid/QsdwHidBridgeWrapper.h"
 #include "Dialwise/link/Dwis_NodesManager.h"
-#include "Dialwise/screens/QSDW_ClockProcessor.h"
 #include "framework/commands/CommandManager.h"
 #include "framework/metering/MPipeline_Correl_WMB.h"
 #include "framework/metering/MPipeline_Dorr.h"

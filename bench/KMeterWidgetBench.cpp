@@ -9,8 +9,8 @@
 // dirty_bounds_px the pixels of the bounds of what a frame repaints.
 
 #include "Dialwise/Dwis_PluginInstance.h"
-#include "Dialwise/screens/ScreenPalette.h"
 #include "Dialwise/widgets/QSDW_KMeterComponent.h"
+#include "Dialwise/widgets/ScreenPalette.h"
 #include "platform/ProcessId.h"
 #include "shared/kit/QsAnimationFrameSource.h"
 #include "shared/link/QsSharedMemorySegment.h"

@@ -4,8 +4,8 @@
 // screen for comparison. The engine's work on the audio is not timed.
 
 #include "Dialwise/Dwis_PluginInstance.h"
-#include "Dialwise/screens/Dwis_ScreenAnimator.h"
 #include "Dialwise/screens/QSDW_LufsScr.h"
+#include "Dialwise/widgets/Dwis_ScreenAnimator.h"
 #include "tests/shared/kit/ManualFrameSource.h"
 
 #include <benchmark/benchmark.h>

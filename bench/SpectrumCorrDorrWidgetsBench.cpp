@@ -7,7 +7,7 @@
 // 1 paints the whole widget or screen instead, as after a change of layout. The audio is fed outside
 // the timing. At 60 Hz a frame of t ms costs 6 t % of one core; the editor shows two screens.
 
-#include "Dialwise/screens/Dwis_ScreenAnimator.h"
+#include "Dialwise/widgets/Dwis_ScreenAnimator.h"
 #include "Dialwise/screens/Dwis_ScreenFactory.h"
 #include "Dialwise/screens/QSDW_DorrScr.h"
 #include "Dialwise/screens/QSDW_RtaScr.h"

@@ -4,7 +4,7 @@
 #include "Dialwise/Dwis_PluginInstance.h"
 #include "Dialwise/editor/Dwis_MetalFrameImage.h"
 #include "Dialwise/link/Dwis_NodesManager.h"
-#include "Dialwise/screens/Dwis_ScreenAnimator.h"
+#include "Dialwise/widgets/Dwis_ScreenAnimator.h"
 #include "shared/link/NodeEntry.h"
 
 namespace
@@ -15,7 +15,7 @@ constexpr int savedTypeLeftId = 510;
 constexpr int quadVuTypeId = 14;
 constexpr juce::uint32 backgroundColour = 0xFF0B0909;
 
-int quadVuEntryId (int side, int cell) { return Dwis_NodesManager::quadVuEntryParamId (side, cell); }
+int mainViewQuadVuEntryId (int side, int cell) { return Dwis_NodesManager::quadVuEntryParamId (side, cell); }
 } // namespace
 
 //==============================================================================
@@ -100,9 +100,9 @@ void Dwis_MainView::listenToVuOfSide (int side, bool listen)
     for (int cell = 0; cell < 4; ++cell)
     {
         if (listen)
-            paramsManager.addNaListener (this, quadVuEntryId (side, cell), true);
+            paramsManager.addNaListener (this, mainViewQuadVuEntryId (side, cell), true);
         else
-            paramsManager.removeNaListener (this, quadVuEntryId (side, cell));
+            paramsManager.removeNaListener (this, mainViewQuadVuEntryId (side, cell));
     }
 
     if (listen)
@@ -117,7 +117,7 @@ void Dwis_MainView::applyVuVariant (int side, int variant)
         return;
 
     // An enlarged meter without a channel is not worth showing.
-    if (variant != 4 && ! juce::NodeEntry::fromNaValue (paramsManager.getNaValue (quadVuEntryId (side, juce::jlimit (0, 3, variant)))).isAssigned())
+    if (variant != 4 && ! juce::NodeEntry::fromNaValue (paramsManager.getNaValue (mainViewQuadVuEntryId (side, juce::jlimit (0, 3, variant)))).isAssigned())
         return;
 
     const auto owner = juce::QsParamsManager::naValueAsInt (paramsManager.getNaValue (spanOwnerId));
@@ -138,7 +138,7 @@ void Dwis_MainView::paramChanged (int id, juce::var value)
     {
         for (int cell = 0; cell < 4; ++cell)
         {
-            if (id == quadVuEntryId (side, cell))
+            if (id == mainViewQuadVuEntryId (side, cell))
             {
                 applyVuVariant (side, juce::QsParamsManager::naValueAsInt (paramsManager.getNaValue (vuVariantLeftId + side)));
                 return;

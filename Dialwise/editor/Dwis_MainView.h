@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Dialwise/screens/Dwis_ScreenView.h"
+#include "Dialwise/screens/Dwis_ScreenViewPair.h"
 #include "framework/params/QsParamsManager.h"
 
 #include <array>
@@ -16,7 +17,7 @@ class Dwis_ScreenAnimator;
     layout, animated unless a state is being applied.
 
     Message thread only. */
-class Dwis_MainView final : public juce::Component,
+class Dwis_MainView final : public Dwis_ScreenViewPair,
                             public juce::QsParamsManager::NonAutomatableParamListener
 {
 public:
@@ -46,7 +47,7 @@ public:
     Dwis_MainView (Dwis_PluginInstance& processor, Dwis_ScreenAnimator& animator);
     ~Dwis_MainView() override;
 
-    Dwis_ScreenView& getScreenView (int side) noexcept { return *screenViews[side != 0 ? 1 : 0]; }
+    Dwis_ScreenView& getScreenView (int side) noexcept override { return *screenViews[side != 0 ? 1 : 0]; }
     MetalFrame& getMetalFrame() noexcept { return frame; }
     const juce::AffineTransform& getCurrentScale() const noexcept { return currentScale; }
 

@@ -15,7 +15,7 @@ constexpr int shouldBeConnectedId = 2;
 constexpr int hintDescriptionId = 11;
 constexpr int nonAutomatableHintId = 13;
 constexpr int brightnessId = 18;
-constexpr int chooserOpenedId = 468;
+constexpr int menuBarChooserOpenedId = 468;
 constexpr int poweredByDcId = 508;
 
 juce::Path makeChooserShape()
@@ -48,11 +48,11 @@ Dwis_MenuBar::Dwis_MenuBar (Dwis_PluginEditor& ed)
 
     chooserButton.setClickingTogglesState (true);
     chooserButton.onHintHover = [this] (bool entered) {
-        paramsManager.setNaParam (nullptr, nonAutomatableHintId, entered ? chooserOpenedId : -1);
+        paramsManager.setNaParam (nullptr, nonAutomatableHintId, entered ? menuBarChooserOpenedId : -1);
     };
     chooserButton.onClick = [this] {
         const auto open = chooserButton.getToggleState();
-        paramsManager.setNaParam (&editor, chooserOpenedId, open);
+        paramsManager.setNaParam (&editor, menuBarChooserOpenedId, open);
         editor.setChooserVisible (open, true);
     };
     addAndMakeVisible (chooserButton);
@@ -70,7 +70,7 @@ Dwis_MenuBar::Dwis_MenuBar (Dwis_PluginEditor& ed)
     for (auto* control : getUnusedControls())
         control->setVisible (false);
 
-    paramsManager.addNaListener (this, chooserOpenedId, false);
+    paramsManager.addNaListener (this, menuBarChooserOpenedId, false);
     paramsManager.addNaListener (this, isConnectedId, true);
     paramsManager.addNaListener (this, poweredByDcId, true);
     paramsManager.addNaListener (this, brightnessId, false);
@@ -89,7 +89,7 @@ Dwis_MenuBar::Dwis_MenuBar (Dwis_PluginEditor& ed)
 
 Dwis_MenuBar::~Dwis_MenuBar()
 {
-    for (const auto id : { chooserOpenedId, isConnectedId, poweredByDcId, brightnessId })
+    for (const auto id : { menuBarChooserOpenedId, isConnectedId, poweredByDcId, brightnessId })
         paramsManager.removeNaListener (this, id);
 
     processor.juce::CommandManager::removeListener (this);
@@ -157,7 +157,7 @@ void Dwis_MenuBar::applyBrightness (double value)
 
 void Dwis_MenuBar::paramChanged (int id, juce::var value)
 {
-    if (id == chooserOpenedId)
+    if (id == menuBarChooserOpenedId)
     {
         chooserButton.setToggleState (static_cast<bool> (value), juce::dontSendNotification);
         return;

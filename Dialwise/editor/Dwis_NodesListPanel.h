@@ -1,7 +1,7 @@
 #pragma once
 
+#include "Dialwise/editor/DragAndDropSource_Node.h"
 #include "Dialwise/editor/Dwis_NodesListContext.h"
-#include "Dialwise/screens/DragAndDropSource_Node.h"
 #include "shared/link/NodeEntry.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>

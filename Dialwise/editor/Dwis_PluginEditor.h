@@ -7,7 +7,8 @@
 #include "Dialwise/editor/Dwis_NodesListViewPort.h"
 #include "Dialwise/editor/Dwis_MenuBar.h"
 #include "Dialwise/editor/QsSnapshotsAnimated.h"
-#include "Dialwise/screens/Dwis_ScreenAnimator.h"
+#include "Dialwise/screens/Dwis_ColourPickerHost.h"
+#include "Dialwise/widgets/Dwis_ScreenAnimator.h"
 #include "framework/plugin/QsPluginEditor.h"
 #include "shared/kit/DwisColourPicker.h"
 #include "shared/kit/QSDW_ResizableCorner.h"
@@ -36,7 +37,8 @@ class Dwis_PluginEditor : public juce::QsPluginEditor,
                           public juce::QsParamsManager::NonAutomatableParamListener,
                           public juce::CommandListener,
                           public juce::MultiTimer,
-                          public juce::ActionListener
+                          public juce::ActionListener,
+                          public Dwis_ColourPickerHost
 {
 public:
     class DwisChooser;
@@ -102,7 +104,7 @@ public:
         and sized to the scale, showing `colour`. With a swatch and its owner, the picker serves that
         swatch: the owner hears of every colour chosen, the swatch shows that the picker is open. The
         window closes by its button, by choosing or by losing the focus, and is then deleted. */
-    void openColourPicker (DwisColourPicker::ColourSwatchButton* swatch, DwisColourPicker::Listener* owner, juce::uint32 colour);
+    void openColourPicker (DwisColourPicker::ColourSwatchButton* swatch, DwisColourPicker::Listener* owner, juce::uint32 colour) override;
 
     /** Tests without a display keep the picker window off the desktop. */
     void setPickerWindowsOnDesktop (bool onDesktop) noexcept { placePickerOnDesktop = onDesktop; }

@@ -21,7 +21,7 @@ constexpr int quadVariant = 4;
 
 constexpr int quadVuEntryId (int side, int index) noexcept { return DwisNa::quadVuEntryLeft + 4 * side + index; }
 
-std::size_t sideIndex (int side) noexcept { return side == 0 ? 0u : 1u; }
+std::size_t bridgeCoreSideIndex (int side) noexcept { return side == 0 ? 0u : 1u; }
 
 } // namespace
 
@@ -195,7 +195,7 @@ bool HidBridgeCore::fillNextDataReport()
         return true;
 
     for (int side = 0; side < 2; ++side)
-        if (confirmedScreenType[sideIndex (side)] == ScreenType::levels)
+        if (confirmedScreenType[bridgeCoreSideIndex (side)] == ScreenType::levels)
             for (int k = 2 * side; k < 2 * side + 2; ++k)
                 if (sendIfChanged (parts.levelsConfig[static_cast<std::size_t> (k)].get()))
                     return true;
@@ -213,7 +213,7 @@ bool HidBridgeCore::fillNextDataReport()
 
 void HidBridgeCore::serveFrame (int side, double elapsed)
 {
-    const auto s = sideIndex (side);
+    const auto s = bridgeCoreSideIndex (side);
     auto& bridges = parts.bridges[s];
 
     const auto tick = [elapsed] (auto& bridge)
@@ -297,7 +297,7 @@ void HidBridgeCore::serveFrame (int side, double elapsed)
 
 void HidBridgeCore::serveVuFrame (int side, double elapsed)
 {
-    const auto s = sideIndex (side);
+    const auto s = bridgeCoreSideIndex (side);
     auto* config = parts.vuConfig[s].get();
     auto& vuSide = vu[s];
 
@@ -340,7 +340,7 @@ void HidBridgeCore::serveVuFrame (int side, double elapsed)
 //==============================================================================
 void HidBridgeCore::setVuVariant (int side, int variant, bool spanned) noexcept
 {
-    auto& vuSide = vu[sideIndex (side)];
+    auto& vuSide = vu[bridgeCoreSideIndex (side)];
     vuSide.spanned.exchange (spanned ? 1 : 0);
     vuSide.variant.exchange (variant);
     vuSide.variantChanged.exchange (1);
@@ -348,17 +348,17 @@ void HidBridgeCore::setVuVariant (int side, int variant, bool spanned) noexcept
 
 bool HidBridgeCore::isVuSpanned (int side) const noexcept
 {
-    return vu[sideIndex (side)].spanned.load() != 0;
+    return vu[bridgeCoreSideIndex (side)].spanned.load() != 0;
 }
 
 int HidBridgeCore::getVuVariant (int side) const noexcept
 {
-    return vu[sideIndex (side)].variant.load();
+    return vu[bridgeCoreSideIndex (side)].variant.load();
 }
 
 int HidBridgeCore::setupVuScreenLabels (int side, int variant, bool spanned)
 {
-    const auto s = sideIndex (side);
+    const auto s = bridgeCoreSideIndex (side);
     auto& vuSide = vu[s];
     auto applied = spanned ? vuSide.appliedVariantSpanned : vuSide.appliedVariant;
 
@@ -393,7 +393,7 @@ int HidBridgeCore::setupVuScreenLabels (int side, int variant, bool spanned)
 
 void HidBridgeCore::setupQuadVu (int side, bool fromSingle)
 {
-    const auto s = sideIndex (side);
+    const auto s = bridgeCoreSideIndex (side);
     auto& bridges = parts.bridges[s].vu;
 
     if (fromSingle)
@@ -436,7 +436,7 @@ void HidBridgeCore::setupQuadVu (int side, bool fromSingle)
 
 void HidBridgeCore::setupSingleVu (int side, int index, bool spanned)
 {
-    const auto s = sideIndex (side);
+    const auto s = bridgeCoreSideIndex (side);
     const auto o = 1 - s;
 
     const auto entryId = spanned ? DwisNa::singleVuEntryLeft + static_cast<int> (o) : quadVuEntryId (static_cast<int> (s), index);

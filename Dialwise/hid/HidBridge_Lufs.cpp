@@ -2,7 +2,7 @@
 
 #include "Dialwise/DwisNa.h"
 #include "Dialwise/hid/HidParamBinding.h"
-#include "Dialwise/hid/LufsTexts.h"
+#include "Dialwise/meters/LufsTexts.h"
 
 #include <cmath>
 

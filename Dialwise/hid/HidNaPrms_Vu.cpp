@@ -2,7 +2,7 @@
 
 #include "Dialwise/DwisNa.h"
 #include "Dialwise/hid/HidParamBinding.h"
-#include "Dialwise/screens/VuNeedleLaws.h"
+#include "Dialwise/meters/VuNeedleLaws.h"
 #include "framework/metering/MeterKinds.h"
 
 #include <algorithm>

@@ -16,7 +16,7 @@ std::unique_ptr<Source> sourceOf (Dwis_NodesManager& nodes, int naId)
 }
 
 /** A side index from the link: anything but 0 is the right screen. */
-std::size_t sideIndex (int side) noexcept { return side == 0 ? 0u : 1u; }
+std::size_t readerSourcesSideIndex (int side) noexcept { return side == 0 ? 0u : 1u; }
 
 } // namespace
 
@@ -24,7 +24,7 @@ HidNodeReaderSources::HidNodeReaderSources (Dwis_NodesManager& nodes)
 {
     for (int side = 0; side < 2; ++side)
     {
-        const auto s = sideIndex (side);
+        const auto s = readerSourcesSideIndex (side);
 
         for (int meter = 0; meter < 8; ++meter)
             levelSources[static_cast<std::size_t> (meter)][s] = sourceOf<HidNodeLevelSource, ShmPipeline_LVL> (nodes, 400 + 8 * side + meter);
@@ -49,20 +49,20 @@ HidNodeReaderSources::~HidNodeReaderSources() = default;
 
 HidLevelSource* HidNodeReaderSources::levels (int side, int meter)
 {
-    return meter >= 0 && meter < 8 ? levelSources[static_cast<std::size_t> (meter)][sideIndex (side)].get() : nullptr;
+    return meter >= 0 && meter < 8 ? levelSources[static_cast<std::size_t> (meter)][readerSourcesSideIndex (side)].get() : nullptr;
 }
 
-HidKmtrSource* HidNodeReaderSources::kmtr (int side) { return kmtrSources[sideIndex (side)].get(); }
-HidSpectrumSource* HidNodeReaderSources::spectrum (int side) { return spectrumSources[sideIndex (side)].get(); }
-HidDorroughSource* HidNodeReaderSources::dorrough (int side) { return dorroughSources[sideIndex (side)].get(); }
-HidLoudnessSource* HidNodeReaderSources::loudness (int side) { return loudnessSources[sideIndex (side)].get(); }
+HidKmtrSource* HidNodeReaderSources::kmtr (int side) { return kmtrSources[readerSourcesSideIndex (side)].get(); }
+HidSpectrumSource* HidNodeReaderSources::spectrum (int side) { return spectrumSources[readerSourcesSideIndex (side)].get(); }
+HidDorroughSource* HidNodeReaderSources::dorrough (int side) { return dorroughSources[readerSourcesSideIndex (side)].get(); }
+HidLoudnessSource* HidNodeReaderSources::loudness (int side) { return loudnessSources[readerSourcesSideIndex (side)].get(); }
 
 HidVuSource* HidNodeReaderSources::vu (int side, int quadIndex)
 {
-    return quadIndex >= 0 && quadIndex < 4 ? vuSources[static_cast<std::size_t> (quadIndex)][sideIndex (side)].get() : nullptr;
+    return quadIndex >= 0 && quadIndex < 4 ? vuSources[static_cast<std::size_t> (quadIndex)][readerSourcesSideIndex (side)].get() : nullptr;
 }
 
 HidCorrelationSource* HidNodeReaderSources::correlation (int variant, int side)
 {
-    return variant >= 0 && variant < 3 ? correlationSources[static_cast<std::size_t> (variant)][sideIndex (side)].get() : nullptr;
+    return variant >= 0 && variant < 3 ? correlationSources[static_cast<std::size_t> (variant)][readerSourcesSideIndex (side)].get() : nullptr;
 }

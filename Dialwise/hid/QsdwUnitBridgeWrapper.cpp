@@ -24,7 +24,7 @@ constexpr double busPoweredBrightnessCap = 40.0;
 
 constexpr int quadVariant = 4;
 
-std::size_t sideIndex (int side) noexcept { return side == 0 ? 0u : 1u; }
+std::size_t unitBridgeSideIndex (int side) noexcept { return side == 0 ? 0u : 1u; }
 
 } // namespace
 
@@ -154,7 +154,7 @@ void QsdwUnitBridgeWrapper::paramChanged (int id, juce::var value)
 
     if (id == DwisNa::screenTypeLeft || id == DwisNa::screenTypeLeft + 1)
     {
-        const auto s = sideIndex (id - DwisNa::screenTypeLeft);
+        const auto s = unitBridgeSideIndex (id - DwisNa::screenTypeLeft);
         savedScreenType[s] = integerOf (value);
         stateScreenType[s].exchange (savedScreenType[s]);
     }
@@ -207,7 +207,7 @@ void QsdwUnitBridgeWrapper::updateBrightness()
 
 void QsdwUnitBridgeWrapper::reactToVuVariant (int side, int variant)
 {
-    const auto s = sideIndex (side);
+    const auto s = unitBridgeSideIndex (side);
     const auto o = 1 - s;
 
     // A side that shows the other side's single VU follows that side until it returns to quad.

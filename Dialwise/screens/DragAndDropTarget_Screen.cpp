@@ -2,7 +2,7 @@
 
 #include "Dialwise/Dwis_ParamsManager.h"
 #include "Dialwise/screens/DragAndDropSource_Meter.h"
-#include "Dialwise/screens/Dwis_ScreenAnimator.h"
+#include "Dialwise/widgets/Dwis_ScreenAnimator.h"
 
 namespace
 {

@@ -1,7 +1,6 @@
 #include "Dialwise/screens/Dwis_ScreenFactory.h"
 
 #include "Dialwise/Dwis_PluginInstance.h"
-#include "Dialwise/screens/Dwis_ScreenAnimator.h"
 #include "Dialwise/screens/QSDW_ClockScr.h"
 #include "Dialwise/screens/QSDW_CorrScrMB.h"
 #include "Dialwise/screens/QSDW_DorrScr.h"
@@ -12,6 +11,7 @@
 #include "Dialwise/screens/QSDW_PlaceholderScreens.h"
 #include "Dialwise/screens/QSDW_RtaScr.h"
 #include "Dialwise/screens/QSDW_VuScr.h"
+#include "Dialwise/widgets/Dwis_ScreenAnimator.h"
 #include "Dialwise/widgets/QSDW_MeterContext.h"
 
 namespace

@@ -3,9 +3,9 @@
 #include "Dialwise/DwisNa.h"
 #include "Dialwise/Dwis_ParamsManager.h"
 #include "Dialwise/Dwis_PluginInstance.h"
-#include "Dialwise/screens/Dwis_ScreenAnimator.h"
+#include "Dialwise/screens/Dwis_ColourPickerHost.h"
 #include "Dialwise/screens/Dwis_ScreenFactory.h"
-#include "Dialwise/editor/Dwis_PluginEditor.h"
+#include "Dialwise/widgets/Dwis_ScreenAnimator.h"
 #include "Dialwise/widgets/QSDW_MeterContext.h"
 
 #include <cmath>
@@ -70,8 +70,8 @@ Dwis_ScreenView::Dwis_ScreenView (Dwis_PluginInstance& processorToUse, int sideT
       screenContext (std::make_unique<QSDW_MeterContext> (QSDW_MeterContext::of (processorToUse, animator, [this] (DwisColourPicker::ColourSwatchButton& chip, DwisColourPicker::Listener& listener, std::uint32_t colour)
       {
           // The editor is found when the picker is wanted: a view outside an editor opens none.
-          if (auto* editor = findParentComponentOfClass<Dwis_PluginEditor>())
-              editor->openColourPicker (&chip, &listener, colour);
+          if (auto* host = findParentComponentOfClass<Dwis_ColourPickerHost>())
+              host->openColourPicker (&chip, &listener, colour);
       }))),
       delayed (delayedCalls != nullptr ? std::move (delayedCalls) : Dwis_DelayedCalls::makeMessageThreadCalls()),
       outlivingCalls (callsOutlivingTheView != nullptr ? std::move (callsOutlivingTheView)

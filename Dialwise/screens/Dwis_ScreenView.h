@@ -3,8 +3,10 @@
 #include "Dialwise/link/Dwis_DelayedCalls.h"
 #include "Dialwise/screens/DragAndDropTarget_Screen.h"
 #include "Dialwise/screens/Dwis_MetersDock.h"
+#include "Dialwise/screens/Dwis_ScreenHolder.h"
 #include "Dialwise/screens/Dwis_ScreenInterface.h"
 #include "Dialwise/screens/Dwis_SideButton.h"
+#include "Dialwise/widgets/Dwis_MeterTargetHolder.h"
 #include "framework/params/QsParamsManager.h"
 #include "shared/link/NodeEntry.h"
 
@@ -13,7 +15,7 @@
 #include <vector>
 
 class QSDW_VuScr;
-class Dwis_MainView;
+class Dwis_ScreenViewPair;
 struct QSDW_MeterContext;
 class Dwis_PluginInstance;
 class Dwis_ScreenAnimator;
@@ -43,6 +45,8 @@ class Dwis_ScreenAnimator;
 
     Message thread only. */
 class Dwis_ScreenView final : public DragAndDropTarget_Screen,
+                              public Dwis_ScreenHolder,
+                              public Dwis_MeterTargetHolder,
                               public juce::QsParamsManager::NonAutomatableParamListener,
                               public juce::ActionListener,
                               public juce::MultiTimer
@@ -106,7 +110,7 @@ public:
     int screenTypeForTile (int kindBit, int tileScreenType) const;
 
     /** Slides the settings tab out of sight at once (settings panels call it when they close). */
-    void hideSettingsTab();
+    void hideSettingsTab() override;
 
     //==============================================================================
     // State the tests and the main view read.
@@ -120,13 +124,13 @@ public:
     bool isSettingsTabAvailable() const noexcept { return settingsTabAvailable; }
     int getDockState() const noexcept { return dockState; }
     bool isDockShown() const noexcept { return dockShown; }
-    Dwis_SideButton& getSettingsTab() noexcept { return settingsTab; }
+    Dwis_SideButton& getSettingsTab() noexcept override { return settingsTab; }
     Dwis_MetersDock& getMetersDock() noexcept { return dockHolder.dock; }
     juce::Component& getDockHolder() noexcept { return dockHolder; }
     juce::Component& getMeterHolder() noexcept { return meterHolder; }
 
     /** Set by meter drop targets around their own hover handling; setting it ends a pending dock step. */
-    void setDockTrackingSuspended (bool suspended);
+    void setDockTrackingSuspended (bool suspended) override;
 
     //==============================================================================
     void mouseMove (const juce::MouseEvent&) override;
@@ -188,8 +192,8 @@ private:
     void rebuildVuScreensForStyle (int style);
     void applyVuVariantAnimated (int variant, int which, bool proxy);
     void applyVuVariantAtOnce (int variant, int which);
-    Dwis_MainView* findMainView() const;
-    juce::Point<int> screenPositionOnMainView (Dwis_MainView& mainView, int screenSide) const;
+    Dwis_ScreenViewPair* findMainView() const;
+    juce::Point<int> screenPositionOnMainView (Dwis_ScreenViewPair& mainView, int screenSide) const;
     void flyCell (juce::Component& cell, int slotIndex, float alpha, juce::Rectangle<int> from, juce::Rectangle<int> to,
                   int kind, bool proxy);
     void refreshVuCellHover();
@@ -232,7 +236,3 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Dwis_ScreenView)
 };
-
-/** The screen view that holds a component (searched from its parent upwards); none when it lies in
-    no screen view. */
-Dwis_ScreenView* findParentScreenView (juce::Component* component);

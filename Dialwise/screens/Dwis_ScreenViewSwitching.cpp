@@ -6,13 +6,13 @@
 #include "Dialwise/DwisNa.h"
 #include "Dialwise/Dwis_ParamsManager.h"
 #include "Dialwise/Dwis_PluginInstance.h"
-#include "Dialwise/editor/Dwis_MainView.h"
 #include "Dialwise/link/Dwis_NodesManager.h"
-#include "Dialwise/screens/Dwis_ScreenAnimator.h"
 #include "Dialwise/screens/Dwis_ScreenFactory.h"
-#include "Dialwise/widgets/QSDW_MeterContext.h"
+#include "Dialwise/screens/Dwis_ScreenViewPair.h"
 #include "Dialwise/screens/QSDW_VuScr.h"
 #include "Dialwise/screens/QSDW_VuScrCell.h"
+#include "Dialwise/widgets/Dwis_ScreenAnimator.h"
+#include "Dialwise/widgets/QSDW_MeterContext.h"
 #include "Dialwise/widgets/QSDW_NeedleMeters.h"
 
 namespace
@@ -373,12 +373,12 @@ void Dwis_ScreenView::setScreensInputBlocked (bool blocked)
             screen->setInputBlocked (blocked);
 }
 
-Dwis_MainView* Dwis_ScreenView::findMainView() const
+Dwis_ScreenViewPair* Dwis_ScreenView::findMainView() const
 {
-    return findParentComponentOfClass<Dwis_MainView>();
+    return findParentComponentOfClass<Dwis_ScreenViewPair>();
 }
 
-juce::Point<int> Dwis_ScreenView::screenPositionOnMainView (Dwis_MainView& mainView, int screenSide) const
+juce::Point<int> Dwis_ScreenView::screenPositionOnMainView (Dwis_ScreenViewPair& mainView, int screenSide) const
 {
     return mainView.getScreenView (screenSide).getPosition();
 }

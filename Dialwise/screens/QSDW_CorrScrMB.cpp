@@ -1,6 +1,7 @@
 #include "Dialwise/screens/QSDW_CorrScrMB.h"
 
-#include "Dialwise/screens/Dwis_ScreenView.h"
+#include "Dialwise/screens/Dwis_ScreenHolder.h"
+#include "Dialwise/screens/Dwis_SideButton.h"
 
 template <int Variant>
 QSDW_CorrScrMB<Variant>::CORR_SettingsPanel::CORR_SettingsPanel (QSDW_CorrScrMB& owner)
@@ -46,7 +47,7 @@ void QSDW_CorrScrMB<Variant>::CORR_SettingsPanel::barsChosen()
     if (juce::NodeEntry::fromNaValue (params.getNaValue (targetId)) != juce::NodeEntry::fromNaValue (shownEntry))
         params.setNaParam (nullptr, targetId, shownEntry);
 
-    if (auto* view = findParentScreenView (&screen))
+    if (auto* view = findParentScreenHolder (&screen))
     {
         view->hideSettingsTab();
         view->getSettingsTab().setToggleState (false, juce::dontSendNotification);

@@ -2,8 +2,8 @@
 
 #include "Dialwise/Dwis_ParamsManager.h"
 #include "Dialwise/kit/SliderRange.h"
-#include "Dialwise/screens/ScreenPalette.h"
 #include "Dialwise/widgets/QSDW_NaBinding.h"
+#include "Dialwise/widgets/ScreenPalette.h"
 #include "shared/kit/QsTypefaceResolver.h"
 
 #include <cmath>

@@ -1,6 +1,6 @@
 #include "Dialwise/screens/QSDW_KmtrScr.h"
 
-#include "Dialwise/screens/ScreenPalette.h"
+#include "Dialwise/widgets/ScreenPalette.h"
 
 namespace
 {

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "Dialwise/screens/DragAndDropTarget_Meter.h"
 #include "Dialwise/screens/Dwis_ScreenInterface.h"
 #include "Dialwise/screens/QSDW_ScreenSettingsPanel.h"
+#include "Dialwise/widgets/DragAndDropTarget_Meter.h"
 #include "Dialwise/widgets/QSDW_ConvexButton.h"
 #include "Dialwise/widgets/QSDW_KMeterComponent.h"
 #include "Dialwise/widgets/QSDW_MeterContext.h"

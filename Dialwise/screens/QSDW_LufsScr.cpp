@@ -1,9 +1,9 @@
 #include "Dialwise/screens/QSDW_LufsScr.h"
 
 #include "Dialwise/Dwis_PluginInstance.h"
-#include "Dialwise/hid/LufsTexts.h"
-#include "Dialwise/screens/Dwis_ScreenAnimator.h"
-#include "Dialwise/screens/ScreenPalette.h"
+#include "Dialwise/meters/LufsTexts.h"
+#include "Dialwise/widgets/Dwis_ScreenAnimator.h"
+#include "Dialwise/widgets/ScreenPalette.h"
 #include "shared/kit/QsTypefaceResolver.h"
 #include "shared/link/NodeEntry.h"
 

@@ -1,10 +1,9 @@
 #pragma once
 
 #include "Dialwise/link/Dwis_DelayedCalls.h"
-#include "Dialwise/screens/DragAndDropTarget_Meter.h"
 #include "Dialwise/screens/Dwis_ScreenInterface.h"
 #include "Dialwise/screens/QSDW_ScreenSettingsPanel.h"
-#include "Dialwise/screens/QSDW_ToolTipWindow_LAF.h"
+#include "Dialwise/widgets/DragAndDropTarget_Meter.h"
 #include "Dialwise/widgets/QSDW_ConvexButton.h"
 #include "Dialwise/widgets/QSDW_LufsBasicComponent.h"
 #include "Dialwise/widgets/QSDW_LufsComponent.h"
@@ -12,6 +11,7 @@
 #include "Dialwise/widgets/QSDW_LufsPropertyButton.h"
 #include "Dialwise/widgets/QSDW_LufsPropertySlider.h"
 #include "Dialwise/widgets/QSDW_LufsResetButton.h"
+#include "Dialwise/widgets/QSDW_ToolTipWindow_LAF.h"
 #include "shared/kit/QsVBlankComponentAnimator.h"
 
 #include <memory>

@@ -1,6 +1,6 @@
 #include "Dialwise/screens/QSDW_MeterScreen.h"
 
-#include "Dialwise/screens/ScreenPalette.h"
+#include "Dialwise/widgets/ScreenPalette.h"
 
 QSDW_MeterScreen::QSDW_MeterScreen (const QSDW_MeterContext& meterContext, int screenType, int sideToUse, int nodeEntryId, int nameId,
                                     int colourId)

@@ -2,7 +2,7 @@
 
 #include "Dialwise/Dwis_ParamsManager.h"
 #include "Dialwise/screens/HardwareClockTip.h"
-#include "Dialwise/screens/ScreenPalette.h"
+#include "Dialwise/widgets/ScreenPalette.h"
 #include "shared/kit/QsTypefaceResolver.h"
 
 namespace

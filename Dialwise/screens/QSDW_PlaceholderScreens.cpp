@@ -1,7 +1,7 @@
 #include "Dialwise/screens/QSDW_PlaceholderScreens.h"
 
 #include "Dialwise/Dwis_ParamsManager.h"
-#include "Dialwise/screens/ScreenPalette.h"
+#include "Dialwise/widgets/ScreenPalette.h"
 #include "shared/kit/QsTypefaceResolver.h"
 
 QSDW_PlaceholderScreen::TestSwitchPanel::TestSwitchPanel (QSDW_PlaceholderScreen& screen, Dwis_ParamsManager& paramsToUse,

@@ -1,8 +1,9 @@
 #include "Dialwise/screens/QSDW_ScreenSettingsPanel.h"
 
+#include "Dialwise/screens/Dwis_ScreenHolder.h"
 #include "Dialwise/screens/Dwis_ScreenInterface.h"
-#include "Dialwise/screens/Dwis_ScreenView.h"
-#include "Dialwise/screens/ScreenPalette.h"
+#include "Dialwise/screens/Dwis_SideButton.h"
+#include "Dialwise/widgets/ScreenPalette.h"
 #include "shared/kit/QsTypefaceResolver.h"
 
 namespace
@@ -226,7 +227,7 @@ void QSDW_ScreenSettingsPanel::closeByPress()
         return;
     }
 
-    if (auto* view = findParentScreenView (&owner.getScreenComponent()))
+    if (auto* view = findParentScreenHolder (&owner.getScreenComponent()))
         view->getSettingsTab().setToggleState (false, juce::dontSendNotification);
 
     slide (false);

@@ -1,8 +1,9 @@
 #include "Dialwise/screens/QSDW_SettingsPanelFrame.h"
 
+#include "Dialwise/screens/Dwis_ScreenHolder.h"
 #include "Dialwise/screens/Dwis_ScreenInterface.h"
-#include "Dialwise/screens/Dwis_ScreenView.h"
-#include "Dialwise/screens/ScreenPalette.h"
+#include "Dialwise/screens/Dwis_SideButton.h"
+#include "Dialwise/widgets/ScreenPalette.h"
 #include "shared/kit/QsTypefaceResolver.h"
 
 QSDW_SettingsPanelFrame::QSDW_SettingsPanelFrame (const juce::String& titleText, Dwis_ScreenInterface& screen,
@@ -93,7 +94,7 @@ void QSDW_SettingsPanelFrame::mouseDown (const juce::MouseEvent& e)
         return;
     }
 
-    if (auto* view = findParentScreenView (&owner.getScreenComponent()))
+    if (auto* view = findParentScreenHolder (&owner.getScreenComponent()))
         view->getSettingsTab().setToggleState (false, juce::dontSendNotification);
 
     slide (false);

@@ -5,10 +5,10 @@
 #include "Dialwise/Dwis_PluginInstance.h"
 #include "Dialwise/link/Dwis_NodesManager.h"
 #include "Dialwise/link/Shm_Pipeline.h"
-#include "Dialwise/screens/Dwis_ScreenAnimator.h"
 #include "Dialwise/screens/QSDW_VuScrCell.h"
 #include "Dialwise/screens/QSDW_VuScrSettingsPanel.h"
-#include "Dialwise/screens/ScreenPalette.h"
+#include "Dialwise/widgets/Dwis_ScreenAnimator.h"
+#include "Dialwise/widgets/ScreenPalette.h"
 
 namespace
 {

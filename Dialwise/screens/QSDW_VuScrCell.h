@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Dialwise/screens/DragAndDropTarget_Meter.h"
 #include "Dialwise/screens/QSDW_VuScr.h"
+#include "Dialwise/widgets/DragAndDropTarget_Meter.h"
 
 /** One cell of the VU screen: a meter drop target bound to one quad-VU node entry (428..435) that
     hosts the needle meter its screen made for it, laid out 380 pixels wide and scaled to the cell.

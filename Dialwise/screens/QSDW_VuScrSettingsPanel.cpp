@@ -3,9 +3,10 @@
 #include "Dialwise/DwisNa.h"
 #include "Dialwise/Dwis_ParamsManager.h"
 #include "Dialwise/kit/SliderRange.h"
-#include "Dialwise/screens/Dwis_ScreenView.h"
-#include "Dialwise/screens/ScreenPalette.h"
+#include "Dialwise/screens/Dwis_ScreenHolder.h"
+#include "Dialwise/screens/Dwis_SideButton.h"
 #include "Dialwise/widgets/QSDW_NaBinding.h"
+#include "Dialwise/widgets/ScreenPalette.h"
 #include "shared/kit/QsTypefaceResolver.h"
 
 namespace
@@ -101,7 +102,7 @@ void QSDW_VuScr::VuScreen_SettingsPanel::onStyleChosen()
     if (chosen < 0 || juce::QsParamsManager::naValueAsInt (params.getNaValue (DwisNa::vuStyle)) == chosen)
         return;
 
-    if (auto* view = findParentScreenView (&owner))
+    if (auto* view = findParentScreenHolder (&owner))
     {
         view->hideSettingsTab();
         view->getSettingsTab().setToggleState (false, juce::dontSendNotification);

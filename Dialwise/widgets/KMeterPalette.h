@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Dialwise/screens/ScreenPalette.h"
+#include "Dialwise/widgets/ScreenPalette.h"
 
 #include <juce_graphics/juce_graphics.h>
 

@@ -1,7 +1,7 @@
 #include "Dialwise/widgets/QSDW_ClockComponent.h"
 
 #include "Dialwise/DwisNa.h"
-#include "Dialwise/screens/ScreenPalette.h"
+#include "Dialwise/widgets/ScreenPalette.h"
 #include "shared/kit/QsTypefaceResolver.h"
 #include "shared/kit/TextOutlines.h"
 

@@ -1,6 +1,6 @@
 #include "Dialwise/widgets/QSDW_DbfsMeterComponent.h"
 
-#include "Dialwise/screens/VuNeedleLaws.h"
+#include "Dialwise/meters/VuNeedleLaws.h"
 #include "Dialwise/widgets/NeedleMeterBezel.h"
 #include "Dialwise/widgets/NeedleMeterPalette.h"
 #include "shared/kit/TextOutlines.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Dialwise/Dwis_PluginInstance.h"
-#include "Dialwise/screens/DragAndDropTarget_Meter.h"
+#include "Dialwise/widgets/DragAndDropTarget_Meter.h"
 #include "framework/metering/MData_LEVEL.h"
 #include "framework/metering/MResponse_LEVEL.h"
 #include "framework/params/QsParamsManager.h"

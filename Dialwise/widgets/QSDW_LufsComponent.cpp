@@ -1,8 +1,8 @@
 #include "Dialwise/widgets/QSDW_LufsComponent.h"
 
 #include "Dialwise/Dwis_PluginInstance.h"
-#include "Dialwise/hid/LufsTexts.h"
 #include "Dialwise/link/Shm_Pipeline.h"
+#include "Dialwise/meters/LufsTexts.h"
 #include "Dialwise/widgets/QSDW_LufsBasicComponent.h"
 #include "Dialwise/widgets/QSDW_LufsPalette.h"
 #include "Dialwise/widgets/QSDW_LufsPropertySlider.h"

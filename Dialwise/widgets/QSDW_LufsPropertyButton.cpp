@@ -1,6 +1,6 @@
 #include "Dialwise/widgets/QSDW_LufsPropertyButton.h"
 
-#include "Dialwise/screens/ScreenPalette.h"
+#include "Dialwise/widgets/ScreenPalette.h"
 #include "shared/kit/QsTypefaceResolver.h"
 
 #include <cmath>

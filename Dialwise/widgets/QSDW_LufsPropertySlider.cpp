@@ -1,7 +1,7 @@
 #include "Dialwise/widgets/QSDW_LufsPropertySlider.h"
 
 #include "Dialwise/Dwis_ParamsManager.h"
-#include "Dialwise/hid/LufsTexts.h"
+#include "Dialwise/meters/LufsTexts.h"
 #include "Dialwise/widgets/QSDW_LufsPalette.h"
 
 #include <cmath>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Dialwise/screens/ScreenPalette.h"
 #include "Dialwise/widgets/QSDW_FlatSlider.h"
+#include "Dialwise/widgets/ScreenPalette.h"
 #include "framework/params/QsParamsManager.h"
 
 #include <array>

@@ -1,6 +1,6 @@
 #include "Dialwise/widgets/QSDW_MeterContext.h"
 
-#include "Dialwise/screens/Dwis_ScreenAnimator.h"
+#include "Dialwise/widgets/Dwis_ScreenAnimator.h"
 
 QSDW_MeterContext QSDW_MeterContext::of (Dwis_PluginInstance& processor, Dwis_ScreenAnimator& animator, OpenColourPicker openPicker)
 {

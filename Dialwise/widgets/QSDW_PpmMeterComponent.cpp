@@ -1,6 +1,6 @@
 #include "Dialwise/widgets/QSDW_PpmMeterComponent.h"
 
-#include "Dialwise/screens/VuNeedleLaws.h"
+#include "Dialwise/meters/VuNeedleLaws.h"
 #include "Dialwise/widgets/NeedleMeterPalette.h"
 #include "shared/kit/SoftShadows.h"
 #include "shared/kit/TextOutlines.h"

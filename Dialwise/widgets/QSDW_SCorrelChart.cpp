@@ -1,7 +1,7 @@
 #include "Dialwise/widgets/QSDW_SCorrelChart.h"
 
-#include "Dialwise/screens/ScreenPalette.h"
 #include "Dialwise/widgets/QSDW_FrameTicker.h"
+#include "Dialwise/widgets/ScreenPalette.h"
 
 #include <algorithm>
 #include <array>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Dialwise/screens/DragAndDropTarget_Meter.h"
-#include "Dialwise/screens/QSDW_ToolTipWindow_LAF.h"
+#include "Dialwise/widgets/DragAndDropTarget_Meter.h"
+#include "Dialwise/widgets/QSDW_ToolTipWindow_LAF.h"
 
 /** The base of a screen's drawing area that takes no node channel itself but wants what every meter
     area has: parameter changes through `onParameterChanged` and the screens' tooltips. It is an inert

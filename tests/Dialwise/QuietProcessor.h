@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Dialwise/Dwis_PluginInstance.h"
-#include "Dialwise/screens/QSDW_WallClock.h"
+#include "Dialwise/QSDW_WallClock.h"
 #include "platform/EngineClock.h"
 #include "platform/SegmentClock.h"
 #include "tests/support/ManualDelayedCalls.h"

@@ -9,7 +9,7 @@
 #include "Dialwise/widgets/CloseButton.h"
 #include "Dialwise/widgets/RemoveButton.h"
 #include "shared/kit/QsTypefaceResolver.h"
-#include "tests/Dialwise/screens/MeterTargetTestRig.h"
+#include "tests/Dialwise/widgets/MeterTargetTestRig.h"
 #include "tests/support/EditorTestBench.h"
 
 #include <memory>

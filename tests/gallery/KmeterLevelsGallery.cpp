@@ -7,7 +7,7 @@
 
 #include "Dialwise/screens/QSDW_KmtrScr.h"
 #include "Dialwise/screens/QSDW_LevelsScr.h"
-#include "Dialwise/screens/ScreenPalette.h"
+#include "Dialwise/widgets/ScreenPalette.h"
 #include "Dialwise/widgets/Dwis_ClippDiode.h"
 #include "Dialwise/widgets/QSDW_KMeterComponent.h"
 #include "tests/Dialwise/screens/LevelsScreenRig.h"

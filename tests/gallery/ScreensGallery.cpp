@@ -3,7 +3,7 @@
 
 #include "Dialwise/Dwis_PluginInstance.h"
 #include "Dialwise/editor/Dwis_MainView.h"
-#include "Dialwise/screens/Dwis_ScreenAnimator.h"
+#include "Dialwise/widgets/Dwis_ScreenAnimator.h"
 #include "shared/link/NodeEntry.h"
 #include "tests/Dialwise/QuietProcessor.h"
 #include "tests/gallery/Gallery.h"

@@ -4,7 +4,7 @@
 
 #include "Dialwise/editor/Dwis_NodesListViewPort.h"
 
-#include "tests/Dialwise/screens/MeterTargetTestRig.h"
+#include "tests/Dialwise/widgets/MeterTargetTestRig.h"
 #include "tests/support/EditorTestBench.h"
 #include "tests/support/PeerPointer.h"
 #include "tests/support/TestSupport.h"

@@ -1,5 +1,5 @@
 #include "Dialwise/hid/HidBridge_Lufs.h"
-#include "Dialwise/hid/LufsTexts.h"
+#include "Dialwise/meters/LufsTexts.h"
 #include "tests/Dialwise/hid/BridgeTestSupport.h"
 
 #include <limits>

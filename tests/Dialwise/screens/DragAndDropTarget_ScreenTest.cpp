@@ -3,7 +3,7 @@
 
 #include "Dialwise/screens/DragAndDropTarget_Screen.h"
 
-#include "Dialwise/screens/DragAndDropSource_Node.h"
+#include "Dialwise/editor/DragAndDropSource_Node.h"
 #include "tests/Dialwise/screens/ScreenViewTestRig.h"
 #include "tests/support/EditorTestBench.h"
 

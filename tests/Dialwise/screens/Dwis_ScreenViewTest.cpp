@@ -476,7 +476,7 @@ TEST (ScreenViewLifetime, DelayedStepsOfADeletedViewNeverRun)
     EXPECT_EQ (rig.params().getSavedMeterType (0), 10);
 }
 
-TEST (FindParentScreenView, FindsTheViewFromANestedChildOnly)
+TEST (FindParentScreenHolder, FindsTheViewFromANestedChildOnly)
 {
     qs::test::ScreenRig rig;
     Dwis_ScreenView view (rig.processor, 1, *rig.animator);
@@ -484,11 +484,11 @@ TEST (FindParentScreenView, FindsTheViewFromANestedChildOnly)
     view.addAndMakeVisible (outer);
     outer.addAndMakeVisible (inner);
 
-    EXPECT_EQ (findParentScreenView (&inner), &view);
-    EXPECT_EQ (findParentScreenView (&outer), &view);
-    EXPECT_EQ (findParentScreenView (&view), nullptr);
-    EXPECT_EQ (findParentScreenView (&loose), nullptr);
-    EXPECT_EQ (findParentScreenView (nullptr), nullptr);
+    EXPECT_EQ (findParentScreenHolder (&inner), &view);
+    EXPECT_EQ (findParentScreenHolder (&outer), &view);
+    EXPECT_EQ (findParentScreenHolder (&view), nullptr);
+    EXPECT_EQ (findParentScreenHolder (&loose), nullptr);
+    EXPECT_EQ (findParentScreenHolder (nullptr), nullptr);
 }
 
 } // namespace

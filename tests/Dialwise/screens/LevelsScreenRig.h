@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Dialwise/screens/Dwis_ScreenAnimator.h"
+#include "Dialwise/widgets/Dwis_ScreenAnimator.h"
 #include "Dialwise/screens/QSDW_LevelsScr.h"
 #include "Dialwise/widgets/QSDW_MeterContext.h"
 #include "shared/link/ShmPayloadCodec.h"

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Dialwise/screens/Dwis_ScreenAnimator.h"
 #include "Dialwise/screens/QSDW_LufsScr.h"
+#include "Dialwise/widgets/Dwis_ScreenAnimator.h"
 #include "tests/Dialwise/widgets/LufsWidgetRig.h"
 #include "tests/support/ManualDelayedCalls.h"
 #include "tests/support/TestSupport.h"

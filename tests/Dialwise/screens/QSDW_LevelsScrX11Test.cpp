@@ -6,7 +6,7 @@
 #include "Dialwise/screens/QSDW_LevelsScr.h"
 #include "Dialwise/widgets/QSDW_MeterContext.h"
 
-#include "tests/Dialwise/screens/MeterTargetTestRig.h"
+#include "tests/Dialwise/widgets/MeterTargetTestRig.h"
 #include "tests/support/PeerPointer.h"
 #include "tests/support/TestSupport.h"
 

@@ -1,6 +1,6 @@
 #include "Dialwise/screens/QSDW_LufsScr.h"
 
-#include "Dialwise/hid/LufsTexts.h"
+#include "Dialwise/meters/LufsTexts.h"
 #include "Dialwise/screens/Dwis_ScreenFactory.h"
 #include "Dialwise/editor/Dwis_MainView.h"
 #include "Dialwise/screens/Dwis_ScreenView.h"

@@ -6,8 +6,8 @@
 
 #include "Dialwise/Dwis_PluginInstance.h"
 #include "Dialwise/link/Dwis_NodesManager.h"
-#include "Dialwise/screens/Dwis_ScreenAnimator.h"
 #include "Dialwise/screens/Dwis_ScreenFactory.h"
+#include "Dialwise/widgets/Dwis_ScreenAnimator.h"
 #include "Dialwise/widgets/QSDW_MeterContext.h"
 #include "tests/Dialwise/QuietProcessor.h"
 #include "tests/shared/kit/ManualFrameSource.h"

@@ -6,7 +6,7 @@
 #include "Dialwise/screens/QSDW_VuScr.h"
 #include "Dialwise/screens/QSDW_VuScrCell.h"
 
-#include "tests/Dialwise/screens/MeterTargetTestRig.h"
+#include "tests/Dialwise/widgets/MeterTargetTestRig.h"
 #include "tests/support/PeerPointer.h"
 #include "tests/support/TestSupport.h"
 

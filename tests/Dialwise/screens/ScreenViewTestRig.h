@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Dialwise/Dwis_PluginInstance.h"
-#include "Dialwise/screens/Dwis_ScreenAnimator.h"
+#include "Dialwise/widgets/Dwis_ScreenAnimator.h"
 #include "Dialwise/screens/DragDropEntry_Meter.h"
 #include "Dialwise/widgets/QSDW_MeterContext.h"
 #include "shared/link/NodeEntry.h"

@@ -2,7 +2,7 @@
 
 #include "Dialwise/Dwis_ParamsManager.h"
 #include "Dialwise/DwisNa.h"
-#include "Dialwise/screens/QSDW_ClockProcessor.h"
+#include "Dialwise/QSDW_ClockProcessor.h"
 #include "tests/support/EditorTestBench.h"
 
 #include <gtest/gtest.h>

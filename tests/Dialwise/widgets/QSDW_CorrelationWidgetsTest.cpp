@@ -1,4 +1,4 @@
-#include "Dialwise/screens/ScreenPalette.h"
+#include "Dialwise/widgets/ScreenPalette.h"
 #include "tests/Dialwise/widgets/ShownCorrelationScreen.h"
 #include "tests/Dialwise/widgets/FramePaintCheck.h"
 #include "tests/Dialwise/widgets/WidgetTestRig.h"

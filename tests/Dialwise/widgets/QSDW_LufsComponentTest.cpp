@@ -1,6 +1,6 @@
 #include "Dialwise/widgets/QSDW_LufsComponent.h"
 
-#include "Dialwise/hid/LufsTexts.h"
+#include "Dialwise/meters/LufsTexts.h"
 #include "tests/Dialwise/widgets/LufsWidgetRig.h"
 #include "tests/support/EditorTestBench.h"
 

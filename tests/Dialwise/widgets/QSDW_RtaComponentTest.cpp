@@ -1,5 +1,5 @@
 #include "Dialwise/widgets/QSDW_RtaComponent.h"
-#include "Dialwise/screens/ScreenPalette.h"
+#include "Dialwise/widgets/ScreenPalette.h"
 #include "framework/metering/SpectrumBandAnalyser.h"
 #include "tests/Dialwise/widgets/FramePaintCheck.h"
 #include "tests/Dialwise/widgets/WidgetTestRig.h"

@@ -1,7 +1,7 @@
 #include "Dialwise/widgets/QSDW_WidgetBaseDropTargetComponent.h"
 
 #include "Dialwise/Dwis_ParamsManager.h"
-#include "tests/Dialwise/screens/MeterTargetTestRig.h"
+#include "tests/Dialwise/widgets/MeterTargetTestRig.h"
 
 #include <gtest/gtest.h>
 

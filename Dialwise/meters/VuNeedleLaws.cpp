@@ -1,4 +1,4 @@
-#include "Dialwise/screens/VuNeedleLaws.h"
+#include "Dialwise/meters/VuNeedleLaws.h"
 
 #include <cmath>
 

@@ -1,4 +1,4 @@
-#include "Dialwise/screens/Dwis_ScreenAnimator.h"
+#include "Dialwise/widgets/Dwis_ScreenAnimator.h"
 
 #include "tests/shared/kit/ManualFrameSource.h"
 #include "tests/support/ManualDelayedCalls.h"

@@ -1,4 +1,4 @@
-#include "Dialwise/screens/DragAndDropSource_Node.h"
+#include "Dialwise/editor/DragAndDropSource_Node.h"
 
 #include <vector>
 

@@ -1,11 +1,11 @@
 // The meter drop target on a real main plug-in with nodes on a test segment: what a dropped chip,
 // a restored state, the remove button and a rename write, and when the target takes nothing.
 
-#include "Dialwise/screens/DragAndDropTarget_Meter.h"
+#include "Dialwise/widgets/DragAndDropTarget_Meter.h"
 
 #include "Dialwise/Dwis_ParamsManager.h"
 #include "Dialwise/screens/Dwis_ScreenView.h"
-#include "tests/Dialwise/screens/MeterTargetTestRig.h"
+#include "tests/Dialwise/widgets/MeterTargetTestRig.h"
 #include "tests/support/EditorTestBench.h"
 #include "tests/support/TestSupport.h"
 

@@ -1,4 +1,4 @@
-#include "Dialwise/hid/LufsTexts.h"
+#include "Dialwise/meters/LufsTexts.h"
 
 #include <cstdio>
 

@@ -1,4 +1,4 @@
-#include "Dialwise/screens/QSDW_WallClock.h"
+#include "Dialwise/QSDW_WallClock.h"
 
 namespace
 {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Dialwise/screens/QSDW_WallClock.h"
+#include "Dialwise/QSDW_WallClock.h"
 #include "framework/params/QsParamsManager.h"
 
 #include <juce_events/juce_events.h>

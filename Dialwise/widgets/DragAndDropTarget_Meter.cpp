@@ -1,10 +1,10 @@
-#include "Dialwise/screens/DragAndDropTarget_Meter.h"
+#include "Dialwise/widgets/DragAndDropTarget_Meter.h"
 
 #include "Dialwise/Dwis_ParamsManager.h"
 #include "Dialwise/Dwis_PluginInstance.h"
 #include "Dialwise/link/Dwis_NodesManager.h"
-#include "Dialwise/screens/Dwis_ScreenAnimator.h"
-#include "Dialwise/screens/Dwis_ScreenView.h"
+#include "Dialwise/widgets/Dwis_MeterTargetHolder.h"
+#include "Dialwise/widgets/Dwis_ScreenAnimator.h"
 #include "shared/kit/QsTypefaceResolver.h"
 
 namespace
@@ -128,13 +128,13 @@ DragAndDropTarget_Meter::DragAndDropTarget_Meter (Dwis_PluginInstance& processor
     // Every call below is this class's own: a derived class is not built yet.
     descriptionLabel.onEditorShow = [this]
     {
-        if (auto* view = findParentScreenView (this))
-            view->setDockTrackingSuspended (true);
+        if (auto* holder = findParentComponentOfClass<Dwis_MeterTargetHolder>())
+            holder->setDockTrackingSuspended (true);
     };
     descriptionLabel.onEditorHide = [this]
     {
-        if (auto* view = findParentScreenView (this))
-            view->setDockTrackingSuspended (false);
+        if (auto* holder = findParentComponentOfClass<Dwis_MeterTargetHolder>())
+            holder->setDockTrackingSuspended (false);
     };
 
     DragAndDropTarget_Meter::setDescriptionEditable (false);

@@ -1,6 +1,6 @@
-#include "Dialwise/screens/QSDW_ToolTipWindow_LAF.h"
+#include "Dialwise/widgets/QSDW_ToolTipWindow_LAF.h"
 
-#include "Dialwise/screens/ScreenPalette.h"
+#include "Dialwise/widgets/ScreenPalette.h"
 
 juce::TextLayout QSDW_ToolTipWindow_LAF::layoutTooltipText (const juce::String& text, juce::Colour colour)
 {

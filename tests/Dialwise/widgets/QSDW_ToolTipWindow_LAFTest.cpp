@@ -1,4 +1,4 @@
-#include "Dialwise/screens/QSDW_ToolTipWindow_LAF.h"
+#include "Dialwise/widgets/QSDW_ToolTipWindow_LAF.h"
 
 #include "tests/support/EditorTestBench.h"
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "Dialwise/screens/DragAndDropSource_Node.h"
-#include "Dialwise/screens/DragAndDropTarget_Meter.h"
-#include "Dialwise/screens/Dwis_ScreenAnimator.h"
+#include "Dialwise/editor/DragAndDropSource_Node.h"
+#include "Dialwise/widgets/DragAndDropTarget_Meter.h"
+#include "Dialwise/widgets/Dwis_ScreenAnimator.h"
 #include "tests/Dialwise/link/NodesManagerTestRig.h"
 #include "tests/shared/kit/ManualFrameSource.h"
 

@@ -1,5 +1,5 @@
 #include "Dialwise/Dwis_ParamsManager.h"
-#include "Dialwise/screens/QSDW_ClockProcessor.h"
+#include "Dialwise/QSDW_ClockProcessor.h"
 
 #include <gtest/gtest.h>
 

@@ -5,9 +5,9 @@
 // display's events take, in the order the gesture makes them.
 
 #include "Dialwise/editor/Dwis_NodesListViewPort.h"
-#include "Dialwise/screens/DragAndDropTarget_Meter.h"
+#include "Dialwise/widgets/DragAndDropTarget_Meter.h"
 
-#include "tests/Dialwise/screens/MeterTargetTestRig.h"
+#include "tests/Dialwise/widgets/MeterTargetTestRig.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/PeerPointer.h"
 

@@ -1,4 +1,4 @@
-#include "Dialwise/screens/QSDW_ClockProcessor.h"
+#include "Dialwise/QSDW_ClockProcessor.h"
 
 #include "Dialwise/Dwis_ParamsManager.h"
 #include "framework/metering/MeterKinds.h"

@@ -1,7 +1,7 @@
-#include "Dialwise/screens/DragAndDropSource_Node.h"
+#include "Dialwise/editor/DragAndDropSource_Node.h"
 
 #include "tests/Dialwise/link/NodesManagerTestRig.h"
-#include "tests/Dialwise/screens/MeterTargetTestRig.h"
+#include "tests/Dialwise/widgets/MeterTargetTestRig.h"
 #include "tests/support/EditorTestBench.h"
 #include "tests/support/TestSupport.h"
 
