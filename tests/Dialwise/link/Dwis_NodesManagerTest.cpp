@@ -211,24 +211,40 @@ TEST (Dwis_NodesManager, ARoutingMadeWithinTheFirstSecondIsNotOverwritten)
     EXPECT_FALSE (rig.manager().isDefaultRoutingPending());
 }
 
-TEST (Dwis_NodesManager, AStateRestoreCancelsTheDefaultRouting)
+TEST (Dwis_NodesManager, AStateRestoreOrALoadedPresetCancelsTheDefaultRouting)
 {
-    NodesManagerRig rig ("ManagerRestoreCancels");
-    rig.show (0, 4);
-    juce::MemoryBlock state;
-    rig.main->getStateInformation (state);
-    rig.main->setStateInformation (state.getData(), static_cast<int> (state.getSize()));
+    // A state that routes nothing, set by the host or loaded from a preset file within the first
+    // second: what it holds stays, rather than the new instance's own routing and screens.
+    for (const bool fromPresetFile : { false, true })
+    {
+        SCOPED_TRACE (fromPresetFile ? "preset file" : "host state");
+        NodesManagerRig rig (fromPresetFile ? "ManagerPresetCancels" : "ManagerRestoreCancels");
+        rig.show (0, 4);
+        juce::MemoryBlock state;
+        rig.main->getStateInformation (state);
 
-    rig.calls.advance (5000);
+        if (fromPresetFile)
+        {
+            const juce::TemporaryFile preset (".qsrp");
+            ASSERT_TRUE (preset.getFile().replaceWithData (state.getData(), state.getSize()));
+            rig.main->loadPresetFile (preset.getFile());
+        }
+        else
+        {
+            rig.main->setStateInformation (state.getData(), static_cast<int> (state.getSize()));
+        }
 
-    for (int id = Dwis_NodesManager::firstEntry; id <= Dwis_NodesManager::lastEntry; ++id)
-        EXPECT_EQ (rig.entryId (id), 0u) << id;
+        rig.calls.advance (5000);
 
-    // The screens keep their saved types and lists.
-    EXPECT_EQ (juce::JSON::toString (rig.params().getNaValue (496), true), "[0, 4]");
-    EXPECT_EQ (juce::JSON::toString (rig.params().getNaValue (497), true), "[0]");
-    EXPECT_EQ (rig.params().getSavedMeterType (0), 4);
-    EXPECT_EQ (rig.params().getSavedMeterType (1), 0);
+        for (int id = Dwis_NodesManager::firstEntry; id <= Dwis_NodesManager::lastEntry; ++id)
+            EXPECT_EQ (rig.entryId (id), 0u) << id;
+
+        // The screens keep their saved types and lists.
+        EXPECT_EQ (juce::JSON::toString (rig.params().getNaValue (496), true), "[0, 4]");
+        EXPECT_EQ (juce::JSON::toString (rig.params().getNaValue (497), true), "[0]");
+        EXPECT_EQ (rig.params().getSavedMeterType (0), 4);
+        EXPECT_EQ (rig.params().getSavedMeterType (1), 0);
+    }
 }
 
 //==============================================================================
