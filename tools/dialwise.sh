@@ -91,52 +91,10 @@ run_plugins() {
     exec "$app"
 }
 
-# The X server of the tests that need one (native windows, popup menus, vertical blanks): Xvfb on a
-# display number it picks itself, with twm (JUCE aborts on bare Xvfb). The tests find it through
-# QS_TEST_DISPLAY; every other test runs headless. Stopped when this script exits.
-xvfb_pid=""
-twm_pid=""
-stop_test_display() {
-    [ -n "$twm_pid" ] && kill "$twm_pid" 2>/dev/null && wait "$twm_pid" 2>/dev/null
-    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null
-    twm_pid=""
-    xvfb_pid=""
-}
-
-start_test_display() {
-    [ -z "$xvfb_pid" ] || return 0
-    local number_file
-    number_file="$(mktemp)"
-    trap stop_test_display EXIT
-    Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3>"$number_file" >/dev/null 2>&1 &
-    xvfb_pid=$!
-    for _ in $(seq 1 100); do
-        [ -s "$number_file" ] && break
-        sleep 0.1
-    done
-    local display=":$(tr -d '[:space:]' < "$number_file")"
-    rm -f "$number_file"
-    if [ "$display" = ":" ]; then
-        echo "Xvfb did not start; the X tests need it." >&2
-        exit 1
-    fi
-    # twm wants core fonts for the C locale; it is ready once it has made its windows. Its own
-    # settings: a window that comes without a position is placed at once (twm's default asks the
-    # user to place it and holds the whole display meanwhile), and twm never grabs the server.
-    local twm_settings="$here/tools/test-display.twmrc"
-    DISPLAY="$display" LC_ALL=C twm -f "$twm_settings" >/dev/null 2>&1 &
-    twm_pid=$!
-    for _ in $(seq 1 100); do
-        DISPLAY="$display" xwininfo -root -children 2>/dev/null | grep -q '[1-9][0-9]* child' && break
-        sleep 0.1
-    done
-    if ! kill -0 "$twm_pid" 2>/dev/null; then
-        echo "twm did not start on Xvfb $display; the X tests need a window manager." >&2
-        exit 1
-    fi
-    export QS_TEST_DISPLAY="$display"
-    echo "X tests run on Xvfb $display."
-}
+# The X tests' display (tools/test-display.sh), stopped when this script exits.
+# shellcheck source=tools/test-display.sh
+source "$here/tools/test-display.sh"
+trap stop_test_display EXIT
 
 #==============================================================================
 stage_release() {

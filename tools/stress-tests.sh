@@ -9,7 +9,8 @@
 # asan (./build-asan) or tsan (./build-tsan), run with the sanitizer options that stage uses. A build
 # folder is run as it is, without options. Every run is `ctest -j$(nproc)` over the whole suite. The
 # log of each failing run is kept in <build folder>/stress-logs/; the summary names every test that
-# failed and how often.
+# failed and how often. The X tests run on an Xvfb of the script's own, unless QS_TEST_DISPLAY names a
+# display for them.
 set -uo pipefail
 
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -68,9 +69,16 @@ stop_all() {
         wait "$ctest_pid" 2>/dev/null
     fi
     stop_hogs
+    stop_test_display
 }
 trap stop_all EXIT
 trap 'exit 130' INT TERM
+
+# The X tests run on a display of their own, as in tools/dialwise.sh, unless one is given; without
+# one they would only be skipped.
+# shellcheck source=tools/test-display.sh
+source "$here/tools/test-display.sh"
+[ -n "${QS_TEST_DISPLAY:-}" ] || start_test_display
 
 for ((hog = 0; hog < jobs * load; ++hog)); do
     ( while :; do :; done ) &
