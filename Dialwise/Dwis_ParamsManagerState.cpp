@@ -238,6 +238,9 @@ void Dwis_ParamsManager::applyState (const juce::ValueTree& root, DawValues dawV
 
     if (processor != nullptr)
     {
+        // The routing this state holds replaces whatever an earlier state still waits to bring back.
+        processor->dropPendingRecalls();
+
         // States of earlier builds carry no identity: what they lack (or hold as no text) stays as it is.
         std::optional<juce::String> label;
 

@@ -493,6 +493,11 @@ void Dwis_PluginInstance::recallSavedConnection (int naId, const juce::NodeEntry
     nodesManager->recallSavedConnection (naId, entry);
 }
 
+void Dwis_PluginInstance::dropPendingRecalls()
+{
+    nodesManager->dropPendingRecalls();
+}
+
 bool Dwis_PluginInstance::isStereoProcessor() const
 {
     const auto* output = getBus (false, 0);

@@ -268,6 +268,9 @@ public:
         carries it (the nodes manager's recall). Other ids are ignored. */
     void recallSavedConnection (int naId, const juce::NodeEntry& entry);
 
+    /** A state being applied: what an earlier state still waits to recall is dropped. */
+    void dropPendingRecalls();
+
     /** The instance label. Any thread but the audio thread (it takes a short lock). */
     juce::String getInstanceLabel() const;
     /** Message thread. */

@@ -1509,13 +1509,23 @@ void Dwis_NodesManager::recallSavedConnection (int naId, const juce::NodeEntry& 
     if (savedInstanceId != 0 && entry.instanceId == savedInstanceId && ownInstanceId != savedInstanceId)
         entry.instanceId = ownInstanceId;
 
-    recallers[naId] = { entry, 0 };
+    const auto number = ++lastRecallNumber;
+    recallers[naId] = { entry, 0, number };
     auto copy = entry;
 
     if (isSourceAvailable (naId, copy))
-        afterDelay (0, [naId, copy] (Dwis_NodesManager& m) { m.applyRecalledSource (naId, true, copy); });
+        afterRecallDelay (naId, number, 0, [naId, copy] (Dwis_NodesManager& m) { m.applyRecalledSource (naId, true, copy); });
     else
-        afterDelay (recallIntervalMs, [naId] (Dwis_NodesManager& m) { m.recallTick (naId); });
+        afterRecallDelay (naId, number, recallIntervalMs, [naId] (Dwis_NodesManager& m) { m.recallTick (naId); });
+}
+
+void Dwis_NodesManager::afterRecallDelay (int naId, std::uint64_t number, int delayMs, std::function<void (Dwis_NodesManager&)> step)
+{
+    afterDelay (delayMs, [naId, number, s = std::move (step)] (Dwis_NodesManager& m)
+    {
+        if (const auto it = m.recallers.find (naId); it != m.recallers.end() && it->second.number == number)
+            s (m);
+    });
 }
 
 void Dwis_NodesManager::recallTick (int naId)
@@ -1526,20 +1536,28 @@ void Dwis_NodesManager::recallTick (int naId)
         return;
 
     auto entry = it->second.entry;
+    const auto number = it->second.number;
 
     if (isSourceAvailable (naId, entry))
     {
-        afterDelay (0, [naId, entry] (Dwis_NodesManager& m) { m.applyRecalledSource (naId, true, entry); });
+        afterRecallDelay (naId, number, 0, [naId, entry] (Dwis_NodesManager& m) { m.applyRecalledSource (naId, true, entry); });
         return;
     }
 
     if (++it->second.tries <= maxRecallRetries)
     {
-        afterDelay (recallIntervalMs, [naId] (Dwis_NodesManager& m) { m.recallTick (naId); });
+        afterRecallDelay (naId, number, recallIntervalMs, [naId] (Dwis_NodesManager& m) { m.recallTick (naId); });
         return;
     }
 
-    afterDelay (0, [naId, entry] (Dwis_NodesManager& m) { m.applyRecalledSource (naId, false, entry); });
+    afterRecallDelay (naId, number, 0, [naId, entry] (Dwis_NodesManager& m) { m.applyRecalledSource (naId, false, entry); });
+}
+
+void Dwis_NodesManager::dropPendingRecalls()
+{
+    recallers.clear();
+    snapshotTaken = false;
+    savedRouting.clear();
 }
 
 bool Dwis_NodesManager::isSourceAvailable (int naId, juce::NodeEntry& entry)

@@ -149,6 +149,10 @@ public:
 
     bool hasPendingRecall (int naId) const { return recallers.contains (naId); }
 
+    /** Forgets every recall still waiting and the routing a running hub reset is to bring back: a
+        state being applied brings its own routing, which an earlier one must not overwrite later. */
+    void dropPendingRecalls();
+
     /** Snapshot of the routing, every routing cleared, then one step a tick: unmap with the closing
         flag, map again, recall every routing. Ignored while a reset runs. */
     void resetHub();
@@ -221,6 +225,8 @@ private:
     void runRemoval (int naId);
     bool isSourceAvailable (int naId, juce::NodeEntry& entry);
     void recallTick (int naId);
+    /** Runs `step` after the delay while the recall `number` of `naId` still waits. */
+    void afterRecallDelay (int naId, std::uint64_t number, int delayMs, std::function<void (Dwis_NodesManager&)> step);
     void applyRecalledSource (int naId, bool success, const juce::NodeEntry& entry);
     void snapshotNodeEntries();
     void runHubResetPhase();
@@ -277,6 +283,7 @@ private:
     {
         juce::NodeEntry entry;
         int tries = 0;
+        std::uint64_t number = 0; // which recall: a step posted for a dropped one finds another number
     };
     struct Remover
     {
@@ -284,6 +291,7 @@ private:
         bool keepReaderEntry = false;
     };
     std::map<int, Recaller> recallers;
+    std::uint64_t lastRecallNumber = 0;
     std::map<int, Remover> removers;
 
     bool snapshotTaken = false;

@@ -141,3 +141,73 @@ TEST (Dwis_NodesRecall, AHubResetBringsEveryRoutingBack)
     EXPECT_EQ (rig.entryId (409), own);
     EXPECT_TRUE (rig.manager().getWorker().isListed (rig.manager().getPipeline (400)));
 }
+
+TEST (Dwis_NodesRecall, AStateSetWhileAnEarlierStatesRecallWaitsReplacesThatRecall)
+{
+    // The host sets one state and then another before the first state's node is back (an undo, a
+    // program change). The second state's routing holds, whether it leaves the meter empty or routes
+    // it to another node that comes later.
+    for (const std::uint32_t secondNode : { 0u, 0x4004u })
+    {
+        SCOPED_TRACE (secondNode);
+        RecallRig rig ("RecallReplaced" + std::to_string (secondNode));
+        const auto stateRouting398To = [&rig] (std::uint32_t id)
+        {
+            if (id != 0)
+                rig.route (398, id);
+            else
+                rig.clear (398);
+
+            juce::MemoryBlock state;
+            rig.main->getStateInformation (state);
+            return state;
+        };
+
+        const auto first = stateRouting398To (0x3003);
+        const auto second = stateRouting398To (secondNode);
+        rig.clear (398);
+
+        rig.main->setStateInformation (first.getData(), static_cast<int> (first.getSize()));
+        rig.calls.advance (1500); // one of the first state's tries has gone by
+        rig.main->setStateInformation (second.getData(), static_cast<int> (second.getSize()));
+
+        rig.addNode (0x3003);
+        rig.addNode (0x4004);
+        rig.calls.advance (12000);
+
+        EXPECT_EQ (rig.entryId (398), secondNode);
+        EXPECT_FALSE (rig.manager().hasPendingRecall (398));
+    }
+}
+
+TEST (Dwis_NodesRecall, AStateSetDuringAHubResetKeepsItsOwnRouting)
+{
+    // A state that routes meter 400 to nothing, set while a hub reset runs: the reset does not bring
+    // back the routing it took before the state came.
+    RecallRig rig ("HubResetState");
+    juce::MemoryBlock state;
+    rig.main->getStateInformation (state);
+
+    rig.addNode (0x8001, "Kick");
+    rig.route (400, 0x8001);
+    rig.manager().resetHub();
+    rig.manager().timerCallback(); // 1: the segment is left
+
+    rig.main->setStateInformation (state.getData(), static_cast<int> (state.getSize()));
+
+    rig.nodeSide.access().clearNodeSlot (0);
+    rig.calls.advance (300);
+
+    for (int phase = 2; phase <= 5; ++phase)
+    {
+        if (phase == 4)
+            rig.addNode (0x8001, "Kick");
+
+        rig.manager().timerCallback();
+    }
+
+    EXPECT_EQ (rig.manager().getTimerPhase(), 0);
+    rig.calls.advance (12000);
+    EXPECT_EQ (rig.entryId (400), 0u);
+    EXPECT_FALSE (rig.manager().hasPendingRecall (400));
+}
