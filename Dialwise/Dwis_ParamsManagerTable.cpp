@@ -435,8 +435,10 @@ std::optional<juce::NormalisableRange<double>> listedNaRange (int id)
         return range (0.0, 100.0, 0.1);
     if (isIn (id, { 24, 30, 293, 299, 387, 444, 445, 487, 488, 492, 505 }))
         return range (0.0, 2.0, 1.0);
-    if (isIn (id, { Span { 25, 29 }, { 31, 35 }, { 48, 51 }, { 64, 67 }, { 84, 87 }, { 104, 107 }, { 124, 127 },
-                    { 144, 147 }, { 180, 195 }, { 228, 243 }, { 274, 287 }, { 291, 292 }, { 297, 298 },
+    // The levels meters' modes (80-83, 100-103, 120-123, 140-143: 0 peak, 1 RMS) are choices like
+    // their stereo flags beside them.
+    if (isIn (id, { Span { 25, 29 }, { 31, 35 }, { 48, 51 }, { 64, 67 }, { 80, 87 }, { 100, 107 }, { 120, 127 },
+                    { 140, 147 }, { 180, 195 }, { 228, 243 }, { 274, 287 }, { 291, 292 }, { 297, 298 },
                     { 498, 498 } }))
         return range (0.0, 1.0, 1.0);
     if (isIn (id, { 36, 37, 52, 53 }))

@@ -161,7 +161,8 @@ void Dwis_PluginInstance::processBlock (juce::AudioBuffer<float>& buffer, juce::
     // The loudness screens with auto play follow the host: PLAYING while it plays, PAUSED when it
     // stops. READY and STOPPED come only from the screens (NA 369/376). A decided state goes to the
     // message thread through one atomic word (timer 1 takes it over): no lock, no message post.
-    if (auto* playHead = getPlayHead())
+    // Without a transport (none given, or a standalone program's) the play states are the user's.
+    if (auto* playHead = getTransportPlayHead())
     {
         const auto position = playHead->getPosition();
 

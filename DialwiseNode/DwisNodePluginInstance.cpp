@@ -209,11 +209,12 @@ void DwisNodePluginInstance::followTransport()
 {
     // With auto play the loudness measurement follows the host: PLAYING while it plays, PAUSED when
     // it stops. The decided state reaches node NA 37 through one atomic word that the message thread
-    // takes over: no lock, no message post here.
+    // takes over: no lock, no message post here. Without a transport (none given, or a standalone
+    // program's) the play state is the user's.
     if (! autoPlay.load (std::memory_order_acquire))
         return;
 
-    auto* playHead = getPlayHead();
+    auto* playHead = getTransportPlayHead();
 
     if (playHead == nullptr)
         return;

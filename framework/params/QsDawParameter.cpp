@@ -32,14 +32,16 @@ float QsDawParameter::getValue() const
 
 void QsDawParameter::setValue (float newValue)
 {
-    // A NaN from a host names no value: the parameter keeps the one it has. Infinities and values
-    // beyond 0..1 are clamped where they are read.
+    // A NaN from a host names no value: the parameter keeps the one it has.
     if (std::isnan (newValue))
         return;
 
-    const auto old = value.exchange (newValue, std::memory_order_acq_rel);
+    // What is stored is what the state saves and what getValue gives back to the host: a legal
+    // value, so that a round trip through a saved state keeps it.
+    const auto legal = toLegalNormalisedValue (newValue);
+    const auto old = value.exchange (legal, std::memory_order_acq_rel);
 
-    if (old != newValue)
+    if (old != legal)
         hostChanged.store (true, std::memory_order_release);
 }
 
@@ -93,6 +95,18 @@ float QsDawParameter::toPlainValue (float normalisedValue) const
 float QsDawParameter::toNormalisedValue (float plainValue) const
 {
     return range.convertTo0to1 (range.snapToLegalValue (plainValue));
+}
+
+float QsDawParameter::toLegalNormalisedValue (float normalisedValue) const noexcept
+{
+    const auto clamped = juce::jlimit (0.0f, 1.0f, normalisedValue);
+
+    // A stepped range takes the nearest step, as its snap does: a value halfway between two steps
+    // goes to the upper one (a two-state parameter reads 0.5 as on, as JUCE's bool parameter does).
+    if (range.interval > 0.0f)
+        return toNormalisedValue (toPlainValue (clamped));
+
+    return clamped;
 }
 
 void QsDawParameter::valueChanged (int, float plainValue)

@@ -42,12 +42,12 @@ public:
     //==============================================================================
     // Host side (JUCE's AudioProcessorParameter), any thread unless said otherwise.
 
-    /** The stored normalised value. */
+    /** The stored normalised value: a host's value in its legal form (setValue). */
     float getValue() const override;
 
-    /** Exchanges the stored normalised value; when it differs from the old one marks it for the
-        manager, which the message thread tells at its next poll. A NaN changes nothing. Lock-free
-        and allocation-free: safe on the audio thread. */
+    /** Stores the legal form of a host's normalised value (toLegalNormalisedValue); when it differs
+        from the stored one marks it for the manager, which the message thread tells at its next
+        poll. A NaN changes nothing. Lock-free and allocation-free: safe on the audio thread. */
     void setValue (float newValue) override;
 
     float getDefaultValue() const override;
@@ -101,6 +101,11 @@ public:
 
     /** The normalised form of a plain value snapped to the range. Any thread. */
     float toNormalisedValue (float plainValue) const;
+
+    /** The value a host's normalised value stands for, normalised: clamped to 0..1 (infinities
+        too) and, for a stepped range, the nearest step, halfway values to the upper one (the range's
+        snapToLegalValue). Not for a NaN. Any thread; allocation-free. */
+    float toLegalNormalisedValue (float normalisedValue) const noexcept;
 
 private:
     void timerCallback() override { takeOverHostChange(); }

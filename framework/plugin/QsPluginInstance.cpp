@@ -56,6 +56,11 @@ void QsPluginInstance::routeMainInputToMainOutput (juce::AudioBuffer<float>& buf
     }
 }
 
+juce::AudioPlayHead* QsPluginInstance::getTransportPlayHead() const noexcept
+{
+    return runsInHostWithTransport ? getPlayHead() : nullptr;
+}
+
 //==============================================================================
 void QsPluginInstance::addAudioPrepareListener (AudioPrepareListener* listener)
 {

@@ -91,10 +91,19 @@ protected:
         touched. Allocation-free. */
     void routeMainInputToMainOutput (juce::AudioBuffer<float>& buffer) const noexcept;
 
+    /** Audio thread: the play head of a host transport to follow, or null when there is none. JUCE's
+        standalone program gives the processor a play head whose position never plays: it has no
+        transport, so it counts as none there. Lock-free (the wrapper that built the processor is
+        known from its construction). */
+    juce::AudioPlayHead* getTransportPlayHead() const noexcept;
+
 private:
     void callAudioPrepareListeners();
 
     std::unique_ptr<QsParamsManager> paramsManager;
+
+    // Whether a host with a transport runs the processor: false in a standalone program.
+    const bool runsInHostWithTransport = wrapperType != juce::AudioProcessor::wrapperType_Standalone;
 
     // Added to and removed from on any thread, walked on the message thread; always under listenerLock.
     QsParamsManager::ListenerArray<AudioPrepareListener> audioPrepareListeners;

@@ -1,6 +1,7 @@
 #include "Dialwise/Dwis_PluginInstance.h"
 #include "tests/Dialwise/ProcessorTestHelpers.h"
 #include "tests/Dialwise/QuietProcessor.h"
+#include "tests/Dialwise/link/NodesManagerTestRig.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -173,6 +174,65 @@ TEST (StateValuesOutsideTheirRange, ColoursAndScaleLabelsKeepTheirBits)
     EXPECT_EQ (getNa (processor, 331), juce::var (colour));
     EXPECT_EQ (getNa (processor, 76), juce::var (0));
     EXPECT_EQ (getNa (processor, 99), juce::var (-60));
+}
+
+TEST (StateValuesOutsideTheirRange, ALevelsModeThatIsNeitherPeakNorRmsLoadsAsPeakForTheScreenTheOwnEngineAndTheNode)
+{
+    // The mode of every levels meter (NA 80-83, 100-103, 120-123, 140-143): 0 peak, 1 RMS.
+    std::vector<int> modeIds;
+    for (const auto first : { 80, 100, 120, 140 })
+        for (int k = 0; k < 4; ++k)
+            modeIds.push_back (first + k);
+
+    const juce::var stored[] { 2, -1, 7, juce::var (static_cast<juce::int64> ((1LL << 32) + 1)) };
+
+    for (std::size_t n = 0; n < std::size (stored); ++n)
+    {
+        SCOPED_TRACE (stored[n].toString());
+        qs::test::NodesManagerRig rig ("LevelsModeLoad" + std::to_string (n));
+        rig.manager().cancelDefaultRouting();
+        rig.show (0, 4);
+        const auto slot = rig.addNode (0x1001, "N");
+
+        // Left meter 1 measures this instance's own input (its engine follows NA 80), meter 2 a
+        // node (its request carries NA 81).
+        rig.route (DwisNa::levelsEntryLeft, rig.manager().getOwnInstanceId());
+        rig.route (DwisNa::levelsEntryLeft + 1, 0x1001);
+
+        for (const auto id : modeIds)
+            rig.params().setNaParam (nullptr, id, 1);
+
+        const auto nodeMode = [&]
+        {
+            const auto body = rig.manager().getReader().getPendingBody (slot);
+            EXPECT_EQ (body.kind(), 0x0004);
+            return juce::ShmConfigCodec::decodeLevel (body.configuration).rmsMode;
+        };
+        auto& engine = rig.main->getLevelPipeline().engine();
+        ASSERT_EQ (engine.getMode(), 1);
+        ASSERT_EQ (nodeMode(), 1);
+
+        auto state = stateOfRangeTest (*rig.main);
+        for (const auto id : modeIds)
+            setSettingOfRangeTest (state, id, stored[n]);
+
+        ASSERT_TRUE (loadForRangeTest (*rig.main, state));
+        rig.calls.advance (0);
+        rig.manager().timerCallback(); // the link's scan, which subscribes to the routed node again
+
+        // Peak, the default, for the value the screen shows, the own engine and the node alike.
+        for (const auto id : modeIds)
+        {
+            const auto value = rig.params().getNaValue (id);
+            EXPECT_TRUE (value.isInt()) << id;
+            EXPECT_EQ (value, Dwis_ParamsManager::getNaDefault (id)) << id;
+            EXPECT_FALSE (static_cast<bool> (value)) << id;
+        }
+
+        EXPECT_EQ (engine.getMode(), 0);
+        EXPECT_EQ (nodeMode(), 0);
+        EXPECT_EQ (dynamic_cast<ShmPipeline_LVL&> (*rig.manager().getPipeline (DwisNa::levelsEntryLeft + 1)).getKindUpdater().getRmsMode(), 0);
+    }
 }
 
 //==============================================================================

@@ -176,6 +176,83 @@ TEST_F (DialwiseTransport, WithoutAnEntryAutoPlayOrAPositionTheHostIsNotFollowed
 }
 
 //==============================================================================
+namespace
+{
+
+/** A processor as the wrapper of `type` builds it: JUCE names the wrapper while it is constructed. */
+std::unique_ptr<qs::test::QuietProcessor> processorLoadedAs (juce::AudioProcessor::WrapperType type)
+{
+    juce::AudioProcessor::setTypeOfNextNewPlugin (type);
+    auto processor = std::make_unique<qs::test::QuietProcessor>();
+    juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
+    return processor;
+}
+
+struct LoadedAsCase
+{
+    const char* what;
+    juce::AudioProcessor::WrapperType type;
+    bool ownInput; // the loudness screen measures the own input, else a node
+    int expectedAfterABlock;
+};
+
+std::ostream& operator<< (std::ostream& os, const LoadedAsCase& c) { return os << c.what; }
+
+class DialwiseTransportOfAStandaloneProgram : public ::testing::TestWithParam<LoadedAsCase>
+{
+};
+
+} // namespace
+
+TEST_P (DialwiseTransportOfAStandaloneProgram, LeavesPlayToTheUserWhileADawStillPausesIt)
+{
+    const auto& c = GetParam();
+    auto processor = processorLoadedAs (c.type);
+    ASSERT_EQ (processor->wrapperType, c.type);
+
+    // JUCE's standalone program gives a position that never plays.
+    qs::test::FakePlayHead playHead;
+    playHead.isPlaying = false;
+    processor->setPlayHead (&playHead);
+    processor->prepareToPlay (48000.0, 128);
+
+    juce::AudioBuffer<float> buffer (2, 128);
+    buffer.clear();
+    juce::MidiBuffer midi;
+
+    setNa (*processor, lufsEntryA, c.ownInput ? qs::test::ownEntry (*processor) : qs::test::foreignEntry (*processor));
+    ASSERT_TRUE (processor->isAutoPlayOn (0));
+
+    // The user starts the measurement with auto play on (the default).
+    setNa (*processor, lufsPlayLeft, playing);
+
+    for (int n = 0; n < 4; ++n)
+        processor->processBlock (buffer, midi);
+
+    processor->takeOverPlayStates();
+
+    EXPECT_EQ (processor->getLufsPlayState (0), c.expectedAfterABlock);
+    EXPECT_EQ (static_cast<int> (getNa (*processor, lufsPlayLeft)), c.expectedAfterABlock);
+    EXPECT_EQ (getNa (*processor, lufsMessageLeft).toString(), c.expectedAfterABlock == playing ? "PLAYING" : "PAUSED");
+    EXPECT_TRUE (processor->isAutoPlayOn (0));
+
+    if (c.ownInput)
+    {
+        EXPECT_EQ (static_cast<int> (processor->getLufsPipeline().engine().getRequestedPlayState()), c.expectedAfterABlock);
+    }
+
+    processor->releaseResources();
+    processor->setPlayHead (nullptr);
+    qs::test::pumpPendingMessages();
+}
+
+INSTANTIATE_TEST_SUITE_P (Wrappers, DialwiseTransportOfAStandaloneProgram,
+    ::testing::Values (LoadedAsCase { "standalone, own input", juce::AudioProcessor::wrapperType_Standalone, true, playing },
+                       LoadedAsCase { "standalone, node", juce::AudioProcessor::wrapperType_Standalone, false, playing },
+                       LoadedAsCase { "VST3 in a DAW, own input", juce::AudioProcessor::wrapperType_VST3, true, paused },
+                       LoadedAsCase { "VST3 in a DAW, node", juce::AudioProcessor::wrapperType_VST3, false, paused }));
+
+//==============================================================================
 TEST (DialwiseLoudness, TheEntryFlagHoldsWhileEitherEntryOfTheScreenIsAssigned)
 {
     qs::test::QuietProcessor processor;

@@ -507,6 +507,41 @@ TEST (DialwiseStateThreaded, ANaNThatAHostSetsOnItsOwnThreadChangesNothingThatIs
     EXPECT_EQ (static_cast<double> (stateOf (processor).getChild (0).getChild (0)[valueProperty]), 0.0);
 }
 
+TEST (DialwiseStateThreaded, EngageFromAHostThreadIsSavedAsTheStepItStandsForAndKeepsItOnARoundTrip)
+{
+    // An automation ramp passes through values between OFF and ON; halfway is ON.
+    const struct
+    {
+        float host;
+        float expected;
+    } cases[] { { 0.3f, 0.0f }, { 0.5f, 1.0f }, { 0.7f, 1.0f }, { 1.0e-45f, 0.0f }, { 2.0f, 1.0f }, { -1.0f, 0.0f },
+                { std::numeric_limits<float>::infinity(), 1.0f }, { -std::numeric_limits<float>::infinity(), 0.0f },
+                { std::numeric_limits<float>::max(), 1.0f } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.host);
+        qs::test::QuietProcessor processor;
+        auto* engage = processor.getParameters()[Dwis_ParamsManager::engageIndex];
+
+        // From ON when the step is OFF and the other way round, so that every case is a change.
+        processor.getDwisParamsManager().setAutomatableValue (nullptr, Dwis_ParamsManager::engageIndex, 1.0f - c.expected);
+
+        std::thread host ([engage, &c] { engage->setValue (c.host); });
+        host.join();
+
+        // The host reads back the step, and a save at once carries it.
+        EXPECT_EQ (engage->getValue(), c.expected);
+        const auto saved = treeBytesOf (stateOf (processor));
+        EXPECT_EQ (static_cast<double> (stateOf (processor).getChild (0).getChild (0)[valueProperty]), c.expected);
+
+        ASSERT_TRUE (load (processor, saved.getData(), saved.getSize()));
+        EXPECT_EQ (processor.getDwisParamsManager().getAutomatableValue (Dwis_ParamsManager::engageIndex), c.expected);
+        EXPECT_EQ (engage->getValue(), c.expected);
+        EXPECT_EQ (treeBytesOf (stateOf (processor)), saved);
+    }
+}
+
 namespace
 {
 

@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <limits>
+#include <memory>
 
 namespace
 {
@@ -251,6 +252,53 @@ TEST (NodeProcessor, AutoPlayFollowsTheHostOncePerChange)
     node.takeOverPlayState();
     EXPECT_EQ (static_cast<int> (NodeRig::na (node, Na::lufsPlay)), 2);
     node.releaseResources();
+}
+
+TEST (NodeProcessor, InAStandaloneProgramAutoPlayLeavesPlayToTheUserWhileADawStillPausesIt)
+{
+    const struct
+    {
+        juce::AudioProcessor::WrapperType type;
+        int expected;
+    } cases[] { { juce::AudioProcessor::wrapperType_Standalone, 2 }, { juce::AudioProcessor::wrapperType_VST3, 3 } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::AudioProcessor::getWrapperTypeDescription (c.type));
+        ScopedSegmentName name ("processorStandalone");
+
+        // JUCE names the wrapper while the processor is constructed.
+        juce::AudioProcessor::setTypeOfNextNewPlugin (c.type);
+        auto node = std::make_unique<DwisNodePluginInstance>();
+        juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
+        ASSERT_EQ (node->wrapperType, c.type);
+
+        // JUCE's standalone program gives a position that never plays.
+        FakePlayHead playHead;
+        node->setPlayHead (&playHead);
+        node->prepareToPlay (rate, blockSize);
+        NodeRig::setNa (*node, Na::measureTypeFlags, Kinds::loudness << 16);
+        NodeRig::setNa (*node, Na::lufsAutoPlay, true);
+
+        // The user starts the measurement.
+        NodeRig::setNa (*node, Na::lufsPlay, 2);
+
+        juce::AudioBuffer<float> buffer (2, blockSize);
+        buffer.clear();
+        juce::MidiBuffer midi;
+
+        for (int n = 0; n < 4; ++n)
+            node->processBlock (buffer, midi);
+
+        node->takeOverPlayState();
+
+        EXPECT_EQ (node->getLufsPlayState(), c.expected);
+        EXPECT_EQ (static_cast<int> (NodeRig::na (*node, Na::lufsPlay)), c.expected);
+        EXPECT_EQ (static_cast<int> (node->getLufsPipeline().engine().getRequestedPlayState()), c.expected);
+
+        node->releaseResources();
+        node->setPlayHead (nullptr);
+    }
 }
 
 TEST (NodeProcessor, TakesTheHostsTrackColourWithFullAlphaButNotBlackOrWhite)

@@ -184,6 +184,86 @@ TEST (QsDawParameterThreaded, AHostChangeOnAnotherThreadReachesTheManagerOnTheMe
     EXPECT_FALSE (level->takeOverHostChange());
 }
 
+//==============================================================================
+/** A value a host sets on a parameter, and the normalised value the parameter then holds. */
+struct HostValueCase
+{
+    const char* what;
+    int (TestParamsManager::*add) (const juce::String&);
+    float hostValue;
+    float expected;
+};
+
+void PrintTo (const HostValueCase& c, std::ostream* os)
+{
+    *os << c.what;
+}
+
+class QsDawParameterHostValueThreaded : public ::testing::TestWithParam<HostValueCase>
+{
+};
+
+TEST_P (QsDawParameterHostValueThreaded, IsStoredAndGivenBackAsTheLegalValueItStandsFor)
+{
+    const auto& c = GetParam();
+    TestParamsManager manager;
+    const auto index = (manager.*c.add) ("HOSTED");
+    auto* parameter = manager.getDawParameter (index);
+    const auto before = parameter->getValue();
+
+    // Automation reaches a parameter on the host's own thread.
+    std::thread host ([parameter, &c] { parameter->setValue (c.hostValue); });
+    host.join();
+
+    // The host reads back a normalised value on a legal step...
+    EXPECT_EQ (parameter->getValue(), c.expected);
+
+    // ...the manager gets its plain value, and only when it is another value than before...
+    EXPECT_EQ (parameter->takeOverHostChange(), c.expected != before);
+    EXPECT_EQ (manager.getAutomatableValue (index), parameter->toPlainValue (c.expected));
+
+    // ...and a second setting of the same step changes nothing.
+    parameter->setValue (c.hostValue);
+    EXPECT_FALSE (parameter->takeOverHostChange());
+}
+
+constexpr auto engage = &TestParamsManager::addEngage;
+constexpr auto threeChoices = &TestParamsManager::addThreeChoices;
+constexpr auto decibels = &TestParamsManager::addDecibels;
+constexpr auto infinity = std::numeric_limits<float>::infinity();
+constexpr auto largest = std::numeric_limits<float>::max();
+
+INSTANTIATE_TEST_SUITE_P (Values, QsDawParameterHostValueThreaded,
+    ::testing::Values (
+        // Two states (default ON): the nearest step; halfway is ON, as the snap rounds and as JUCE's
+        // bool parameter reads it (>= 0.5).
+        HostValueCase { "engage 0.3", engage, 0.3f, 0.0f },
+        HostValueCase { "engage 0.499", engage, 0.499f, 0.0f },
+        HostValueCase { "engage 0.5", engage, 0.5f, 1.0f },
+        HostValueCase { "engage 0.7", engage, 0.7f, 1.0f },
+        HostValueCase { "engage 1e-45", engage, 1.0e-45f, 0.0f },
+        HostValueCase { "engage 0", engage, 0.0f, 0.0f },
+        HostValueCase { "engage 1", engage, 1.0f, 1.0f },
+        HostValueCase { "engage +inf", engage, infinity, 1.0f },
+        HostValueCase { "engage -inf", engage, -infinity, 0.0f },
+        HostValueCase { "engage 2", engage, 2.0f, 1.0f },
+        HostValueCase { "engage -1", engage, -1.0f, 0.0f },
+        HostValueCase { "engage FLT_MAX", engage, largest, 1.0f },
+        HostValueCase { "engage -FLT_MAX", engage, -largest, 0.0f },
+        // Three choices (default A): steps at 0, 0.5 and 1.
+        HostValueCase { "choice 0.2", threeChoices, 0.2f, 0.0f },
+        HostValueCase { "choice 0.25", threeChoices, 0.25f, 0.5f },
+        HostValueCase { "choice 0.7", threeChoices, 0.7f, 0.5f },
+        HostValueCase { "choice 0.8", threeChoices, 0.8f, 1.0f },
+        HostValueCase { "choice +inf", threeChoices, infinity, 1.0f },
+        HostValueCase { "choice -1", threeChoices, -1.0f, 0.0f },
+        // Continuous: any value within 0..1 as it is, the rest clamped.
+        HostValueCase { "level 0.3", decibels, 0.3f, 0.3f },
+        HostValueCase { "level 1e-45", decibels, 1.0e-45f, 1.0e-45f },
+        HostValueCase { "level 2", decibels, 2.0f, 1.0f },
+        HostValueCase { "level -inf", decibels, -infinity, 0.0f },
+        HostValueCase { "level FLT_MAX", decibels, largest, 1.0f }));
+
 TEST (QsDawParameter, ManagerChangeReachesGetValueAndTheHostWithoutEchoing)
 {
     TestParamsManager manager;

@@ -32,6 +32,15 @@ public:
         return index;
     }
 
+    /** Adds a choice DAW parameter with the choices "A", "B", "C", default "A"; returns its index. */
+    int addThreeChoices (const juce::String& name = "MODE")
+    {
+        const auto index = getNumAutomatableParameters();
+        addAutomatableParameter (std::make_unique<juce::QsDawParameterChoice> (
+            this, index, name, juce::StringArray { "A", "B", "C" }, 0));
+        return index;
+    }
+
     /** Adds a continuous DAW parameter -60..0 dB, default -18 dB; returns its index. */
     int addDecibels (const juce::String& name = "LEVEL")
     {
