@@ -312,8 +312,8 @@ Dwis_NodesListPanel::Dwis_NodesListPanel (Dwis_NodesListContext& c) : context (c
     mainGroup->addRow (std::make_unique<DragAndDropSource_Node> (context, ownEntry));
     addAndMakeVisible (*mainGroup);
 
-    // A state may have chosen a sort already.
-    sortMode = juce::jlimit (0, 2, juce::QsParamsManager::naValueAsInt (context.params.getNaValue (sortNodesByNameParam)));
+    // The initial call takes the sort a state may have chosen already.
+    context.params.addNaListener (this, sortNodesByNameParam, false);
 
     setSize (450, 420);
     context.nodesManager.setNodeListCallback ([this] (std::vector<juce::NodeEntry> list) { refreshNodeList (std::move (list)); });
@@ -321,8 +321,9 @@ Dwis_NodesListPanel::Dwis_NodesListPanel (Dwis_NodesListContext& c) : context (c
 
 Dwis_NodesListPanel::~Dwis_NodesListPanel()
 {
-    // No list may arrive while the panel goes.
+    // No list or sort may arrive while the panel goes.
     context.nodesManager.setNodeListCallback ({});
+    context.params.removeNaListener (this, sortNodesByNameParam);
     stereoEntries.clear();
     monoEntries.clear();
     stereoGroup.reset();
@@ -536,6 +537,14 @@ void Dwis_NodesListPanel::sortNodes (int mode, bool animate)
     for (auto* group : { stereoGroup.get(), monoGroup.get() })
         if (group != nullptr)
             group->sortRows (sortMode, animate);
+}
+
+void Dwis_NodesListPanel::paramChanged (int id, juce::var value)
+{
+    // A sort the list has already (a click on a sort button, a hand-made order) moves nothing.
+    if (const auto mode = juce::jlimit (0, 2, juce::QsParamsManager::naValueAsInt (value));
+        id == sortNodesByNameParam && mode != sortMode)
+        sortNodes (mode, false);
 }
 
 int Dwis_NodesListPanel::getHeightForWidth (int width) const

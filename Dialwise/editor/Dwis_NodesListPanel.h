@@ -2,6 +2,7 @@
 
 #include "Dialwise/editor/DragAndDropSource_Node.h"
 #include "Dialwise/editor/Dwis_NodesListContext.h"
+#include "framework/params/QsParamsManager.h"
 #include "shared/link/NodeEntry.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -14,11 +15,14 @@
 /** The list of measuring sources in the main editor: this main-plug-in instance under "MAIN SOURCE",
     and every live node of the machine under "STEREO" or "MONO", one row each. It follows the nodes
     manager's node list (once a second), keeps its own order of the nodes per group (sorted by name or
-    arranged by hand), and is the drag-and-drop container of the rows' channel chips.
+    arranged by hand), and is the drag-and-drop container of the rows' channel chips. It sorts as NA 492
+    says whenever it changes, whoever writes it: the store takes a loaded state's value from the message
+    loop, after the editor that shows the list may have been built.
 
     Message thread only: the nodes manager hands the list over from its message-thread timer. */
 class Dwis_NodesListPanel final : public juce::Component,
-                                  public juce::DragAndDropContainer
+                                  public juce::DragAndDropContainer,
+                                  private juce::QsParamsManager::NonAutomatableParamListener
 {
 public:
     /** The main plug-in's NA parameter that holds the list's sort mode (0 none, 1 ascending, 2 descending). */
@@ -131,6 +135,7 @@ private:
         bool structure = false, content = false;
     };
 
+    void paramChanged (int id, juce::var value) override;
     std::vector<Dwis_GroupComponent*> presentGroups() const;
     void syncEntries (const std::vector<juce::NodeEntry>& incoming, SyncResult& mono, SyncResult& stereoResult);
     void syncGroup (std::unique_ptr<Dwis_GroupComponent>& group, const std::vector<juce::NodeEntry>& entries,

@@ -303,7 +303,11 @@ void Dwis_PluginEditor::openColourPicker (DwisColourPicker::ColourSwatchButton* 
         picker->registerSwatch (*swatch, *owner);
 
     const auto size = DwisColourPickerWindow::getSizeForScale (naFloat (editorSizeId));
-    window->setBounds (size.withCentre (placePickerOnDesktop ? getScreenBounds().getCentre() : getBounds().getCentre()));
+
+    if (placePickerOnDesktop)
+        window->placeOnDisplay (size.withCentre (getScreenBounds().getCentre()));
+    else
+        window->setBounds (size.withCentre (getBounds().getCentre()));
     window->setVisible (placePickerOnDesktop);
     window->toFront (placePickerOnDesktop);
 

@@ -604,8 +604,8 @@ void Dwis_ScreenView::applyVuVariantAtOnce (int variant, int which)
 
 void Dwis_ScreenView::refreshVuCellHover()
 {
-    // The meters of a screen that was hidden under an enlarged one heard no exit when the pointer
-    // left them meanwhile: they show their label and remove button only if it is over them now.
+    // The meters of a screen that was hidden under an enlarged one show their label and remove
+    // button only if the pointer is over them now, without waiting for its next move.
     for (auto slot : { mainSlot, ownVuSlot, spannedSlot })
         if (auto* vu = vuScreenIn (slot))
             for (int i = 0; i < QSDW_VuScr::numCells; ++i)

@@ -366,10 +366,13 @@ void DragAndDropTarget_Meter::mouseMove (const juce::MouseEvent& e)
     applyRemoveButtonVisibility (true);
 }
 
-void DragAndDropTarget_Meter::mouseExit (const juce::MouseEvent& e)
+void DragAndDropTarget_Meter::mouseExit (const juce::MouseEvent&)
 {
-    // Onto a child (the label, the button) is no exit from the target.
-    if (nodeEntryId < 0 || getLocalBounds().contains (e.getEventRelativeTo (this).getPosition()))
+    // The pointer itself says where it went (the exit's position cannot): onto a child (the label,
+    // the button, a screen's own parts) is no exit from the target; onto anything else is, even
+    // where it lies within the target's bounds (a tab or a panel over the screen, the dock), since
+    // the target hears nothing when the pointer later leaves that.
+    if (nodeEntryId < 0 || isMouseOver (true))
         return;
 
     mouseInside = false;

@@ -25,7 +25,9 @@ class Dwis_ScreenAnimator;
 
     A description label shows the assigned node's name in the node's colour; a double-click on it
     renames the node. When the label and the remove button show is decided by a visibility mode each
-    (see `applyDescriptionVisibility`).
+    (see `applyDescriptionVisibility`). The pointer is inside while it is over the target or one of
+    its children, as the pointer itself says: a tab, panel or dock that lies over the target is not
+    part of it.
 
     Construction has two steps. The constructor builds the children but listens to nothing, so that
     no virtual operation runs before the derived class is complete; the most-derived class (or
@@ -112,8 +114,8 @@ public:
     void setAssignedControls (bool on);
 
     /** Takes whether the pointer is over the target (or a child of it) from the pointer itself and
-        shows the label and the remove button as the rules say: for a target that comes back into
-        sight, which heard no exit while it was hidden. */
+        shows the label and the remove button as the rules say, as an exit from the target does: for
+        a target that comes back into sight, at once rather than at the pointer's next move. */
     void refreshHoverFromPointer();
 
     /** The remove button's click: clears the assignment unless `canRemove` refuses. */

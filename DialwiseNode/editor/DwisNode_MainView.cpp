@@ -95,7 +95,11 @@ void DwisNode_MainView::openColourPicker()
     const auto scale = static_cast<float> (static_cast<double> (params.getNaValue (DwisNodeNa::editorSize)));
     const auto size = DwisColourPickerWindow::getSizeForScale (scale);
     const auto anchor = pickerAnchor.getScreenBounds().getCentre();
-    pickerWindow->setBounds (size.withCentre (anchor));
+
+    if (placePickerOnDesktop)
+        pickerWindow->placeOnDisplay (size.withCentre (anchor));
+    else
+        pickerWindow->setBounds (size.withCentre (anchor));
     pickerWindow->setVisible (placePickerOnDesktop);
     pickerWindow->toFront (placePickerOnDesktop);
 

@@ -120,6 +120,21 @@ juce::Rectangle<int> DwisColourPickerWindow::getSizeForScale (float scale)
     return { juce::roundToInt (height * aspectRatio), height };
 }
 
+void DwisColourPickerWindow::placeOnDisplay (juce::Rectangle<int> wanted)
+{
+    const auto frame = constrainer.getBorder();
+    auto outer = frame.addedTo (wanted);
+
+    if (const auto* display = juce::Desktop::getInstance().getDisplays().getDisplayForRect (outer))
+    {
+        const auto area = display->userArea;
+        outer.setPosition (juce::jlimit (area.getX(), juce::jmax (area.getX(), area.getRight() - outer.getWidth()), outer.getX()),
+                           juce::jlimit (area.getY(), juce::jmax (area.getY(), area.getBottom() - outer.getHeight()), outer.getY()));
+    }
+
+    setBounds (frame.subtractedFrom (outer));
+}
+
 void DwisColourPickerWindow::closeAsync()
 {
     if (closePosted)

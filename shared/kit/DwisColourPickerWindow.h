@@ -17,7 +17,8 @@
     picker, and only then, from outside every function of the window, calls onClosed, which may
     delete the window.
 
-    The editor that opens it sizes and places it (see `getSizeForScale`). Message thread only. */
+    The editor that opens it sizes and places it (see `getSizeForScale` and `placeOnDisplay`).
+    Message thread only. */
 class DwisColourPickerWindow : public juce::DocumentWindow,
                                private juce::Timer
 {
@@ -71,6 +72,12 @@ public:
 
     /** The window's size for an editor scale: height round(150 x scale), width round(height x 5.125). */
     static juce::Rectangle<int> getSizeForScale (float scale);
+
+    /** Gives the window the bounds `wanted` (screen coordinates), moved as little as needed for the
+        window, its native frame included, to lie inside the work area of the display that shows most
+        of it: a picker centred on an editor near a display's edge keeps every swatch within reach.
+        Where the window is larger than that area it keeps its size and starts at the area's top left. */
+    void placeOnDisplay (juce::Rectangle<int> wanted);
 
     /** Posts the close; a close already posted or done makes a later one do nothing. */
     void closeAsync();

@@ -201,3 +201,37 @@ TEST_F (ColourPickerWindowX11, AtScaleTwoTheWindowIsTwiceAsLargeAndOnlyOneIsOpen
     ASSERT_TRUE (qs::test::pumpMessagesUntil ([this] { return editor->getPickerWindow() == nullptr; }));
     EXPECT_TRUE (qs::test::pumpMessagesUntil ([] { return countPickerWindowsOnDisplay() == 0; }));
 }
+
+TEST_F (ColourPickerWindowX11, APickerOpenedFromAnEditorAtTheDisplaysEdgeStaysOnTheDisplayWithEverySwatchInReach)
+{
+    const auto* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay();
+    ASSERT_NE (display, nullptr);
+    const auto area = display->userArea;
+
+    // The host's window so far right that the editor's centre is 100 pixels from the display's edge
+    // (most of the editor beyond it, as a user may leave a window).
+    const auto centreX = area.getRight() - 100;
+    window->setTopLeftPosition (centreX - editor->getWidth() / 2, 40);
+    ASSERT_TRUE (qs::test::pumpMessagesUntil ([&] { return editor->getScreenBounds().getCentreX() == centreX; }));
+
+    const auto row = overheadsRow();
+    auto* picker = openPickerFromRow (row);
+    ASSERT_NE (picker, nullptr);
+    ASSERT_TRUE (qs::test::pumpMessagesUntil ([] { return countPickerWindowsOnDisplay() == 1; }));
+    const auto shown = qs::test::xWindowScreenBounds (qs::test::visibleXWindowsNamed ("Dialwise Colour Picker")[0]);
+    ASSERT_TRUE (shown.has_value());
+
+    // Moved left just far enough, at its size, still at the editor's height.
+    EXPECT_EQ (shown->getWidth(), 769);
+    EXPECT_EQ (shown->getHeight(), 150);
+    EXPECT_EQ (shown->getRight(), area.getRight());
+    EXPECT_EQ (picker->getBounds().getCentreY(), editor->getScreenBounds().getCentreY());
+
+    // The last column's swatch takes a click.
+    auto* palette = picker->getPicker();
+    constexpr int last = DwisColourPicker::numColumns - 1;
+    const auto colour = DwisColourPicker::getPaletteColour (last);
+    ASSERT_NE (colour & 0x00FFFFFFu, 0x000BAFECu);
+    ASSERT_TRUE (qs::test::clickAt (*palette, palette->getSwatchHitBounds (last).getCentre()));
+    EXPECT_TRUE (qs::test::pumpMessagesUntil ([&] { return (stereo->getRow (row)->getLastColour() & 0x00FFFFFFu) == (colour & 0x00FFFFFFu); }));
+}

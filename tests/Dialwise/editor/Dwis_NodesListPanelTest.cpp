@@ -279,6 +279,47 @@ TEST (Dwis_NodesListPanel, SortingByNameIgnoresCaseThenTakesCodePointsKeepsEqual
     EXPECT_FALSE (bar.getDownButton().getToggleState());
 }
 
+TEST (Dwis_NodesListPanel, TheListSortsAsTheStoredSortSaysWhenTheStoreTakesItAfterTheListCame)
+{
+    ListFixture f ("ListSortFollowsStore");
+
+    for (const auto* name : { "Cello", "alto", "Bass" })
+        f.rig.addNode (static_cast<std::uint32_t> (name[0]), name, true);
+
+    // A saved state that sorts descending.
+    f.rig.params().setNaParam (nullptr, 492, 2);
+    juce::MemoryBlock state;
+    f.rig.main->getStateInformation (state);
+    f.rig.params().setNaParam (nullptr, 492, 0);
+
+    // As the program starts again: the state loads, the editor's list comes, and the store takes the
+    // loaded values from the message loop, before the nodes manager hands the list its nodes.
+    f.list.reset();
+    f.rig.main->setStateInformation (state.getData(), static_cast<int> (state.getSize()));
+    f.list = std::make_unique<Dwis_NodesListViewPort> (f.context);
+    f.list->setSize (450, 700);
+    qs::test::pumpPendingMessages();
+    ASSERT_EQ (f.rig.params().getNaValue (492), juce::var (2));
+    f.tick();
+
+    auto* stereo = f.panel().getStereoGroup();
+    ASSERT_NE (stereo, nullptr);
+    EXPECT_TRUE (f.list->getBar().getDownButton().getToggleState());
+    EXPECT_EQ (f.panel().getSortMode(), 2);
+    EXPECT_EQ (ListFixture::names (stereo), (Names { "Cello", "Bass", "alto" }));
+
+    // Whoever writes the stored sort later (a preset, a host's project) sorts the rows the list shows;
+    // none keeps their order.
+    f.rig.params().setNaParam (nullptr, 492, 1);
+    EXPECT_EQ (stereo->getSortMode(), 1);
+    EXPECT_EQ (ListFixture::names (stereo), (Names { "alto", "Bass", "Cello" }));
+
+    f.rig.params().setNaParam (nullptr, 492, 0);
+    EXPECT_EQ (f.panel().getSortMode(), 0);
+    EXPECT_EQ (ListFixture::names (stereo), (Names { "alto", "Bass", "Cello" }));
+    EXPECT_FALSE (f.list->getBar().getUpButton().getToggleState());
+}
+
 TEST (Dwis_NodesListPanel, ARowDraggedByItsGripMovesToTheCellUnderItsCentreClearsTheSortAndGlidesHome)
 {
     ListFixture f ("ListReorder", 449);

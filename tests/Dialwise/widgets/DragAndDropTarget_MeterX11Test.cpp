@@ -22,7 +22,9 @@ namespace
 
 constexpr std::uint32_t meterTargetX11Stereo = 0xA1, meterTargetX11Mono = 0xB2;
 
-/** The nodes list and two meters (a correlation meter and a level meter) in one window. */
+/** The nodes list and two meters (a correlation meter and a level meter) in one window, and two
+    siblings that come over the correlation meter as a screen's parts do: a tab over its left edge and
+    a panel over all of it, both hidden at first. */
 struct MeterTargetX11Window final : public juce::Component
 {
     MeterTargetX11Window (MeterTargetRig& rig, Dwis_NodesListContext& context)
@@ -31,6 +33,8 @@ struct MeterTargetX11Window final : public juce::Component
         addAndMakeVisible (list);
         addAndMakeVisible (*correlation);
         addAndMakeVisible (*level);
+        addChildComponent (tab);
+        addChildComponent (panel);
         setBounds (40, 40, 920, 560);
         addToDesktop (juce::ComponentPeer::windowHasTitleBar);
         setVisible (true);
@@ -41,12 +45,15 @@ struct MeterTargetX11Window final : public juce::Component
         list.setBounds (0, 0, 460, getHeight());
         correlation->setBounds (480, 20, 420, 250);
         level->setBounds (480, 290, 120, 250);
+        tab.setBounds (correlation->getX(), correlation->getY() + 60, 32, 120);
+        panel.setBounds (correlation->getBounds());
     }
 
     void paint (juce::Graphics& g) override { g.fillAll (juce::Colour (0xFF0B0909)); }
 
     Dwis_NodesListViewPort list;
     std::unique_ptr<DragAndDropTarget_Meter> correlation, level;
+    juce::Component tab, panel;
 };
 
 class MeterTargetX11 : public ::testing::Test
@@ -217,4 +224,54 @@ TEST_F (MeterTargetX11, TheBusyAnimatorTakesNoChipAndTheRemoveButtonClearsTheMet
     EXPECT_EQ (target.getDescriptionLabel().getText(), "---");
     EXPECT_EQ (button.getParentComponent(), nullptr);
     EXPECT_EQ (rig->nodes.manager().getAssignment (ids.entry).second, 0u);
+}
+
+TEST_F (MeterTargetX11, TheLabelAndRemoveButtonShowOnlyWhileThePointerIsOverTheMeterWhateverComesOverIt)
+{
+    auto& target = *window->correlation;
+    dragAndDrop (chip (meterTargetX11Stereo, 1), target);
+    ASSERT_TRUE (target.isAssigned());
+
+    auto& label = target.getDescriptionLabel();
+    auto& button = target.getRemoveButton();
+    const auto chromeShows = [&] { return label.isVisible() && button.isVisible(); };
+    const auto chromeHidden = [&] { return ! label.isVisible() && ! button.isVisible(); };
+
+    PeerPointer pointer { *window };
+    const auto centre = target.getBounds().getCentre();
+    pointer.move (*window, centre);
+    ASSERT_TRUE (chromeShows());
+
+    // Onto the meter's own label it stays over the meter.
+    pointer.move (label, label.getLocalBounds().getCentre());
+    EXPECT_TRUE (chromeShows());
+
+    // A tab that came over the meter's edge: the pointer on it is on the tab, within the meter's
+    // bounds, and leaving the tab outward is no exit the meter hears.
+    window->tab.setVisible (true);
+    pointer.move (*window, centre);
+    ASSERT_TRUE (chromeShows());
+    pointer.move (window->tab, window->tab.getLocalBounds().getCentre());
+    EXPECT_TRUE (chromeHidden());
+    pointer.move (*window, { target.getX() - 10, window->tab.getBounds().getCentreY() });
+    EXPECT_TRUE (chromeHidden());
+    window->tab.setVisible (false);
+
+    // A panel opening over the meter under a pointer that does not move; the pointer leaves while it
+    // is open; the panel closes.
+    pointer.move (*window, centre);
+    ASSERT_TRUE (chromeShows());
+    window->panel.setVisible (true);
+    ASSERT_TRUE (qs::test::pumpMessagesUntil (chromeHidden));
+    pointer.move (*window, { target.getX() - 10, centre.y });
+    window->panel.setVisible (false);
+    qs::test::pumpPendingMessages();
+    EXPECT_TRUE (chromeHidden());
+
+    // A panel closing under the pointer: the meter is under it again.
+    pointer.move (*window, centre);
+    window->panel.setVisible (true);
+    ASSERT_TRUE (qs::test::pumpMessagesUntil (chromeHidden));
+    window->panel.setVisible (false);
+    EXPECT_TRUE (qs::test::pumpMessagesUntil (chromeShows));
 }

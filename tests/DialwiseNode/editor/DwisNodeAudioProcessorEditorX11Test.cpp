@@ -3,6 +3,7 @@
 #include "DialwiseNode/DwisNodeNa.h"
 #include "DialwiseNode/DwisNodePluginInstance.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/XTestTools.h"
 
 #include <gtest/gtest.h>
 
@@ -81,6 +82,44 @@ TEST (DwisNodeAudioProcessorEditorX11, OpensInARealWindowShowsItsCornerUnderTheP
         EXPECT_NEAR (editor->getHeight(), width * 366.0 / 512.0, 1.0);
         EXPECT_DOUBLE_EQ (static_cast<double> (params.getNaValue (DwisNodeNa::editorSize)), width / 512.0);
         EXPECT_EQ (nodeEditor.getCorner().getRight(), width);
+    }
+
+    node.editorBeingDeleted (editor.get());
+    editor.reset();
+    qs::test::pumpPendingMessages();
+}
+
+TEST (DwisNodeAudioProcessorEditorX11, ThePickerOfAnEditorAtTheDisplaysEdgeOpensInsideTheDisplay)
+{
+    if (! qs::test::hasTestDisplay())
+        GTEST_SKIP() << qs::test::noTestDisplayMessage();
+
+    const auto* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay();
+    ASSERT_NE (display, nullptr);
+    const auto area = display->userArea;
+
+    DwisNodePluginInstance node;
+    std::unique_ptr<juce::AudioProcessorEditor> editor (node.createEditorIfNeeded());
+    auto& view = dynamic_cast<DwisNodeAudioProcessorEditor&> (*editor).getMainView();
+
+    {
+        // The window near the display's right edge, most of the editor beyond it.
+        NodeEditorHostWindow window (*editor);
+        window.setTopLeftPosition (area.getRight() - 150, 20);
+        ASSERT_TRUE (qs::test::pumpMessagesUntil ([&] { return editor->isShowing() && editor->getScreenX() == area.getRight() - 150; }));
+
+        view.openColourPicker();
+        auto* picker = view.getPickerWindow();
+        ASSERT_NE (picker, nullptr);
+        ASSERT_TRUE (qs::test::pumpMessagesUntil ([&] { return qs::test::visibleXWindowsNamed ("Dialwise Colour Picker").size() == 1; }));
+        const auto shown = qs::test::xWindowScreenBounds (qs::test::visibleXWindowsNamed ("Dialwise Colour Picker")[0]);
+        ASSERT_TRUE (shown.has_value());
+
+        // At its size, moved left just far enough, still at the height of the spot it is centred on.
+        EXPECT_EQ (shown->getWidth(), picker->getWidth());
+        EXPECT_EQ (shown->getRight(), area.getRight());
+        EXPECT_TRUE (area.contains (*shown)) << shown->toString();
+        EXPECT_EQ (picker->getBounds().getCentreY(), view.localAreaToGlobal (view.getPickerAnchorBounds()).getCentreY());
     }
 
     node.editorBeingDeleted (editor.get());
