@@ -148,6 +148,28 @@ TEST (Dwis_NodesListPanel, RowsFollowTheNodesManagerTouchingOnlyTheRowOfTheNodeT
     EXPECT_EQ (panel.getChildren().size(), 1);
 }
 
+TEST (Dwis_NodesListPanel, AListOpenedBetweenTheManagersTicksShowsTheSourcesAsTheyAreAtOnce)
+{
+    // The editor opens in a new instance's first second, or a second after the last tick: this
+    // instance is named and its channels shown, and the nodes playing are there, before any tick.
+    NodesManagerRig rig ("ListOpenedBetweenTicks");
+    rig.manager().cancelDefaultRouting();
+    rig.main->updateTrackProperties ({ "Master bus", {} });
+    rig.addNode (0xA1, "Kick", false);
+    rig.addNode (0xB2, "Vocals", true);
+
+    Dwis_NodesListContext context { rig.manager(), rig.params() };
+    Dwis_NodesListViewPort list (context);
+    list.setSize (450, 700);
+
+    auto& mainRow = *list.getPanel().getMainGroup().getRow (0);
+    EXPECT_EQ (mainRow.getDisplayedName(), "Master bus");
+    EXPECT_EQ (mainRow.getInstanceId(), rig.manager().getOwnInstanceId());
+    EXPECT_EQ (mainRow.getEntry().channelMode, juce::NodeEntry::stereo);
+    EXPECT_EQ (ListFixture::names (list.getPanel().getStereoGroup()), (Names { "Vocals" }));
+    EXPECT_EQ (ListFixture::names (list.getPanel().getMonoGroup()), (Names { "Kick" }));
+}
+
 TEST (Dwis_NodesListPanel, TheIndicatorShowsWhetherASourceFeedsAMeter)
 {
     ListFixture f ("ListIndicator");
