@@ -254,6 +254,31 @@ TEST (Dwis_NodesListPanel, GroupsStandSideBySideFromOneHundredThirtyPixelsEachAn
     EXPECT_EQ (f.list->getBar().getBounds(), juce::Rectangle<int> (6, 270, 437, 30));
 }
 
+TEST (Dwis_NodesListPanel, ThePanelFillsTheViewsWidthAndLeavesRoomForTheScrollBarOnlyWhileItScrolls)
+{
+    ListFixture f ("ListWidth", 560, 300);
+    const auto& viewport = f.list->getViewport();
+    const auto scrollBar = viewport.getScrollBarThickness();
+    ASSERT_GT (scrollBar, 0);
+
+    // This instance alone fits the view, from the first layout on.
+    EXPECT_EQ (f.panel().getWidth(), 560);
+
+    // Twelve nodes scroll: the bar takes its room.
+    for (std::uint32_t id = 1; id <= 12; ++id)
+        f.rig.addNode (0x300 + id, "Stereo " + std::to_string (id), true);
+
+    f.tick();
+    EXPECT_EQ (f.panel().getWidth(), 560 - scrollBar);
+    EXPECT_GT (f.panel().getHeight(), viewport.getHeight());
+
+    // They leave: the panel fits again and takes the whole width back, no empty strip on the right.
+    f.rig.segmentClock.advanceSeconds (10);
+    f.rig.manager().timerCallback();
+    EXPECT_EQ (f.panel().getStereoGroup(), nullptr);
+    EXPECT_EQ (f.panel().getWidth(), 560);
+}
+
 TEST (Dwis_NodesListPanel, SortingByNameIgnoresCaseThenTakesCodePointsKeepsEqualNamesInOrderAndLastsWhileNodesJoin)
 {
     ListFixture f ("ListSort");
