@@ -317,6 +317,10 @@ Dwis_NodesListPanel::Dwis_NodesListPanel (Dwis_NodesListContext& c) : context (c
 
     setSize (450, 420);
     context.nodesManager.setNodeListCallback ([this] (std::vector<juce::NodeEntry> list) { refreshNodeList (std::move (list)); });
+
+    // The sources as they are now: waiting for the manager's next tick would show a nameless mono
+    // card for this instance, and no nodes, for up to a second after the editor opens.
+    refreshNodeList (context.nodesManager.scanNodes());
 }
 
 Dwis_NodesListPanel::~Dwis_NodesListPanel()

@@ -13,11 +13,12 @@
 #include <vector>
 
 /** The list of measuring sources in the main editor: this main-plug-in instance under "MAIN SOURCE",
-    and every live node of the machine under "STEREO" or "MONO", one row each. It follows the nodes
-    manager's node list (once a second), keeps its own order of the nodes per group (sorted by name or
-    arranged by hand), and is the drag-and-drop container of the rows' channel chips. It sorts as NA 492
-    says whenever it changes, whoever writes it: the store takes a loaded state's value from the message
-    loop, after the editor that shows the list may have been built.
+    and every live node of the machine under "STEREO" or "MONO", one row each. It shows the sources
+    the nodes manager finds when the list is built, then follows the manager's node list (once a
+    second), keeps its own order of the nodes per group (sorted by name or arranged by hand), and is
+    the drag-and-drop container of the rows' channel chips. It sorts as NA 492 says whenever it
+    changes, whoever writes it: the store takes a loaded state's value from the message loop, after
+    the editor that shows the list may have been built.
 
     Message thread only: the nodes manager hands the list over from its message-thread timer. */
 class Dwis_NodesListPanel final : public juce::Component,

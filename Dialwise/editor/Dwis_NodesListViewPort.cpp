@@ -201,7 +201,12 @@ void Dwis_NodesListViewPort::resized()
     const auto h = getHeight();
 
     viewport.setBounds (0, 0, w, juce::jmax (0, h - barHeight));
-    const auto width = viewport.getMaximumVisibleWidth();
+
+    // The scroll bar takes its room only when the panel, laid out at the full width, is taller than
+    // the view. The viewport's visible width follows the panel's height before this layout: after a
+    // panel that scrolled, it would leave a strip of the bar's width empty on the right.
+    const auto full = viewport.getWidth();
+    const auto width = panel.getHeightForWidth (full) > viewport.getHeight() ? juce::jmax (0, full - viewport.getScrollBarThickness()) : full;
     panel.setSize (width, panel.getHeightForWidth (width));
     bar.setBounds (6, h - barHeight, w - 12, barHeight);
 }

@@ -1,15 +1,14 @@
 // Gallery pictures of the screens' chrome and controls: side and gear buttons, widget buttons, the
-// settings switch, flat slider and text field in each of their states at scale 1.0 and 2.0, a sliding
-// settings panel and a gear panel open, and the three placeholder screens.
+// settings switch, flat slider and text field in each of their states at scale 1.0 and 2.0, the
+// spectrum screen's sliding settings panel and a gear panel open, and the three placeholder screens.
 
 #include "tests/gallery/Gallery.h"
+#include "tests/gallery/GalleryMeterScreen.h"
 
 #include "Dialwise/screens/Dwis_SideButton.h"
 #include "Dialwise/screens/QSDW_PlaceholderScreens.h"
-#include "Dialwise/screens/QSDW_ScreenSettingsPanel.h"
 #include "Dialwise/screens/QSDW_SettingsButton.h"
 #include "Dialwise/Dwis_ParamsManager.h"
-#include "shared/kit/QsVBlankComponentAnimator.h"
 #include "Dialwise/widgets/QSDW_BackButton.h"
 #include "Dialwise/widgets/QSDW_ConvexButton.h"
 #include "Dialwise/widgets/QSDW_EyeButton.h"
@@ -17,7 +16,10 @@
 #include "Dialwise/widgets/QSDW_RtaEyeButton2.h"
 #include "Dialwise/widgets/QSDW_SettingsSwitch.h"
 #include "Dialwise/widgets/QSDW_SettingsTextEditor.h"
+#include "framework/metering/MeterKinds.h"
+#include "tests/Dialwise/widgets/WidgetTestRig.h"
 #include "tests/support/EditorTestBench.h"
+#include "tests/support/TestSupport.h"
 #include "shared/kit/QsTypefaceResolver.h"
 
 #include <functional>
@@ -259,55 +261,33 @@ const qs::gallery::Picture chromeSettingsControlsPicture ("chrome-settings-contr
     return sheet.render();
 });
 
-/** A screen of the palette's background with a sliding settings panel shown over it, as the meter
-    screens build theirs: switch rows, a toggle, a slider row. */
-struct ChromeGalleryPanelScreen final : public juce::Component, public Dwis_ScreenInterface
-{
-    struct Panel final : public QSDW_ScreenSettingsPanel
-    {
-        Panel (ChromeGalleryPanelScreen& screen, Dwis_ParamsManager& params, juce::QsVBlankComponentAnimator& animator)
-            : QSDW_ScreenSettingsPanel (screen, params, "RTA", animator)
-        {
-            addSwitchRow ("Bands", { "30", "10", "3" }, 488);
-            addToggleRow ("Use standard colors", 315, 1.5f);
-            addToggleRow ("Show peaks", 316);
-            reference.setRange (-20.0, 20.0, 1.0);
-            keepBinding (QSDW_NaBinding::bindFlatSlider (params, reference, 506));
-            addRow ("Reference level", reference, 100);
-        }
-
-        QSDW_FlatSlider reference { "" };
-    };
-
-    ChromeGalleryPanelScreen (Dwis_ParamsManager& params, juce::QsVBlankComponentAnimator& animator)
-        : Dwis_ScreenInterface (9), panel (*this, params, animator)
-    {
-        setBounds (0, 0, 800, 480);
-        addAndMakeVisible (panel);
-        panel.setBounds (0, 0, 800, 480);
-    }
-
-    juce::Component& getScreenComponent() override { return *this; }
-    void paint (juce::Graphics& g) override
-    {
-        g.fillAll (juce::Colour (0xFF0B0909));
-        g.setColour (juce::Colour (0xFF4C7470));
-
-        // Something of the screen under the panel, so that its veil shows.
-        for (int x = 40; x < 800; x += 50)
-            g.fillRect (x, 480 - (x * 7) % 380 - 40, 30, (x * 7) % 380 + 20);
-    }
-
-    Panel panel;
-};
-
+/** The spectrum screen of the left side built by the factory as the screen view builds it, measuring
+    pink noise from the instance's own input, with its own settings panel ("RTA") slid in over it, as
+    the screen view holds them: the panel in front of the screen in a holder of the screen's size. */
 const qs::gallery::Picture chromeSlidingPanelPicture ("chrome-sliding-settings-panel-open", []
 {
-    Dwis_ParamsManager params (nullptr);
-    params.setNaParam (nullptr, 506, -6);
-    juce::QsVBlankComponentAnimator animator;
-    ChromeGalleryPanelScreen screen (params, animator);
-    return qs::gallery::stack ({ qs::gallery::snapshot (screen, 1.0f), qs::gallery::snapshot (screen, 2.0f) }, chromeGalleryBackground);
+    qs::test::WidgetRig rig ("GalleryChromeSlidingPanel");
+    auto screen = qs::gallery::shownMeterScreen (juce::qs::dsp_meter::ScreenType::spectrum, 0, rig.context());
+    rig.show (0, juce::qs::dsp_meter::ScreenType::spectrum);
+    rig.params().setNaParam (nullptr, 420, rig.ownEntry());
+    rig.run (&rig.own.spectrum, static_cast<qs::test::WidgetRig::FftPipeline*> (nullptr), 2.0, rig.pinkNoise());
+
+    juce::Component holder;
+    holder.setSize (800, 480);
+    holder.addAndMakeVisible (*screen);
+    holder.addAndMakeVisible (*screen->getSettingsPanel());
+    screen->showSettingsPanel (true);
+
+    for (int i = 0; i < 40 && screen->getPanelAnimator().isAnimating (screen->getSettingsPanel()); ++i)
+    {
+        rig.frames.frame (16);
+        screen->getPanelAnimator().timerCallback();
+    }
+
+    qs::test::pumpPendingMessages();
+    auto image = qs::gallery::stack ({ qs::gallery::snapshot (holder, 1.0f), qs::gallery::snapshot (holder, 2.0f) }, chromeGalleryBackground);
+    holder.removeAllChildren();
+    return image;
 });
 
 /** The three placeholder screens, closed and with their gear panel open (the message panel with

@@ -1,9 +1,11 @@
 // Gallery pictures of the main editor: the whole window at scale 1.0 and 2.0 with the node chooser
-// closed and open, the menu bar, the snapshot bar and the device selector's rows.
+// closed and open, as a new instance shows it once its first second has run; the menu bar, the
+// snapshot bar and the device selector's rows.
 
 #include "tests/gallery/Gallery.h"
 
 #include "Dialwise/editor/Dwis_PluginEditor.h"
+#include "framework/metering/MeterKinds.h"
 #include "tests/Dialwise/QuietProcessor.h"
 #include "tests/shared/kit/ManualFrameSource.h"
 
@@ -15,18 +17,20 @@ namespace qs::gallery
 namespace
 {
 
-/** A main processor with its editor showing the snapshot bar (snapshot 5 chosen) and the hint
-    bar, at a scale, with the chooser open or closed. */
+/** A new main processor with its editor at a scale, with the chooser open or closed and the snapshot
+    bar shown or not (the hint bar keeps its default, hidden), after the instance's first second: the
+    instance has routed itself to the first meter of every kind, which puts loudness on the left
+    screen and the spectrum on the right, and the nodes manager has scanned once. */
 struct EditorScene
 {
-    EditorScene (double scale, bool chooserOpen)
+    EditorScene (double scale, bool chooserOpen, bool snapshotBarShown = false)
     {
-        set (8, true);
-        set (10, true);
+        set (8, snapshotBarShown);
         set (468, chooserOpen);
         set (7, scale);
         editor = std::make_unique<Dwis_PluginEditor> (processor, processor.getDwisParamsManager(), frames);
-        editor->getSnapshotBar().getSnapshots().getNumber (4).setToggleState (true, juce::dontSendNotification);
+        processor.manualTime().delayedCalls.advance (Dwis_NodesManager::defaultRoutingDelayMs);
+        processor.getNodesManager().timerCallback();
     }
 
     ~EditorScene()
@@ -44,14 +48,32 @@ struct EditorScene
 
 juce::Image editorPicture (double scale, bool chooserOpen)
 {
+    using ScreenType = juce::qs::dsp_meter::ScreenType;
     EditorScene scene (scale, chooserOpen);
+    auto& view = scene.editor->getMainView();
+    const auto left = view.getScreenView (0).getCurrentScreenType();
+    expect (left >= ScreenType::loudnessS && left <= ScreenType::loudnessB, "the left screen is not the loudness screen");
+    expect (view.getScreenView (1).getCurrentScreenType() == ScreenType::spectrum, "the right screen is not the spectrum screen");
+
+    auto* list = dynamic_cast<Dwis_NodesListViewPort*> (&scene.editor->getChooser().getNodesListView());
+    expect (list != nullptr, "the chooser holds no nodes list");
+
+    if (list != nullptr)
+    {
+        auto& card = *list->getPanel().getMainGroup().getRow (0);
+        const auto channels = scene.processor.isStereoProcessor() ? juce::NodeEntry::stereo : juce::NodeEntry::mono;
+        expect (card.getDisplayedName() == scene.processor.getInstanceLabel(), "the main source card is not named after the instance");
+        expect (card.getEntry().channelMode == channels, "the main source card does not show the instance's channels");
+    }
+
     return snapshot (*scene.editor);
 }
 
 juce::Image menuBarAndSnapshots()
 {
-    EditorScene scene (1.0, false);
+    EditorScene scene (1.0, false, true);
     auto& editor = *scene.editor;
+    editor.getSnapshotBar().getSnapshots().getNumber (4).setToggleState (true, juce::dontSendNotification);
     scene.set (0, true); // a unit is held: the USB button is lit
     return stack ({ snapshot (editor.getMenuBar()), snapshot (editor.getSnapshotBar()) }, juce::Colour (0xFF0B0909));
 }

@@ -4,6 +4,7 @@
 #include "tests/gallery/Gallery.h"
 
 #include "Dialwise/editor/Dwis_NodesListViewPort.h"
+#include "Dialwise/editor/Dwis_PluginEditor.h"
 #include "shared/kit/QsLookAndFeel.h"
 #include "tests/Dialwise/link/NodesManagerTestRig.h"
 
@@ -37,7 +38,8 @@ juce::Image nodesList (int width, int height)
     list.setSize (width, height);
     rig.manager().timerCallback();
 
-    auto image = snapshot (list);
+    // In the editor the window's background shows below the groups and beside the bar.
+    auto image = snapshotOver (juce::Colour (Dwis_PluginEditor::backgroundColour), list);
     list.setLookAndFeel (nullptr);
     return image;
 }

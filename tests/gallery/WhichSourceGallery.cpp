@@ -8,6 +8,7 @@
 #include "tests/gallery/GalleryMeterScreen.h"
 
 #include "Dialwise/editor/Dwis_NodesListViewPort.h"
+#include "Dialwise/editor/Dwis_PluginEditor.h"
 #include "Dialwise/screens/QSDW_MeterScreen.h"
 #include "shared/kit/QsLookAndFeel.h"
 #include "tests/Dialwise/screens/LevelsScreenRig.h"
@@ -130,7 +131,8 @@ juce::Image WhichSourceGalleryOwnInputNodesList()
     list.setSize (560, 300);
     rig.manager().timerCallback();
 
-    auto image = qs::gallery::snapshot (list);
+    // In the editor the window's background shows below the groups and beside the bar.
+    auto image = qs::gallery::snapshotOver (juce::Colour (Dwis_PluginEditor::backgroundColour), list);
     list.setLookAndFeel (nullptr);
     return image;
 }

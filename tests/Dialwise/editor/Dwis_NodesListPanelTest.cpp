@@ -148,6 +148,28 @@ TEST (Dwis_NodesListPanel, RowsFollowTheNodesManagerTouchingOnlyTheRowOfTheNodeT
     EXPECT_EQ (panel.getChildren().size(), 1);
 }
 
+TEST (Dwis_NodesListPanel, AListOpenedBetweenTheManagersTicksShowsTheSourcesAsTheyAreAtOnce)
+{
+    // The editor opens in a new instance's first second, or a second after the last tick: this
+    // instance is named and its channels shown, and the nodes playing are there, before any tick.
+    NodesManagerRig rig ("ListOpenedBetweenTicks");
+    rig.manager().cancelDefaultRouting();
+    rig.main->updateTrackProperties ({ "Master bus", {} });
+    rig.addNode (0xA1, "Kick", false);
+    rig.addNode (0xB2, "Vocals", true);
+
+    Dwis_NodesListContext context { rig.manager(), rig.params() };
+    Dwis_NodesListViewPort list (context);
+    list.setSize (450, 700);
+
+    auto& mainRow = *list.getPanel().getMainGroup().getRow (0);
+    EXPECT_EQ (mainRow.getDisplayedName(), "Master bus");
+    EXPECT_EQ (mainRow.getInstanceId(), rig.manager().getOwnInstanceId());
+    EXPECT_EQ (mainRow.getEntry().channelMode, juce::NodeEntry::stereo);
+    EXPECT_EQ (ListFixture::names (list.getPanel().getStereoGroup()), (Names { "Vocals" }));
+    EXPECT_EQ (ListFixture::names (list.getPanel().getMonoGroup()), (Names { "Kick" }));
+}
+
 TEST (Dwis_NodesListPanel, TheIndicatorShowsWhetherASourceFeedsAMeter)
 {
     ListFixture f ("ListIndicator");
@@ -230,6 +252,31 @@ TEST (Dwis_NodesListPanel, GroupsStandSideBySideFromOneHundredThirtyPixelsEachAn
     f.list->setSize (449, 300);
     EXPECT_EQ (panel.getHeight(), panel.getHeightForWidth (panel.getWidth()));
     EXPECT_EQ (f.list->getBar().getBounds(), juce::Rectangle<int> (6, 270, 437, 30));
+}
+
+TEST (Dwis_NodesListPanel, ThePanelFillsTheViewsWidthAndLeavesRoomForTheScrollBarOnlyWhileItScrolls)
+{
+    ListFixture f ("ListWidth", 560, 300);
+    const auto& viewport = f.list->getViewport();
+    const auto scrollBar = viewport.getScrollBarThickness();
+    ASSERT_GT (scrollBar, 0);
+
+    // This instance alone fits the view, from the first layout on.
+    EXPECT_EQ (f.panel().getWidth(), 560);
+
+    // Twelve nodes scroll: the bar takes its room.
+    for (std::uint32_t id = 1; id <= 12; ++id)
+        f.rig.addNode (0x300 + id, "Stereo " + std::to_string (id), true);
+
+    f.tick();
+    EXPECT_EQ (f.panel().getWidth(), 560 - scrollBar);
+    EXPECT_GT (f.panel().getHeight(), viewport.getHeight());
+
+    // They leave: the panel fits again and takes the whole width back, no empty strip on the right.
+    f.rig.segmentClock.advanceSeconds (10);
+    f.rig.manager().timerCallback();
+    EXPECT_EQ (f.panel().getStereoGroup(), nullptr);
+    EXPECT_EQ (f.panel().getWidth(), 560);
 }
 
 TEST (Dwis_NodesListPanel, SortingByNameIgnoresCaseThenTakesCodePointsKeepsEqualNamesInOrderAndLastsWhileNodesJoin)
