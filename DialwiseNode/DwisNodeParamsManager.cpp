@@ -243,16 +243,32 @@ juce::ValueTree DwisNodeParamsManager::saveNodeState() const
     return root;
 }
 
-bool DwisNodeParamsManager::loadNodeState (const void* data, int sizeInBytes)
+juce::ValueTree DwisNodeParamsManager::readNodeState (const void* data, int sizeInBytes)
 {
     if (data == nullptr || sizeInBytes <= 0)
-        return false;
+        return {};
 
-    const auto root = juce::QsValueTreeReader::read (data, static_cast<std::size_t> (sizeInBytes));
+    auto root = juce::QsValueTreeReader::read (data, static_cast<std::size_t> (sizeInBytes));
 
     if (! root.isValid() || root.getType().toString() != stateRootType)
+        return {};
+
+    return root;
+}
+
+bool DwisNodeParamsManager::loadNodeState (const void* data, int sizeInBytes)
+{
+    const auto root = readNodeState (data, sizeInBytes);
+
+    if (! root.isValid())
         return false;
 
+    applyNodeState (root);
+    return true;
+}
+
+void DwisNodeParamsManager::applyNodeState (const juce::ValueTree& root)
+{
     // Missing (or unreadable) numbers read as 0, a missing label as empty text.
     const auto colour = Reader::bitsOf (root, instanceColourProperty).value_or (0);
     const auto label = Reader::textFrom (root[instanceLabelProperty]);
@@ -280,6 +296,4 @@ bool DwisNodeParamsManager::loadNodeState (const void* data, int sizeInBytes)
                              [this] (int paramId) { threadBarriers[static_cast<size_t> (paramId)]->setValueFromAnyThread (getNodeNaDefault (paramId)); },
                              [this] (int paramId, const juce::var& value) { threadBarriers[static_cast<size_t> (paramId)]->setValueFromAnyThread (value); });
     }
-
-    return true;
 }

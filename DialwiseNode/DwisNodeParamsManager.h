@@ -94,17 +94,23 @@ public:
         "SETTINGS" with one "NA_PARAM" (NAME, PARAM_ID, VALUE) per persisted id, ascending. */
     juce::ValueTree saveNodeState() const;
 
-    /** Applies a node state. Bytes that are no value tree, or a tree of another root type, change
-        nothing (false). Otherwise the writer takes over the saved identity (label, colour and id,
+    /** Applies a node state (readNodeState, then applyNodeState): false, changing nothing, for bytes
+        that are no node state. Message thread. */
+    bool loadNodeState (const void* data, int sizeInBytes);
+
+    /** The tree of a node state; an invalid tree for bytes that are no value tree, or a tree of
+        another root type. Any thread. */
+    static juce::ValueTree readNodeState (const void* data, int sizeInBytes);
+
+    /** Applies a node state tree. The writer takes over the saved identity (label, colour and id,
         which comes back as a clone with the saved id as parent while another live node holds it;
         nothing when the segment cannot be opened), and every saved persisted id but 55 and 56 goes to
         its barrier, which applies it on the message thread after this returns when it differs from
         the current value; ids 0, 23, 24, 30, 37, 49 and 50 go back to their defaults instead, and
         runtime ids and unknown names are skipped. A saved value is taken only when it is of its
         id's kind (juce::QsSavedStateReader), brought into the id's range (getNodeNaRange); an
-        identity number that no int can hold reads as 0. The thread the host sets the state on (the
-        message thread for both plug-in formats). */
-    bool loadNodeState (const void* data, int sizeInBytes);
+        identity number that no int can hold reads as 0. Message thread. */
+    void applyNodeState (const juce::ValueTree& root);
 
 private:
     class LoadedValueBarrier;
