@@ -38,6 +38,49 @@ constexpr const char* names[DwisNodeNa::count] {
     "DORROUGH RESET PEAK HOLD"
 };
 
+/** The range a loaded number of an id is brought into. A choice's number outside it stands for the
+    id's default (its nearest end would be another choice, not the nearest reading); other numbers
+    are clipped. */
+struct NodeNaRange
+{
+    int id;
+    double start, end;
+    bool choice;
+};
+
+// The values the node's engines take (K-meter scale, level mode, Dorrough type and hold, integration
+// setting) and, for the others, those that main plug-ins' screens send with their requests.
+constexpr NodeNaRange nodeNaRanges[] {
+    { DwisNodeNa::editorSize, DwisNodeParamsManager::minEditorSize, DwisNodeParamsManager::maxEditorSize, false },
+    { DwisNodeNa::kmtrMode, 0, 2, true },
+    { DwisNodeNa::levelRms, 0, 1, true },              // peak or RMS
+    { 17, 0, 1, true },                                // LUFS EBU SCALE
+    { DwisNodeNa::rtaMode, 0, 2, true },
+    { DwisNodeNa::vuStyle, 0, 3, true },
+    { DwisNodeNa::dorrType, 0, 4, true },
+    { DwisNodeNa::lufsPropertyButton, 0, 5, true },
+    { DwisNodeNa::lufsTarget, -33, -9, false },        // LUFS
+    { DwisNodeNa::lufsShortMin, -90, -15, false },
+    { DwisNodeNa::lufsShortMax, -36, -12, false },
+    { DwisNodeNa::lufsDbtpLimit, -8, 0, false },       // dB TP
+    { DwisNodeNa::lufsIntegrationTime, 0, 3, true },
+    { DwisNodeNa::kmtrPeakHoldTime, 0, 2, true },
+    { 52, 0, 7, true },                                // AUDITION ID
+    { 53, 0, 2, true },                                // PEAK FALL RATE
+    { 54, 0, 2, true },                                // PEAK FALL TIME
+    { DwisNodeNa::dorrPeakHoldTimeId, 0, 2, true },
+    { DwisNodeNa::dorrReferenceShift, -20, 20, false } // dB
+};
+
+const NodeNaRange* findNodeNaRange (int id) noexcept
+{
+    for (const auto& range : nodeNaRanges)
+        if (range.id == id)
+            return &range;
+
+    return nullptr;
+}
+
 /** The spectrum screen's default dB grid: 0 down to -96 dB in steps of 12 (signed bytes). */
 constexpr std::uint8_t defaultRtaGrid[9] { 0x00, 0xF4, 0xE8, 0xDC, 0xD0, 0xC4, 0xB8, 0xAC, 0xA0 };
 
@@ -175,11 +218,16 @@ juce::var DwisNodeParamsManager::getNodeNaDefault (int id)
 
 std::optional<juce::Range<double>> DwisNodeParamsManager::getNodeNaRange (int id)
 {
-    // The editor's scale: half to twice its nominal size.
-    if (id == DwisNodeNa::editorSize)
-        return juce::Range<double> (minEditorSize, maxEditorSize);
+    if (const auto* range = findNodeNaRange (id))
+        return juce::Range<double> (range->start, range->end);
 
     return std::nullopt;
+}
+
+bool DwisNodeParamsManager::isChoiceNodeNaId (int id)
+{
+    const auto* range = findNodeNaRange (id);
+    return range != nullptr && range->choice;
 }
 
 bool DwisNodeParamsManager::isPersistedNodeNaId (int id) noexcept
@@ -285,7 +333,11 @@ void DwisNodeParamsManager::applyNodeState (const juce::ValueTree& root)
                                    && paramId != DwisNodeNa::instanceColour;
                            },
                            getNodeNaRange,
-                           nullptr });
+                           [] (int paramId)
+                           {
+                               return isChoiceNodeNaId (paramId) ? std::optional<juce::var> (getNodeNaDefault (paramId))
+                                                                 : std::nullopt;
+                           } });
 
     for (const auto& settings : root)
     {

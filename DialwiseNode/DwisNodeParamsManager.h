@@ -63,9 +63,20 @@ public:
     /** A new var holding the default of the id; int -1 outside 0..67. */
     static juce::var getNodeNaDefault (int id);
 
-    /** The range a loaded value of the id is brought into; nothing for ids without one. Only 1
-        "EDITOR SIZE" has one: minEditorSize to maxEditorSize. */
+    /** The range a loaded value of the id is brought into; nothing for ids without one. 1 "EDITOR
+        SIZE" minEditorSize to maxEditorSize; the choices 3 "KMRT CFG MODE" 0-2, 9 "LEVEL CFG RMS" 0-1,
+        17 "LUFS EBU SCALE" 0-1, 27 "RTA CFG MODE" 0-2, 35 "VU CFG STYLE" 0-3, 36 "DORROUGH CFG TYPE"
+        0-4, 39 "LUFS PROPERTY BUTTON" 0-5, 44 "LUFS INTEGRATION TIME" 0-3, 46 "WINDOW K-METER PEAK
+        HOLD TIME" 0-2, 52 "AUDITION ID" 0-7, 53 "PEAK FALL RATE" 0-2, 54 "PEAK FALL TIME" 0-2, 65
+        "DORROUGH PEAK HOLD TIME ID" 0-2; the levels 40 "LUFS TARGET" -33 to -9, 41 "LUFS SHORT MIN"
+        -90 to -15, 42 "LUFS SHORT MAX" -36 to -12, 43 "LUFS DBTP LIMIT" -8 to 0 and 66 "DORROUGH
+        REFERENCE SHIFT" -20 to 20. */
     static std::optional<juce::Range<double>> getNodeNaRange (int id);
+
+    /** Whether the id's numbers are choices: a loaded number outside its range stands for its
+        default, a fraction within it for the nearest whole choice (other ranged numbers are
+        clipped). */
+    static bool isChoiceNodeNaId (int id);
 
     /** True for the ids saved in the node state: 1-10, 13-22, 25-29, 31-36, 38-58, 65, 66. */
     static bool isPersistedNodeNaId (int id) noexcept;
@@ -108,8 +119,8 @@ public:
         its barrier, which applies it on the message thread after this returns when it differs from
         the current value; ids 0, 23, 24, 30, 37, 49 and 50 go back to their defaults instead, and
         runtime ids and unknown names are skipped. A saved value is taken only when it is of its
-        id's kind (juce::QsSavedStateReader), brought into the id's range (getNodeNaRange); an
-        identity number that no int can hold reads as 0. Message thread. */
+        id's kind (juce::QsSavedStateReader), brought into the id's range (getNodeNaRange,
+        isChoiceNodeNaId); an identity number that no int can hold reads as 0. Message thread. */
     void applyNodeState (const juce::ValueTree& root);
 
 private:
