@@ -81,6 +81,9 @@ const NodeNaRange* findNodeNaRange (int id) noexcept
     return nullptr;
 }
 
+/** A colour is held with full alpha, as the node shows it and the writer keeps it. */
+constexpr std::uint32_t opaqueAlpha = 0xFF000000u;
+
 /** The spectrum screen's default dB grid: 0 down to -96 dB in steps of 12 (signed bytes). */
 constexpr std::uint8_t defaultRtaGrid[9] { 0x00, 0xF4, 0xE8, 0xDC, 0xD0, 0xC4, 0xB8, 0xAC, 0xA0 };
 
@@ -317,8 +320,9 @@ bool DwisNodeParamsManager::loadNodeState (const void* data, int sizeInBytes)
 
 void DwisNodeParamsManager::applyNodeState (const juce::ValueTree& root)
 {
-    // Missing (or unreadable) numbers read as 0, a missing label as empty text.
-    const auto colour = Reader::bitsOf (root, instanceColourProperty).value_or (0);
+    // Missing (or unreadable) numbers read as 0, a missing label as empty text. The colour takes the
+    // form the node holds it in at once, so that the state saved after this load loads as itself.
+    const auto colour = Reader::bitsOf (root, instanceColourProperty).value_or (0) | opaqueAlpha;
     const auto label = Reader::textFrom (root[instanceLabelProperty]);
     const auto id = Reader::bitsOf (root, instanceIdProperty).value_or (0);
 

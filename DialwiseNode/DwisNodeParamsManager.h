@@ -113,13 +113,13 @@ public:
         another root type. Any thread. */
     static juce::ValueTree readNodeState (const void* data, int sizeInBytes);
 
-    /** Applies a node state tree. The writer takes over the saved identity (label, colour and id,
-        which comes back as a clone with the saved id as parent while another live node holds it;
-        nothing when the segment cannot be opened), and every saved persisted id but 55 and 56 goes to
-        its barrier, which applies it on the message thread after this returns when it differs from
-        the current value; ids 0, 23, 24, 30, 37, 49 and 50 go back to their defaults instead, and
-        runtime ids and unknown names are skipped. A saved value is taken only when it is of its
-        id's kind (juce::QsSavedStateReader), brought into the id's range (getNodeNaRange,
+    /** Applies a node state tree. The writer takes over the saved identity (label, colour with full
+        alpha, and id, which comes back as a clone with the saved id as parent while another live
+        node holds it; nothing when the segment cannot be opened), and every saved persisted id but
+        55 and 56 goes to its barrier, which applies it on the message thread after this returns when
+        it differs from the current value; ids 0, 23, 24, 30, 37, 49 and 50 go back to their defaults
+        instead, and runtime ids and unknown names are skipped. A saved value is taken only when it
+        is of its id's kind (juce::QsSavedStateReader), brought into the id's range (getNodeNaRange,
         isChoiceNodeNaId); an identity number that no int can hold reads as 0. Message thread. */
     void applyNodeState (const juce::ValueTree& root);
 

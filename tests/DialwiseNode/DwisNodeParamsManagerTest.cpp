@@ -362,6 +362,58 @@ TEST (NodeParams, LoadedNumbersComeBackWithinTheirIdsRange)
     EXPECT_EQ (node.getDorrPipeline().engine().getScaleType(), static_cast<int> (NodeRig::na (node, Na::dorrType)));
 }
 
+// A colour is held with full alpha from the moment it is read, so that the node shows, publishes and
+// saves one colour, and the state it saves after a load loads as itself.
+TEST (NodeParams, ASavedColourLoadsWithFullAlphaAndSavesBackAsItself)
+{
+    NodeRig rig ("paramsColour");
+
+    struct Case
+    {
+        juce::var saved;
+        std::uint32_t expected;
+    };
+
+    const Case cases[] = {
+        { 2, 0xFF000002u },
+        { 0x00123456, 0xFF123456u },
+        { static_cast<int> (0x80123456u), 0xFF123456u },
+        { static_cast<int> (0xFF112233u), 0xFF112233u },
+        { 3.0e9, 0xFF000000u }, // no int: read as none
+        { std::numeric_limits<double>::quiet_NaN(), 0xFF000000u },
+        { "red", 0xFF000000u },
+    };
+
+    for (size_t i = 0; i < std::size (cases); ++i)
+    {
+        const auto& c = cases[i];
+        SCOPED_TRACE ("case " + std::to_string (i));
+        auto& node = rig.addNode();
+        auto tree = juce::ValueTree::readFromData (stateOf (node).getData(), stateOf (node).getSize());
+        tree.setProperty ("SHM_NODE_INSTANCE_COLOUR", c.saved, nullptr);
+        juce::MemoryBlock bytes;
+        {
+            juce::MemoryOutputStream stream (bytes, false);
+            tree.writeToStream (stream);
+        }
+
+        load (node, bytes);
+        EXPECT_EQ (node.getShmWriter().getColour(), c.expected);
+        EXPECT_EQ (static_cast<std::uint32_t> (static_cast<int> (NodeRig::na (node, Na::instanceColour))), c.expected);
+        EXPECT_EQ (rig.main.access().colour (NodeRig::slotOf (node)), c.expected);
+        EXPECT_FALSE (node.getNodeParamsManager().isStateChangePending()) << "the host gave this colour";
+
+        const auto saved = stateOf (node);
+        const auto savedTree = juce::ValueTree::readFromData (saved.getData(), saved.getSize());
+        EXPECT_EQ (static_cast<std::uint32_t> (static_cast<int> (savedTree["SHM_NODE_INSTANCE_COLOUR"])), c.expected);
+
+        load (node, saved);
+        EXPECT_EQ (stateOf (node), saved);
+
+        rig.nodes.clear();
+    }
+}
+
 TEST (NodeParams, TheHostHearsOfRealChangesOfSavedStateOnly)
 {
     NodeRig rig ("paramsHost");
