@@ -353,7 +353,8 @@ TEST (NodeParams, LoadedNumbersComeBackWithinTheirIdsRange)
         EXPECT_TRUE (NodeRig::na (node, paramId).equalsWithSameType (c.expected));
 
         // What the node saves is what it holds.
-        const auto savedAgain = juce::ValueTree::readFromData (stateOf (node).getData(), stateOf (node).getSize());
+        const auto saved = stateOf (node);
+        const auto savedAgain = juce::ValueTree::readFromData (saved.getData(), saved.getSize());
         EXPECT_TRUE (savedAgain.getChildWithName ("SETTINGS").getChildWithProperty ("PARAM_ID", paramId)["VALUE"].equalsWithSameType (c.expected));
     }
 
@@ -389,7 +390,8 @@ TEST (NodeParams, ASavedColourLoadsWithFullAlphaAndSavesBackAsItself)
         const auto& c = cases[i];
         SCOPED_TRACE ("case " + std::to_string (i));
         auto& node = rig.addNode();
-        auto tree = juce::ValueTree::readFromData (stateOf (node).getData(), stateOf (node).getSize());
+        const auto original = stateOf (node);
+        auto tree = juce::ValueTree::readFromData (original.getData(), original.getSize());
         tree.setProperty ("SHM_NODE_INSTANCE_COLOUR", c.saved, nullptr);
         juce::MemoryBlock bytes;
         {
