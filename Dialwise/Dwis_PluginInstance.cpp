@@ -334,17 +334,10 @@ void Dwis_PluginInstance::paste (bool toAllSnapshots)
 //==============================================================================
 void Dwis_PluginInstance::getStateInformation (juce::MemoryBlock& destination)
 {
-    {
-        // A state set on a host thread that still waits for the message thread is what this
-        // instance holds: a host that saves right after loading gets back what it loaded.
-        const std::lock_guard guard (waitingStateLock);
-
-        if (waitingStateBytes.getSize() > 0)
-        {
-            destination = waitingStateBytes;
-            return;
-        }
-    }
+    // A state set on a host thread that still waits for the message thread is what this instance
+    // holds: a host that saves right after loading gets back what it loaded.
+    if (hostCalls.copyWaitingState (destination))
+        return;
 
     destination.reset();
     juce::MemoryOutputStream stream (destination, false);
@@ -380,28 +373,16 @@ void Dwis_PluginInstance::setStateInformation (const void* data, int sizeInBytes
     if (! state.isValid())
         return;
 
-    std::uint64_t number = 0;
+    // The host's own parameters read the state's values as soon as the bytes are kept.
+    const auto announce = [this, &state] { paramsManager.announceWaitingState (state); };
 
-    {
-        const std::lock_guard guard (waitingStateLock);
-        waitingStateBytes.replaceAll (data, static_cast<std::size_t> (sizeInBytes));
-        number = ++lastWaitingState;
-    }
-
-    paramsManager.announceWaitingState (state);
-
-    hostCalls.post ([this, state, number]
+    hostCalls.postState (data, sizeInBytes, announce, [this, state]
     {
         withLinkPaused ([&]
         {
             paramsManager.applyWaitingState (state);
             nodesManager->cancelDefaultRouting();
         });
-
-        const std::lock_guard guard (waitingStateLock);
-
-        if (number == lastWaitingState)
-            waitingStateBytes.reset();
     });
 }
 

@@ -29,7 +29,6 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <unordered_map>
 
@@ -413,12 +412,6 @@ private:
     // Message thread.
     bool hostLabelFlag = false;
 
-    // The bytes of the last state a host set on a thread of its own, until the message thread applied
-    // it (empty otherwise), and the number of that state; under waitingStateLock.
-    juce::MemoryBlock waitingStateBytes;
-    std::uint64_t lastWaitingState = 0;
-    mutable std::mutex waitingStateLock;
-
     // The wrapper of the attached unit; message thread.
     std::unique_ptr<QsdwHidBridgeWrapper> bridgeWrapper;
 
@@ -497,7 +490,8 @@ private:
     std::unique_ptr<HidNodeReaderSources> hidNodeSources;
 
     // The state loads and track names that hosts set on threads of their own, on their way to the
-    // message thread. Gone first: no call it drops runs afterwards.
+    // message thread, and the bytes of a state that waits. Gone first: no call it drops runs
+    // afterwards.
     HostCallHandOver hostCalls;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Dwis_PluginInstance)

@@ -38,6 +38,52 @@ constexpr const char* names[DwisNodeNa::count] {
     "DORROUGH RESET PEAK HOLD"
 };
 
+/** The range a loaded number of an id is brought into. A choice's number outside it stands for the
+    id's default (its nearest end would be another choice, not the nearest reading); other numbers
+    are clipped. */
+struct NodeNaRange
+{
+    int id;
+    double start, end;
+    bool choice;
+};
+
+// The values the node's engines take (K-meter scale, level mode, Dorrough type and hold, integration
+// setting) and, for the others, those that main plug-ins' screens send with their requests.
+constexpr NodeNaRange nodeNaRanges[] {
+    { DwisNodeNa::editorSize, DwisNodeParamsManager::minEditorSize, DwisNodeParamsManager::maxEditorSize, false },
+    { DwisNodeNa::kmtrMode, 0, 2, true },
+    { DwisNodeNa::levelRms, 0, 1, true },              // peak or RMS
+    { 17, 0, 1, true },                                // LUFS EBU SCALE
+    { DwisNodeNa::rtaMode, 0, 2, true },
+    { DwisNodeNa::vuStyle, 0, 3, true },
+    { DwisNodeNa::dorrType, 0, 4, true },
+    { DwisNodeNa::lufsPropertyButton, 0, 5, true },
+    { DwisNodeNa::lufsTarget, -33, -9, false },        // LUFS
+    { DwisNodeNa::lufsShortMin, -90, -15, false },
+    { DwisNodeNa::lufsShortMax, -36, -12, false },
+    { DwisNodeNa::lufsDbtpLimit, -8, 0, false },       // dB TP
+    { DwisNodeNa::lufsIntegrationTime, 0, 3, true },
+    { DwisNodeNa::kmtrPeakHoldTime, 0, 2, true },
+    { 52, 0, 7, true },                                // AUDITION ID
+    { 53, 0, 2, true },                                // PEAK FALL RATE
+    { 54, 0, 2, true },                                // PEAK FALL TIME
+    { DwisNodeNa::dorrPeakHoldTimeId, 0, 2, true },
+    { DwisNodeNa::dorrReferenceShift, -20, 20, false } // dB
+};
+
+const NodeNaRange* findNodeNaRange (int id) noexcept
+{
+    for (const auto& range : nodeNaRanges)
+        if (range.id == id)
+            return &range;
+
+    return nullptr;
+}
+
+/** A colour is held with full alpha, as the node shows it and the writer keeps it. */
+constexpr std::uint32_t opaqueAlpha = 0xFF000000u;
+
 /** The spectrum screen's default dB grid: 0 down to -96 dB in steps of 12 (signed bytes). */
 constexpr std::uint8_t defaultRtaGrid[9] { 0x00, 0xF4, 0xE8, 0xDC, 0xD0, 0xC4, 0xB8, 0xAC, 0xA0 };
 
@@ -175,11 +221,16 @@ juce::var DwisNodeParamsManager::getNodeNaDefault (int id)
 
 std::optional<juce::Range<double>> DwisNodeParamsManager::getNodeNaRange (int id)
 {
-    // The editor's scale: half to twice its nominal size.
-    if (id == DwisNodeNa::editorSize)
-        return juce::Range<double> (minEditorSize, maxEditorSize);
+    if (const auto* range = findNodeNaRange (id))
+        return juce::Range<double> (range->start, range->end);
 
     return std::nullopt;
+}
+
+bool DwisNodeParamsManager::isChoiceNodeNaId (int id)
+{
+    const auto* range = findNodeNaRange (id);
+    return range != nullptr && range->choice;
 }
 
 bool DwisNodeParamsManager::isPersistedNodeNaId (int id) noexcept
@@ -243,18 +294,35 @@ juce::ValueTree DwisNodeParamsManager::saveNodeState() const
     return root;
 }
 
-bool DwisNodeParamsManager::loadNodeState (const void* data, int sizeInBytes)
+juce::ValueTree DwisNodeParamsManager::readNodeState (const void* data, int sizeInBytes)
 {
     if (data == nullptr || sizeInBytes <= 0)
-        return false;
+        return {};
 
-    const auto root = juce::QsValueTreeReader::read (data, static_cast<std::size_t> (sizeInBytes));
+    auto root = juce::QsValueTreeReader::read (data, static_cast<std::size_t> (sizeInBytes));
 
     if (! root.isValid() || root.getType().toString() != stateRootType)
+        return {};
+
+    return root;
+}
+
+bool DwisNodeParamsManager::loadNodeState (const void* data, int sizeInBytes)
+{
+    const auto root = readNodeState (data, sizeInBytes);
+
+    if (! root.isValid())
         return false;
 
-    // Missing (or unreadable) numbers read as 0, a missing label as empty text.
-    const auto colour = Reader::bitsOf (root, instanceColourProperty).value_or (0);
+    applyNodeState (root);
+    return true;
+}
+
+void DwisNodeParamsManager::applyNodeState (const juce::ValueTree& root)
+{
+    // Missing (or unreadable) numbers read as 0, a missing label as empty text. The colour takes the
+    // form the node holds it in at once, so that the state saved after this load loads as itself.
+    const auto colour = Reader::bitsOf (root, instanceColourProperty).value_or (0) | opaqueAlpha;
     const auto label = Reader::textFrom (root[instanceLabelProperty]);
     const auto id = Reader::bitsOf (root, instanceIdProperty).value_or (0);
 
@@ -269,7 +337,11 @@ bool DwisNodeParamsManager::loadNodeState (const void* data, int sizeInBytes)
                                    && paramId != DwisNodeNa::instanceColour;
                            },
                            getNodeNaRange,
-                           nullptr });
+                           [] (int paramId)
+                           {
+                               return isChoiceNodeNaId (paramId) ? std::optional<juce::var> (getNodeNaDefault (paramId))
+                                                                 : std::nullopt;
+                           } });
 
     for (const auto& settings : root)
     {
@@ -280,6 +352,4 @@ bool DwisNodeParamsManager::loadNodeState (const void* data, int sizeInBytes)
                              [this] (int paramId) { threadBarriers[static_cast<size_t> (paramId)]->setValueFromAnyThread (getNodeNaDefault (paramId)); },
                              [this] (int paramId, const juce::var& value) { threadBarriers[static_cast<size_t> (paramId)]->setValueFromAnyThread (value); });
     }
-
-    return true;
 }

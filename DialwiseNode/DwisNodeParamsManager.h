@@ -63,9 +63,20 @@ public:
     /** A new var holding the default of the id; int -1 outside 0..67. */
     static juce::var getNodeNaDefault (int id);
 
-    /** The range a loaded value of the id is brought into; nothing for ids without one. Only 1
-        "EDITOR SIZE" has one: minEditorSize to maxEditorSize. */
+    /** The range a loaded value of the id is brought into; nothing for ids without one. 1 "EDITOR
+        SIZE" minEditorSize to maxEditorSize; the choices 3 "KMRT CFG MODE" 0-2, 9 "LEVEL CFG RMS" 0-1,
+        17 "LUFS EBU SCALE" 0-1, 27 "RTA CFG MODE" 0-2, 35 "VU CFG STYLE" 0-3, 36 "DORROUGH CFG TYPE"
+        0-4, 39 "LUFS PROPERTY BUTTON" 0-5, 44 "LUFS INTEGRATION TIME" 0-3, 46 "WINDOW K-METER PEAK
+        HOLD TIME" 0-2, 52 "AUDITION ID" 0-7, 53 "PEAK FALL RATE" 0-2, 54 "PEAK FALL TIME" 0-2, 65
+        "DORROUGH PEAK HOLD TIME ID" 0-2; the levels 40 "LUFS TARGET" -33 to -9, 41 "LUFS SHORT MIN"
+        -90 to -15, 42 "LUFS SHORT MAX" -36 to -12, 43 "LUFS DBTP LIMIT" -8 to 0 and 66 "DORROUGH
+        REFERENCE SHIFT" -20 to 20. */
     static std::optional<juce::Range<double>> getNodeNaRange (int id);
+
+    /** Whether the id's numbers are choices: a loaded number outside its range stands for its
+        default, a fraction within it for the nearest whole choice (other ranged numbers are
+        clipped). */
+    static bool isChoiceNodeNaId (int id);
 
     /** True for the ids saved in the node state: 1-10, 13-22, 25-29, 31-36, 38-58, 65, 66. */
     static bool isPersistedNodeNaId (int id) noexcept;
@@ -94,17 +105,23 @@ public:
         "SETTINGS" with one "NA_PARAM" (NAME, PARAM_ID, VALUE) per persisted id, ascending. */
     juce::ValueTree saveNodeState() const;
 
-    /** Applies a node state. Bytes that are no value tree, or a tree of another root type, change
-        nothing (false). Otherwise the writer takes over the saved identity (label, colour and id,
-        which comes back as a clone with the saved id as parent while another live node holds it;
-        nothing when the segment cannot be opened), and every saved persisted id but 55 and 56 goes to
-        its barrier, which applies it on the message thread after this returns when it differs from
-        the current value; ids 0, 23, 24, 30, 37, 49 and 50 go back to their defaults instead, and
-        runtime ids and unknown names are skipped. A saved value is taken only when it is of its
-        id's kind (juce::QsSavedStateReader), brought into the id's range (getNodeNaRange); an
-        identity number that no int can hold reads as 0. The thread the host sets the state on (the
-        message thread for both plug-in formats). */
+    /** Applies a node state (readNodeState, then applyNodeState): false, changing nothing, for bytes
+        that are no node state. Message thread. */
     bool loadNodeState (const void* data, int sizeInBytes);
+
+    /** The tree of a node state; an invalid tree for bytes that are no value tree, or a tree of
+        another root type. Any thread. */
+    static juce::ValueTree readNodeState (const void* data, int sizeInBytes);
+
+    /** Applies a node state tree. The writer takes over the saved identity (label, colour with full
+        alpha, and id, which comes back as a clone with the saved id as parent while another live
+        node holds it; nothing when the segment cannot be opened), and every saved persisted id but
+        55 and 56 goes to its barrier, which applies it on the message thread after this returns when
+        it differs from the current value; ids 0, 23, 24, 30, 37, 49 and 50 go back to their defaults
+        instead, and runtime ids and unknown names are skipped. A saved value is taken only when it
+        is of its id's kind (juce::QsSavedStateReader), brought into the id's range (getNodeNaRange,
+        isChoiceNodeNaId); an identity number that no int can hold reads as 0. Message thread. */
+    void applyNodeState (const juce::ValueTree& root);
 
 private:
     class LoadedValueBarrier;

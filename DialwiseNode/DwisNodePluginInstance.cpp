@@ -262,6 +262,11 @@ void DwisNodePluginInstance::perform (std::unique_ptr<juce::QsCommand>&)
 
 void DwisNodePluginInstance::getStateInformation (juce::MemoryBlock& destination)
 {
+    // A state set on a host thread that still waits for the message thread is what this node holds:
+    // a host that saves right after loading gets back what it loaded.
+    if (hostCalls.copyWaitingState (destination))
+        return;
+
     destination.reset();
     juce::MemoryOutputStream stream (destination, false);
     paramsManager.saveNodeState().writeToStream (stream);
@@ -269,7 +274,22 @@ void DwisNodePluginInstance::getStateInformation (juce::MemoryBlock& destination
 
 void DwisNodePluginInstance::setStateInformation (const void* data, int sizeInBytes)
 {
-    paramsManager.loadNodeState (data, sizeInBytes);
+    if (juce::MessageManager::existsAndIsCurrentThread())
+    {
+        // After what the host set earlier on a thread of its own.
+        hostCalls.runWaitingCalls();
+        paramsManager.loadNodeState (data, sizeInBytes);
+        return;
+    }
+
+    // On a host thread the state is only read here. The writer leaves its slot and replaces its
+    // per-meter writers, which NA listeners on the message thread call, on the message thread.
+    const auto state = DwisNodeParamsManager::readNodeState (data, sizeInBytes);
+
+    if (! state.isValid())
+        return;
+
+    hostCalls.postState (data, sizeInBytes, nullptr, [this, state] { paramsManager.applyNodeState (state); });
 }
 
 void DwisNodePluginInstance::updateTrackProperties (const TrackProperties& properties)

@@ -13,6 +13,7 @@
 #include "framework/metering/MWorkerThread.h"
 #include "framework/metering/MeterKinds.h"
 #include "framework/params/ThreadBarierNonAutomatableParameter.h"
+#include "framework/plugin/HostCallHandOver.h"
 #include "framework/plugin/HostStateNotifier.h"
 #include "framework/plugin/QsPluginInstance.h"
 
@@ -38,8 +39,10 @@
       render goes unmeasured.
     - The meter worker "Qs Meter Worker" runs the registered pipelines and, through the per-meter
       writers, publishes their results into the slot.
+    - A host thread may set the state: it is handed to the message thread (HostCallHandOver).
     - Message thread: everything else (construction, destruction, prepareToPlay, releaseResources,
-      the NA listener, the writer's timer, the play-state take-over timer, state, track properties). */
+      the NA listener, the writer's timer, the play-state take-over timer, applying a state, track
+      properties). */
 class DwisNodePluginInstance : public juce::QsPluginInstance,
                                public juce::CommandManager,
                                public juce::QsParamsManager::NonAutomatableParamListener,
@@ -104,8 +107,20 @@ public:
     bool hasEditor() const override { return true; }
     juce::AudioProcessorEditor* createEditor() override;
 
+    /** The saved state (DwisNodeParamsManager::saveNodeState); while a state that a host set on a
+        thread of its own waits for the message thread, the bytes of that state. */
     void getStateInformation (juce::MemoryBlock& destination) override;
+
+    /** Loads a node state (DwisNodeParamsManager::loadNodeState). On the message thread it applies
+        before this returns (its values through their barriers), after the states a host set before
+        it on a thread of its own. On any other thread (but the audio thread) the state is only read
+        here and applied on the message thread, where the writer's identity, its slot and its
+        per-meter writers live. */
     void setStateInformation (const void* data, int sizeInBytes) override;
+
+    /** Whether a state that a host set on a thread of its own waits for the message thread. Any
+        thread. */
+    bool isStateWaiting() const { return hostCalls.hasWaitingCalls(); }
 
     /** The host's track name names the node; its track colour (unless black or white, which hosts
         give when they have none) becomes the node's colour with full alpha. Message thread. */
@@ -199,8 +214,12 @@ private:
     // Given to the captures as the channel array of an input without channels.
     std::array<float*, 1> noChannels {};
 
-    // Last, so that it goes first: its per-meter writers point at the pipelines above.
+    // After the pipelines, so that it goes before them: its per-meter writers point at them.
     std::unique_ptr<DwisNode_ShmWriter> writer;
+
+    // The states that hosts set on threads of their own, on their way to the message thread, and the
+    // bytes of a state that waits. Gone first: no call it drops runs afterwards.
+    HostCallHandOver hostCalls;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (DwisNodePluginInstance)
 };

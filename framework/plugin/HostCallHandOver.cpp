@@ -46,3 +46,40 @@ bool HostCallHandOver::hasWaitingCalls() const
     const std::lock_guard guard (lock);
     return ! waiting.empty();
 }
+
+void HostCallHandOver::postState (const void* data, int sizeInBytes, const std::function<void()>& announce,
+                                  std::function<void()> apply)
+{
+    std::uint64_t number = 0;
+
+    {
+        const std::lock_guard guard (lock);
+        waitingStateBytes.replaceAll (data, static_cast<std::size_t> (sizeInBytes));
+        number = ++lastWaitingState;
+    }
+
+    if (announce != nullptr)
+        announce();
+
+    post ([this, number, apply = std::move (apply)]
+    {
+        apply();
+
+        // A later state that still waits stays what the plug-in holds.
+        const std::lock_guard guard (lock);
+
+        if (number == lastWaitingState)
+            waitingStateBytes.reset();
+    });
+}
+
+bool HostCallHandOver::copyWaitingState (juce::MemoryBlock& destination) const
+{
+    const std::lock_guard guard (lock);
+
+    if (waitingStateBytes.getSize() == 0)
+        return false;
+
+    destination = waitingStateBytes;
+    return true;
+}

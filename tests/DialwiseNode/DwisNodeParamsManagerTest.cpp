@@ -270,7 +270,7 @@ TEST (NodeParams, SavedValuesAreTakenOnlyOfTheirIdsKindAndWithinTheirRange)
         { "EDITOR SIZE", 1.5, 1.5 },
         { "EDITOR SIZE", nan, 1.0 },             // no number: left as it is
         { "KMRT CFG MODE", 1.0e300, 0 },         // beyond any int
-        { "KMRT CFG MODE", 2.0, 2.0 },
+        { "KMRT CFG MODE", 2.0, 2 },             // a choice, whole
         { "LUFS TARGET", "loud", -23.0 },
         { "VU CFG NAME", 5, "UNLINKED" },
         { "RTA CFG SCALE", juce::var (grid, 3), NodeRig::na (node, Na::rtaScale) }, // a block of another size
@@ -286,6 +286,133 @@ TEST (NodeParams, SavedValuesAreTakenOnlyOfTheirIdsKindAndWithinTheirRange)
         NodeRig::setNa (node, paramId, DwisNodeParamsManager::getNodeNaDefault (paramId));
         load (node, withSavedValue (state, c.name, c.saved));
         EXPECT_TRUE (NodeRig::na (node, paramId).equalsWithSameType (c.expected));
+    }
+}
+
+// Values from outside a choice's range stand for its default and fractions for the nearest choice,
+// so that a node never saves a choice that its engine does not run; levels are clipped.
+TEST (NodeParams, LoadedNumbersComeBackWithinTheirIdsRange)
+{
+    NodeRig rig ("paramsRanges");
+    auto& node = rig.addNode();
+    const auto state = stateOf (node);
+    constexpr auto intMax = std::numeric_limits<int>::max();
+
+    struct Case
+    {
+        const char* name;
+        juce::var saved;
+        juce::var expected;
+    };
+
+    const Case cases[] = {
+        { "KMRT CFG MODE", 1.0e6, 0 },
+        { "KMRT CFG MODE", -1, 0 },
+        { "KMRT CFG MODE", 1.6, 2 },
+        { "LEVEL CFG RMS", 2, 0 },
+        { "LEVEL CFG RMS", 0.75, 1 },
+        { "LUFS EBU SCALE", -1, 1 },
+        { "RTA CFG MODE", intMax, 0 },
+        { "VU CFG STYLE", 4, 0 },
+        { "VU CFG STYLE", 2.5, 2 },              // halves go to the even choice
+        { "DORROUGH CFG TYPE", 9, 0 },
+        { "DORROUGH CFG TYPE", 4, 4 },
+        { "LUFS PROPERTY BUTTON", 6, 0 },
+        { "LUFS TARGET", 1.0e6, -9.0 },
+        { "LUFS TARGET", -1.0e6, -33.0 },
+        { "LUFS TARGET", -18.5, -18.5 },
+        { "LUFS SHORT MIN", -1.0e6, -90.0 },
+        { "LUFS SHORT MAX", 0, -12.0 },
+        { "LUFS DBTP LIMIT", 0.5, 0.0 },
+        { "LUFS INTEGRATION TIME", 4, 0 },
+        { "LUFS INTEGRATION TIME", 0.5, 0 },
+        { "WINDOW K-METER PEAK HOLD TIME", -1, 0 },
+        { "AUDITION ID", 8, 0 },
+        { "AUDITION ID", 7, 7 },
+        { "PEAK FALL RATE", 1.0e6, 1 },
+        { "PEAK FALL TIME", intMax, 0 },
+        { "DORROUGH PEAK HOLD TIME ID", 3, 0 },
+        { "DORROUGH REFERENCE SHIFT", -1.0e6, -20 },
+        { "DORROUGH REFERENCE SHIFT", intMax, 20 },
+        { "DORROUGH REFERENCE SHIFT", 2.5, 2.5 }, // a level between whole dB
+    };
+
+    for (size_t i = 0; i < std::size (cases); ++i)
+    {
+        const auto& c = cases[i];
+        SCOPED_TRACE (std::string (c.name) + ", case " + std::to_string (i));
+        const auto paramId = DwisNodeParamsManager::findNodeNaId (c.name);
+        const auto range = DwisNodeParamsManager::getNodeNaRange (paramId);
+        ASSERT_TRUE (range.has_value());
+
+        // The id holds another value of its range first, so that a load that leaves it shows.
+        const auto other = static_cast<double> (c.expected) == range->getStart() ? range->getEnd() : range->getStart();
+        NodeRig::setNa (node, paramId, DwisNodeParamsManager::getNodeNaDefault (paramId).isDouble() ? juce::var (other)
+                                                                                                      : juce::var (static_cast<int> (other)));
+        load (node, withSavedValue (state, c.name, c.saved));
+        EXPECT_TRUE (NodeRig::na (node, paramId).equalsWithSameType (c.expected));
+
+        // What the node saves is what it holds.
+        const auto saved = stateOf (node);
+        const auto savedAgain = juce::ValueTree::readFromData (saved.getData(), saved.getSize());
+        EXPECT_TRUE (savedAgain.getChildWithName ("SETTINGS").getChildWithProperty ("PARAM_ID", paramId)["VALUE"].equalsWithSameType (c.expected));
+    }
+
+    // The engine runs the type the node holds and saves.
+    load (node, withSavedValue (state, "DORROUGH CFG TYPE", 9));
+    EXPECT_EQ (node.getDorrPipeline().engine().getScaleType(), static_cast<int> (NodeRig::na (node, Na::dorrType)));
+}
+
+// A colour is held with full alpha from the moment it is read, so that the node shows, publishes and
+// saves one colour, and the state it saves after a load loads as itself.
+TEST (NodeParams, ASavedColourLoadsWithFullAlphaAndSavesBackAsItself)
+{
+    NodeRig rig ("paramsColour");
+
+    struct Case
+    {
+        juce::var saved;
+        std::uint32_t expected;
+    };
+
+    const Case cases[] = {
+        { 2, 0xFF000002u },
+        { 0x00123456, 0xFF123456u },
+        { static_cast<int> (0x80123456u), 0xFF123456u },
+        { static_cast<int> (0xFF112233u), 0xFF112233u },
+        { 3.0e9, 0xFF000000u }, // no int: read as none
+        { std::numeric_limits<double>::quiet_NaN(), 0xFF000000u },
+        { "red", 0xFF000000u },
+    };
+
+    for (size_t i = 0; i < std::size (cases); ++i)
+    {
+        const auto& c = cases[i];
+        SCOPED_TRACE ("case " + std::to_string (i));
+        auto& node = rig.addNode();
+        const auto original = stateOf (node);
+        auto tree = juce::ValueTree::readFromData (original.getData(), original.getSize());
+        tree.setProperty ("SHM_NODE_INSTANCE_COLOUR", c.saved, nullptr);
+        juce::MemoryBlock bytes;
+        {
+            juce::MemoryOutputStream stream (bytes, false);
+            tree.writeToStream (stream);
+        }
+
+        load (node, bytes);
+        EXPECT_EQ (node.getShmWriter().getColour(), c.expected);
+        EXPECT_EQ (static_cast<std::uint32_t> (static_cast<int> (NodeRig::na (node, Na::instanceColour))), c.expected);
+        EXPECT_EQ (rig.main.access().colour (NodeRig::slotOf (node)), c.expected);
+        EXPECT_FALSE (node.getNodeParamsManager().isStateChangePending()) << "the host gave this colour";
+
+        const auto saved = stateOf (node);
+        const auto savedTree = juce::ValueTree::readFromData (saved.getData(), saved.getSize());
+        EXPECT_EQ (static_cast<std::uint32_t> (static_cast<int> (savedTree["SHM_NODE_INSTANCE_COLOUR"])), c.expected);
+
+        load (node, saved);
+        EXPECT_EQ (stateOf (node), saved);
+
+        rig.nodes.clear();
     }
 }
 

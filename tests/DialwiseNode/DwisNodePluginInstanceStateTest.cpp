@@ -1,0 +1,215 @@
+// The node's state as hosts set and save it, on the message thread and on threads of their own. The
+// suite runs under ThreadSanitizer in CI.
+
+#include "tests/DialwiseNode/NodeTestRig.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+#include <utility>
+#include <vector>
+
+namespace
+{
+
+using qs::test::NodeRig;
+namespace Na = DwisNodeNa;
+
+juce::MemoryBlock nodeStateOf (DwisNodePluginInstance& node)
+{
+    juce::MemoryBlock state;
+    node.getStateInformation (state);
+    return state;
+}
+
+void setNodeState (DwisNodePluginInstance& node, const juce::MemoryBlock& state)
+{
+    node.setStateInformation (state.getData(), static_cast<int> (state.getSize()));
+}
+
+/** Runs the message thread until no state waits and the values that the states handed to their
+    barriers are in place. */
+bool applyWaitingStates (DwisNodePluginInstance& node)
+{
+    const auto applied = qs::test::pumpMessagesUntil ([&] { return ! node.isStateWaiting(); });
+    qs::test::pumpPendingMessages();
+    return applied;
+}
+
+/** A node state that names its node (id, label, colour) and holds settings that the engines and the
+    per-meter writers follow. */
+struct NamedNodeState
+{
+    juce::MemoryBlock bytes;
+    std::uint32_t id = 0;
+    juce::String label;
+    std::uint32_t colour = 0;
+    std::vector<std::pair<int, int>> settings;
+};
+
+/** The state of a node of the rig that goes again, so that its id is free for the nodes that load it. */
+NamedNodeState makeNamedNodeState (NodeRig& rig, const juce::String& label, std::uint32_t colour,
+                                   std::vector<std::pair<int, int>> settings)
+{
+    auto& source = rig.addNode();
+    NodeRig::setNa (source, Na::instanceLabel, label);
+    NodeRig::setNa (source, Na::instanceColour, static_cast<int> (colour));
+
+    for (const auto& [id, value] : settings)
+        NodeRig::setNa (source, id, value);
+
+    NamedNodeState state { nodeStateOf (source), source.getShmWriter().getCurrentId(), label, colour, std::move (settings) };
+    rig.nodes.pop_back();
+    return state;
+}
+
+void expectNamedNodeStateHolds (DwisNodePluginInstance& node, const NamedNodeState& state)
+{
+    const auto& writer = node.getShmWriter();
+    EXPECT_EQ (writer.getCurrentId(), state.id);
+    EXPECT_FALSE (writer.isCloned());
+    EXPECT_EQ (writer.getLabel(), state.label);
+    EXPECT_EQ (writer.getColour(), state.colour);
+    EXPECT_EQ (NodeRig::na (node, Na::instanceLabel).toString(), state.label);
+
+    for (const auto& [id, value] : state.settings)
+        EXPECT_EQ (static_cast<int> (NodeRig::na (node, id)), value) << id;
+
+    EXPECT_EQ (node.getDorrPipeline().engine().getScaleType(), static_cast<int> (NodeRig::na (node, Na::dorrType)));
+    EXPECT_EQ (node.getLevelPipeline().engine().getMode(), static_cast<int> (NodeRig::na (node, Na::levelRms)));
+}
+
+/** Settings that the message thread sets while a host sets states, as main plug-ins' requests do:
+    K-meter mode, VU style, Dorrough type, spectrum mode and levels RMS, with the listeners of the
+    processor and of the per-meter writers. */
+constexpr int messageThreadIds[] { Na::kmtrMode, Na::vuStyle, Na::dorrType, Na::rtaMode, Na::levelRms };
+constexpr int messageThreadChoices[] { 3, 4, 5, 3, 2 };
+
+} // namespace
+
+// A host that sets states on a thread of its own over and over while the message thread changes the
+// settings whose listeners include the per-meter writers that a state load replaces: the writer
+// leaves its slot and replaces its per-meter writers on the message thread only (the sanitizers tell
+// otherwise), and the last state set holds whole.
+TEST (NodeStateThreaded, StatesSetOverAndOverOnAHostThreadChangeTheNodeOnlyOnTheMessageThread)
+{
+    NodeRig rig ("stateOverAndOver");
+    const NamedNodeState states[] {
+        makeNamedNodeState (rig, "Alpha", 0xFF2080C0u, { { Na::kmtrMode, 1 }, { Na::levelRms, 1 }, { Na::vuStyle, 2 },
+                                                         { Na::dorrType, 3 }, { Na::rtaMode, 1 } }),
+        makeNamedNodeState (rig, "Beta", 0xFFC08020u, { { Na::kmtrMode, 2 }, { Na::levelRms, 0 }, { Na::vuStyle, 1 },
+                                                        { Na::dorrType, 4 }, { Na::rtaMode, 2 } })
+    };
+    ASSERT_NE (states[0].id, states[1].id);
+
+    for (const auto withEditor : { false, true })
+    {
+        SCOPED_TRACE (withEditor ? "editor open" : "no editor");
+        auto& node = rig.addNode();
+        std::unique_ptr<juce::AudioProcessorEditor> editor (withEditor ? node.createEditorIfNeeded() : nullptr);
+        ASSERT_EQ (editor != nullptr, withEditor);
+
+        constexpr int rounds = 500;
+        std::atomic<bool> hostDone { false };
+
+        std::thread host ([&]
+        {
+            for (int round = 0; round < rounds; ++round)
+                setNodeState (node, states[round % 2].bytes);
+
+            hostDone = true;
+        });
+
+        // Now and then the message thread applies the states that wait meanwhile.
+        for (int step = 0; ! hostDone.load(); ++step)
+        {
+            const auto which = static_cast<std::size_t> (step) % std::size (messageThreadIds);
+            NodeRig::setNa (node, messageThreadIds[which], (step / 5) % messageThreadChoices[which]);
+
+            if (step % 64 == 0)
+                qs::test::pumpPendingMessages();
+        }
+
+        host.join();
+        EXPECT_TRUE (applyWaitingStates (node));
+
+        // The message thread's own changes may have come after the last state: the state set once
+        // more brings back whatever they changed.
+        std::thread lastLoad ([&] { setNodeState (node, states[0].bytes); });
+        lastLoad.join();
+        EXPECT_TRUE (applyWaitingStates (node));
+        expectNamedNodeStateHolds (node, states[0]);
+
+        if (editor != nullptr)
+        {
+            node.editorBeingDeleted (editor.get());
+            editor.reset();
+        }
+
+        rig.nodes.clear();
+    }
+}
+
+// A host that saves right after it set states on its own thread gets the last of them back, although
+// the message thread has not applied them yet; nothing of them reaches the node before it does.
+TEST (NodeStateThreaded, AStateSavedOnTheHostThreadRightAfterItWasSetIsThatState)
+{
+    NodeRig rig ("stateSavedRightAfter");
+    const auto alpha = makeNamedNodeState (rig, "Alpha", 0xFF2080C0u, { { Na::levelRms, 1 }, { Na::dorrType, 3 } });
+    const auto beta = makeNamedNodeState (rig, "Beta", 0xFFC08020u, { { Na::levelRms, 1 }, { Na::dorrType, 4 } });
+
+    auto& node = rig.addNode();
+    const auto idBefore = node.getShmWriter().getCurrentId();
+    const auto slotBefore = NodeRig::slotOf (node);
+    std::vector<juce::MemoryBlock> saved;
+
+    std::thread host ([&]
+    {
+        for (const auto* state : { &alpha, &beta })
+        {
+            setNodeState (node, state->bytes);
+            saved.push_back (nodeStateOf (node));
+        }
+    });
+    host.join();
+
+    ASSERT_EQ (saved.size(), 2u);
+    EXPECT_EQ (saved[0], alpha.bytes);
+    EXPECT_EQ (saved[1], beta.bytes);
+    EXPECT_TRUE (node.isStateWaiting());
+
+    // The writer still holds its own identity and slot, the settings their values.
+    EXPECT_EQ (node.getShmWriter().getCurrentId(), idBefore);
+    EXPECT_EQ (node.getShmWriter().getLabel(), "");
+    EXPECT_EQ (NodeRig::slotOf (node), slotBefore);
+    EXPECT_EQ (static_cast<int> (NodeRig::na (node, Na::levelRms)), 0);
+
+    ASSERT_TRUE (applyWaitingStates (node));
+    expectNamedNodeStateHolds (node, beta);
+}
+
+// A state that the host sets on the message thread lands after those it set before on a thread of
+// its own; a state that still waits when the node goes is dropped with it.
+TEST (NodeStateThreaded, AStateSetOnTheMessageThreadLandsAfterTheWaitingOnes)
+{
+    NodeRig rig ("stateAfterWaiting");
+    const auto alpha = makeNamedNodeState (rig, "Alpha", 0xFF2080C0u, { { Na::levelRms, 1 }, { Na::dorrType, 3 } });
+    const auto beta = makeNamedNodeState (rig, "Beta", 0xFFC08020u, { { Na::levelRms, 0 }, { Na::dorrType, 4 } });
+
+    auto& node = rig.addNode();
+    std::thread host ([&] { setNodeState (node, alpha.bytes); });
+    host.join();
+
+    setNodeState (node, beta.bytes);
+    EXPECT_FALSE (node.isStateWaiting());
+    EXPECT_EQ (node.getShmWriter().getLabel(), "Beta");
+    qs::test::pumpPendingMessages();
+    expectNamedNodeStateHolds (node, beta);
+
+    std::thread later ([&] { setNodeState (node, alpha.bytes); });
+    later.join();
+    ASSERT_TRUE (node.isStateWaiting());
+    rig.nodes.clear();
+    qs::test::pumpPendingMessages();
+}
