@@ -285,8 +285,9 @@ private:
 
     // As makeCurrent, after setting the VU variant to four meters when the side showed a VU type.
     void showType (int side, int type, const juce::var& list);
-    // A checked value of a loaded state's setting: a node entry is recalled, any other value goes to
-    // its barrier.
+    // A checked value of a loaded state's setting: an assigned node entry is recalled, an unassigned
+    // one replaces the entry at once (releasing what it fed), any other value goes to its barrier.
+    // Message thread.
     void loadSetting (int id, const juce::var& value);
     bool anyBarrierPending() const;
     // Hands each value of a snapshot of a state to `take` (slot, DAW parameter index, value snapped to

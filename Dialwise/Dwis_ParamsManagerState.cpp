@@ -219,8 +219,9 @@ void Dwis_ParamsManager::applyState (const juce::ValueTree& root, DawValues dawV
 
     if (processor != nullptr)
     {
-        // The routing this state holds replaces whatever an earlier state still waits to bring back.
-        processor->dropPendingRecalls();
+        // The routing this state holds replaces whatever an earlier state still waits to bring back,
+        // and a new instance's own routing that has not run yet.
+        processor->dropPendingRouting();
 
         // States of earlier builds carry no identity: what they lack (or hold as no text) stays as it is.
         std::optional<juce::String> label;
@@ -327,8 +328,19 @@ void Dwis_ParamsManager::loadSetting (int id, const juce::var& value)
     {
         const auto entry = juce::NodeEntry::fromNaValue (value);
 
-        if (entry.isAssigned() && processor != nullptr)
-            processor->recallSavedConnection (id, entry);
+        if (entry.isAssigned())
+        {
+            if (processor != nullptr)
+                processor->recallSavedConnection (id, entry);
+
+            return;
+        }
+
+        // An entry the state holds unassigned routes nothing once the state is loaded, whatever routed
+        // it before (a new instance's own routing, an earlier state): it is emptied at once, which
+        // releases the node or the own meter it fed.
+        if (! (juce::NodeEntry::fromNaValue (getNaValue (id)) == entry))
+            setNaParam (nullptr, id, juce::NodeEntry::toNaValue (entry));
 
         return;
     }
