@@ -353,6 +353,13 @@ void Dwis_NodesManager::updateOwnInstanceEntry()
 
     for (const auto id : defaultRoutingEntries)
         params.setNaParam (nullptr, id, value);
+
+    // The names, colours and channel modes the meters show of their source are the instance's own
+    // from the start, as part of the set-up; a later scan then finds nothing of it to change.
+    const auto own = ownEntry (processor.getInstanceColour(), processor.getInstanceLabel());
+    propagateStereoFlag (own.instanceId, own.channelMode == juce::NodeEntry::stereo);
+    writeLabelParams (own.instanceId, LabelRole::name, own.getName());
+    writeLabelParams (own.instanceId, LabelRole::colour, static_cast<int> (own.colour));
 }
 
 //==============================================================================
@@ -562,8 +569,8 @@ void Dwis_NodesManager::writeLabelParams (std::uint32_t id, LabelRole role, cons
     // A copy: the writes call listeners, which may change the users.
     const auto users = it->second;
 
-    // The names and colours the entries show follow their source; that is no change of the user's.
-    const Dwis_ParamsManager::ScopedSetUpChanges followingTheSource (params);
+    // The names and colours the entries show follow their source. They are saved with the state, so
+    // the host hears of a change of them (a value written again unchanged is no change).
 
     for (const auto p : users)
     {
