@@ -19,6 +19,23 @@ bool isNodeEntryId (int id) noexcept
 
 } // namespace
 
+//==============================================================================
+class Dwis_ParamsManager::LoadedValueBarrier final : public juce::ThreadBarierNonAutomatableParameter
+{
+public:
+    LoadedValueBarrier (Dwis_ParamsManager& m, int id) : juce::ThreadBarierNonAutomatableParameter (m, id), owner (m) {}
+
+    void handleAsyncUpdate() override
+    {
+        const juce::ScopedValueSetter<int> loading (owner.loadingId, getId());
+        juce::ThreadBarierNonAutomatableParameter::handleAsyncUpdate();
+    }
+
+private:
+    Dwis_ParamsManager& owner;
+};
+
+//==============================================================================
 Dwis_ParamsManager::Dwis_ParamsManager (Dwis_PluginInstance* owningProcessor)
     : juce::QsParamsManager (owningProcessor),
       processor (owningProcessor)
@@ -61,7 +78,7 @@ Dwis_ParamsManager::Dwis_ParamsManager (Dwis_PluginInstance* owningProcessor)
         // Node entries are recalled through the processor when a state loads, never applied
         // directly, so they need no barrier.
         if (isPersistedNaId (id) && ! isNodeEntryId (id))
-            threadBarriers.emplace (id, std::make_unique<juce::ThreadBarierNonAutomatableParameter> (*this, id));
+            threadBarriers.emplace (id, std::make_unique<LoadedValueBarrier> (*this, id));
     }
 }
 

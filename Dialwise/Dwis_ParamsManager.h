@@ -15,6 +15,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <unordered_map>
@@ -263,9 +264,17 @@ private:
     // and hints that must not come back from a saved session).
     static bool isResetOnLoad (int id) noexcept;
 
-    // The span owner a loaded state keeps: its saved owner when the settings it loads show that
-    // side's single VU meter on a stereo source, else -1 (none). settings: the loaded values by id.
-    static int spanOwnerOfLoadedState (const std::unordered_map<int, juce::var>& settings);
+    // The screen settings (16, 17, 485-490, 496, 497, 509-511) that a loaded state leaves, made to
+    // agree with each other, by id; empty when the state holds none of them. loaded: the state's
+    // checked values by id; savedTypes: the state's values of 16, 17, 510 and 511 as saved, before
+    // any check. What the state does not hold is taken from the store.
+    std::map<int, juce::var> screenSettingsOfLoadedState (const std::unordered_map<int, juce::var>& loaded,
+                                                          const std::unordered_map<int, juce::var>& savedTypes) const;
+
+    // The manager's barrier of one id: the value it applies is marked (loadingId) while it is stored.
+    // The barriers of the screen ids carry only a loaded state's values, and a screen rule run for
+    // one of them leaves the other ids to their own loaded values.
+    class LoadedValueBarrier;
 
     void applyScreenRule (NonAutomatableParamListener* source, int id, const juce::var& value);
     void setInternally (int id, const juce::var& value);
@@ -276,8 +285,9 @@ private:
 
     // As makeCurrent, after setting the VU variant to four meters when the side showed a VU type.
     void showType (int side, int type, const juce::var& list);
-    // A checked value of a loaded state's setting: a node entry is recalled, any other value goes to
-    // its barrier.
+    // A checked value of a loaded state's setting: an assigned node entry is recalled, an unassigned
+    // one replaces the entry at once (releasing what it fed), any other value goes to its barrier.
+    // Message thread.
     void loadSetting (int id, const juce::var& value);
     bool anyBarrierPending() const;
     // Hands each value of a snapshot of a state to `take` (slot, DAW parameter index, value snapped to
@@ -296,6 +306,9 @@ private:
     float clipboard = 0.0f;
     bool clipboardFilled = false;
     int setUpDepth = 0; // ScopedSetUpChanges alive (message thread)
+
+    // The id whose loaded value a barrier is storing now, -1 when none (message thread).
+    int loadingId = -1;
 
     // One barrier per persisted id outside 398..437; built in the constructor, read-only afterwards.
     std::unordered_map<int, std::unique_ptr<juce::ThreadBarierNonAutomatableParameter>> threadBarriers;

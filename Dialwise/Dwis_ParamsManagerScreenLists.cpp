@@ -6,12 +6,17 @@
 #include "shared/link/NodeEntry.h"
 
 #include <algorithm>
+#include <array>
+#include <cmath>
+#include <iterator>
+#include <optional>
 
 namespace
 {
 
 constexpr int screenTypeLeft = 16;      // + side: the type the screen shows
 constexpr int vuVariantLeft = 485;      // + side: 0..3 one VU meter of quad source k, 4 four meters
+constexpr int correlationVariantLeft = 487; // + side: 0..2 for the types 10..12
 constexpr int loudnessVariantLeft = 489; // + side
 constexpr int typeListLeft = 496;       // + side
 constexpr int spanOwner = 509;          // side whose single VU spans both screens, -1 none
@@ -20,6 +25,7 @@ constexpr int currentTypeLeft = DwisNa::savedMeterTypeLeft; // + side
 constexpr int singleVu = 13;
 constexpr int quadVu = 14;
 constexpr int quadVuVariant = 4;
+constexpr int highestScreenType = 17;
 
 int clampSide (int side) noexcept
 {
@@ -34,6 +40,64 @@ bool isLoudnessType (int type) noexcept
 bool isVuType (int type) noexcept
 {
     return type == singleVu || type == quadVu;
+}
+
+bool isCorrelationType (int type) noexcept
+{
+    return type >= 10 && type <= 12;
+}
+
+bool isSingleVuVariant (int variant) noexcept
+{
+    return variant >= 0 && variant < quadVuVariant;
+}
+
+bool isSavedNumber (const juce::var& value) noexcept
+{
+    return value.isInt() || value.isInt64() || value.isBool() || value.isDouble();
+}
+
+/** The screen type of a number: a whole number 0..17; nothing for a fraction or a number beyond the
+    types. */
+std::optional<int> screenTypeOfNumber (double v) noexcept
+{
+    if (! std::isfinite (v) || v < 0.0 || v > highestScreenType || v != std::floor (v))
+        return std::nullopt;
+
+    return static_cast<int> (v);
+}
+
+/** The screen type that a value read from a state stands for, whatever kind of number holds it;
+    nothing for a value that is no number or no screen type. */
+std::optional<int> screenTypeOfSavedValue (const juce::var& value)
+{
+    return isSavedNumber (value) ? screenTypeOfNumber (static_cast<double> (value)) : std::nullopt;
+}
+
+/** A loaded list of docked types: the absolute value of each entry that is a screen type, 13 as 14,
+    each once, first occurrence first. */
+juce::var screenTypesOfLoadedList (const juce::var& list)
+{
+    juce::Array<juce::var> types;
+
+    if (const auto* entries = list.getArray())
+    {
+        for (const auto& entry : *entries)
+        {
+            auto type = isSavedNumber (entry) ? screenTypeOfNumber (std::abs (static_cast<double> (entry))) : std::nullopt;
+
+            if (! type.has_value())
+                continue;
+
+            if (*type == singleVu)
+                type = quadVu;
+
+            if (! types.contains (*type))
+                types.add (*type);
+        }
+    }
+
+    return types;
 }
 
 int asInt (const juce::var& value) noexcept
@@ -191,6 +255,11 @@ void Dwis_ParamsManager::removeScreenMeterType (int side, int type)
 //==============================================================================
 void Dwis_ParamsManager::applyScreenRule (NonAutomatableParamListener* source, int id, const juce::var& value)
 {
+    // A loaded state's screen settings agree with each other already (screenSettingsOfLoadedState),
+    // and each reaches the store through its own barrier, in whatever order: a rule run for one of
+    // them would set the others from values the load has not brought yet.
+    const auto loaded = id == loadingId;
+
     switch (id)
     {
         case vuVariantLeft:
@@ -198,6 +267,12 @@ void Dwis_ParamsManager::applyScreenRule (NonAutomatableParamListener* source, i
         {
             const auto s = id - vuVariantLeft;
             const auto variant = asInt (value);
+
+            if (loaded)
+            {
+                setInternally (id, value);
+                return;
+            }
 
             if (variant == quadVuVariant)
             {
@@ -226,6 +301,9 @@ void Dwis_ParamsManager::applyScreenRule (NonAutomatableParamListener* source, i
             const auto s = id - loudnessVariantLeft;
             juce::QsParamsManager::setNaParam (source, id, value);
 
+            if (loaded)
+                return;
+
             const auto current = getSavedMeterType (s);
             const auto wanted = loudnessTypeOfVariant (asInt (value));
 
@@ -247,6 +325,9 @@ void Dwis_ParamsManager::applyScreenRule (NonAutomatableParamListener* source, i
                 setThroughManager (id, defaultList());
                 return;
             }
+
+            if (loaded)
+                return;
 
             if (isLoudnessType (getSavedMeterType (s)))
             {
@@ -272,4 +353,130 @@ void Dwis_ParamsManager::applyScreenRule (NonAutomatableParamListener* source, i
             juce::QsParamsManager::setNaParam (source, id, value);
             return;
     }
+}
+
+//==============================================================================
+std::map<int, juce::var> Dwis_ParamsManager::screenSettingsOfLoadedState (const std::unordered_map<int, juce::var>& loaded,
+                                                                          const std::unordered_map<int, juce::var>& savedTypes) const
+{
+    static constexpr int screenIds[] { screenTypeLeft, screenTypeLeft + 1, vuVariantLeft, vuVariantLeft + 1,
+                                       correlationVariantLeft, correlationVariantLeft + 1, loudnessVariantLeft,
+                                       loudnessVariantLeft + 1, typeListLeft, typeListLeft + 1, spanOwner,
+                                       currentTypeLeft, currentTypeLeft + 1 };
+
+    const auto holds = [&loaded, &savedTypes] (int id) { return loaded.count (id) != 0 || savedTypes.count (id) != 0; };
+
+    if (std::none_of (std::begin (screenIds), std::end (screenIds), holds))
+        return {};
+
+    // What the state does not hold stays as it is.
+    const auto valueOf = [this, &loaded] (int id)
+    {
+        const auto found = loaded.find (id);
+        return found != loaded.end() ? found->second : getNaValue (id);
+    };
+
+    const auto savedTypeOf = [&savedTypes] (int id) -> std::optional<int>
+    {
+        const auto found = savedTypes.find (id);
+        return found != savedTypes.end() ? screenTypeOfSavedValue (found->second) : std::nullopt;
+    };
+
+    std::map<int, juce::var> settings;
+    std::array<int, 2> types {};
+    std::array<int, 2> vuVariants {};
+
+    for (int s = 0; s < 2; ++s)
+    {
+        // The current type is what the editor and the engines show, and the unit with them. Where the
+        // state holds none that is a screen type, the unit's type stands for it; where neither is one,
+        // the default does. A state that holds neither keeps the side's type.
+        auto type = asInt (getNaDefault (currentTypeLeft + s));
+
+        if (const auto current = savedTypeOf (currentTypeLeft + s))
+            type = *current;
+        else if (const auto shown = savedTypeOf (screenTypeLeft + s))
+            type = *shown;
+        else if (! holds (currentTypeLeft + s) && ! holds (screenTypeLeft + s))
+            type = screenTypeOfSavedValue (getNaValue (currentTypeLeft + s)).value_or (type);
+
+        auto vuVariant = asInt (valueOf (vuVariantLeft + s));
+
+        // The operations never store the single VU type: they store the VU type with one meter
+        // enlarged, which is what 13 stands for.
+        if (type == singleVu)
+        {
+            type = quadVu;
+
+            if (! isSingleVuVariant (vuVariant))
+                vuVariant = 0;
+        }
+
+        // A side leaves the VU screen with its four meters (the operations set them back), so that no
+        // enlarged meter outlives its screen.
+        if (type != quadVu || ! juce::isPositiveAndNotGreaterThan (vuVariant, quadVuVariant))
+            vuVariant = quadVuVariant;
+
+        types[static_cast<std::size_t> (s)] = type;
+        vuVariants[static_cast<std::size_t> (s)] = vuVariant;
+
+        settings[currentTypeLeft + s] = type;
+        settings[vuVariantLeft + s] = vuVariant;
+
+        // The unit shows one enlarged VU meter as the single VU type, as the editor tells it.
+        settings[screenTypeLeft + s] = type == quadVu && isSingleVuVariant (vuVariant) ? singleVu : type;
+
+        // The variants name the type the side shows; the variant of a family it does not show is kept
+        // for the next time it does.
+        if (isCorrelationType (type))
+            settings[correlationVariantLeft + s] = type - 10;
+        else if (holds (correlationVariantLeft + s))
+            settings[correlationVariantLeft + s] = valueOf (correlationVariantLeft + s);
+
+        if (isLoudnessType (type))
+            settings[loudnessVariantLeft + s] = type - 5;
+        else if (holds (loudnessVariantLeft + s))
+            settings[loudnessVariantLeft + s] = valueOf (loudnessVariantLeft + s);
+
+        if (holds (typeListLeft + s))
+            settings[typeListLeft + s] = screenTypesOfLoadedList (valueOf (typeListLeft + s));
+    }
+
+    // A side spans its single VU meter over both screens when that meter reads a stereo source of the
+    // entries this state leaves; a span owner that names no such span would hide a screen that
+    // nothing brings back.
+    const auto spans = [&] (int side)
+    {
+        const auto variant = vuVariants[static_cast<std::size_t> (side)];
+
+        if (types[static_cast<std::size_t> (side)] != quadVu || ! isSingleVuVariant (variant))
+            return false;
+
+        const auto entry = juce::NodeEntry::fromNaValue (valueOf (DwisNa::quadVuEntryLeft + 4 * side + variant));
+        return entry.isAssigned() && entry.channelMode == juce::NodeEntry::stereo;
+    };
+
+    auto owner = -1;
+
+    if (loaded.count (spanOwner) != 0)
+    {
+        const auto saved = asInt (loaded.at (spanOwner));
+        owner = (saved == 0 || saved == 1) && spans (saved) ? saved : -1;
+    }
+    else
+    {
+        // Without a saved owner the span is where the variants' rule puts it, the right side's
+        // variant being applied after the left one's.
+        for (const auto side : { 1, 0 })
+        {
+            if (spans (side))
+            {
+                owner = side;
+                break;
+            }
+        }
+    }
+
+    settings[spanOwner] = owner;
+    return settings;
 }

@@ -11,8 +11,6 @@
 #include "shared/link/NodeEntry.h"
 
 #include <cmath>
-#include <cstdlib>
-#include <limits>
 #include <optional>
 #include <unordered_map>
 #include <vector>
@@ -64,23 +62,6 @@ double snapshotValueFrom (const juce::var& value, double fallback)
     }
 
     return fallback;
-}
-
-/** The absolute values of a meter-type list's entries, each once, first occurrence first. */
-juce::var withAbsoluteDistinctEntries (const juce::Array<juce::var>& list)
-{
-    juce::Array<juce::var> result;
-
-    for (const auto& element : list)
-    {
-        const auto v = juce::QsParamsManager::naValueAsInt (element);
-        const juce::var entry (v == std::numeric_limits<int>::min() ? std::numeric_limits<int>::max() : std::abs (v));
-
-        if (! result.contains (entry))
-            result.add (entry);
-    }
-
-    return result;
 }
 
 } // namespace
@@ -238,8 +219,9 @@ void Dwis_ParamsManager::applyState (const juce::ValueTree& root, DawValues dawV
 
     if (processor != nullptr)
     {
-        // The routing this state holds replaces whatever an earlier state still waits to bring back.
-        processor->dropPendingRecalls();
+        // The routing this state holds replaces whatever an earlier state still waits to bring back,
+        // and a new instance's own routing that has not run yet.
+        processor->dropPendingRouting();
 
         // States of earlier builds carry no identity: what they lack (or hold as no text) stays as it is.
         std::optional<juce::String> label;
@@ -265,6 +247,10 @@ void Dwis_ParamsManager::applyState (const juce::ValueTree& root, DawValues dawV
 
     std::vector<LoadedSetting> settings;
 
+    // The current and shown types as saved: a value that is no screen type gives way to its partner,
+    // which the checked value (the id's default) would hide.
+    std::unordered_map<int, juce::var> savedTypes;
+
     for (const auto& child : root)
     {
         if (child.getType() == snapshotType)
@@ -277,6 +263,16 @@ void Dwis_ParamsManager::applyState (const juce::ValueTree& root, DawValues dawV
             reader.readSettings (child,
                                  [&settings] (int id) { settings.push_back ({ id, getNaDefault (id), true }); },
                                  [&settings] (int id, const juce::var& value) { settings.push_back ({ id, value, false }); });
+
+            for (const auto& setting : child)
+            {
+                const auto id = findNaId (Reader::textFrom (setting[nameProperty]));
+                const auto isType = id == DwisNa::screenTypeLeft || id == DwisNa::screenTypeLeft + 1
+                                 || id == DwisNa::savedMeterTypeLeft || id == DwisNa::savedMeterTypeRight;
+
+                if (isType && setting.hasProperty (valueProperty))
+                    savedTypes[id] = setting[valueProperty];
+            }
         }
     }
 
@@ -286,19 +282,26 @@ void Dwis_ParamsManager::applyState (const juce::ValueTree& root, DawValues dawV
         if (! setting.reset)
             loadedById[setting.id] = setting.value;
 
-    // A span owner that names no span the state shows would hide a VU screen that nothing brings
-    // back.
-    for (auto& setting : settings)
-        if (setting.id == DwisNa::spanOwner && ! setting.reset)
-            setting.value = spanOwnerOfLoadedState (loadedById);
+    // The screen settings are only sound together: they are made to agree once all of them are read,
+    // and handed on after the others.
+    const auto screens = screenSettingsOfLoadedState (loadedById, savedTypes);
 
     for (const auto& setting : settings)
     {
-        if (! setting.reset)
+        if (setting.reset)
+        {
+            if (auto* barrier = getThreadBarrier (setting.id))
+                barrier->setValueFromAnyThread (setting.value);
+        }
+        else if (screens.count (setting.id) == 0)
+        {
             loadSetting (setting.id, setting.value);
-        else if (auto* barrier = getThreadBarrier (setting.id))
-            barrier->setValueFromAnyThread (setting.value);
+        }
     }
+
+    for (const auto& [id, value] : screens)
+        if (auto* barrier = getThreadBarrier (id))
+            barrier->setValueFromAnyThread (value);
 
     // Only slot 0 is ever applied.
     for (int index = 0; index < numDawParameters; ++index)
@@ -319,47 +322,29 @@ void Dwis_ParamsManager::applyState (const juce::ValueTree& root, DawValues dawV
     startTimer (restoreEndTimer, restoreEndCheckMs);
 }
 
-int Dwis_ParamsManager::spanOwnerOfLoadedState (const std::unordered_map<int, juce::var>& settings)
-{
-    const auto intOf = [&settings] (int id)
-    {
-        const auto found = settings.find (id);
-        return found != settings.end() ? juce::QsParamsManager::naValueAsInt (found->second) : -1;
-    };
-
-    const auto owner = intOf (DwisNa::spanOwner);
-
-    if (owner != 0 && owner != 1)
-        return -1;
-
-    // The owner shows its quad VU screen with one meter enlarged, and that meter reads a stereo
-    // source of a node.
-    const auto variant = intOf (DwisNa::vuScreenVariantLeft + owner);
-
-    if (intOf (DwisNa::savedMeterTypeLeft + owner) != 14 || variant < 0 || variant > 3)
-        return -1;
-
-    const auto entry = settings.find (DwisNa::quadVuEntryLeft + 4 * owner + variant);
-
-    if (entry == settings.end())
-        return -1;
-
-    const auto source = juce::NodeEntry::fromNaValue (entry->second);
-    return source.isAssigned() && source.channelMode == juce::NodeEntry::stereo ? owner : -1;
-}
-
 void Dwis_ParamsManager::loadSetting (int id, const juce::var& value)
 {
     if (id >= DwisNa::firstNodeEntry && id <= DwisNa::lastNodeEntry)
     {
         const auto entry = juce::NodeEntry::fromNaValue (value);
 
-        if (entry.isAssigned() && processor != nullptr)
-            processor->recallSavedConnection (id, entry);
+        if (entry.isAssigned())
+        {
+            if (processor != nullptr)
+                processor->recallSavedConnection (id, entry);
+
+            return;
+        }
+
+        // An entry the state holds unassigned routes nothing once the state is loaded, whatever routed
+        // it before (a new instance's own routing, an earlier state): it is emptied at once, which
+        // releases the node or the own meter it fed.
+        if (! (juce::NodeEntry::fromNaValue (getNaValue (id)) == entry))
+            setNaParam (nullptr, id, juce::NodeEntry::toNaValue (entry));
 
         return;
     }
 
     if (auto* barrier = getThreadBarrier (id))
-        barrier->setValueFromAnyThread (id == 496 || id == 497 ? withAbsoluteDistinctEntries (*value.getArray()) : value);
+        barrier->setValueFromAnyThread (value);
 }

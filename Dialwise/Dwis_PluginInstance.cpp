@@ -475,9 +475,10 @@ void Dwis_PluginInstance::recallSavedConnection (int naId, const juce::NodeEntry
     nodesManager->recallSavedConnection (naId, entry);
 }
 
-void Dwis_PluginInstance::dropPendingRecalls()
+void Dwis_PluginInstance::dropPendingRouting()
 {
     nodesManager->dropPendingRecalls();
+    nodesManager->cancelDefaultRouting();
 }
 
 bool Dwis_PluginInstance::isStereoProcessor() const

@@ -267,8 +267,9 @@ public:
         carries it (the nodes manager's recall). Other ids are ignored. */
     void recallSavedConnection (int naId, const juce::NodeEntry& entry);
 
-    /** A state being applied: what an earlier state still waits to recall is dropped. */
-    void dropPendingRecalls();
+    /** A state being applied brings its own routing: what an earlier state still waits to recall,
+        and the default routing of a new instance that has not run yet, are dropped. */
+    void dropPendingRouting();
 
     /** The instance label. Any thread but the audio thread (it takes a short lock). */
     juce::String getInstanceLabel() const;

@@ -7,6 +7,8 @@
 #include "Dialwise/widgets/Dwis_ScreenAnimator.h"
 #include "shared/link/NodeEntry.h"
 
+#include <utility>
+
 namespace
 {
 constexpr int vuVariantLeftId = 485;
@@ -60,6 +62,10 @@ Dwis_MainView::Dwis_MainView (Dwis_PluginInstance& processor, Dwis_ScreenAnimato
 
     paramsManager.addNaListener (this, savedTypeLeftId, false);
     paramsManager.addNaListener (this, savedTypeLeftId + 1, false);
+
+    // The screen views show the span the store holds when they take their types.
+    lastSpanOwner = juce::QsParamsManager::naValueAsInt (paramsManager.getNaValue (spanOwnerId));
+    paramsManager.addNaListener (this, spanOwnerId, true);
 }
 
 Dwis_MainView::~Dwis_MainView()
@@ -73,6 +79,7 @@ Dwis_MainView::~Dwis_MainView()
 
     paramsManager.removeNaListener (this, savedTypeLeftId);
     paramsManager.removeNaListener (this, savedTypeLeftId + 1);
+    paramsManager.removeNaListener (this, spanOwnerId);
 
     for (int side = 0; side < 2; ++side)
         if (lastScreenType[static_cast<size_t> (side)] == quadVuTypeId)
@@ -132,8 +139,42 @@ void Dwis_MainView::applyVuVariant (int side, int variant)
         screenViews[static_cast<size_t> (1 - side)]->applyVuVariant (variant, animate, ! animate, 1);
 }
 
+void Dwis_MainView::spanOwnerChanged (int owner)
+{
+    const auto previous = std::exchange (lastSpanOwner, owner);
+
+    if (owner == previous)
+        return;
+
+    // The user's span changes come with their variant, which moves the meters (animated) before or
+    // after this; what is left to do here is what a state's owner, applied apart from its variant,
+    // changes: done at once.
+    if ((previous == 0 || previous == 1) && screenViews[static_cast<size_t> (1 - previous)]->getAppliedVuVariant (1) != 4)
+        screenViews[static_cast<size_t> (1 - previous)]->applyVuVariant (4, false, true, 1);
+
+    if ((owner != 0 && owner != 1) || paramsManager.getSavedMeterType (owner) != quadVuTypeId)
+        return;
+
+    const auto variant = juce::QsParamsManager::naValueAsInt (paramsManager.getNaValue (vuVariantLeftId + owner));
+
+    if (variant < 0 || variant > 3 || screenViews[static_cast<size_t> (1 - owner)]->getAppliedVuVariant (1) == variant)
+        return;
+
+    // The enlarged meter shows only with a channel, as for a change of the variant.
+    if (! juce::NodeEntry::fromNaValue (paramsManager.getNaValue (mainViewQuadVuEntryId (owner, variant))).isAssigned())
+        return;
+
+    screenViews[static_cast<size_t> (1 - owner)]->applyVuVariant (variant, false, true, 1);
+}
+
 void Dwis_MainView::paramChanged (int id, juce::var value)
 {
+    if (id == spanOwnerId)
+    {
+        spanOwnerChanged (juce::QsParamsManager::naValueAsInt (value));
+        return;
+    }
+
     for (int side = 0; side < 2; ++side)
     {
         for (int cell = 0; cell < 4; ++cell)

@@ -14,7 +14,8 @@ class Dwis_ScreenAnimator;
     inside the metal frame, the whole 1942 × 632 picture scaled to the view's width. It turns the
     saved meter type of each side (NA 510, 511) into the type its screen view shows and, while a
     side shows the quad VU screen (type 14), that side's VU variant (NA 485, 486) into the view's VU
-    layout, animated unless a state is being applied.
+    layout, animated unless a state is being applied. A change of the span owner (NA 509) alone, as a
+    loaded state brings it in whatever order with the variants, shows or ends the span at once.
 
     Message thread only. */
 class Dwis_MainView final : public Dwis_ScreenViewPair,
@@ -58,11 +59,13 @@ public:
 private:
     void applyVuVariant (int side, int variant);
     void listenToVuOfSide (int side, bool listen);
+    void spanOwnerChanged (int owner);
 
     Dwis_ParamsManager& paramsManager;
     Dwis_ScreenAnimator& screenAnimator;
     std::array<std::unique_ptr<Dwis_ScreenView>, 2> screenViews;
     std::array<int, 2> lastScreenType { 0, 0 };
+    int lastSpanOwner = -1;
     MetalFrame frame;
     juce::AffineTransform currentScale;
 

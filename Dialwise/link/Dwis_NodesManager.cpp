@@ -211,6 +211,9 @@ void Dwis_NodesManager::prepareToPlay (double sampleRate, int blockSize, int cha
 
 void Dwis_NodesManager::connectToSegment (bool force)
 {
+    // The id this instance had before this connection.
+    std::uint32_t previousId = 0;
+
     {
         const std::unique_lock guard (stateLock);
 
@@ -218,7 +221,7 @@ void Dwis_NodesManager::connectToSegment (bool force)
             return;
 
         // The entries held under the id this instance had; connecting forgets them.
-        const auto previousId = ownInstanceId.load();
+        previousId = ownInstanceId.load();
         const auto previousEntries = reader.attachedEntries();
 
         // The reader's own lock is held by connect, so no read of the reader thread sees the view go.
@@ -259,6 +262,22 @@ void Dwis_NodesManager::connectToSegment (bool force)
         reader.getSegment().setDescriptiveName ("DWIS READER: " + processor.getInstanceLabel());
         reader.setSubscriberId (ownInstanceId);
         connected = true;
+    }
+
+    // Entries that read this instance itself still do under the id it carries now: left on the old
+    // one, they would read no instance, and its own meters they run would never be released.
+    if (previousId != 0 && previousId != ownInstanceId)
+    {
+        for (int id = firstEntry; id <= lastEntry; ++id)
+        {
+            auto entry = entryOf (params, id);
+
+            if (entry.instanceId != previousId)
+                continue;
+
+            entry.instanceId = ownInstanceId;
+            params.setNaParam (nullptr, id, juce::NodeEntry::toNaValue (entry));
+        }
     }
 
     if (! defaultRoutingScheduled)
@@ -334,6 +353,13 @@ void Dwis_NodesManager::updateOwnInstanceEntry()
 
     for (const auto id : defaultRoutingEntries)
         params.setNaParam (nullptr, id, value);
+
+    // The names, colours and channel modes the meters show of their source are the instance's own
+    // from the start, as part of the set-up; a later scan then finds nothing of it to change.
+    const auto own = ownEntry (processor.getInstanceColour(), processor.getInstanceLabel());
+    propagateStereoFlag (own.instanceId, own.channelMode == juce::NodeEntry::stereo);
+    writeLabelParams (own.instanceId, LabelRole::name, own.getName());
+    writeLabelParams (own.instanceId, LabelRole::colour, static_cast<int> (own.colour));
 }
 
 //==============================================================================
@@ -543,8 +569,8 @@ void Dwis_NodesManager::writeLabelParams (std::uint32_t id, LabelRole role, cons
     // A copy: the writes call listeners, which may change the users.
     const auto users = it->second;
 
-    // The names and colours the entries show follow their source; that is no change of the user's.
-    const Dwis_ParamsManager::ScopedSetUpChanges followingTheSource (params);
+    // The names and colours the entries show follow their source. They are saved with the state, so
+    // the host hears of a change of them (a value written again unchanged is no change).
 
     for (const auto p : users)
     {
@@ -1565,8 +1591,18 @@ bool Dwis_NodesManager::isSourceAvailable (int naId, juce::NodeEntry& entry)
     if (! isEntry (naId))
         return false;
 
-    if (entry.instanceId == entryOf (params, naId).instanceId)
+    if (const auto current = entryOf (params, naId); entry.instanceId == current.instanceId)
+    {
+        // The same source: the entry takes what the recalled one says of it (its name, colour and
+        // channel mode), keeping the slot it has, which follows the node.
+        auto recalled = entry;
+        recalled.slot = current.slot;
+
+        if (! (recalled == current))
+            params.setNaParam (nullptr, naId, juce::NodeEntry::toNaValue (recalled));
+
         return true;
+    }
 
     if (entry.instanceId != ownInstanceId && attachReaderToNode (entry) < 0)
         return false;

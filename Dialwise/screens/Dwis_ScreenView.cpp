@@ -540,8 +540,16 @@ void Dwis_ScreenView::paramChanged (int id, juce::var value)
 
         if (saved >= 10 && saved <= 12 && variant >= 0 && variant <= 2 && 10 + variant != currentScreenType)
         {
-            const auto type = 10 + variant;
-            delayed->callAfter (0, [this, type] { paramsManager.selectScreenMeterType (side, type); });
+            // Looked at again when it runs: a state being loaded brings the type with the variant, and
+            // the type it shows then is the one the variant goes with.
+            delayed->callAfter (0, [this]
+            {
+                const auto current = paramsManager.getSavedMeterType (side);
+                const auto wanted = 10 + intOf (paramsManager.getNaValue (correlationVariantId));
+
+                if (current >= 10 && current <= 12 && wanted >= 10 && wanted <= 12 && wanted != current)
+                    paramsManager.selectScreenMeterType (side, wanted);
+            });
         }
     }
 }

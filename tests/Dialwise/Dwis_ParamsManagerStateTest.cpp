@@ -1,4 +1,5 @@
 #include "Dialwise/Dwis_PluginInstance.h"
+#include "Dialwise/editor/Dwis_PluginEditor.h"
 #include "tests/Dialwise/ProcessorTestHelpers.h"
 #include "tests/Dialwise/QuietProcessor.h"
 #include "tests/Dialwise/link/NodesManagerTestRig.h"
@@ -7,8 +8,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <map>
+#include <memory>
+#include <thread>
+#include <utility>
+#include <vector>
 
 namespace
 {
@@ -321,5 +327,323 @@ TEST (StateValuesOfAnotherKind, AListStandsForAListIdOnlyWhenEveryElementIsAWhol
     for (const auto& c : cases)
         EXPECT_EQ (Dwis_ParamsManager::isValueOfItsKind (listId, c.value), c.stands) << c.what;
 }
+
+//==============================================================================
+// The screens of a loaded state: which screen each side shows is named by several settings (the
+// current type, the unit's type, the variants, the list of docked types, the span owner), and they
+// reach the store one by one, in whatever order the message thread applies them.
+
+/** Applies every value a load handed to the barriers, in ascending or descending order of ids, then
+    ends the load. */
+void applyLoadedValuesInOrder (Dwis_ParamsManager& manager, bool ascending)
+{
+    for (int k = 0; k < Dwis_ParamsManager::numNaParams; ++k)
+    {
+        const auto id = ascending ? k : Dwis_ParamsManager::numNaParams - 1 - k;
+
+        if (auto* barrier = manager.getThreadBarrier (id); barrier != nullptr && barrier->isUpdatePending())
+            barrier->handleUpdateNowIfNeeded();
+    }
+
+    manager.timerCallback (Dwis_ParamsManager::restoreEndTimer);
+    manager.timerCallback (Dwis_ParamsManager::restoreEndTimer);
+}
+
+TEST (ScreensOfALoadedState, ASpectrumStateLoadsWholeIntoAnInstanceShowingLoudnessWhateverTheOrderOfItsValues)
+{
+    Dwis_ParamsManager source (nullptr);
+    source.addScreenMeterType (0, 9);
+    source.addScreenMeterType (1, 4);
+    const auto state = source.createState();
+
+    for (const auto ascending : { true, false })
+    {
+        SCOPED_TRACE (ascending ? "ascending ids" : "descending ids");
+
+        // The large loudness screen on the left, the spectrum on the right.
+        Dwis_ParamsManager manager (nullptr);
+        manager.setNaParam (nullptr, 489, 2);
+        manager.addScreenMeterType (0, 5);
+        manager.addScreenMeterType (1, 9);
+        ASSERT_EQ (manager.getSavedMeterType (0), 7);
+
+        manager.applyState (state);
+        applyLoadedValuesInOrder (manager, ascending);
+        ASSERT_FALSE (manager.isRestoringState());
+
+        EXPECT_EQ (manager.getSavedMeterType (0), 9);
+        EXPECT_EQ (manager.getSavedMeterType (1), 4);
+        EXPECT_EQ (static_cast<int> (manager.getNaValue (16)), 9);
+        EXPECT_EQ (static_cast<int> (manager.getNaValue (17)), 4);
+        EXPECT_EQ (static_cast<int> (manager.getNaValue (489)), 0);
+        EXPECT_TRUE (manager.createState().isEquivalentTo (state));
+    }
+}
+
+//==============================================================================
+/** The state's setting of an id moved to the front of its settings, or removed. */
+void moveSettingToFrontOfRangeTest (juce::ValueTree state, int id)
+{
+    auto settings = state.getChildWithName (settingsTypeOfRangeTest);
+    const auto setting = settings.getChildWithProperty ("PARAM_ID", id);
+    ASSERT_TRUE (setting.isValid()) << id;
+    settings.moveChild (settings.indexOf (setting), 0, nullptr);
+}
+
+void removeSettingOfRangeTest (juce::ValueTree state, int id)
+{
+    auto settings = state.getChildWithName (settingsTypeOfRangeTest);
+    settings.removeChild (settings.getChildWithProperty ("PARAM_ID", id), nullptr);
+}
+
+TEST (SpanOwnerOfALoadedState, FollowsTheEntriesOfTheStateWhereverItNamesTheOwnerOrWithoutOne)
+{
+    // The left side shows its VU screen with four meters, its second meter reading a source whose
+    // channel mode the store and the state tell differently; the state enlarges that meter. The
+    // source is not there, so the entry keeps what the store held while the load runs.
+    const auto stereo = static_cast<int> (juce::NodeEntry::stereo);
+    const auto mono = static_cast<int> (juce::NodeEntry::mono);
+
+    const struct
+    {
+        const char* what;
+        bool ownerFirst;
+        bool withoutOwner;
+        int savedMode;
+        int modeBefore;
+        int expectedOwner;
+    } rows[] = {
+        { "an owner listed before the variant, on a source that is now mono", true, false, mono, stereo, -1 },
+        { "an owner listed before the variant, on a stereo source", true, false, stereo, mono, 0 },
+        { "no owner, on a source that is now mono", false, true, mono, stereo, -1 },
+        { "no owner, on a stereo source", false, true, stereo, mono, 0 },
+    };
+
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.what);
+        qs::test::QuietProcessor processor;
+        qs::test::showScreenType (processor, 0, 14);
+        auto state = stateOfRangeTest (processor);
+
+        setNa (processor, DwisNa::quadVuEntryLeft + 1, vuSourceEntry (row.modeBefore));
+        ASSERT_EQ (juce::QsParamsManager::naValueAsInt (getNa (processor, DwisNa::spanOwner)), -1);
+
+        setSettingOfRangeTest (state, DwisNa::quadVuEntryLeft + 1, vuSourceEntry (row.savedMode));
+        setSettingOfRangeTest (state, DwisNa::vuScreenVariantLeft, 1);
+        setSettingOfRangeTest (state, DwisNa::spanOwner, row.savedMode == stereo ? 0 : -1);
+
+        if (row.ownerFirst)
+            moveSettingToFrontOfRangeTest (state, DwisNa::spanOwner);
+
+        if (row.withoutOwner)
+            removeSettingOfRangeTest (state, DwisNa::spanOwner);
+
+        ASSERT_TRUE (loadForRangeTest (processor, state));
+        EXPECT_EQ (juce::QsParamsManager::naValueAsInt (getNa (processor, DwisNa::spanOwner)), row.expectedOwner);
+        EXPECT_EQ (juce::QsParamsManager::naValueAsInt (getNa (processor, DwisNa::vuScreenVariantLeft)), 1);
+    }
+}
+
+//==============================================================================
+juce::var typeListOfRangeTest (std::initializer_list<juce::var> entries)
+{
+    return juce::Array<juce::var> (entries);
+}
+
+struct ScreenStateCase
+{
+    const char* what;
+    std::vector<std::pair<int, juce::var>> saved;    // written into a default state
+    std::array<int, 2> types;                        // the type each side shows after the load
+    std::vector<std::pair<int, juce::var>> expected; // further values the load leaves
+};
+
+const ScreenStateCase screenStateCases[] {
+    { "settings that agree", { { 510, 12 }, { 16, 12 }, { 487, 2 }, { 496, typeListOfRangeTest ({ 0, 12 }) } }, { 12, 0 },
+      { { 487, 2 }, { 496, typeListOfRangeTest ({ 0, 12 }) } } },
+    { "a unit type beyond the types", { { 16, 18 }, { 510, 4 }, { 496, typeListOfRangeTest ({ 0, 4 }) } }, { 4, 0 }, {} },
+    { "a negative unit type", { { 16, -1 }, { 510, 4 } }, { 4, 0 }, {} },
+    { "a unit type beyond the int range", { { 16, 3.0e9 }, { 510, 4 } }, { 4, 0 }, {} },
+    { "a unit type that is no number", { { 16, std::numeric_limits<double>::quiet_NaN() }, { 510, 4 } }, { 4, 0 }, {} },
+    { "an infinite unit type", { { 16, std::numeric_limits<double>::infinity() }, { 510, 4 } }, { 4, 0 }, {} },
+    { "a negative infinite unit type", { { 16, -std::numeric_limits<double>::infinity() }, { 510, 4 } }, { 4, 0 }, {} },
+    { "a huge unit type", { { 16, 1.0e300 }, { 510, 4 } }, { 4, 0 }, {} },
+    { "a unit type between two types", { { 16, 16.6 }, { 510, 4 } }, { 4, 0 }, {} },
+    { "a current type below the types, the unit on the VU screen", { { 511, -1 }, { 17, 14 }, { 497, typeListOfRangeTest ({ 0, 14 }) } },
+      { 0, 14 }, { { 486, 4 } } },
+    { "a current type between two types", { { 510, 9.5 }, { 16, 3 } }, { 3, 0 }, {} },
+    { "neither type a screen type", { { 510, 40 }, { 16, -3 } }, { 0, 0 }, {} },
+    { "the single VU type", { { 510, 13 }, { 16, 13 }, { 496, typeListOfRangeTest ({ 13, 4 }) } }, { 14, 0 },
+      { { 485, 0 }, { 496, typeListOfRangeTest ({ 14, 4 }) } } },
+    { "the single VU type on its third meter", { { 511, 13 }, { 17, 14 }, { 486, 2 }, { 497, typeListOfRangeTest ({ -13 }) } }, { 0, 14 },
+      { { 486, 2 }, { 497, typeListOfRangeTest ({ 14 }) } } },
+    { "a correlation variant of another band count", { { 510, 11 }, { 16, 11 }, { 487, 2 }, { 496, typeListOfRangeTest ({ 11 }) } },
+      { 11, 0 }, { { 487, 1 } } },
+    { "a loudness variant of another size", { { 511, 6 }, { 17, 6 }, { 490, 2 }, { 497, typeListOfRangeTest ({ 6 }) } }, { 0, 6 },
+      { { 490, 1 } } },
+    { "lists with entries that are no screen types",
+      { { 510, 4 }, { 16, 4 }, { 496, typeListOfRangeTest ({ 99, 4 }) }, { 511, 9 }, { 17, 9 },
+        { 497, typeListOfRangeTest ({ std::numeric_limits<int>::min(), juce::var (static_cast<juce::int64> (5000000000)), -13, 9 }) } },
+      { 4, 9 }, { { 496, typeListOfRangeTest ({ 4 }) }, { 497, typeListOfRangeTest ({ 14, 9 }) } } },
+    { "an enlarged VU meter on another screen", { { 510, 9 }, { 16, 9 }, { 485, 2 } }, { 9, 0 }, { { 485, 4 } } },
+};
+
+juce::MemoryBlock screenStateBytes (const ScreenStateCase& c)
+{
+    qs::test::QuietProcessor source;
+    auto state = stateOfRangeTest (source);
+
+    for (const auto& [id, value] : c.saved)
+    {
+        // JUCE compares a new property with the old one first, which a NaN would leave undefined.
+        auto setting = state.getChildWithName (settingsTypeOfRangeTest).getChildWithProperty ("PARAM_ID", id);
+        setting.removeProperty (valuePropertyOfRangeTest, nullptr);
+        setting.setProperty (valuePropertyOfRangeTest, value, nullptr);
+    }
+
+    juce::MemoryOutputStream stream;
+    state.writeToStream (stream);
+    return stream.getMemoryBlock();
+}
+
+juce::MemoryBlock savedStateOfRangeTest (Dwis_PluginInstance& processor)
+{
+    juce::MemoryBlock bytes;
+    processor.getStateInformation (bytes);
+    return bytes;
+}
+
+/** Sets the state as a host does, on the message thread or on a thread of the host's own, and
+    returns once the load has ended: on the message loop's own time (onItsOwnTime), so that the
+    editor's reactions to the load, which run on the message loop's timers, belong to it; else by
+    running the barriers' updates and the load's end checks at once. */
+bool loadScreenState (qs::test::QuietProcessor& processor, const juce::MemoryBlock& bytes, bool onHostThread, bool onItsOwnTime)
+{
+    const auto set = [&] { processor.setStateInformation (bytes.getData(), static_cast<int> (bytes.getSize())); };
+
+    if (onHostThread)
+        std::thread (set).join();
+    else
+        set();
+
+    auto& manager = processor.getDwisParamsManager();
+
+    if (onItsOwnTime)
+        return qs::test::pumpMessagesUntil ([&] { return ! manager.isRestoringState(); });
+
+    for (int round = 0; round < 8 && manager.isRestoringState(); ++round)
+    {
+        qs::test::pumpPendingMessages();
+
+        for (int id = 0; id < Dwis_ParamsManager::numNaParams; ++id)
+            if (auto* barrier = manager.getThreadBarrier (id); barrier != nullptr && barrier->isUpdatePending())
+                barrier->handleUpdateNowIfNeeded();
+
+        manager.timerCallback (Dwis_ParamsManager::restoreEndTimer);
+    }
+
+    return ! manager.isRestoringState();
+}
+
+struct ScreenStateLoad
+{
+    bool withEditor;
+    bool onHostThread;
+};
+
+std::ostream& operator<< (std::ostream& os, const ScreenStateLoad& l)
+{
+    return os << (l.withEditor ? "editor open" : "no editor") << (l.onHostThread ? ", host thread" : ", message thread");
+}
+
+class ScreensOfALoadedStateThreaded : public ::testing::TestWithParam<ScreenStateLoad>
+{
+};
+
+TEST_P (ScreensOfALoadedStateThreaded, SettingsThatDisagreeLoadAsTheOneScreenEachSideShows)
+{
+    const auto [withEditor, onHostThread] = GetParam();
+    qs::test::QuietProcessor processor;
+    std::unique_ptr<juce::AudioProcessorEditor> editor (withEditor ? processor.createEditorIfNeeded() : nullptr);
+    auto* pluginEditor = dynamic_cast<Dwis_PluginEditor*> (editor.get());
+    ASSERT_EQ (pluginEditor != nullptr, withEditor);
+    auto& manager = processor.getDwisParamsManager();
+
+    // The editor is closed as a host closes it, also when an assertion ends the test early.
+    const juce::ScopeGuard closeEditor { [&]
+    {
+        if (editor != nullptr)
+            processor.editorBeingDeleted (editor.get());
+
+        editor.reset();
+    } };
+
+    for (const auto& c : screenStateCases)
+    {
+        SCOPED_TRACE (c.what);
+        ASSERT_TRUE (loadScreenState (processor, screenStateBytes (c), onHostThread, withEditor));
+
+        for (int side = 0; side < 2; ++side)
+        {
+            const auto type = c.types[static_cast<std::size_t> (side)];
+            const auto vuVariant = juce::QsParamsManager::naValueAsInt (getNa (processor, DwisNa::vuScreenVariantLeft + side));
+
+            // The editor, the engines and the unit show one screen; the unit shows an enlarged VU
+            // meter as the single VU type.
+            EXPECT_EQ (manager.getSavedMeterType (side), type) << side;
+            EXPECT_EQ (processor.getNodesManager().getScreenType (side), type) << side;
+            EXPECT_EQ (getNa (processor, DwisNa::screenTypeLeft + side),
+                       juce::var (type == 14 && vuVariant >= 0 && vuVariant <= 3 ? 13 : type)) << side;
+
+            if (pluginEditor != nullptr)
+            {
+                auto& view = pluginEditor->getMainView().getScreenView (side);
+                EXPECT_EQ (view.getCurrentScreenType(), type) << side;
+                EXPECT_EQ (view.getScreen (Dwis_ScreenView::mainSlot) != nullptr, type != 0) << side;
+            }
+
+            // The variants name the type shown, and the lists hold screen types only.
+            if (type >= 10 && type <= 12)
+            {
+                EXPECT_EQ (getNa (processor, 487 + side), juce::var (type - 10)) << side;
+            }
+
+            if (type >= 5 && type <= 8)
+            {
+                EXPECT_EQ (getNa (processor, 489 + side), juce::var (type - 5)) << side;
+            }
+
+            if (type != 14)
+            {
+                EXPECT_EQ (vuVariant, 4) << side;
+            }
+
+            const auto list = getNa (processor, 496 + side);
+            ASSERT_TRUE (list.isArray()) << side;
+
+            for (const auto& entry : *list.getArray())
+            {
+                EXPECT_TRUE (entry.isInt() && static_cast<int> (entry) >= 0 && static_cast<int> (entry) <= 17
+                             && static_cast<int> (entry) != 13) << side << " " << entry.toString();
+            }
+        }
+
+        for (const auto& [id, value] : c.expected)
+            EXPECT_EQ (getNa (processor, id), value) << id;
+
+        // What is saved right after the load is what is saved later, and it loads to itself.
+        const auto afterLoad = savedStateOfRangeTest (processor);
+        qs::test::pumpPendingMessages();
+        EXPECT_EQ (savedStateOfRangeTest (processor), afterLoad);
+
+        ASSERT_TRUE (loadScreenState (processor, afterLoad, onHostThread, false));
+        EXPECT_EQ (savedStateOfRangeTest (processor), afterLoad);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (Loads, ScreensOfALoadedStateThreaded,
+                          ::testing::Values (ScreenStateLoad { false, false }, ScreenStateLoad { false, true },
+                                             ScreenStateLoad { true, false }, ScreenStateLoad { true, true }));
 
 } // namespace

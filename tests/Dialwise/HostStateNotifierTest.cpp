@@ -98,23 +98,34 @@ TEST (HostStateNotifier, CreatingPreparingAndPlayingAnInstanceTellsTheHostNothin
     ASSERT_TRUE (qs::test::pumpMessagesUntil ([&] { return static_cast<bool> (getNa (processor, 503)); }));
     EXPECT_FALSE (notificationPending());
 
-    // A second later the new instance routes itself to the first meters, and the nodes manager's
-    // scans give the entries this instance's name and colour: still its set-up, no news for the host.
+    // The host names the new instance after its track; a second later the instance routes itself to
+    // the first meters, which show its name and colour, and the nodes manager's scans find them so:
+    // still its set-up, no news for the host.
     auto& nodes = processor.getNodesManager();
     ASSERT_TRUE (nodes.isConnected());
-    nodes.updateOwnInstanceEntry();
-    ASSERT_TRUE (processor.isOwnNodeEntry (400));
     processor.setInstanceLabel ("Bus 3");
     processor.setInstanceColour (0xff00ff00u);
+    nodes.updateOwnInstanceEntry();
+    ASSERT_TRUE (processor.isOwnNodeEntry (400));
+    EXPECT_EQ (getNa (processor, 330).toString(), "Bus 3"); // the first VU meter's name
     nodes.scanNodes();
     nodes.timerCallback();
     EXPECT_FALSE (notificationPending());
+
+    // The track is renamed later: the names the meters show, which the state saves, follow at the
+    // next scan, and the host hears of it.
+    processor.setInstanceLabel ("Bus 4");
+    nodes.scanNodes();
+    EXPECT_EQ (getNa (processor, 330).toString(), "Bus 4");
+    ASSERT_TRUE (notificationPending());
+    manager.timerCallback (Dwis_ParamsManager::stateChangedTimer);
+    ASSERT_EQ (host.changes.size(), 1u);
 
     // A node on the left loudness screen is a real change: the host hears of it once.
     qs::test::setNa (processor, 416, qs::test::foreignEntry (processor));
     ASSERT_TRUE (notificationPending());
     manager.timerCallback (Dwis_ParamsManager::stateChangedTimer);
-    ASSERT_EQ (host.changes.size(), 1u);
+    ASSERT_EQ (host.changes.size(), 2u);
 
     // The host plays and stops; the screen follows (auto play is on by default) and stores saved
     // values that it holds already.
@@ -137,7 +148,7 @@ TEST (HostStateNotifier, CreatingPreparingAndPlayingAnInstanceTellsTheHostNothin
     processor.releaseResources();
     ASSERT_TRUE (qs::test::pumpMessagesUntil ([&] { return ! static_cast<bool> (getNa (processor, 503)); }));
     EXPECT_FALSE (notificationPending());
-    EXPECT_EQ (host.changes.size(), 1u);
+    EXPECT_EQ (host.changes.size(), 2u);
 
     processor.setPlayHead (nullptr);
     processor.removeListener (&host);

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <memory>
 
 namespace
@@ -90,17 +91,35 @@ juce::ValueTree settingOf (const juce::ValueTree& state, int id)
     return state.getChildWithName ("SETTINGS").getChildWithProperty ("PARAM_ID", id);
 }
 
+/** Whether the instance has routed itself to its first meters, as a new one does a second after it
+    connected to the segment: the state's first node entry (48 bytes) names an instance. */
+bool hasRoutedItself (Vst3TestHost& host)
+{
+    const auto entry = settingOf (HostedState (host.getState()).tree(), 398)[hostedMainStateValueProperty];
+    const auto* block = entry.getBinaryData();
+
+    if (block == nullptr || block->getSize() != 48)
+        return false;
+
+    const auto* bytes = static_cast<const std::uint8_t*> (block->getData());
+    return (bytes[4] | bytes[5] | bytes[6] | bytes[7]) != 0;
+}
+
 } // namespace
 
 TEST (HostedMainState, SnapshotsAndParametersComeBackInASecondInstance)
 {
     auto firstHost = std::make_unique<Vst3TestHost> (juce::File (qs::test::mainBundle.bundlePath));
     auto& first = *firstHost;
-    Vst3TestHost second (juce::File (qs::test::mainBundle.bundlePath));
+    auto secondHost = std::make_unique<Vst3TestHost> (juce::File (qs::test::mainBundle.bundlePath));
+    auto& second = *secondHost;
+    Vst3TestHost third (juce::File (qs::test::mainBundle.bundlePath));
     ASSERT_TRUE (first.isLoaded()) << first.error();
     ASSERT_TRUE (second.isLoaded()) << second.error();
+    ASSERT_TRUE (third.isLoaded()) << third.error();
     ASSERT_TRUE (first.prepare (hostedMainStateSampleRate, hostedMainStateBlockSize));
     ASSERT_TRUE (second.prepare (hostedMainStateSampleRate, hostedMainStateBlockSize));
+    ASSERT_TRUE (third.prepare (hostedMainStateSampleRate, hostedMainStateBlockSize));
 
     // The first instance takes a state with varied snapshots, screens, texts and an identity.
     const HostedState initial (first.getState());
@@ -135,6 +154,17 @@ TEST (HostedMainState, SnapshotsAndParametersComeBackInASecondInstance)
     EXPECT_EQ (second.getState(), saved);
     EXPECT_EQ (firstParameterValue (second), 0.0);
 
+    // The same project opened in an instance that has lived for more than a second (a host that loads
+    // slowly, a preset loaded later): it has routed itself to its first meters and shows their
+    // screens by then, and the state still comes back whole. The second instance is gone first, so
+    // that the saved id is free again.
     second.release();
+    secondHost.reset();
+    ASSERT_TRUE (qs::test::pumpMessagesUntil ([&] { return hasRoutedItself (third); }, 10000));
+    ASSERT_TRUE (restore (third, saved));
+    EXPECT_EQ (third.getState(), saved);
+    EXPECT_EQ (firstParameterValue (third), 0.0);
+
+    third.release();
     qs::test::pumpPendingMessages();
 }

@@ -1,6 +1,7 @@
 #include "tests/Dialwise/link/NodesManagerTestRig.h"
 
 #include "shared/link/ShmConfigCodec.h"
+#include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -213,17 +214,67 @@ TEST (Dwis_NodesManager, ARoutingMadeWithinTheFirstSecondIsNotOverwritten)
 
 TEST (Dwis_NodesManager, AStateRestoreOrALoadedPresetCancelsTheDefaultRouting)
 {
-    // A state that routes nothing, set by the host or loaded from a preset file within the first
-    // second: what it holds stays, rather than the new instance's own routing and screens.
-    for (const bool fromPresetFile : { false, true })
+    // A state that shows the levels screen on the left and routes one VU meter to the instance that
+    // saved it, and nothing else: set by the host or loaded from a preset file, within the new
+    // instance's first second or after its default routing ran, by the instance that saved it or by
+    // another one (the one that saved it is gone). What the state holds is what the instance holds,
+    // rather than the new instance's own routing and screens on top of it.
+    const struct
     {
-        SCOPED_TRACE (fromPresetFile ? "preset file" : "host state");
-        NodesManagerRig rig (fromPresetFile ? "ManagerPresetCancels" : "ManagerRestoreCancels");
-        rig.show (0, 4);
-        juce::MemoryBlock state;
-        rig.main->getStateInformation (state);
+        bool fromPresetFile;
+        bool afterDefaultRouting;
+        bool savedByAnother;
+    } rows[] = { { false, false, false }, { true, false, false }, { false, true, false }, { true, true, false },
+                 { false, false, true }, { false, true, true }, { true, true, true } };
 
-        if (fromPresetFile)
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (std::string (row.fromPresetFile ? "preset file" : "host state")
+                      + (row.afterDefaultRouting ? ", after the default routing" : ", within the first second")
+                      + (row.savedByAnother ? ", saved by another instance" : ", saved by itself"));
+        NodesManagerRig rig ("ManagerRestoreCancels");
+        juce::MemoryBlock state;
+
+        const auto saveFrom = [&state] (Dwis_PluginInstance& saver)
+        {
+            auto& params = saver.getDwisParamsManager();
+            params.selectScreenMeterType (0, 4);
+            params.setNaParam (nullptr, 428, NodesManagerRig::entryFor (saver.getOwnInstanceId()));
+            saver.getStateInformation (state);
+        };
+
+        std::uint32_t savedId = 0;
+
+        if (row.savedByAnother)
+        {
+            qs::test::ManualDelayedCalls saverCalls;
+            Dwis_NodesServices services;
+            services.segmentClock = &rig.segmentClock;
+            services.engineClock = &rig.engineClock;
+            services.delayedCalls = &saverCalls;
+            services.startTimer = false;
+            QSDW_ManualWallClock saverClock;
+            Dwis_PluginInstance saver (services, QSDW_ClockServices { &saverClock, false });
+            saveFrom (saver);
+            savedId = saver.getOwnInstanceId();
+        }
+        else
+        {
+            saveFrom (*rig.main);
+            savedId = rig.manager().getOwnInstanceId();
+            rig.clear (428); // the default routing runs only for an instance that routes nothing
+        }
+
+        ASSERT_NE (savedId, 0u);
+
+        if (row.afterDefaultRouting)
+        {
+            rig.calls.advance (1000);
+            ASSERT_TRUE (rig.entryId (398) != 0);
+            ASSERT_NE (rig.params().getSavedMeterType (1), 0);
+        }
+
+        if (row.fromPresetFile)
         {
             const juce::TemporaryFile preset (".qsrp");
             ASSERT_TRUE (preset.getFile().replaceWithData (state.getData(), state.getSize()));
@@ -234,16 +285,34 @@ TEST (Dwis_NodesManager, AStateRestoreOrALoadedPresetCancelsTheDefaultRouting)
             rig.main->setStateInformation (state.getData(), static_cast<int> (state.getSize()));
         }
 
+        ASSERT_TRUE (qs::test::pumpMessagesUntil ([&] { return ! rig.params().isRestoringState(); }));
         rig.calls.advance (5000);
 
-        for (int id = Dwis_NodesManager::firstEntry; id <= Dwis_NodesManager::lastEntry; ++id)
-            EXPECT_EQ (rig.entryId (id), 0u) << id;
+        // The instance carries the saved id, its VU meter reads itself, and every other entry is empty:
+        // none routes to the id the instance had before, nor runs a meter of its own.
+        const auto own = rig.manager().getOwnInstanceId();
+        EXPECT_EQ (own, savedId);
 
-        // The screens keep their saved types and lists.
+        for (int id = Dwis_NodesManager::firstEntry; id <= Dwis_NodesManager::lastEntry; ++id)
+            EXPECT_EQ (rig.entryId (id), id == 428 ? own : 0u) << id;
+
+        EXPECT_EQ (rig.manager().getLocalMeterMask (0), Kinds::vuNeedles);
+        EXPECT_EQ (rig.manager().getLocalMeterMask (1), 0);
+
+        // The screens keep their saved types and lists: the unit, the editor and the engines alike.
         EXPECT_EQ (juce::JSON::toString (rig.params().getNaValue (496), true), "[0, 4]");
         EXPECT_EQ (juce::JSON::toString (rig.params().getNaValue (497), true), "[0]");
         EXPECT_EQ (rig.params().getSavedMeterType (0), 4);
         EXPECT_EQ (rig.params().getSavedMeterType (1), 0);
+        EXPECT_EQ (static_cast<int> (rig.params().getNaValue (16)), 4);
+        EXPECT_EQ (static_cast<int> (rig.params().getNaValue (17)), 0);
+        EXPECT_EQ (rig.manager().getScreenType (0), 4);
+        EXPECT_EQ (rig.manager().getScreenType (1), 0);
+
+        // What it saves now is what it loaded.
+        juce::MemoryBlock again;
+        rig.main->getStateInformation (again);
+        EXPECT_EQ (again, state);
     }
 }
 
