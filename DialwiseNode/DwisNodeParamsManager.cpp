@@ -53,7 +53,9 @@ struct NodeNaRange
 constexpr NodeNaRange nodeNaRanges[] {
     { DwisNodeNa::editorSize, DwisNodeParamsManager::minEditorSize, DwisNodeParamsManager::maxEditorSize, false },
     { DwisNodeNa::kmtrMode, 0, 2, true },
+    { DwisNodeNa::kmtrItur, 0, 1, true },              // unweighted or ITU-R weighted
     { DwisNodeNa::levelRms, 0, 1, true },              // peak or RMS
+    { 16, 0, 1, true },                                // LUFS UNIT
     { 17, 0, 1, true },                                // LUFS EBU SCALE
     { DwisNodeNa::rtaMode, 0, 2, true },
     { DwisNodeNa::vuStyle, 0, 3, true },
