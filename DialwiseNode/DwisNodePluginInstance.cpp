@@ -294,13 +294,27 @@ void DwisNodePluginInstance::setStateInformation (const void* data, int sizeInBy
 
 void DwisNodePluginInstance::updateTrackProperties (const TrackProperties& properties)
 {
-    writer->setTrackName (properties.name);
+    const auto takeProperties = [this, name = properties.name, colour = properties.colour]
+    {
+        writer->setTrackName (name);
 
-    // Black is also what a host without track colours gives; white is no colour a node can show.
-    const auto argb = properties.colour.getARGB() | 0xFF000000u;
+        // Black is also what a host without track colours gives; white is no colour a node can show.
+        const auto argb = colour.getARGB() | 0xFF000000u;
 
-    if (argb != 0xFF000000u && argb != 0xFFFFFFFFu)
-        writer->setTrackColour (argb);
+        if (argb != 0xFF000000u && argb != 0xFFFFFFFFu)
+            writer->setTrackColour (argb);
+    };
+
+    // The writer's names and its slot live on the message thread.
+    if (! juce::MessageManager::existsAndIsCurrentThread())
+    {
+        hostCalls.post (takeProperties);
+        return;
+    }
+
+    // After what the host set earlier on a thread of its own.
+    hostCalls.runWaitingCalls();
+    takeProperties();
 }
 
 //==============================================================================

@@ -118,12 +118,14 @@ public:
         per-meter writers live. */
     void setStateInformation (const void* data, int sizeInBytes) override;
 
-    /** Whether a state that a host set on a thread of its own waits for the message thread. Any
-        thread. */
+    /** Whether a state or track properties that a host set on a thread of its own wait for the
+        message thread. Any thread. */
     bool isStateWaiting() const { return hostCalls.hasWaitingCalls(); }
 
     /** The host's track name names the node; its track colour (unless black or white, which hosts
-        give when they have none) becomes the node's colour with full alpha. Message thread. */
+        give when they have none) becomes the node's colour with full alpha. On a thread other than
+        the message thread (but the audio thread) they are handed to the message thread, in order
+        with the states the host set. */
     void updateTrackProperties (const TrackProperties& properties) override;
 
     //==============================================================================

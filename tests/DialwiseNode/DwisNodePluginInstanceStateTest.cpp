@@ -213,3 +213,31 @@ TEST (NodeStateThreaded, AStateSetOnTheMessageThreadLandsAfterTheWaitingOnes)
     rig.nodes.clear();
     qs::test::pumpPendingMessages();
 }
+
+
+// A host that names its track on a thread of its own: the writer, whose name and slot the message
+// thread's timer works on, takes the name there, after the state the host set before it.
+TEST (NodeStateThreaded, ATrackNameSetOnAHostThreadNamesTheNodeOnTheMessageThreadAfterTheStateBeforeIt)
+{
+    NodeRig rig ("trackNameOnHostThread");
+    const auto alpha = makeNamedNodeState (rig, "Alpha", 0xFF2080C0u, { { Na::levelRms, 1 } });
+    auto& node = rig.addNode();
+    const auto labelBefore = node.getShmWriter().getLabel();
+
+    std::thread host ([&]
+    {
+        setNodeState (node, alpha.bytes);
+        node.updateTrackProperties ({ "Drums", juce::Colour (0xFF10A040u) });
+    });
+    host.join();
+
+    EXPECT_TRUE (node.isStateWaiting());
+    EXPECT_EQ (node.getShmWriter().getLabel(), labelBefore);
+    EXPECT_NE (NodeRig::na (node, Na::instanceLabel).toString(), "Drums");
+
+    ASSERT_TRUE (applyWaitingStates (node));
+    EXPECT_EQ (NodeRig::na (node, Na::instanceLabel).toString(), "Drums");
+    EXPECT_EQ (rig.main.access().label (NodeRig::slotOf (node)), "Drums");
+    EXPECT_EQ (static_cast<std::uint32_t> (static_cast<int> (NodeRig::na (node, Na::instanceColour))), 0xFF10A040u);
+    EXPECT_EQ (static_cast<int> (NodeRig::na (node, Na::levelRms)), 1);
+}
