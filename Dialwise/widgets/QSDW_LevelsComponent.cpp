@@ -19,11 +19,16 @@ const juce::Colour levelsComponentMainTextColour (0xDDFFFFFF);
 
 constexpr float levelsComponentBarsWidth = 48.0f;   // one mono bar, or two of 23 with a 2 px gap
 constexpr float levelsComponentStereoBarWidth = 23.0f;
-constexpr float levelsComponentBarTop = 21.0f;
 constexpr float levelsComponentBelowBars = 34.0f;   // the name label's room under the bars
 constexpr float levelsComponentMarkerHeight = 4.0f;
 constexpr float levelsComponentValueTextScale = 0.8f;
 constexpr float levelsComponentScaleTextHeight = 12.6f;
+constexpr float levelsComponentScaleLabelHalfHeight = 7.0f; // a label's box around its tick
+
+// The scale's top label ("0dB") stands at the bars' top, centred on its tick, right beside a
+// stereo meter's value strip: the bars start where that label's box clears the strip, so that the
+// label and the held values above the bars never run into each other.
+constexpr float levelsComponentBarTop = 1.0f + QSDW_LevelsComponent::MeterSlot::valueStripHeight + levelsComponentScaleLabelHalfHeight;
 
 /** The bar's fill: the colour across its middle, fading out to both edges. */
 juce::ColourGradient levelsComponentBarGradient (juce::Colour colour, juce::Rectangle<float> bar)
@@ -498,6 +503,7 @@ void QSDW_LevelsComponent::rebuildScale()
 {
     scalePath.clear();
     scaleArea.clear();
+    scaleLabelBounds.clear();
     scaleImage = {};
     const auto& first = *slots[0];
     const auto slotWidth = static_cast<float> (first.getWidth());
@@ -537,8 +543,12 @@ void QSDW_LevelsComponent::rebuildScale()
             {
                 const auto x = g * slotWidth + rightOfBars (gap);
                 const auto width = (g + 1.0f) * slotWidth + leftOfBars (gap + 1) - x;
-                juce::addFittedTextToPath (scalePath, font, labels[i], x, y - 7.0f, width, 14.0f, juce::Justification::centred, 1, 0.0f, false);
-                scaleArea.add (juce::Rectangle<float> (x, y - 8.0f, width, 16.0f).getSmallestIntegerContainer());
+                const auto half = levelsComponentScaleLabelHalfHeight;
+                juce::Path label;
+                juce::addFittedTextToPath (label, font, labels[i], x, y - half, width, 2.0f * half, juce::Justification::centred, 1, 0.0f, false);
+                scalePath.addPath (label);
+                scaleLabelBounds.add (label.getBounds());
+                scaleArea.add (juce::Rectangle<float> (x, y - half - 1.0f, width, 2.0f * half + 2.0f).getSmallestIntegerContainer());
             }
         }
     }

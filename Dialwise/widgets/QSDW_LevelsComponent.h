@@ -34,6 +34,10 @@ class Shm_Updater_Levels;
     on the left, 460 + meter on the right): the processor and the nodes manager then release the
     holds and the clip of that meter's source, and a meter without a source releases its own.
 
+    The held values stand in the value strip at the top, the scale's labels in the gaps beside the
+    bars, each centred on its tick: the bars start low enough that the top label ("0dB") stays clear
+    of the strip, so a held value never runs into it.
+
     Geometry is in the widget's unscaled pixels (the screen gives it 770 x 450). A frame repaints
     only the strips whose bars or markers moved and the texts that changed.
 
@@ -82,7 +86,8 @@ public:
     class MeterSlot final : public DragAndDropTarget_Meter
     {
     public:
-        /** The height of the value strip at the top, and where the bars start. */
+        /** The height of the value strip at the top (from y 1); the bars start 7 pixels below it,
+            where the scale's top label, centred on the bars' top, clears the strip. */
         static constexpr float valueStripHeight = 20.0f;
 
         /** How many characters of a node's name the meter shows. */
@@ -214,6 +219,10 @@ public:
     MeterSlot& getSlot (int meter) noexcept { return *slots[static_cast<size_t> (juce::jlimit (0, numSlots - 1, meter))]; }
     const juce::Path& getScalePath() const noexcept { return scalePath; }
 
+    /** Where each scale label's glyphs lie: gap by gap (between meters 2 and 3, 4 and 5, 6 and 7),
+        top label first. */
+    const juce::Array<juce::Rectangle<float>>& getScaleLabelBounds() const noexcept { return scaleLabelBounds; }
+
     void paintOverChildren (juce::Graphics&) override;
     void resized() override;
 
@@ -235,6 +244,7 @@ private:
     juce::QsTypefaceResolver typefaces; // keeps the embedded faces alive while texts are made
     juce::Path scalePath;
     juce::RectangleList<int> scaleArea;  // where the scale's ticks and labels lie
+    juce::Array<juce::Rectangle<float>> scaleLabelBounds;
     juce::Image scaleImage;              // the scale rendered at the pixel scale it was last painted at
     float scaleImagePixelScale = 0.0f;
     float floorDb = defaultFloorDb;

@@ -76,15 +76,32 @@ void QsTimeOfDayPopup::resized()
 
     const auto b = getBubbleBox().toFloat();
     const auto middle = b.getCentreX();
+    const auto notch = static_cast<float> (pointerHeight);
 
-    // The pointer stands on the top edge, whichever side of the picker the bubble is on.
+    // The notch points at the picker: on the top edge of a bubble under it, on the bottom edge of a
+    // bubble above it.
+    const auto above = b.getCentreY() < anchor.toFloat().getCentreY();
+
     Path outline;
     outline.startNewSubPath (b.getX(), b.getY());
-    outline.lineTo (middle - 10.0f, b.getY());
-    outline.lineTo (middle, b.getY() - static_cast<float> (pointerHeight));
-    outline.lineTo (middle + 10.0f, b.getY());
+
+    if (! above)
+    {
+        outline.lineTo (middle - 10.0f, b.getY());
+        outline.lineTo (middle, b.getY() - notch);
+        outline.lineTo (middle + 10.0f, b.getY());
+    }
+
     outline.lineTo (b.getRight(), b.getY());
     outline.lineTo (b.getRight(), b.getBottom());
+
+    if (above)
+    {
+        outline.lineTo (middle + 10.0f, b.getBottom());
+        outline.lineTo (middle, b.getBottom() + notch);
+        outline.lineTo (middle - 10.0f, b.getBottom());
+    }
+
     outline.lineTo (b.getX(), b.getBottom());
     outline.closeSubPath();
 

@@ -7,7 +7,8 @@ namespace juce
 
 /** The pop-up of a time picker: a transparent layer over the picker's parent holding a black
     speech bubble with a `QsTimeOfDayEditor`, under the picker or, where the parent has no room
-    below, above it, and always inside the parent with a margin of 4 pixels.
+    below, above it, and always inside the parent with a margin of 4 pixels. The bubble's notch
+    points at the picker: up from a bubble under it, down from a bubble above it.
 
     A click beside the editor's controls or Escape asks the owner to close it (`onDismiss`); the
     owner closes it asynchronously, never inside its own event handler.
@@ -42,6 +43,9 @@ public:
 
     /** The bubble's box (without its pointer) in the pop-up's coordinates. */
     Rectangle<int> getBubbleBox() const noexcept { return editor.getBounds().expanded (8); }
+
+    /** The bubble's outline with its notch, which points at the picker. */
+    const Path& getBubble() const noexcept { return bubble; }
 
     void mouseDown (const MouseEvent& e) override;
     void paint (Graphics& g) override;

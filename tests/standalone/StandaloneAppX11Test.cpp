@@ -1,8 +1,11 @@
 // The built standalone programs of both plug-ins, started as a user starts them, on the test display:
 // their window shows the editor, grows by a drag of the editor's corner with the display's pointer,
 // and closes through the window manager; the program ends cleanly and a node leaves the segment.
+// Under a window manager that frames the window with a title bar of its own (twm), the window stays
+// where it is when the editor changes size and comes back where it was at the next start.
 
 #include "Dialwise/Dwis_PluginInstance.h"
+#include "Dialwise/editor/Dwis_PluginEditor.h"
 #include "DialwiseNode/DwisNodeNa.h"
 #include "DialwiseNode/DwisNodePluginInstance.h"
 #include "platform/UserFolders.h"
@@ -109,6 +112,19 @@ juce::Rectangle<int> mainEditorSizeAtScaleOne()
     return editorSizeAtScaleOne (main, [&] { main.getDwisParamsManager().setNaParam (nullptr, 7, 1.0); });
 }
 
+/** Where the main editor shows the menu bar's chooser button at the factory scale 1.0, in the
+    editor's own pixels. */
+juce::Point<int> mainEditorChooserButtonAtScaleOne()
+{
+    Dwis_PluginInstance main;
+    main.getDwisParamsManager().setNaParam (nullptr, 7, 1.0);
+    std::unique_ptr<juce::AudioProcessorEditor> editor (main.createEditorIfNeeded());
+    auto& button = dynamic_cast<Dwis_PluginEditor&> (*editor).getMenuBar().getChooserButton();
+    const auto centre = editor->getLocalArea (&button, button.getLocalBounds()).getCentre();
+    main.editorBeingDeleted (editor.get());
+    return centre;
+}
+
 juce::Rectangle<int> nodeEditorSizeAtScaleOne()
 {
     DwisNodePluginInstance node;
@@ -141,17 +157,39 @@ struct StandaloneWindowRun
     juce::Rectangle<int> first, grown; // the window's area on the screen when it came and after the drag
 };
 
+/** The program's window while it is open: its id, and the frame around the editor (the border on
+    each side, and the border, title bar and notification above it). */
+struct StandaloneOpenWindow
+{
+    juce::String id;
+    int frameWidth = 0, frameHeight = 0;
+
+    /** Where the editor's point `inEditor` is on the screen. */
+    std::optional<juce::Point<int>> onScreen (juce::Point<int> inEditor) const
+    {
+        const auto bounds = qs::test::xWindowScreenBounds (id);
+
+        if (! bounds)
+            return std::nullopt;
+
+        // The editor fills the window but for the frame: the border on its left, the frame's rest
+        // above it.
+        const auto border = frameWidth / 2;
+        return bounds->getPosition() + juce::Point<int> (border, frameHeight - border) + inEditor;
+    }
+};
+
 void dragTheEditorsCorner (const juce::String& window, juce::Rectangle<int> editorSize, int frameWidth, int frameHeight,
                            int drag, StandaloneWindowRun& result);
 
 /** Runs `program` once in `home`: its window comes, holds an editor of `editorSize` (the frame around
     it is the window's title bar, border and the wrapper's notification, which stay the same), grows by
     a drag of the editor's corner with the display's pointer (by `drag` pixels right, and down by the
-    editor's proportion), and closes through the window manager; the program then ends with exit code
-    0, and neither JUCE's assertions nor its leak detector said anything. `whileOpen` runs once the
-    window is there. */
-void runStandaloneWindow (const juce::String& program, const juce::File& home, juce::Rectangle<int> editorSize,
-                          int drag, StandaloneWindowRun& result, const std::function<void()>& whileOpen = [] {})
+    editor's proportion) and stays where it was, and closes through the window manager; the program
+    then ends with exit code 0, and neither JUCE's assertions nor its leak detector said anything.
+    `whileOpen` runs once the window is there. */
+void runStandaloneWindow (const juce::String& program, const juce::File& home, juce::Rectangle<int> editorSize, int drag,
+                          StandaloneWindowRun& result, const std::function<void (const StandaloneOpenWindow&)>& whileOpen = [] (const auto&) {})
 {
     StandaloneRun run;
     ASSERT_TRUE (run.start (program, home));
@@ -180,7 +218,7 @@ void runStandaloneWindow (const juce::String& program, const juce::File& home, j
         << (bounds ? bounds->toString() : juce::String ("no window")) << " for an editor of " << editorSize.toString();
     result.first = *bounds;
 
-    whileOpen();
+    whileOpen ({ window, frameWidth, frameHeight });
 
     if (::testing::Test::HasFatalFailure())
         return;
@@ -188,10 +226,14 @@ void runStandaloneWindow (const juce::String& program, const juce::File& home, j
     result.grown = result.first;
 
     if (drag > 0)
+    {
         dragTheEditorsCorner (window, editorSize, frameWidth, frameHeight, drag, result);
 
-    if (::testing::Test::HasFatalFailure())
-        return;
+        if (::testing::Test::HasFatalFailure())
+            return;
+
+        EXPECT_EQ (result.grown.getPosition(), result.first.getPosition()) << "the window moved as it grew";
+    }
 
     // Closed by the window manager, the program saves its state and ends.
     ASSERT_TRUE (qs::test::closeXWindowThroughWindowManager (window)) << "the window never got the focus";
@@ -210,8 +252,6 @@ void runStandaloneWindow (const juce::String& program, const juce::File& home, j
 void dragTheEditorsCorner (const juce::String& window, juce::Rectangle<int> editorSize, int frameWidth, int frameHeight,
                            int drag, StandaloneWindowRun& result)
 {
-    // Only the size is checked: under a window manager that frames a window with a title bar of its
-    // own (twm), every size JUCE's window sets also moves it down by that title bar's height.
     const auto border = frameWidth / 2;
     const auto ratio = static_cast<double> (editorSize.getHeight()) / editorSize.getWidth();
     const auto grownWidth = editorSize.getWidth() + drag;
@@ -255,9 +295,45 @@ void dragTheEditorsCorner (const juce::String& window, juce::Rectangle<int> edit
     result.grown = *bounds;
 }
 
+/** The editor's size at the end of a run whose editor started at `editorSize`. */
+juce::Rectangle<int> grownEditorSize (const StandaloneWindowRun& run, juce::Rectangle<int> editorSize)
+{
+    const auto frame = run.first.getBottomRight() - run.first.getPosition() - editorSize.getBottomRight();
+    return editorSize.withSize (run.grown.getWidth() - frame.x, run.grown.getHeight() - frame.y);
+}
+
+/** Clicks the main editor's chooser button (at `button` in the editor) and waits until the window has
+    taken the editor's new height, which the chooser opening or closing changes by its own height
+    from `height`. Returns the window's area then. */
+std::optional<juce::Rectangle<int>> toggleTheChooser (const StandaloneOpenWindow& window, juce::Point<int> button, int height)
+{
+    std::optional<juce::Rectangle<int>> bounds;
+
+    const auto plan = [&]() -> std::optional<qs::test::PointerDrag>
+    {
+        const auto at = window.onScreen (button);
+
+        if (! at)
+            return std::nullopt;
+
+        return qs::test::PointerDrag { *at, *at, *at };
+    };
+
+    const auto resized = [&]
+    {
+        bounds = qs::test::xWindowScreenBounds (window.id);
+        return bounds && std::abs (bounds->getHeight() - height) >= Dwis_PluginEditor::chooserHeight;
+    };
+
+    if (! qs::test::dragPointerUntil (plan, [] { return true; }, resized))
+        return std::nullopt;
+
+    return bounds;
+}
+
 } // namespace
 
-TEST (StandaloneAppX11, TheMainProgramsWindowHoldsTheEditorGrowsByItsCornerClosesCleanlyAndReopensAtItsSize)
+TEST (StandaloneAppX11, TheMainProgramsWindowHoldsTheEditorGrowsInPlaceClosesCleanlyAndReopensWhereItWasAtItsSize)
 {
     if (! qs::test::hasTestDisplay())
         GTEST_SKIP() << qs::test::noTestDisplayMessage();
@@ -265,9 +341,21 @@ TEST (StandaloneAppX11, TheMainProgramsWindowHoldsTheEditorGrowsByItsCornerClose
     const qs::test::ScopedSegmentName segmentName ("standaloneMain");
     const ScratchHome home;
     const auto editorSize = mainEditorSizeAtScaleOne();
+    const auto chooserButton = mainEditorChooserButtonAtScaleOne();
 
     StandaloneWindowRun first;
-    runStandaloneWindow (QS_DIALWISE_STANDALONE, home.folder, editorSize, 240, first);
+    runStandaloneWindow (QS_DIALWISE_STANDALONE, home.folder, editorSize, 240, first, [&] (const StandaloneOpenWindow& window)
+    {
+        // The chooser below the main view (open in a new state) closes and opens again: the window
+        // shrinks and grows back in place.
+        const auto toggled = toggleTheChooser (window, chooserButton, first.first.getHeight());
+        ASSERT_TRUE (toggled.has_value()) << "the chooser never closed";
+        EXPECT_EQ (toggled->getPosition(), first.first.getPosition()) << "the window moved as the chooser closed";
+
+        const auto back = toggleTheChooser (window, chooserButton, toggled->getHeight());
+        ASSERT_TRUE (back.has_value()) << "the chooser never opened again";
+        EXPECT_EQ (*back, first.first) << "the window moved as the chooser opened";
+    });
 
     if (HasFatalFailure())
         return;
@@ -277,14 +365,15 @@ TEST (StandaloneAppX11, TheMainProgramsWindowHoldsTheEditorGrowsByItsCornerClose
 
     // The next start finds the size the editor had when the program closed.
     StandaloneWindowRun second;
-    const auto grownEditor = first.grown.getWidth() - (first.first.getWidth() - editorSize.getWidth());
-    const auto grownSize = editorSize.withSize (grownEditor, first.grown.getHeight() - (first.first.getHeight() - editorSize.getHeight()));
-    runStandaloneWindow (QS_DIALWISE_STANDALONE, home.folder, grownSize, 0, second);
+    runStandaloneWindow (QS_DIALWISE_STANDALONE, home.folder, grownEditorSize (first, editorSize), 0, second);
     EXPECT_EQ (second.first.getWidth(), first.grown.getWidth());
     EXPECT_EQ (second.first.getHeight(), first.grown.getHeight());
+
+    // ... where it was when the program closed.
+    EXPECT_EQ (second.first.getPosition(), first.grown.getPosition()) << "the window came back elsewhere";
 }
 
-TEST (StandaloneAppX11, TheNodeProgramsWindowHoldsTheEditorGrowsByItsCornerAndClosingItReleasesItsSlot)
+TEST (StandaloneAppX11, TheNodeProgramsWindowHoldsTheEditorGrowsInPlaceClosingItReleasesItsSlotAndItReopensWhereItWas)
 {
     if (! qs::test::hasTestDisplay())
         GTEST_SKIP() << qs::test::noTestDisplayMessage();
@@ -301,7 +390,8 @@ TEST (StandaloneAppX11, TheNodeProgramsWindowHoldsTheEditorGrowsByItsCornerAndCl
     int slot = -1;
     std::uint32_t nodeId = 0;
     StandaloneWindowRun run;
-    runStandaloneWindow (QS_DIALWISE_NODE_STANDALONE, home.folder, nodeEditorSizeAtScaleOne(), 240, run, [&]
+    const auto editorSize = nodeEditorSizeAtScaleOne();
+    runStandaloneWindow (QS_DIALWISE_NODE_STANDALONE, home.folder, editorSize, 240, run, [&] (const StandaloneOpenWindow&)
     {
         // The program plays (on the null device) and its node claims a slot.
         ASSERT_TRUE (qs::test::waitForCondition ([&] { return (slot = findStandaloneNodeSlot (segment)) >= 0; }));
@@ -314,6 +404,11 @@ TEST (StandaloneAppX11, TheNodeProgramsWindowHoldsTheEditorGrowsByItsCornerAndCl
     // The program ended: its node let go of its slot on the way out.
     ASSERT_GE (slot, 0);
     EXPECT_FALSE (segment.isInUse (slot) && segment.instanceId (slot) == nodeId);
+
+    // The next start finds the window where it was when the program closed, at the editor's size then.
+    StandaloneWindowRun second;
+    runStandaloneWindow (QS_DIALWISE_NODE_STANDALONE, home.folder, grownEditorSize (run, editorSize), 0, second);
+    EXPECT_EQ (second.first, run.grown) << "the window came back elsewhere";
 }
 
 #endif

@@ -1,5 +1,7 @@
 #include "Dialwise/widgets/QSDW_LevelsComponent.h"
 
+#include "shared/kit/QsTypefaceResolver.h"
+#include "shared/kit/TextOutlines.h"
 #include "tests/Dialwise/screens/LevelsScreenRig.h"
 #include "tests/support/EditorTestBench.h"
 
@@ -99,23 +101,101 @@ TEST (QSDW_LevelsComponent, LaysOutEightMetersWithMonoAndStereoBars)
     for (int k = 0; k < QSDW_LevelsComponent::numSlots; ++k)
         EXPECT_EQ (levels.getSlot (k).getBounds(), juce::Rectangle<int> (96 * k, 0, 96, 450));
 
-    // Stereo by default (NA 84): two bars of 23 px with a 2 px gap, the value strip halved.
+    // Stereo by default (NA 84): two bars of 23 px with a 2 px gap, the value strip halved. The bars
+    // start 7 px below the strip, where the scale's top label, centred on their top, clears it.
     auto& slot = levels.getSlot (2);
     ASSERT_TRUE (slot.isStereo());
-    EXPECT_EQ (slot.getBarRect (0), juce::Rectangle<float> (24.0f, 21.0f, 23.0f, 395.0f));
-    EXPECT_EQ (slot.getBarRect (1), juce::Rectangle<float> (49.0f, 21.0f, 23.0f, 395.0f));
+    EXPECT_EQ (slot.getBarRect (0), juce::Rectangle<float> (24.0f, 28.0f, 23.0f, 388.0f));
+    EXPECT_EQ (slot.getBarRect (1), juce::Rectangle<float> (49.0f, 28.0f, 23.0f, 388.0f));
     EXPECT_EQ (slot.getValueRect (1), juce::Rectangle<float> (48.0f, 1.0f, 47.0f, 20.0f));
 
     // Mono: one bar of 48 px, one strip across the meter.
     rig.params().setNaParam (nullptr, 86, false);
     EXPECT_FALSE (slot.isStereo());
-    EXPECT_EQ (slot.getBarRect (0), juce::Rectangle<float> (24.0f, 21.0f, 48.0f, 395.0f));
+    EXPECT_EQ (slot.getBarRect (0), juce::Rectangle<float> (24.0f, 28.0f, 48.0f, 388.0f));
     EXPECT_EQ (slot.getValueRect (0), juce::Rectangle<float> (1.0f, 1.0f, 94.0f, 20.0f));
 
     // Another meter's stereo id, or the other side's, leaves it alone.
     rig.params().setNaParam (nullptr, 126, true);
     rig.params().setNaParam (nullptr, 87, true);
     EXPECT_FALSE (slot.isStereo());
+}
+
+TEST (QSDW_LevelsComponent, HeldValuesStayWholeAndClearOfTheScaleLabelsOnBothSidesMonoAndStereo)
+{
+    // The widget's geometry is in unscaled pixels: the editor draws it at 1.0 and 2.0 through one
+    // uniform transform, so what is apart here is apart at both scales (twice as far at 2.0).
+    constexpr float gap = 2.0f;
+    const juce::QsTypefaceResolver typefaces;
+
+    // The widest texts a meter holds, plain and bold (0 dB and above).
+    struct LevelsHeldCase
+    {
+        float db;
+        const char* text;
+        bool bold;
+    };
+
+    const LevelsHeldCase held[] = { { -120.0f, "-inf", false }, { -88.8f, "-88.8", false }, { -3.0f, "-3.0", false },
+                                    { 0.0f, "0.0", true },      { 12.3f, "12.3", true },    { 120.0f, "+inf", true } };
+
+    for (const int side : { 0, 1 })
+    {
+        LevelsScreenRig rig (levelsComponentTestName (side == 0 ? "ClearLeft" : "ClearRight").toStdString(), side);
+        auto& levels = rig.levels();
+
+        for (const auto floorDb : { -21.0f, -42.0f, -84.0f })
+        {
+            levels.setFloorDb (floorDb);
+            const auto& labels = levels.getScaleLabelBounds();
+            ASSERT_EQ (labels.size(), 3 * 8);
+
+            for (const bool stereo : { true, false })
+            {
+                for (int k = 0; k < QSDW_LevelsComponent::numSlots; ++k)
+                    rig.params().setNaParam (nullptr, QSDW_LevelsComponent::levelCfgId (side, k, QSDW_LevelsComponent::CfgField::stereo), stereo);
+
+                for (const auto& h : held)
+                {
+                    SCOPED_TRACE (juce::String (side == 0 ? "left, " : "right, ") + juce::String (floorDb) + " dB, " + (stereo ? "stereo, " : "mono, ")
+                                  + h.text);
+                    QSDW_LevelsComponent::Record r;
+                    r.max = { h.db, h.db };
+                    juce::StringArray clashes;
+
+                    // The text as a line of its own: its full size and width.
+                    juce::Path whole;
+                    const auto font = typefaces.getFont (h.bold ? juce::QsTypefaceResolver::Face::bold : juce::QsTypefaceResolver::Face::regular,
+                                                         h.bold ? 19.2f : 16.0f);
+                    juce::addFittedTextToPath (whole, font, h.text, 0.0f, 0.0f, 1000.0f, 40.0f, juce::Justification::centred, 1, 0.0f, true);
+
+                    for (int k = 0; k < QSDW_LevelsComponent::numSlots; ++k)
+                    {
+                        auto& slot = levels.getSlot (k);
+                        ASSERT_EQ (slot.isStereo(), stereo);
+                        slot.showRecord (r);
+
+                        for (int c = 0; c < (stereo ? 2 : 1); ++c)
+                        {
+                            const auto glyphs = slot.getValuePath (c).getBounds().translated (static_cast<float> (slot.getX()), static_cast<float> (slot.getY()));
+
+                            // Readable: the whole text at its size, not squeezed into its strip.
+                            EXPECT_NEAR (glyphs.getWidth(), whole.getBounds().getWidth(), 0.5f) << "meter " << k + 1 << ", channel " << c + 1;
+                            EXPECT_NEAR (glyphs.getHeight(), whole.getBounds().getHeight(), 0.5f) << "meter " << k + 1 << ", channel " << c + 1;
+
+                            for (int n = 0; n < labels.size(); ++n)
+                                if (glyphs.expanded (gap).intersects (labels.getReference (n)))
+                                    clashes.add ("meter " + juce::String (k + 1) + ", channel " + juce::String (c + 1) + " at " + glyphs.toString()
+                                                 + " by label " + juce::String (n % 8 + 1) + " of gap " + juce::String (n / 8 + 1) + " at "
+                                                 + labels.getReference (n).toString());
+                        }
+                    }
+
+                    EXPECT_TRUE (clashes.isEmpty()) << clashes.size() << " held values run into a label, the first: " << clashes[0];
+                }
+            }
+        }
+    }
 }
 
 TEST (QSDW_LevelsComponent, BarsAndMarkersAreLinearInDbDownToTheFloor)
@@ -127,11 +207,11 @@ TEST (QSDW_LevelsComponent, BarsAndMarkersAreLinearInDbDownToTheFloor)
     struct LevelsBarCase
     {
         float db;
-        float lit;       // of the 395 px bar
+        float lit;       // of the 388 px bar
         float marker;    // from the bar's top; -1: none
     };
 
-    for (const auto& c : { LevelsBarCase { 3.0f, 395.0f, 0.0f }, LevelsBarCase { 0.0f, 395.0f, 0.0f }, LevelsBarCase { -21.0f, 197.5f, 197.5f },
+    for (const auto& c : { LevelsBarCase { 3.0f, 388.0f, 0.0f }, LevelsBarCase { 0.0f, 388.0f, 0.0f }, LevelsBarCase { -21.0f, 194.0f, 194.0f },
                            LevelsBarCase { -42.0f, 0.0f, -1.0f }, LevelsBarCase { -120.0f, 0.0f, -1.0f },
                            LevelsBarCase { std::numeric_limits<float>::quiet_NaN(), 0.0f, -1.0f } })
     {
@@ -331,11 +411,11 @@ TEST (QSDW_LevelsComponent, PaintsBarsMarkersValuesAndScaleAtBothScales)
         const auto image = qs::test::renderComponent (levels, scale);
         const auto at = [&] (float x, float y) { return image.getPixelAt (juce::roundToInt (x * scale), juce::roundToInt (y * scale)); };
 
-        // Meter 1, bar 1 (x 24 to 47): lit in the slot colour below its middle (y 21 + 197.5), the
+        // Meter 1, bar 1 (x 24 to 47): lit in the slot colour below its middle (y 28 + 194), the
         // faint background above; the white marker a quarter down; bar 2 dark.
         EXPECT_TRUE (qs::test::coloursClose (at (35.5f, 300.0f), juce::Colour (0xFFE3A018), 2)) << at (35.5f, 300.0f).toDisplayString (true);
         EXPECT_LT (at (35.5f, 150.0f).getAlpha(), 0x48);
-        EXPECT_EQ (at (35.5f, 21.0f + 98.75f + 2.0f), juce::Colour (0xFFFFFFFF));
+        EXPECT_EQ (at (35.5f, 28.0f + 97.0f + 2.0f), juce::Colour (0xFFFFFFFF));
         EXPECT_LT (at (60.0f, 300.0f).getAlpha(), 0x48);
 
         // The held value of the clipped channel in red, the other's in white.
@@ -350,7 +430,7 @@ TEST (QSDW_LevelsComponent, PaintsBarsMarkersValuesAndScaleAtBothScales)
         // across meters 1 and 2 (over the gap between them); dark halfway between two ticks.
         for (int i = 0; i < 8; ++i)
         {
-            const auto y = 21.0f + static_cast<float> (i) * 395.0f / 7.0f;
+            const auto y = 28.0f + static_cast<float> (i) * 388.0f / 7.0f;
             auto brightest = 0.0f;
 
             // A 0.28 px line: faint in whichever pixel row it covers most.
@@ -368,7 +448,7 @@ TEST (QSDW_LevelsComponent, PaintsBarsMarkersValuesAndScaleAtBothScales)
         // Labels stand in the gaps between meters 2 and 3: white glyphs around each tick's height.
         const auto labelBox = [&] (int i)
         {
-            const auto y = 21.0f + static_cast<float> (i) * 395.0f / 7.0f;
+            const auto y = 28.0f + static_cast<float> (i) * 388.0f / 7.0f;
             return juce::Rectangle<float> (168.0f, y - 6.0f, 48.0f, 12.0f).transformedBy (juce::AffineTransform::scale (scale)).getSmallestIntegerContainer();
         };
 

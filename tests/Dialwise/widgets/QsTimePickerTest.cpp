@@ -372,6 +372,41 @@ TEST (QsTimePicker, TheBubbleStaysInsideTheParentNearEveryEdgeWithoutCoveringThe
     }
 }
 
+TEST (QsTimePicker, TheBubblesNotchPointsAtThePickerFromBelowAndFromAbove)
+{
+    struct Case
+    {
+        juce::Rectangle<int> anchor;
+        bool above;
+    };
+
+    // Under the picker, above it at the parent's bottom edge, and above it in a corner, where the
+    // bubble is moved sideways to stay inside.
+    const Case cases[] = { { { 350, 220, 100, 40 }, false }, { { 0, 0, 100, 40 }, false }, { { 350, 440, 100, 40 }, true },
+                           { { 700, 440, 100, 40 }, true },  { { 350, 355, 100, 40 }, true } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.anchor.toString());
+        TimePickerTestPanel rig (c.anchor);
+        rig.picker.showPopup();
+        const auto& popup = *rig.picker.getPopup();
+        const auto box = popup.getBubbleBox().toFloat();
+        const auto& bubble = popup.getBubble();
+        const auto middle = box.getCentreX();
+
+        // The notch stands out of the edge that faces the picker, and out of no other.
+        const auto inNotchAbove = bubble.contains (middle, box.getY() - 6.0f);
+        const auto inNotchBelow = bubble.contains (middle, box.getBottom() + 6.0f);
+        EXPECT_EQ (inNotchAbove, ! c.above);
+        EXPECT_EQ (inNotchBelow, c.above);
+
+        // The bubble's other edge is flat.
+        const auto bounds = bubble.getBounds();
+        EXPECT_FLOAT_EQ (c.above ? bounds.getY() : bounds.getBottom(), c.above ? box.getY() : box.getBottom());
+    }
+}
+
 TEST (QsTimePicker, EditorLaysOutHoursColonAndMinutes)
 {
     juce::QsTimeOfDayEditor editor (timePickerHm (9, 41), 1);
