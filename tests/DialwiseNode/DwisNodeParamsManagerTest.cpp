@@ -14,16 +14,9 @@ using qs::test::NodeParamSpy;
 using qs::test::NodeRig;
 namespace Na = DwisNodeNa;
 
-juce::MemoryBlock stateOf (DwisNodePluginInstance& node)
-{
-    juce::MemoryBlock state;
-    node.getStateInformation (state);
-    return state;
-}
-
 void load (DwisNodePluginInstance& node, const juce::MemoryBlock& state)
 {
-    node.setStateInformation (state.getData(), static_cast<int> (state.getSize()));
+    NodeRig::setState (node, state);
     qs::test::pumpPendingMessages();
 }
 
@@ -61,7 +54,7 @@ public:
 TEST (NodeParams, ADefaultStateSavesThePersistedIdsByNameAndTheIdentity)
 {
     DwisNodePluginInstance node;
-    const auto state = stateOf (node);
+    const auto state = NodeRig::stateOf (node);
     const auto root = juce::ValueTree::readFromData (state.getData(), state.getSize());
 
     EXPECT_EQ (root.getType().toString(), "QS_DIALWISE_NODE_1_0_0_BUILD");
@@ -107,7 +100,7 @@ TEST (NodeParams, AStateTakesItsSettingsLabelColourAndIdIntoAnotherNode)
     const std::uint8_t grid[9] { 1, 2, 3, 4, 5, 6, 7, 8, 0xD0 };
     NodeRig::setNa (first, Na::rtaScale, juce::var (grid, 9));
     const auto id = first.getShmWriter().getCurrentId();
-    const auto state = stateOf (first);
+    const auto state = NodeRig::stateOf (first);
 
     rig.nodes.clear();
     auto& second = rig.addNode();
@@ -139,7 +132,7 @@ TEST (NodeParams, ASavedIdThatIsLiveElsewhereComesBackAsAClone)
     NodeRig::setNa (original, Na::lufsTarget, -18.0);
     const auto id = original.getShmWriter().getCurrentId();
     const auto originalSlot = NodeRig::slotOf (original);
-    const auto state = stateOf (original);
+    const auto state = NodeRig::stateOf (original);
 
     // A duplicated track: a second node loads the state while the first lives.
     auto& duplicate = rig.addNode();
@@ -169,9 +162,9 @@ TEST (NodeParams, LoadingTakesOnlyWhatAStateMayCarry)
 {
     NodeRig rig ("paramsLoadRules");
     auto& node = rig.addNode();
-    const auto state = stateOf (node);
+    const auto state = NodeRig::stateOf (node);
     auto tree = juce::ValueTree::readFromData (state.getData(), state.getSize());
-    const auto before = stateOf (node);
+    const auto before = NodeRig::stateOf (node);
 
     // Bytes that are no state, or another plug-in's state, change nothing.
     const char garbage[] = "no value tree here";
@@ -199,7 +192,7 @@ TEST (NodeParams, LoadingTakesOnlyWhatAStateMayCarry)
         EXPECT_FALSE (node.getNodeParamsManager().loadNodeState (state.getData(), length)) << length;
 
     qs::test::pumpPendingMessages();
-    EXPECT_EQ (stateOf (node), before);
+    EXPECT_EQ (NodeRig::stateOf (node), before);
 
     // A label of 40 characters, a runtime id, a reset-on-load id, an unknown name and the two ids
     // that come back through the identity only.
@@ -236,7 +229,7 @@ TEST (NodeParams, SavedValuesAreTakenOnlyOfTheirIdsKindAndWithinTheirRange)
     NodeRig rig ("paramsChecked");
     auto& node = rig.addNode();
     const auto id = node.getShmWriter().getCurrentId();
-    const auto state = stateOf (node);
+    const auto state = NodeRig::stateOf (node);
 
     // An identity held as numbers no int can hold reads as none: the node keeps its id, and the
     // colour reads as a missing one does (0, shown opaque).
@@ -295,7 +288,7 @@ TEST (NodeParams, LoadedNumbersComeBackWithinTheirIdsRange)
 {
     NodeRig rig ("paramsRanges");
     auto& node = rig.addNode();
-    const auto state = stateOf (node);
+    const auto state = NodeRig::stateOf (node);
     constexpr auto intMax = std::numeric_limits<int>::max();
 
     struct Case
@@ -355,7 +348,7 @@ TEST (NodeParams, LoadedNumbersComeBackWithinTheirIdsRange)
         EXPECT_TRUE (NodeRig::na (node, paramId).equalsWithSameType (c.expected));
 
         // What the node saves is what it holds.
-        const auto saved = stateOf (node);
+        const auto saved = NodeRig::stateOf (node);
         const auto savedAgain = juce::ValueTree::readFromData (saved.getData(), saved.getSize());
         EXPECT_TRUE (savedAgain.getChildWithName ("SETTINGS").getChildWithProperty ("PARAM_ID", paramId)["VALUE"].equalsWithSameType (c.expected));
     }
@@ -392,7 +385,7 @@ TEST (NodeParams, ASavedColourLoadsWithFullAlphaAndSavesBackAsItself)
         const auto& c = cases[i];
         SCOPED_TRACE ("case " + std::to_string (i));
         auto& node = rig.addNode();
-        const auto original = stateOf (node);
+        const auto original = NodeRig::stateOf (node);
         auto tree = juce::ValueTree::readFromData (original.getData(), original.getSize());
         tree.setProperty ("SHM_NODE_INSTANCE_COLOUR", c.saved, nullptr);
         juce::MemoryBlock bytes;
@@ -407,12 +400,12 @@ TEST (NodeParams, ASavedColourLoadsWithFullAlphaAndSavesBackAsItself)
         EXPECT_EQ (rig.main.access().colour (NodeRig::slotOf (node)), c.expected);
         EXPECT_FALSE (node.getNodeParamsManager().isStateChangePending()) << "the host gave this colour";
 
-        const auto saved = stateOf (node);
+        const auto saved = NodeRig::stateOf (node);
         const auto savedTree = juce::ValueTree::readFromData (saved.getData(), saved.getSize());
         EXPECT_EQ (static_cast<std::uint32_t> (static_cast<int> (savedTree["SHM_NODE_INSTANCE_COLOUR"])), c.expected);
 
         load (node, saved);
-        EXPECT_EQ (stateOf (node), saved);
+        EXPECT_EQ (NodeRig::stateOf (node), saved);
 
         rig.nodes.clear();
     }
@@ -431,7 +424,7 @@ TEST (NodeParams, TheHostHearsOfRealChangesOfSavedStateOnly)
     // must save anew.
     EXPECT_FALSE (params.isStateChangePending());
     NodeRig::tick (node);
-    const auto state = withSavedValue (stateOf (node), "LEVEL CFG RMS", 1);
+    const auto state = withSavedValue (NodeRig::stateOf (node), "LEVEL CFG RMS", 1);
     load (node, state);
     EXPECT_EQ (static_cast<int> (NodeRig::na (node, Na::levelRms)), 1);
     NodeRig::setNa (node, Na::levelRms, 1); // stored again, unchanged

@@ -16,17 +16,6 @@ namespace
 using qs::test::NodeRig;
 namespace Na = DwisNodeNa;
 
-juce::MemoryBlock nodeStateOf (DwisNodePluginInstance& node)
-{
-    juce::MemoryBlock state;
-    node.getStateInformation (state);
-    return state;
-}
-
-void setNodeState (DwisNodePluginInstance& node, const juce::MemoryBlock& state)
-{
-    node.setStateInformation (state.getData(), static_cast<int> (state.getSize()));
-}
 
 /** Runs the message thread until no state waits and the values that the states handed to their
     barriers are in place. */
@@ -59,7 +48,7 @@ NamedNodeState makeNamedNodeState (NodeRig& rig, const juce::String& label, std:
     for (const auto& [id, value] : settings)
         NodeRig::setNa (source, id, value);
 
-    NamedNodeState state { nodeStateOf (source), source.getShmWriter().getCurrentId(), label, colour, std::move (settings) };
+    NamedNodeState state { NodeRig::stateOf (source), source.getShmWriter().getCurrentId(), label, colour, std::move (settings) };
     rig.nodes.pop_back();
     return state;
 }
@@ -116,7 +105,7 @@ TEST (NodeStateThreaded, StatesSetOverAndOverOnAHostThreadChangeTheNodeOnlyOnThe
         std::thread host ([&]
         {
             for (int round = 0; round < rounds; ++round)
-                setNodeState (node, states[round % 2].bytes);
+                NodeRig::setState (node, states[round % 2].bytes);
 
             hostDone = true;
         });
@@ -136,7 +125,7 @@ TEST (NodeStateThreaded, StatesSetOverAndOverOnAHostThreadChangeTheNodeOnlyOnThe
 
         // The message thread's own changes may have come after the last state: the state set once
         // more brings back whatever they changed.
-        std::thread lastLoad ([&] { setNodeState (node, states[0].bytes); });
+        std::thread lastLoad ([&] { NodeRig::setState (node, states[0].bytes); });
         lastLoad.join();
         EXPECT_TRUE (applyWaitingStates (node));
         expectNamedNodeStateHolds (node, states[0]);
@@ -168,8 +157,8 @@ TEST (NodeStateThreaded, AStateSavedOnTheHostThreadRightAfterItWasSetIsThatState
     {
         for (const auto* state : { &alpha, &beta })
         {
-            setNodeState (node, state->bytes);
-            saved.push_back (nodeStateOf (node));
+            NodeRig::setState (node, state->bytes);
+            saved.push_back (NodeRig::stateOf (node));
         }
     });
     host.join();
@@ -198,16 +187,16 @@ TEST (NodeStateThreaded, AStateSetOnTheMessageThreadLandsAfterTheWaitingOnes)
     const auto beta = makeNamedNodeState (rig, "Beta", 0xFFC08020u, { { Na::levelRms, 0 }, { Na::dorrType, 4 } });
 
     auto& node = rig.addNode();
-    std::thread host ([&] { setNodeState (node, alpha.bytes); });
+    std::thread host ([&] { NodeRig::setState (node, alpha.bytes); });
     host.join();
 
-    setNodeState (node, beta.bytes);
+    NodeRig::setState (node, beta.bytes);
     EXPECT_FALSE (node.isStateWaiting());
     EXPECT_EQ (node.getShmWriter().getLabel(), "Beta");
     qs::test::pumpPendingMessages();
     expectNamedNodeStateHolds (node, beta);
 
-    std::thread later ([&] { setNodeState (node, alpha.bytes); });
+    std::thread later ([&] { NodeRig::setState (node, alpha.bytes); });
     later.join();
     ASSERT_TRUE (node.isStateWaiting());
     rig.nodes.clear();
@@ -226,7 +215,7 @@ TEST (NodeStateThreaded, ATrackNameSetOnAHostThreadNamesTheNodeOnTheMessageThrea
 
     std::thread host ([&]
     {
-        setNodeState (node, alpha.bytes);
+        NodeRig::setState (node, alpha.bytes);
         node.updateTrackProperties ({ "Drums", juce::Colour (0xFF10A040u) });
     });
     host.join();

@@ -95,6 +95,20 @@ public:
 
     static int slotOf (const DwisNodePluginInstance& node) { return node.getShmWriter().getSlot(); }
 
+    /** The node's saved state, as a host asks for it. */
+    static juce::MemoryBlock stateOf (DwisNodePluginInstance& node)
+    {
+        juce::MemoryBlock state;
+        node.getStateInformation (state);
+        return state;
+    }
+
+    /** Sets the node's state as a host does, on the calling thread. */
+    static void setState (DwisNodePluginInstance& node, const juce::MemoryBlock& state)
+    {
+        node.setStateInformation (state.getData(), static_cast<int> (state.getSize()));
+    }
+
     /** The main plug-in `subscriber` places (or rewrites) its request in the node's slot; returns the
         entry, or -1. */
     int request (const DwisNodePluginInstance& node, std::uint32_t subscriber, std::uint16_t kind, std::uint16_t enable,

@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 
 namespace
 {
@@ -111,6 +112,15 @@ protected:
         return picker;
     }
 
+    /** Where the display shows the one picker window, once there is one; nothing otherwise. */
+    static std::optional<juce::Rectangle<int>> pickerWindowOnDisplay()
+    {
+        if (! qs::test::pumpMessagesUntil ([] { return countPickerWindowsOnDisplay() == 1; }))
+            return std::nullopt;
+
+        return qs::test::xWindowScreenBounds (qs::test::visibleXWindowsNamed ("Dialwise Colour Picker")[0]);
+    }
+
     /** The index of the row of the node "Overheads" in the stereo group. */
     int overheadsRow() const
     {
@@ -138,8 +148,7 @@ TEST_F (ColourPickerWindowX11, ARowsSwatchOpensOneRealWindowWhoseSwatchRecolours
     ASSERT_NE (picker, nullptr);
 
     // A top-level window of its own, of 769 x 150 on the display.
-    ASSERT_TRUE (qs::test::pumpMessagesUntil ([] { return countPickerWindowsOnDisplay() == 1; }));
-    const auto shown = qs::test::xWindowScreenBounds (qs::test::visibleXWindowsNamed ("Dialwise Colour Picker")[0]);
+    const auto shown = pickerWindowOnDisplay();
     ASSERT_TRUE (shown.has_value());
     EXPECT_EQ (shown->getWidth(), 769);
     EXPECT_EQ (shown->getHeight(), 150);
@@ -217,8 +226,7 @@ TEST_F (ColourPickerWindowX11, APickerOpenedFromAnEditorAtTheDisplaysEdgeStaysOn
     const auto row = overheadsRow();
     auto* picker = openPickerFromRow (row);
     ASSERT_NE (picker, nullptr);
-    ASSERT_TRUE (qs::test::pumpMessagesUntil ([] { return countPickerWindowsOnDisplay() == 1; }));
-    const auto shown = qs::test::xWindowScreenBounds (qs::test::visibleXWindowsNamed ("Dialwise Colour Picker")[0]);
+    const auto shown = pickerWindowOnDisplay();
     ASSERT_TRUE (shown.has_value());
 
     // Moved left just far enough, at its size, still at the editor's height.
