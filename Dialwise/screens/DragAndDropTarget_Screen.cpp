@@ -70,7 +70,10 @@ void DragAndDropTarget_Screen::mouseEnter (const juce::MouseEvent& e)
 
 void DragAndDropTarget_Screen::mouseExit (const juce::MouseEvent& e)
 {
-    if (! cornerArea.contains (e.getEventRelativeTo (this).getPosition()))
+    // Onto a part of the view within the corner the button stays. The pointer itself says whether it
+    // went onto a part (the exit's position cannot): a menu or a window lying over the corner takes
+    // it off the view, and the view hears nothing when it later leaves that.
+    if (! isMouseOver (true) || ! cornerArea.contains (e.getEventRelativeTo (this).getPosition()))
         closeButton.setVisible (false);
 }
 

@@ -275,11 +275,16 @@ void Dwis_ScreenView::mouseExit (const juce::MouseEvent& e)
 {
     DragAndDropTarget_Screen::mouseExit (e);
 
+    // The pointer is in an area of the view only while it is over the view or its parts: the exit's
+    // position cannot tell a part from a menu or a window lying over the view, which takes the
+    // pointer off the view wherever it is; the view hears nothing when the pointer later leaves that.
+    const auto overView = isMouseOver (true);
     const auto position = e.getEventRelativeTo (this).getPosition();
-    const auto inside = getLocalBounds().contains (position);
-    setBottomBandFlags (bottomBand16.contains (position));
+    const auto in = [overView, position] (juce::Rectangle<int> area) { return overView && area.contains (position); };
+    const auto inside = in (getLocalBounds());
+    setBottomBandFlags (in (bottomBand16));
 
-    if (settingsTabAvailable && ! settingsTab.getToggleState() && settingsTabShown && ! settingsStrip.contains (position))
+    if (settingsTabAvailable && ! settingsTab.getToggleState() && settingsTabShown && ! in (settingsStrip))
         slideSettingsTab (false);
 
     if (! dockTrackingSuspended)
@@ -292,7 +297,7 @@ void Dwis_ScreenView::mouseExit (const juce::MouseEvent& e)
             dockState = dockClosePending;
             startTimer (0, 750);
         }
-        else if (dockShown && dockState != dockClosing && dockState != dockHidePending && ! bottomBand32.contains (position))
+        else if (dockShown && dockState != dockClosing && dockState != dockHidePending && ! in (bottomBand32))
         {
             dockState = dockHidePending;
             startTimer (0, dockDelayMs);

@@ -461,10 +461,13 @@ void QSDW_LevelsScr::mouseMove (const juce::MouseEvent& e)
     }
 }
 
-void QSDW_LevelsScr::mouseExit (const juce::MouseEvent& e)
+void QSDW_LevelsScr::mouseExit (const juce::MouseEvent&)
 {
-    // Moving onto a child is no exit from the screen.
-    if (resetButtonShown && ! getLocalBounds().contains (e.getEventRelativeTo (this).getPosition()))
+    // The pointer itself says where it went (the exit's position cannot): onto the meters or the
+    // button is no exit from the screen; onto anything else is, even within the screen's bounds (the
+    // view's settings tab, the settings panel, the dock), since the screen hears nothing when the
+    // pointer later leaves that.
+    if (resetButtonShown && ! isMouseOver (true))
     {
         resetButtonShown = false;
         fadeResetButton (false);

@@ -458,9 +458,13 @@ void QSDW_VuScr::mouseMove (const juce::MouseEvent& e)
     }
 }
 
-void QSDW_VuScr::mouseExit (const juce::MouseEvent& e)
+void QSDW_VuScr::mouseExit (const juce::MouseEvent&)
 {
-    if (resetButton == nullptr || ! resetButtonWanted || getLocalBounds().contains (e.getEventRelativeTo (this).getPosition()))
+    // The pointer itself says where it went (the exit's position cannot): onto a cell or the button
+    // is no exit from the screen; onto anything else is, even within the screen's bounds (the view's
+    // settings tab, the settings panel, the dock), since the screen hears nothing when the pointer
+    // later leaves that.
+    if (resetButton == nullptr || ! resetButtonWanted || isMouseOver (true))
         return;
 
     resetButtonWanted = false;

@@ -79,10 +79,13 @@ void DwisNodeAudioProcessorEditor::mouseEnter (const juce::MouseEvent&)
         params.setNaParam (nullptr, DwisNodeNa::isMouseOverEditor, true);
 }
 
-void DwisNodeAudioProcessorEditor::mouseExit (const juce::MouseEvent& e)
+void DwisNodeAudioProcessorEditor::mouseExit (const juce::MouseEvent&)
 {
-    // Moving onto a child is no exit from the editor.
-    if (getLocalBounds().contains (e.getEventRelativeTo (this).getPosition()))
+    // The pointer itself says where it went (the exit's position cannot): onto one of the editor's
+    // parts is no exit from the editor; onto anything else is, even within the editor's bounds (the
+    // colour picker's window, a menu), since the editor hears nothing when the pointer later leaves
+    // that.
+    if (isMouseOver (true))
         return;
 
     if (static_cast<bool> (params.getNaValue (DwisNodeNa::isMouseOverEditor)))

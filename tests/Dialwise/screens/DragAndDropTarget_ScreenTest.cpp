@@ -31,6 +31,9 @@ TEST (DragAndDropTarget_Screen, TheCloseButtonShowsInTheTopLeftCornerWhilePresen
     EXPECT_TRUE (button.isEnabled());
     EXPECT_FALSE (button.isVisible()) << "the pointer is not over the view";
 
+    // An exit within the corner keeps the button only while the pointer is over the view's own parts
+    // (the screen view's X test moves a real pointer there); here nothing of the view is under the
+    // pointer, as when a menu or a window lies over the corner.
     const struct
     {
         const char* what;
@@ -38,8 +41,8 @@ TEST (DragAndDropTarget_Screen, TheCloseButtonShowsInTheTopLeftCornerWhilePresen
         bool shown;
     } moves[] = {
         { "move", 119.0f, 119.0f, true }, { "move", 120.0f, 60.0f, false }, { "move", 5.0f, 5.0f, true },
-        { "exit", 400.0f, 300.0f, false }, { "enter", 50.0f, 50.0f, true }, { "exit", 30.0f, 30.0f, true },
-        { "enter", 300.0f, 50.0f, true }, { "move", 300.0f, 50.0f, false },
+        { "exit", 400.0f, 300.0f, false }, { "enter", 50.0f, 50.0f, true }, { "exit", 30.0f, 30.0f, false },
+        { "enter", 50.0f, 50.0f, true }, { "enter", 300.0f, 50.0f, true }, { "move", 300.0f, 50.0f, false },
     };
 
     for (const auto& m : moves)

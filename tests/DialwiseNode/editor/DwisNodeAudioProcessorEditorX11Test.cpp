@@ -89,6 +89,63 @@ TEST (DwisNodeAudioProcessorEditorX11, OpensInARealWindowShowsItsCornerUnderTheP
     qs::test::pumpPendingMessages();
 }
 
+TEST (DwisNodeAudioProcessorEditorX11, TheCornerShowsOnlyWhileTheRealPointerIsOverTheEditorWhateverComesOverIt)
+{
+    if (! qs::test::hasTestDisplay())
+        GTEST_SKIP() << qs::test::noTestDisplayMessage();
+
+    DwisNodePluginInstance node;
+    std::unique_ptr<juce::AudioProcessorEditor> editor (node.createEditorIfNeeded());
+    auto& nodeEditor = dynamic_cast<DwisNodeAudioProcessorEditor&> (*editor);
+    auto& view = nodeEditor.getMainView();
+    auto& corner = nodeEditor.getCorner();
+
+    {
+        NodeEditorHostWindow window (*editor);
+        ASSERT_TRUE (qs::test::pumpMessagesUntil ([&] { return editor->isShowing(); }));
+
+        // The display's pointer over the main view: the corner shows.
+        ASSERT_TRUE (qs::test::pointAt (view, view.getLocalBounds().getCentre()));
+        EXPECT_TRUE (corner.isVisible());
+
+        // The colour picker opens over the editor. The pointer on it is on another window, within
+        // the editor's bounds: the corner hides, and stays hidden when the pointer leaves the picker
+        // for the host window beyond the editor, an exit the editor never hears.
+        view.openColourPicker();
+        auto* picker = view.getPickerWindow();
+        ASSERT_NE (picker, nullptr);
+        ASSERT_TRUE (qs::test::pumpMessagesUntil ([&] { return qs::test::visibleXWindowsNamed ("Dialwise Colour Picker").size() == 1; }));
+
+        const auto editorOrigin = qs::test::xScreenPositionOf (*editor, {});
+        const auto pickerOrigin = qs::test::xScreenPositionOf (*picker, {});
+        ASSERT_TRUE (editorOrigin && pickerOrigin);
+        const auto overlap = editor->getLocalBounds().withPosition (*editorOrigin)
+                                 .getIntersection (picker->getLocalBounds().withPosition (*pickerOrigin));
+        ASSERT_FALSE (overlap.isEmpty());
+        ASSERT_TRUE (qs::test::pointAt (*picker, overlap.getCentre() - *pickerOrigin));
+        EXPECT_FALSE (corner.isVisible());
+
+        ASSERT_TRUE (qs::test::pointAt (window, { 700, 580 }));
+        EXPECT_FALSE (corner.isVisible());
+        EXPECT_FALSE (static_cast<bool> (node.getNodeParamsManager().getNaValue (DwisNodeNa::isMouseOverEditor)));
+
+        // Back over the editor, beside the picker, it shows again.
+        const juce::Point<int> besidePicker { 20, 20 };
+        const auto besidePickerOnScreen = qs::test::xScreenPositionOf (view, besidePicker);
+        ASSERT_TRUE (besidePickerOnScreen && ! overlap.contains (*besidePickerOnScreen));
+        ASSERT_TRUE (qs::test::pointAt (view, besidePicker));
+        EXPECT_TRUE (corner.isVisible());
+
+        // Other tests send their own events to windows where the display's pointer does not rest.
+        qs::test::xdotool ({ "mousemove", "5", "1075" });
+        qs::test::pumpPendingMessages();
+    }
+
+    node.editorBeingDeleted (editor.get());
+    editor.reset();
+    qs::test::pumpPendingMessages();
+}
+
 TEST (DwisNodeAudioProcessorEditorX11, ThePickerOfAnEditorAtTheDisplaysEdgeOpensInsideTheDisplay)
 {
     if (! qs::test::hasTestDisplay())
