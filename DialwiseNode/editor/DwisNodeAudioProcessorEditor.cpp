@@ -67,8 +67,10 @@ void DwisNodeAudioProcessorEditor::paramChanged (int id, juce::var value)
 
     const auto scale = static_cast<double> (value);
     setEditorParam (nullptr, 1, scale);
-    setResizable (false, false);
-    setResizeLimits (nominalWidth / 2, nominalHeight / 2, nominalWidth * 2, nominalHeight * 2);
+    // A host may resize the editor; the standalone program's window only follows the editor, which
+    // its corner resizes.
+    setResizable (processor.wrapperType != juce::AudioProcessor::wrapperType_Standalone, false);
+    getConstrainer()->setSizeLimits (nominalWidth / 2, nominalHeight / 2, nominalWidth * 2, nominalHeight * 2);
     getConstrainer()->setFixedAspectRatio (aspectRatio);
     setSize (juce::roundToInt (nominalWidth * scale), juce::roundToInt (nominalHeight * scale));
 }

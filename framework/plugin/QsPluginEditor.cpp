@@ -6,6 +6,23 @@ namespace juce
 QsPluginEditor::QsPluginEditor (juce::AudioProcessor& processor)
     : juce::AudioProcessorEditor (processor)
 {
+    setConstrainer (&ownSizeConstrainer);
+}
+
+void QsPluginEditor::OwnSizeConstrainer::checkBounds (juce::Rectangle<int>& bounds, const juce::Rectangle<int>& previousBounds,
+                                                      const juce::Rectangle<int>& limits, bool isStretchingTop, bool isStretchingLeft,
+                                                      bool isStretchingBottom, bool isStretchingRight)
+{
+    const auto standalone = editor.processor.wrapperType == juce::AudioProcessor::wrapperType_Standalone;
+
+    if (standalone && ! static_cast<bool> (editor.getEditorParam (cornerDragParamId)))
+    {
+        bounds.setSize (previousBounds.getWidth(), previousBounds.getHeight());
+        return;
+    }
+
+    juce::ComponentBoundsConstrainer::checkBounds (bounds, previousBounds, limits, isStretchingTop, isStretchingLeft,
+                                                   isStretchingBottom, isStretchingRight);
 }
 
 QsPluginEditor::~QsPluginEditor()

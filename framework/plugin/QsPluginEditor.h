@@ -9,11 +9,16 @@ namespace juce
 
 /** The editor base of both plug-ins: a small table of editor-local parameters (a `juce::var` each,
     with a listener list, addressed by a small id) with the same listener rules as the NA parameters,
-    and the id of the one that holds the editor scale. Everything here belongs to the message thread. */
+    the id of the one that holds the editor scale, and the editor's bounds constrainer. Everything
+    here belongs to the message thread. */
 class QsPluginEditor : public juce::AudioProcessorEditor
 {
 public:
     using Listener = QsParamsManager::NonAutomatableParamListener;
+
+    /** The editor-local parameter through which the editor's resize corner says that it is being
+        dragged (true from the press to the release). */
+    static constexpr int cornerDragParamId = 0;
 
     explicit QsPluginEditor (juce::AudioProcessor& processor);
 
@@ -52,8 +57,28 @@ protected:
     int addEditorParam (const juce::var& initialValue);
 
 private:
+    /** The editor's constrainer. In the standalone program it lets nothing but the editor's resize
+        corner change the editor's size (the editor sets its own size directly, without it): the
+        program's window lays the editor out to the size the window system last reported, and
+        while a slow window manager still works through the window's earlier requests that is an
+        old one (at start, the window's very first); taken, the editor, its scale and the window
+        would stay at it, and the window where it was then. In a host it is a plain constrainer. */
+    class OwnSizeConstrainer : public juce::ComponentBoundsConstrainer
+    {
+    public:
+        explicit OwnSizeConstrainer (const QsPluginEditor& e) noexcept : editor (e) {}
+
+        void checkBounds (juce::Rectangle<int>& bounds, const juce::Rectangle<int>& previousBounds,
+                          const juce::Rectangle<int>& limits, bool isStretchingTop, bool isStretchingLeft,
+                          bool isStretchingBottom, bool isStretchingRight) override;
+
+    private:
+        const QsPluginEditor& editor;
+    };
+
     int scaleParamId = -1;
     juce::OwnedArray<QsParamsManager::NaParamRecord> editorParams;
+    OwnSizeConstrainer ownSizeConstrainer { *this };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QsPluginEditor)
 };

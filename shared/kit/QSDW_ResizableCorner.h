@@ -1,5 +1,7 @@
 #pragma once
 
+#include "framework/plugin/QsPluginEditor.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 /** The drag handle in the bottom-right corner of both editors: resizes its editor through the
@@ -10,7 +12,7 @@ class QSDW_ResizableCorner : public juce::ResizableCornerComponent
 {
 public:
     /** Editor-local parameter that carries "a corner drag is in progress". */
-    static constexpr int dragParamId = 0;
+    static constexpr int dragParamId = juce::QsPluginEditor::cornerDragParamId;
 
     static constexpr juce::uint32 fillColour = 0xFFFF0000;
 

@@ -412,6 +412,44 @@ TEST_F (MainEditor, APostedPickerCloseNeverOutlivesTheEditorOrItsWindow)
     qs::test::pumpPendingMessages();
 }
 
+TEST (MainEditorWrapper, InTheStandaloneProgramTheWindowsLayoutLeavesTheEditorsSizeToItAndItsCorner)
+{
+    juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Standalone);
+    qs::test::QuietProcessor processor;
+    juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
+    ASSERT_EQ (processor.wrapperType, juce::AudioProcessor::wrapperType_Standalone);
+    std::unique_ptr<juce::AudioProcessorEditor> created (processor.createEditorIfNeeded()); // the processor's active editor
+    auto* editor = dynamic_cast<Dwis_PluginEditor*> (created.get());
+    ASSERT_NE (editor, nullptr);
+    auto& params = processor.getDwisParamsManager();
+    params.setNaParam (nullptr, editorSizeId, 1.0);
+    const auto own = editor->getBounds();
+
+    // The program's window lays the editor out to a size the window system reported earlier (the
+    // window's first, 128 by 128): the editor keeps its size and its scale.
+    juce::Component window;
+    window.setSize (4000, 4000);
+    window.addAndMakeVisible (*editor);
+    editor->setBoundsConstrained ({ 0, 0, 128, 128 });
+    EXPECT_EQ (editor->getBounds(), own);
+    EXPECT_DOUBLE_EQ (static_cast<double> (params.getNaValue (editorSizeId)), 1.0);
+
+    // Its corner still resizes it, and its own layout (the chooser) still sets its height.
+    auto& corner = editor->getCorner();
+    corner.mouseDown (makeMouseEvent (corner, { 5.0f, 5.0f }));
+    static_cast<juce::Component&> (corner).mouseDrag (makeMouseEvent (corner, { 5.0f + 306.0f, 5.0f + 306.0f * own.getHeight() / own.getWidth() }, {}, 1, true, { 5.0f, 5.0f }));
+    corner.mouseUp (makeMouseEvent (corner, { 311.0f, 5.0f }));
+    EXPECT_NEAR (editor->getWidth(), own.getWidth() + 306, 1);
+    EXPECT_NEAR (static_cast<double> (params.getNaValue (editorSizeId)), editor->getWidth() / 1224.0, 1.0e-6);
+
+    const auto grown = editor->getBounds();
+    params.setNaParam (nullptr, chooserId, ! static_cast<bool> (params.getNaValue (chooserId)));
+    EXPECT_EQ (editor->getWidth(), grown.getWidth());
+    EXPECT_NE (editor->getHeight(), grown.getHeight());
+
+    processor.editorBeingDeleted (editor);
+}
+
 TEST (MainEditorColourPicker, OneWindowAtATimeSizedToTheScaleServesItsSwatchUntilItCloses)
 {
     qs::test::QuietProcessor processor;

@@ -246,6 +246,51 @@ TEST_F (NodeEditorTest, TheCornerShowsWhileThePointerIsOverTheEditorAndResizesIt
     EXPECT_FALSE (editor->getCorner().isVisible());
 }
 
+TEST (NodeEditorWrapper, InTheStandaloneProgramOnlyTheCornerResizesTheEditorInAHostTheHostMayToo)
+{
+    struct Case
+    {
+        juce::AudioProcessor::WrapperType wrapper;
+        bool hostMayResize;
+    };
+
+    for (const auto& c : { Case { juce::AudioProcessor::wrapperType_Standalone, false }, Case { juce::AudioProcessor::wrapperType_VST3, true } })
+    {
+        NodeRig rig ("nodeEditorWrapper");
+
+        // JUCE names the wrapper while the processor is constructed.
+        juce::AudioProcessor::setTypeOfNextNewPlugin (c.wrapper);
+        auto& node = rig.addNode();
+        juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
+        ASSERT_EQ (node.wrapperType, c.wrapper);
+        std::unique_ptr<DwisNodeAudioProcessorEditor> editor (dynamic_cast<DwisNodeAudioProcessorEditor*> (node.createEditorIfNeeded()));
+        ASSERT_NE (editor, nullptr);
+        EXPECT_EQ (editor->isResizable(), c.hostMayResize) << c.hostMayResize;
+
+        // The window around the editor lays it out to a size the window system reported earlier
+        // (the window's first, 128 by 128): a host's resize is taken within the limits, the
+        // standalone window's is not, and the editor keeps its size and its scale.
+        juce::Component window;
+        window.setSize (2000, 2000);
+        window.addAndMakeVisible (*editor);
+        editor->setBoundsConstrained ({ 0, 0, 128, 128 });
+        EXPECT_EQ (editor->getBounds().getBottomRight(), c.hostMayResize ? juce::Point<int> (256, 183) : juce::Point<int> (512, 366));
+        EXPECT_DOUBLE_EQ (static_cast<double> (NodeRig::na (node, Na::editorSize)), c.hostMayResize ? 0.5 : 1.0);
+
+        // The corner resizes it in both.
+        NodeRig::setNa (node, Na::editorSize, 1.0);
+        auto& corner = editor->getCorner();
+        const juce::Point<float> start (10.0f, 10.0f);
+        corner.mouseDown (makeMouseEvent (corner, start));
+        static_cast<juce::Component&> (corner).mouseDrag (makeMouseEvent (corner, start + juce::Point<float> (256.0f, 183.0f), {}, 1, true, start));
+        corner.mouseUp (makeMouseEvent (corner, start));
+        EXPECT_EQ (editor->getBounds().getBottomRight(), juce::Point<int> (768, 549)) << c.hostMayResize;
+        EXPECT_DOUBLE_EQ (static_cast<double> (NodeRig::na (node, Na::editorSize)), 1.5);
+
+        node.editorBeingDeleted (editor.get());
+    }
+}
+
 TEST_F (NodeEditorTest, ASecondEditorReusesTheCachedBackground)
 {
     const auto builds = DwisNode_Background::getBuildCount();
