@@ -15,7 +15,7 @@ void QsPluginEditor::OwnSizeConstrainer::checkBounds (juce::Rectangle<int>& boun
 {
     const auto standalone = editor.processor.wrapperType == juce::AudioProcessor::wrapperType_Standalone;
 
-    if (standalone && ! static_cast<bool> (editor.getEditorParam (cornerDragParamId)))
+    if (standalone && editor.ownResizeDepth == 0)
     {
         bounds.setSize (previousBounds.getWidth(), previousBounds.getHeight());
         return;

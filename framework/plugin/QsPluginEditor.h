@@ -16,9 +16,6 @@ class QsPluginEditor : public juce::AudioProcessorEditor
 public:
     using Listener = QsParamsManager::NonAutomatableParamListener;
 
-    /** The editor-local parameter through which the editor's resize corner says that it is being
-        dragged (true from the press to the release). */
-    static constexpr int cornerDragParamId = 0;
 
     explicit QsPluginEditor (juce::AudioProcessor& processor);
 
@@ -51,6 +48,20 @@ public:
     /** Removes every occurrence of the listener from the id's list; an id outside is ignored. */
     void removeEditorParamListener (Listener* listener, int id);
 
+    /** While one lives, the sizes the editor's constrainer is asked for are the editor's own: its
+        resize corner holds one while it drags. */
+    class OwnResize
+    {
+    public:
+        explicit OwnResize (QsPluginEditor& e) noexcept : editor (e) { ++editor.ownResizeDepth; }
+        ~OwnResize() { --editor.ownResizeDepth; }
+
+    private:
+        QsPluginEditor& editor;
+
+        JUCE_DECLARE_NON_COPYABLE (OwnResize)
+    };
+
 protected:
     /** Appends an editor-local parameter holding a copy of the initial value; returns its id (the
         previous count). */
@@ -58,7 +69,7 @@ protected:
 
 private:
     /** The editor's constrainer. In the standalone program it lets nothing but the editor's resize
-        corner change the editor's size (the editor sets its own size directly, without it): the
+        corner (OwnResize) change the editor's size (the editor sets its own size directly): the
         program's window lays the editor out to the size the window system last reported, and
         while a slow window manager still works through the window's earlier requests that is an
         old one (at start, the window's very first); taken, the editor, its scale and the window
@@ -77,6 +88,7 @@ private:
     };
 
     int scaleParamId = -1;
+    int ownResizeDepth = 0;
     juce::OwnedArray<QsParamsManager::NaParamRecord> editorParams;
     OwnSizeConstrainer ownSizeConstrainer { *this };
 

@@ -19,6 +19,18 @@ void QSDW_ResizableCorner::mouseDown (const juce::MouseEvent& e)
         tellEditor (true);
 }
 
+void QSDW_ResizableCorner::mouseDrag (const juce::MouseEvent& e)
+{
+    if (auto* editor = findParentComponentOfClass<juce::QsPluginEditor>())
+    {
+        const juce::QsPluginEditor::OwnResize own (*editor);
+        juce::ResizableCornerComponent::mouseDrag (e);
+        return;
+    }
+
+    juce::ResizableCornerComponent::mouseDrag (e);
+}
+
 void QSDW_ResizableCorner::mouseUp (const juce::MouseEvent& e)
 {
     const SafePointer<QSDW_ResizableCorner> self (this);

@@ -1,18 +1,17 @@
 #pragma once
 
-#include "framework/plugin/QsPluginEditor.h"
-
 #include <juce_gui_basics/juce_gui_basics.h>
 
 /** The drag handle in the bottom-right corner of both editors: resizes its editor through the
     editor's bounds constrainer exactly as the toolkit's corner does, draws itself as a solid red
     triangle, and tells the nearest enclosing `juce::QsPluginEditor` through its editor-local
-    parameter 0 when a drag starts (true) and ends (false), with no source. Message thread. */
+    parameter 0 when a drag starts (true) and ends (false), with no source; the sizes its drag asks
+    the constrainer for are the editor's own. Message thread. */
 class QSDW_ResizableCorner : public juce::ResizableCornerComponent
 {
 public:
     /** Editor-local parameter that carries "a corner drag is in progress". */
-    static constexpr int dragParamId = juce::QsPluginEditor::cornerDragParamId;
+    static constexpr int dragParamId = 0;
 
     static constexpr juce::uint32 fillColour = 0xFFFF0000;
 
@@ -20,6 +19,7 @@ public:
     ~QSDW_ResizableCorner() override;
 
     void mouseDown (const juce::MouseEvent& e) override;
+    void mouseDrag (const juce::MouseEvent& e) override;
     void mouseUp (const juce::MouseEvent& e) override;
     void paint (juce::Graphics& g) override;
     void resized() override;

@@ -434,9 +434,12 @@ TEST (MainEditorWrapper, InTheStandaloneProgramTheWindowsLayoutLeavesTheEditorsS
     EXPECT_EQ (editor->getBounds(), own);
     EXPECT_DOUBLE_EQ (static_cast<double> (params.getNaValue (editorSizeId)), 1.0);
 
-    // Its corner still resizes it, and its own layout (the chooser) still sets its height.
+    // Its corner still resizes it (the window's layout while the corner is held is no drag), and
+    // its own layout (the chooser) still sets its height.
     auto& corner = editor->getCorner();
     corner.mouseDown (makeMouseEvent (corner, { 5.0f, 5.0f }));
+    editor->setBoundsConstrained ({ 0, 0, 128, 128 });
+    EXPECT_EQ (editor->getBounds(), own);
     static_cast<juce::Component&> (corner).mouseDrag (makeMouseEvent (corner, { 5.0f + 306.0f, 5.0f + 306.0f * own.getHeight() / own.getWidth() }, {}, 1, true, { 5.0f, 5.0f }));
     corner.mouseUp (makeMouseEvent (corner, { 311.0f, 5.0f }));
     EXPECT_NEAR (editor->getWidth(), own.getWidth() + 306, 1);

@@ -277,11 +277,18 @@ TEST (NodeEditorWrapper, InTheStandaloneProgramOnlyTheCornerResizesTheEditorInAH
         EXPECT_EQ (editor->getBounds().getBottomRight(), c.hostMayResize ? juce::Point<int> (256, 183) : juce::Point<int> (512, 366));
         EXPECT_DOUBLE_EQ (static_cast<double> (NodeRig::na (node, Na::editorSize)), c.hostMayResize ? 0.5 : 1.0);
 
-        // The corner resizes it in both.
+        // The corner resizes it in both; the window's layout while the corner is held is no drag.
         NodeRig::setNa (node, Na::editorSize, 1.0);
         auto& corner = editor->getCorner();
         const juce::Point<float> start (10.0f, 10.0f);
         corner.mouseDown (makeMouseEvent (corner, start));
+
+        if (! c.hostMayResize)
+        {
+            editor->setBoundsConstrained ({ 0, 0, 128, 128 });
+            EXPECT_EQ (editor->getBounds().getBottomRight(), juce::Point<int> (512, 366));
+        }
+
         static_cast<juce::Component&> (corner).mouseDrag (makeMouseEvent (corner, start + juce::Point<float> (256.0f, 183.0f), {}, 1, true, start));
         corner.mouseUp (makeMouseEvent (corner, start));
         EXPECT_EQ (editor->getBounds().getBottomRight(), juce::Point<int> (768, 549)) << c.hostMayResize;
