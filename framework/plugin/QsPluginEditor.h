@@ -16,7 +16,6 @@ class QsPluginEditor : public juce::AudioProcessorEditor
 public:
     using Listener = QsParamsManager::NonAutomatableParamListener;
 
-
     explicit QsPluginEditor (juce::AudioProcessor& processor);
 
     /** Deletes the editor-local parameters, then the editor part. */
