@@ -135,6 +135,11 @@ std::optional<juce::Point<int>> xScreenPositionOf (juce::Component& component, j
     return area->onScreen.getPosition() + window->getLocalPoint (&component, position.toFloat()).roundToInt();
 }
 
+bool xServerAgreesOnPlaceOf (juce::Component& component)
+{
+    return component.isShowing() && xScreenPositionOf (component, {}) == component.getScreenPosition();
+}
+
 std::optional<juce::Point<int>> pointAt (juce::Component& target, juce::Point<int> position)
 {
     std::optional<juce::Point<int>> onScreen;

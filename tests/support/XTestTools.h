@@ -51,6 +51,12 @@ bool dragPointerUntil (const std::function<std::optional<PointerDrag>()>& plan, 
     since JUCE last heard of it. Nothing while the window is not on the screen. */
 std::optional<juce::Point<int>> xScreenPositionOf (juce::Component& component, juce::Point<int> position);
 
+/** Whether JUCE places `component` (showing on a window of this process) where the X server shows
+    it. JUCE reads its windows' places back from the server, which a busy window manager may not
+    have brought up to date with the window's latest requests yet: a test that moved a window waits
+    for this before it uses the window's place. */
+bool xServerAgreesOnPlaceOf (juce::Component& component);
+
 /** Moves the display's pointer to `position` of `target`, a component on a window of this process,
     and waits (running the message loop, for up to the suite's deadline) until the target has seen it
     there. The window's place comes from the X server: a window manager frames a window (twm puts it

@@ -221,7 +221,10 @@ TEST_F (ColourPickerWindowX11, APickerOpenedFromAnEditorAtTheDisplaysEdgeStaysOn
     // (most of the editor beyond it, as a user may leave a window).
     const auto centreX = area.getRight() - 100;
     window->setTopLeftPosition (centreX - editor->getWidth() / 2, 40);
-    ASSERT_TRUE (qs::test::pumpMessagesUntil ([&] { return editor->getScreenBounds().getCentreX() == centreX; }));
+    ASSERT_TRUE (qs::test::pumpMessagesUntil ([&]
+    {
+        return editor->getScreenBounds().getCentreX() == centreX && qs::test::xServerAgreesOnPlaceOf (*editor);
+    }));
 
     const auto row = overheadsRow();
     auto* picker = openPickerFromRow (row);

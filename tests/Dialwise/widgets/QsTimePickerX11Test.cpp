@@ -118,12 +118,14 @@ TEST_F (QsTimePickerX11, AClickOpensTheBubbleInsideTheEditorNearEveryEdgeAndItsB
         ASSERT_TRUE (qs::test::pumpMessagesUntil ([&] { return picker.getMinuteOfDay() == 1440; }));
         EXPECT_EQ (picker.getTimeText(), "24:00");
 
-        // "-" on the hours: 23:00.
+        // "-" on the hours: 23:00. A button held down repeats its step, and a busy program may see
+        // the release late, so the value may go on down from there.
         auto* minus = timePickerSliderButton (popup->getEditor().getHourSlider(), "-");
         ASSERT_NE (minus, nullptr);
         ASSERT_TRUE (qs::test::clickAt (*minus, minus->getLocalBounds().getCentre()));
-        ASSERT_TRUE (qs::test::pumpMessagesUntil ([&] { return picker.getMinuteOfDay() == 23 * 60; }));
-        EXPECT_EQ (window->notified, (std::vector<int> { 1440, 23 * 60 }));
+        ASSERT_TRUE (qs::test::pumpMessagesUntil ([&] { return window->notified.size() >= 2; }));
+        EXPECT_EQ (window->notified[0], 1440);
+        EXPECT_EQ (window->notified[1], 23 * 60);
 
         // The bubble has the keyboard focus: Escape closes it.
         key ("Escape");

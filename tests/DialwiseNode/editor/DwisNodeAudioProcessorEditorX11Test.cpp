@@ -163,7 +163,10 @@ TEST (DwisNodeAudioProcessorEditorX11, ThePickerOfAnEditorAtTheDisplaysEdgeOpens
         // The window near the display's right edge, most of the editor beyond it.
         NodeEditorHostWindow window (*editor);
         window.setTopLeftPosition (area.getRight() - 150, 20);
-        ASSERT_TRUE (qs::test::pumpMessagesUntil ([&] { return editor->isShowing() && editor->getScreenX() == area.getRight() - 150; }));
+        ASSERT_TRUE (qs::test::pumpMessagesUntil ([&]
+        {
+            return editor->getScreenX() == area.getRight() - 150 && qs::test::xServerAgreesOnPlaceOf (*editor);
+        }));
 
         view.openColourPicker();
         auto* picker = view.getPickerWindow();
