@@ -4,6 +4,7 @@
 
 #include <juce_core/juce_core.h>
 
+#include <cmath>
 
 namespace qs::test
 {
@@ -137,7 +138,34 @@ std::optional<juce::Point<int>> xScreenPositionOf (juce::Component& component, j
 
 bool xServerAgreesOnPlaceOf (juce::Component& component)
 {
-    return component.isShowing() && xScreenPositionOf (component, {}) == component.getScreenPosition();
+    if (! component.isShowing())
+        return false;
+
+    const auto onServer = xScreenPositionOf (component, {});
+
+    if (! onServer)
+        return false;
+
+    const auto offset = *onServer - component.getScreenPosition();
+    return std::abs (offset.x) <= 40 && std::abs (offset.y) <= 40;
+}
+
+bool moveXWindowTo (juce::Component& window, juce::Point<int> topLeft)
+{
+    window.setTopLeftPosition (topLeft);
+
+    return pumpMessagesUntil ([&]
+    {
+        if (! xServerAgreesOnPlaceOf (window))
+            return false;
+
+        // twm may hold the window lower than asked, by its title bar.
+        if (window.getX() == topLeft.x && std::abs (window.getY() - topLeft.y) <= 40)
+            return true;
+
+        window.setTopLeftPosition (topLeft);
+        return false;
+    });
 }
 
 std::optional<juce::Point<int>> pointAt (juce::Component& target, juce::Point<int> position)

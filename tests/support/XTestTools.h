@@ -51,11 +51,18 @@ bool dragPointerUntil (const std::function<std::optional<PointerDrag>()>& plan, 
     since JUCE last heard of it. Nothing while the window is not on the screen. */
 std::optional<juce::Point<int>> xScreenPositionOf (juce::Component& component, juce::Point<int> position);
 
-/** Whether JUCE places `component` (showing on a window of this process) where the X server shows
-    it. JUCE reads its windows' places back from the server, which a busy window manager may not
-    have brought up to date with the window's latest requests yet: a test that moved a window waits
+/** Whether the X server shows `component` (showing on a window of this process) where JUCE places
+    it, give or take a window manager's frame (up to 40 pixels each way). JUCE reads its windows'
+    places back from the server, and a busy window manager may not yet have carried out a window's
+    latest move: JUCE may then take the window's old place back. A test that moved a window waits
     for this before it uses the window's place. */
 bool xServerAgreesOnPlaceOf (juce::Component& component);
+
+/** Moves `window` (a window of this process) to `topLeft` on the screen and waits until JUCE has it
+    there (or lower by a window manager's title bar) and the X server agrees (xServerAgreesOnPlaceOf). A busy window manager may carry out the
+    move after JUCE has read the window's old place back, and JUCE may then send that old place again:
+    whenever the window has settled elsewhere the move is made again. */
+bool moveXWindowTo (juce::Component& window, juce::Point<int> topLeft);
 
 /** Moves the display's pointer to `position` of `target`, a component on a window of this process,
     and waits (running the message loop, for up to the suite's deadline) until the target has seen it

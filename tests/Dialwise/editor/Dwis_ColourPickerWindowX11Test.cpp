@@ -220,11 +220,9 @@ TEST_F (ColourPickerWindowX11, APickerOpenedFromAnEditorAtTheDisplaysEdgeStaysOn
     // The host's window so far right that the editor's centre is 100 pixels from the display's edge
     // (most of the editor beyond it, as a user may leave a window).
     const auto centreX = area.getRight() - 100;
-    window->setTopLeftPosition (centreX - editor->getWidth() / 2, 40);
-    ASSERT_TRUE (qs::test::pumpMessagesUntil ([&]
-    {
-        return editor->getScreenBounds().getCentreX() == centreX && qs::test::xServerAgreesOnPlaceOf (*editor);
-    }));
+    ASSERT_TRUE (qs::test::moveXWindowTo (*window, { centreX - editor->getWidth() / 2, 40 }));
+    ASSERT_EQ (editor->getScreenBounds().getCentreX(), centreX);
+    const auto editorCentreY = editor->getScreenBounds().getCentreY();
 
     const auto row = overheadsRow();
     auto* picker = openPickerFromRow (row);
@@ -236,7 +234,7 @@ TEST_F (ColourPickerWindowX11, APickerOpenedFromAnEditorAtTheDisplaysEdgeStaysOn
     EXPECT_EQ (shown->getWidth(), 769);
     EXPECT_EQ (shown->getHeight(), 150);
     EXPECT_EQ (shown->getRight(), area.getRight());
-    EXPECT_EQ (picker->getBounds().getCentreY(), editor->getScreenBounds().getCentreY());
+    EXPECT_EQ (picker->getBounds().getCentreY(), editorCentreY);
 
     // The last column's swatch takes a click.
     auto* palette = picker->getPicker();

@@ -162,11 +162,9 @@ TEST (DwisNodeAudioProcessorEditorX11, ThePickerOfAnEditorAtTheDisplaysEdgeOpens
     {
         // The window near the display's right edge, most of the editor beyond it.
         NodeEditorHostWindow window (*editor);
-        window.setTopLeftPosition (area.getRight() - 150, 20);
-        ASSERT_TRUE (qs::test::pumpMessagesUntil ([&]
-        {
-            return editor->getScreenX() == area.getRight() - 150 && qs::test::xServerAgreesOnPlaceOf (*editor);
-        }));
+        ASSERT_TRUE (qs::test::moveXWindowTo (window, { area.getRight() - 150, 20 }));
+        ASSERT_EQ (editor->getScreenX(), area.getRight() - 150);
+        const auto anchor = view.localAreaToGlobal (view.getPickerAnchorBounds());
 
         view.openColourPicker();
         auto* picker = view.getPickerWindow();
@@ -179,7 +177,7 @@ TEST (DwisNodeAudioProcessorEditorX11, ThePickerOfAnEditorAtTheDisplaysEdgeOpens
         EXPECT_EQ (shown->getWidth(), picker->getWidth());
         EXPECT_EQ (shown->getRight(), area.getRight());
         EXPECT_TRUE (area.contains (*shown)) << shown->toString();
-        EXPECT_EQ (picker->getBounds().getCentreY(), view.localAreaToGlobal (view.getPickerAnchorBounds()).getCentreY());
+        EXPECT_EQ (picker->getBounds().getCentreY(), anchor.getCentreY());
     }
 
     node.editorBeingDeleted (editor.get());
