@@ -77,6 +77,14 @@ Dwis_PluginInstance::Dwis_PluginInstance (const Dwis_NodesServices& nodesService
     nodesManager = std::make_unique<Dwis_NodesManager> (*this, nodesServices);
     hidNodeSources = std::make_unique<HidNodeReaderSources> (*nodesManager);
 
+    // The node displays start from their floors; their updaters take nothing of this instance's
+    // audio settings (a node measures at its own rate), so the ones before any prepare serve.
+    if (readsNodesWithoutAudio())
+    {
+        nodesManager->prepareToPlay (getSampleRate(), getBlockSize(), numChannels);
+        nodesManager->setReaderEnabled (true);
+    }
+
     paramsManager.stopTimer (Dwis_ParamsManager::stateChangedTimer);
 
     startTimer (hidTimer, hidTimerIntervalMs);
@@ -129,8 +137,12 @@ void Dwis_PluginInstance::prepareToPlay (double sampleRate, int maximumExpectedS
     updateScreenMeterMask (0);
     updateScreenMeterMask (1);
 
-    nodesManager->prepareToPlay (sampleRate, block, std::max (inputs, 1));
-    nodesManager->setReaderEnabled (true);
+    // A reader that runs throughout keeps its displays: a device that starts must not drop them.
+    if (! readsNodesWithoutAudio())
+    {
+        nodesManager->prepareToPlay (sampleRate, block, std::max (inputs, 1));
+        nodesManager->setReaderEnabled (true);
+    }
 
     meterWorker.setEnabled (true);
     meterWorker.wake();
@@ -140,7 +152,9 @@ void Dwis_PluginInstance::prepareToPlay (double sampleRate, int maximumExpectedS
 
 void Dwis_PluginInstance::releaseResources()
 {
-    nodesManager->setReaderEnabled (false);
+    if (! readsNodesWithoutAudio())
+        nodesManager->setReaderEnabled (false);
+
     meterWorker.setEnabled (false);
     preparedBarrier.setValueFromAnyThread (false);
 }

@@ -52,6 +52,8 @@
     - The meter worker "Qs Meter Worker" runs the registered pipelines.
     - A host thread may set the state and the track name: they are handed to the message thread
       (HostCallHandOver). It may save the state: the label, colour and id it reads are guarded.
+    - The nodes manager's reader thread "Qs Meter Mother Thread" reads the nodes: while prepared, or,
+      in the standalone program, from construction to destruction (readsNodesWithoutAudio).
     - Message thread: everything else (construction, destruction, prepareToPlay, releaseResources, the
       NA listener, the mask update, timer 0, commands, applying a state). */
 class Dwis_PluginInstance : public juce::QsPluginInstance,
@@ -117,11 +119,19 @@ public:
 
     /** Prepares the local pipelines for the current layout (the worker switched off meanwhile),
         recomputes the screen meter masks, then switches the worker on and sets NA 503 "IS DWIS
-        PREPARED TO PLAY". Message thread. */
+        PREPARED TO PLAY". Unless the node reader runs without audio (readsNodesWithoutAudio), it
+        also prepares the node displays and switches the node reader on. Message thread. */
     void prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock) override;
 
-    /** Switches the worker off and clears NA 503; the pipelines stay registered. Message thread. */
+    /** Switches the worker off and clears NA 503; the pipelines stay registered. Unless the node
+        reader runs without audio, the node reader goes off too. Message thread. */
     void releaseResources() override;
+
+    /** Whether the node reader runs from construction to destruction, prepared or not: in the
+        standalone program, which prepares the processor only while an audio device runs (on Linux
+        a DAW often holds the sound card), while showing other tracks' nodes needs no device. In a
+        DAW the reader follows prepareToPlay and releaseResources. Any thread. */
+    bool readsNodesWithoutAudio() const noexcept { return wrapperType == wrapperType_Standalone; }
 
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
 

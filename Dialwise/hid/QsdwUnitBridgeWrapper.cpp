@@ -33,7 +33,8 @@ QsdwUnitBridgeWrapper::QsdwUnitBridgeWrapper (Dwis_PluginInstance& processor, co
     : params (processor.getDwisParamsManager()),
       core (processor, engineClock, std::move (parts)),
       clock (engineClock),
-      poweredParam (processor.getDwisParamsManager(), DwisNa::poweredByDc)
+      poweredParam (processor.getDwisParamsManager(), DwisNa::poweredByDc),
+      showsWithoutAudio (processor.readsNodesWithoutAudio())
 {
     lastStateReplyTime = clock.nowSeconds();
 
@@ -102,7 +103,7 @@ void QsdwUnitBridgeWrapper::reportReceived (const juce::uint8* data, int length,
         return;
     }
 
-    if (preparedToPlay.load() == 0)
+    if (preparedToPlay.load() == 0 && ! showsWithoutAudio)
         return;
 
     core.setConfirmedScreenTypes (data[1], data[2]);

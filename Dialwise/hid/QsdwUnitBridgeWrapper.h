@@ -17,8 +17,9 @@ class Dwis_ParamsManager;
 
     - a state reply (block 0xC0: the screen types, brightness and external I/O the unit is to show)
       once a second and whenever the state bytes of the report differ from the host's;
-    - otherwise, while the processor is prepared to play and the blocks are not paused, the next
-      report of the link core (`HidBridgeCore`).
+    - otherwise, while the processor is prepared to play (in the standalone program, whose node
+      reader runs without audio, from the start) and the blocks are not paused, the next report of
+      the link core (`HidBridgeCore`): the unit shows what the editor shows.
 
     It keeps the host's state bytes from NA 16, 17 (screen types), 18 with NA 0 and 508 (brightness,
     capped on bus power) and 15 (external I/O), turns the unit's power bit into NA 508, and keeps the
@@ -72,4 +73,7 @@ private:
 
     std::uint8_t lastPoweredBit = 0; // HID thread
     juce::ThreadBarierNonAutomatableParameter poweredParam;
+
+    // Set at construction: the processor shows nodes whether or not it is prepared.
+    const bool showsWithoutAudio;
 };

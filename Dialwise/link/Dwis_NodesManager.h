@@ -81,7 +81,8 @@ public:
         kind on both screens, unless a state restore cancelled it. */
     void updateOwnInstanceEntry();
 
-    /** The reader thread follows the processor: enabled while it plays. */
+    /** The processor switches the reader thread on while it is prepared, or for its whole life in
+        the standalone program (Dwis_PluginInstance::readsNodesWithoutAudio). */
     void setReaderEnabled (bool shouldRun) { worker.setEnabled (shouldRun); }
 
     //==============================================================================

@@ -1,0 +1,206 @@
+// The main plug-in as JUCE's standalone program builds it, which prepares it only while an audio
+// device runs: its node reader runs all the same, from construction to destruction, and the meters
+// routed to a node (and the unit's, where one is attached) read the node. In a DAW the reader still
+// follows prepareToPlay and releaseResources.
+
+#include "Dialwise/hid/HidLinkParts.h"
+#include "Dialwise/hid/QsdwUnitBridgeWrapper.h"
+#include "tests/Dialwise/hid/HidThreadStandIn.h"
+#include "tests/Dialwise/hid/SimulatedUnitDisplay.h"
+#include "tests/Dialwise/link/NodesManagerTestRig.h"
+#include "tests/support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <functional>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace
+{
+
+using ScreenType = juce::qs::dsp_meter::ScreenType;
+using Kinds = juce::qs::dsp_meter::MeterKindBits;
+
+constexpr std::uint32_t standaloneNodeId = 0x5A1D;
+constexpr double standaloneFrameSeconds = 1.0 / 60.0;
+
+/** A main plug-in built as the wrapper of `type` builds it (JUCE names the wrapper while the
+    processor is constructed), never prepared, on the rig's manual clocks; a node on the test segment
+    whose level meter 1 is on the left screen and whose 30-band correlation is on the right one; and,
+    once connected, the hardware link of a simulated unit over the plug-in's node readers, answered
+    from a stand-in HID thread. The reader thread is the plug-in's own: the test makes no pass. */
+struct StandaloneMainRig : qs::test::NodesManagerRig
+{
+    StandaloneMainRig (const std::string& name, juce::AudioProcessor::WrapperType type) : NodesManagerRig (name, false)
+    {
+        juce::AudioProcessor::setTypeOfNextNewPlugin (type);
+        makeMain();
+        juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
+
+        manager().cancelDefaultRouting();
+        slot = addNode (standaloneNodeId, "Vocals");
+        show (0, ScreenType::levels);
+        show (1, ScreenType::correlation30);
+        route (levelEntry, standaloneNodeId);
+        route (correlationEntry, standaloneNodeId);
+    }
+
+    ~StandaloneMainRig()
+    {
+        if (wrapper != nullptr)
+            hidThread.run ([this] { wrapper->connectionChanged (false); });
+    }
+
+    /** The node publishes a level (dBFS, both channels) and a correlation (overall and every band). */
+    void publish (float levelDb, float correlation)
+    {
+        auto access = nodeSide.access();
+        const auto now = engineClock.nowSeconds();
+
+        juce::ShmPayloadCodec::Levels levels;
+        levels.level = levels.peak = levels.max = { levelDb, levelDb };
+        juce::ShmPayload payload {};
+        juce::ShmPayloadCodec::encode (levels, now, payload);
+        access.publishRecord (slot, Kinds::levels, payload);
+
+        juce::ShmPayloadCodec::Correlation corr;
+        corr.value = correlation;
+        corr.bands.assign (30, correlation);
+        payload = {};
+        juce::ShmPayloadCodec::encode (corr, now, payload);
+        access.publishRecord (slot, Kinds::correlation30, payload);
+    }
+
+    /** What the meters routed to the node read now, as the editor's screens read it. */
+    float shownLevel()
+    {
+        juce::qs::dsp_meter::MData_LEVEL shown;
+        dynamic_cast<ShmPipeline_LVL&> (*manager().getPipeline (levelEntry)).getKindUpdater().readForCallingThread (shown);
+        return std::max (shown.peak[0], shown.peak[1]);
+    }
+
+    float shownCorrelation()
+    {
+        juce::qs::dsp_meter::MData_Correl_WMB shown;
+        shown.bands.resize (30);
+        dynamic_cast<ShmPipeline_CORR&> (*manager().getPipeline (correlationEntry)).getKindUpdater().readForCallingThread (shown);
+        return shown.value;
+    }
+
+    /** Frames until the meters read the node's level and correlation: each frame the node publishes,
+        time moves on, and an attached unit answers a status report. Whether they did. */
+    bool readsTheNode (float levelDb, float correlation)
+    {
+        return qs::test::waitForCondition ([&]
+        {
+            publish (levelDb, correlation);
+            engineClock.advance (standaloneFrameSeconds);
+
+            if (wrapper != nullptr)
+                send (unitState);
+
+            qs::test::pumpPendingMessages();
+            return std::abs (shownLevel() - levelDb) < 0.1f && std::abs (shownCorrelation() - correlation) < 0.05f;
+        });
+    }
+
+    /** The unit attaches, takes over the host's state and gets the refresh pass. */
+    void connectUnit()
+    {
+        wrapper = std::make_unique<QsdwUnitBridgeWrapper> (*main, engineClock,
+                                                           makeHidLinkParts (*main, engineClock, &main->getHidNodeSources()));
+        hidThread.run ([this] { wrapper->connectionChanged (true); });
+        ASSERT_TRUE (qs::test::pumpMessagesUntil ([this] { return static_cast<bool> (params().getNaValue (DwisNa::isConnected)); }));
+
+        const auto reply = send ({ 0xFF, 0xFF, 0xFF, 0xFF });
+        ASSERT_EQ (reply.size(), 64u);
+        unitState = { reply[1], reply[2], reply[3], reply[4] };
+
+        for (int i = 0; i < 12 && ! wrapper->getCore().isRefreshPassComplete(); ++i)
+            send (unitState);
+    }
+
+    /** One status report of the unit; the link's answer, which the unit shows (empty: none). */
+    std::vector<std::uint8_t> send (const std::array<std::uint8_t, 4>& state)
+    {
+        std::array<std::uint8_t, 64> status {};
+        status[0] = 0xC0;
+        std::copy (state.begin(), state.end(), status.begin() + 1);
+
+        std::array<std::uint8_t, 64> replyBuffer {};
+        juce::HidDevice::Reply reply { replyBuffer.data(), static_cast<int> (replyBuffer.size()), -1 };
+        hidThread.run ([&] { wrapper->reportReceived (status.data(), static_cast<int> (status.size()), reply); });
+
+        if (reply.length <= 0)
+            return {};
+
+        std::vector<std::uint8_t> bytes (replyBuffer.begin(), replyBuffer.begin() + reply.length);
+        display.apply (bytes[0], std::span<const std::uint8_t> (bytes.data() + 1, bytes.size() - 1));
+        return bytes;
+    }
+
+    /** The unit's level meter 1, channel 1, in dB on the default -42 dB floor. */
+    float unitLevel() const { return qs::test::SimulatedUnitDisplay::levelDecibels (display.sides[0].levelChannels[0].level, -42.0f); }
+
+    /** The unit's overall correlation of the right screen, -1..+1 (its phase: 0..699, 350 for 0). */
+    float unitCorrelation() const { return static_cast<float> (display.sides[1].correlation.phase) / 349.5f - 1.0f; }
+
+    Shm_Worker& reader() { return manager().getWorker(); }
+
+    static constexpr int levelEntry = 400;       // level meter 1 of the left screen
+    static constexpr int correlationEntry = 423; // the 30-band correlation of the right screen
+
+    int slot = -1;
+    std::array<std::uint8_t, 4> unitState {};
+    qs::test::SimulatedUnitDisplay display;
+    qs::test::HidThreadStandIn hidThread;
+    std::unique_ptr<QsdwUnitBridgeWrapper> wrapper;
+};
+
+} // namespace
+
+TEST (DialwiseStandaloneThreaded, ANeverPreparedStandaloneMainShowsANodesLevelAndCorrelationOnItsScreensAndItsUnit)
+{
+    StandaloneMainRig rig ("standaloneNeverPrepared", juce::AudioProcessor::wrapperType_Standalone);
+    ASSERT_EQ (rig.main->wrapperType, juce::AudioProcessor::wrapperType_Standalone);
+    EXPECT_FALSE (static_cast<bool> (rig.params().getNaValue (DwisNa::preparedToPlay)));
+    EXPECT_TRUE (rig.reader().isEnabled());
+
+    EXPECT_TRUE (rig.readsTheNode (-12.0f, 1.0f)) << rig.shownLevel() << " dB, correlation " << rig.shownCorrelation();
+
+    // The unit shows what the screens show, though the plug-in was never prepared.
+    rig.connectUnit();
+    ASSERT_TRUE (rig.wrapper->getCore().isRefreshPassComplete());
+    EXPECT_TRUE (rig.readsTheNode (-21.0f, -1.0f));
+    EXPECT_TRUE (qs::test::waitForCondition ([&]
+    {
+        rig.send (rig.unitState);
+        return std::abs (rig.unitLevel() + 21.0f) < 0.2f && std::abs (rig.unitCorrelation() + 1.0f) < 0.05f;
+    })) << rig.unitLevel() << " dB, correlation " << rig.unitCorrelation();
+
+    // A device that starts and stops again (the user picks one, then "<< none >>") leaves the
+    // reader running.
+    rig.main->prepareToPlay (48000.0, 512);
+    rig.main->releaseResources();
+    EXPECT_TRUE (rig.reader().isEnabled());
+    EXPECT_TRUE (rig.readsTheNode (-6.0f, 0.5f));
+}
+
+TEST (DialwiseStandaloneThreaded, InADawTheNodeReaderRunsOnlyWhilePrepared)
+{
+    StandaloneMainRig rig ("dawPrepareFollowed", juce::AudioProcessor::wrapperType_VST3);
+    EXPECT_FALSE (rig.reader().isEnabled());
+    EXPECT_FALSE (rig.reader().isRunning());
+
+    rig.main->prepareToPlay (48000.0, 512);
+    EXPECT_TRUE (rig.reader().isEnabled());
+    EXPECT_TRUE (rig.readsTheNode (-12.0f, 1.0f));
+
+    rig.main->releaseResources();
+    EXPECT_FALSE (rig.reader().isEnabled());
+}
