@@ -69,6 +69,7 @@ QSDW_CorrScrMB<Variant>::QSDW_CorrScrMB (const QSDW_MeterContext& meterContext, 
             {
                 // Each widget repaints only what moved.
                 chart.setCorrelation (record.value, dt);
+                barsView.setBandsWithReading (feed.getBandsWithReading());
                 barsView.updateBands (record.bands, dt);
             }),
       panel (*this)

@@ -14,6 +14,7 @@ QSDW_CorrelationFeed::QSDW_CorrelationFeed (const QSDW_MeterContext& meterContex
       nodeUpdater (meterContext.nodeUpdater<Shm_Updater_CORR> (nodeEntryParamId)),
       localPipeline (meterContext.correlation[static_cast<size_t> (variant)]),
       callback (std::move (frameCallback)),
+      bandsWithReading (bandCount),
       ticker (meterContext.frames, [this] (double dt) { onFrame (dt); })
 {
     record.bands.assign (static_cast<size_t> (bandCount), 0.0f);
@@ -34,6 +35,12 @@ void QSDW_CorrelationFeed::paramChanged (int id, juce::var value)
     const auto previous = source;
     source = chooseMeterSource (juce::NodeEntry::fromNaValue (value), context.ownInstanceId(), localPipeline != nullptr,
                                 nodeUpdater != nullptr);
+
+    // The decay fades what the last source measured: the bands it had no reading for stay so.
+    if (source == QSDW_MeterSource::node)
+        bandsWithReading = std::min (bandCount, static_cast<int> (juce::ShmPayloadCodec::maxCorrelationBands));
+    else if (source == QSDW_MeterSource::local)
+        bandsWithReading = bandCount;
 
     // The decay starts over from the values shown when the source goes.
     if (source == QSDW_MeterSource::fallOnly && previous != QSDW_MeterSource::fallOnly)
@@ -64,7 +71,7 @@ void QSDW_CorrelationFeed::onFrame (double dt)
 void QSDW_CorrelationFeed::clearBandsNodesDoNotCarry() noexcept
 {
     // A node's result holds fewer bands than the 30-band view (the segment's layout has room for 29):
-    // the others have no reading and show no bar, whatever the record held before.
+    // the others have no reading and hold 0, whatever the record held before.
     const auto carried = std::min (record.bands.size(), juce::ShmPayloadCodec::maxCorrelationBands);
     std::fill (record.bands.begin() + static_cast<std::ptrdiff_t> (carried), record.bands.end(), 0.0f);
 }

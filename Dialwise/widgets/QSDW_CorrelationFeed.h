@@ -19,6 +19,10 @@
     (1 - n / 1000) at the n-th frame, to 0 from the 1000th on. A change of source keeps the record,
     so the new source starts from what was shown.
 
+    A node's result carries fewer bands than the 30-band view (the segment has room for 29): the
+    bands beyond those have no reading. They hold 0 in the record and count as without reading
+    (getBandsWithReading) while a node is the source, and while the decay fades what a node showed.
+
     Message thread only. */
 class QSDW_CorrelationFeed final : private juce::QsParamsManager::NonAutomatableParamListener
 {
@@ -41,6 +45,9 @@ public:
     QSDW_MeterSource getSource() const noexcept { return source; }
     const Record& getRecord() const noexcept { return record; }
     int getBandCount() const noexcept { return bandCount; }
+
+    /** The bands, from the lowest, that the source measures; those above have no reading. */
+    int getBandsWithReading() const noexcept { return bandsWithReading; }
     int getNodeEntryParamId() const noexcept { return nodeEntryParamId; }
 
 private:
@@ -56,6 +63,7 @@ private:
     FrameCallback callback;
 
     QSDW_MeterSource source = QSDW_MeterSource::fallOnly;
+    int bandsWithReading;
     Record record;
     juce::qs::dsp_meter::MResponse_Correl_WMB fallResponse;
     QSDW_FrameTicker ticker;

@@ -35,6 +35,20 @@ void QSDW_MbCorrComponent<Variant>::paramChanged (int id, juce::var value)
 }
 
 template <int Variant>
+void QSDW_MbCorrComponent<Variant>::setBandsWithReading (int count)
+{
+    const auto clamped = std::clamp (count, 0, numBands);
+
+    if (clamped == bandsWithReading)
+        return;
+
+    bandsWithReading = clamped;
+    layOutBandBackgrounds();
+    layer.invalidate();
+    repaint();
+}
+
+template <int Variant>
 void QSDW_MbCorrComponent<Variant>::updateBands (const std::vector<float>& bands, double dt)
 {
     frameArea.clear();
@@ -48,10 +62,11 @@ void QSDW_MbCorrComponent<Variant>::updateBands (const std::vector<float>& bands
 
     for (size_t i = 0; i < static_cast<size_t> (numBands); ++i)
     {
-        // A band the record lacks, or a value that is not a number, reads as no correlation.
+        // A band the record lacks, or a value that is not a number, reads as no correlation. A band
+        // without a reading shows no bar; once it has one again, its bar grows from the centre.
         const auto value = i < bands.size() && std::isfinite (bands[i]) ? bands[i] : 0.0f;
         auto& smoothed = smoothedBands[i];
-        smoothed += (value - smoothed) * smoothing;
+        smoothed = static_cast<int> (i) < bandsWithReading ? smoothed + (value - smoothed) * smoothing : 0.0f;
 
         const auto y = area.getY() + (1.0f - smoothed) * halfHeight;
         const auto x = (slot - width) * 0.5f + area.getX() + static_cast<float> (i) * slot;
@@ -94,11 +109,11 @@ void QSDW_MbCorrComponent<Variant>::resized()
 
     const auto slot = area.getWidth() / static_cast<float> (numBands);
     const auto backgroundWidth = 0.95f * slot;
-    bandBackgrounds.clear();
 
-    for (int i = 0; i < numBands; ++i)
-        bandBackgrounds.addRectangle (static_cast<float> (i) * slot + (slot - backgroundWidth) * 0.5f + 40.0f, 8.0f, backgroundWidth,
-                                      area.getHeight());
+    for (size_t i = 0; i < bandSlots.size(); ++i)
+        bandSlots[i] = { static_cast<float> (i) * slot + (slot - backgroundWidth) * 0.5f + 40.0f, 8.0f, backgroundWidth, area.getHeight() };
+
+    layOutBandBackgrounds();
 
     barGradient = QSDW_MeterPalette::standardBarGradient (8.0f, area.getBottom());
     barBounds.fill ({});
@@ -115,6 +130,35 @@ void QSDW_MbCorrComponent<Variant>::resized()
 }
 
 template <int Variant>
+void QSDW_MbCorrComponent<Variant>::layOutBandBackgrounds()
+{
+    bandBackgrounds.clear();
+
+    for (int i = 0; i < bandsWithReading; ++i)
+        bandBackgrounds.addRectangle (bandSlots[static_cast<size_t> (i)]);
+}
+
+template <int Variant>
+void QSDW_MbCorrComponent<Variant>::drawNoReadingSlots (juce::Graphics& g) const
+{
+    // Diagonal hatching, a pitch apart, over the slot's whole height.
+    constexpr auto pitch = 8.0f;
+    g.setColour (QSDW_MeterPalette::noReading);
+
+    for (int i = bandsWithReading; i < numBands; ++i)
+    {
+        const auto slot = bandSlots[static_cast<size_t> (i)];
+        const juce::Graphics::ScopedSaveState saved (g);
+        g.reduceClipRegion (slot.getSmallestIntegerContainer());
+
+        for (auto x = slot.getX() - slot.getHeight(); x < slot.getRight(); x += pitch)
+            g.drawLine (x, slot.getBottom(), x + slot.getHeight(), slot.getY(), 1.5f);
+
+        g.drawRect (slot, 1.0f);
+    }
+}
+
+template <int Variant>
 void QSDW_MbCorrComponent<Variant>::paint (juce::Graphics& g)
 {
     if (ruler.isLabelPathDirty())
@@ -125,6 +169,7 @@ void QSDW_MbCorrComponent<Variant>::paint (juce::Graphics& g)
         background.fillAll (ScreenPalette::background);
         background.setColour (QSDW_MeterPalette::bandBackground);
         background.fillPath (bandBackgrounds);
+        drawNoReadingSlots (background);
         background.setColour (ruler.labelColour);
         background.fillPath (ruler.getLabelPath());
     };

@@ -20,6 +20,9 @@
     own: once per frame its screen's feed hands it the band values (updateBands), which it smooths
     halfway per 60 Hz frame. It repaints, band by band, only the span over which a bar moved.
 
+    A band without a reading (setBandsWithReading: the 30th band of a node's result) shows no bar and
+    no band background but a hatched slot, so that it never reads as a measured 0.
+
     Message thread only. */
 template <int Variant>
 class QSDW_MbCorrComponent final : public juce::Component,
@@ -37,6 +40,12 @@ public:
         counts as 0) by the share of the way a 60 Hz frame takes in `dt` seconds: halfway per frame.
         Values beyond ±1 fill their half of the area. */
     void updateBands (const std::vector<float>& bands, double dt);
+
+    /** The bands from `count` on (clamped to 0 .. numBands) have no reading: they show the hatched
+        slot, and no bar, until a later count gives them one again. The whole view repaints when the
+        count changes. */
+    void setBandsWithReading (int count);
+    int getBandsWithReading() const noexcept { return bandsWithReading; }
 
     bool usesStandardColours() const noexcept { return useStandardColours; }
     float getSmoothedBand (int band) const { return smoothedBands[static_cast<size_t> (band)]; }
@@ -57,6 +66,8 @@ public:
 
 private:
     void paramChanged (int id, juce::var value) override;
+    void layOutBandBackgrounds();
+    void drawNoReadingSlots (juce::Graphics& g) const;
 
     Dwis_ParamsManager& params;
     const int side;
@@ -64,7 +75,9 @@ private:
     juce::Rectangle<float> area;
     QSDW_MultiBandCorrelRuller ruler;
     QSDW_LayerCache layer { true };
-    juce::Path bandBackgrounds;
+    juce::Path bandBackgrounds; // of the bands with a reading
+    std::array<juce::Rectangle<float>, numBands> bandSlots {}; // each band's background area
+    int bandsWithReading = numBands;
     bool useStandardColours = false;
     juce::ColourGradient barGradient;
     std::array<float, numBands> smoothedBands {};

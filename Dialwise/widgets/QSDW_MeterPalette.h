@@ -10,6 +10,8 @@ namespace QSDW_MeterPalette
 inline const juce::Colour bandBackground = ScreenPalette::teal.withAlpha (static_cast<juce::uint8> (0x40));
 inline const juce::Colour scaleLabel = ScreenPalette::light;
 inline const juce::Colour gridLine = ScreenPalette::light.withAlpha (static_cast<juce::uint8> (0x40));
+/** The hatching of a band without a reading. */
+inline const juce::Colour noReading = ScreenPalette::midGrey;
 inline const juce::Colour standardGreen { 0xff0a7029 };
 inline const juce::Colour standardAmber { 0xfffad02c };
 

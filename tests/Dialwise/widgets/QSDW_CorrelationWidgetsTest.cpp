@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <numeric>
@@ -37,6 +38,33 @@ std::vector<QSDW_CorrelationTestSignal> QSDW_CorrelationTestSignals()
              { "inverted", -1.0f, [a, at] (int c, int i) { return c == 0 ? at (a, i) : -at (a, i); } },
              { "independent", 0.0f, [a, b, at] (int c, int i) { return c == 0 ? at (a, i) : at (b, i); } },
              { "silent", 0.0f, [] (int, int) { return 0.0f; } } };
+}
+
+/** How unevenly the lower half of band `band`'s slot is filled, inside its edges, in a rendering of
+    30 bars at scale 1: the largest spread of the pixels' brightness (0..1) along a row. 0 for an even
+    fill (the band background of a band at 0 or above), large for a hatching. */
+float QSDW_CorrelationSlotSpread (const juce::Image& image, juce::Rectangle<float> barArea, int band)
+{
+    const auto slot = barArea.getWidth() / 30.0f;
+    const auto left = barArea.getX() + slot * static_cast<float> (band);
+    auto spread = 0.0f;
+
+    // Row by row, so that the scale's grid lines across the view count as even.
+    for (auto y = juce::roundToInt (barArea.getCentreY()) + 8; y < juce::roundToInt (barArea.getBottom()) - 8; ++y)
+    {
+        auto lowest = 1.0f, highest = 0.0f;
+
+        for (auto x = juce::roundToInt (left) + 3; x < juce::roundToInt (left + slot) - 3; ++x)
+        {
+            const auto brightness = image.getPixelAt (x, y).getPerceivedBrightness();
+            lowest = std::min (lowest, brightness);
+            highest = std::max (highest, brightness);
+        }
+
+        spread = std::max (spread, highest - lowest);
+    }
+
+    return spread;
 }
 
 template <int Variant>
@@ -378,7 +406,7 @@ TEST (QSDW_MbCorrComponent, AFrameRepaintsOnlyTheSpansBarsMovedOverAndShowsWhatA
     }
 }
 
-TEST (QSDW_CorrelationFeed, TheThirtyBandViewShowsNoBarForTheBandNodesDoNotCarryOnEitherSide)
+TEST (QSDW_CorrelationFeed, TheThirtyBandViewShowsTheBandNodesDoNotCarryAsNoReadingOnEitherSide)
 {
     // Identical channels: every band a node carries reads +1. The left screen showed the own input
     // (all 30 bands at +1) before the node came; the right one shows the node from the start.
@@ -389,6 +417,13 @@ TEST (QSDW_CorrelationFeed, TheThirtyBandViewShowsNoBarForTheBandNodesDoNotCarry
     rig.run (&rig.own.correlation30, static_cast<Rig::CorrelationPipeline*> (nullptr), 1.0, identical);
     rig.idleFrames (30);
     ASSERT_NEAR (left.feed.getRecord().bands[29], 1.0f, 0.1f);
+
+    // A band measured at 0 looks as an even band background below the centre line.
+    QSDW_MbCorrComponent<0> measuredZero (rig.params(), 0);
+    measuredZero.setBounds (left.bars.getBounds());
+    measuredZero.updateBands (std::vector<float> (30, 0.0f), QSDW_CorrelationTestFrame);
+    const auto zeroImage = qs::test::renderComponent (measuredZero);
+    ASSERT_LT (QSDW_CorrelationSlotSpread (zeroImage, measuredZero.getBarArea(), 29), 0.02f);
 
     rig.routeNode<Shm_Updater_CORR> (0, 10, 422);
     rig.routeNode<Shm_Updater_CORR> (1, 10, 423);
@@ -404,5 +439,24 @@ TEST (QSDW_CorrelationFeed, TheThirtyBandViewShowsNoBarForTheBandNodesDoNotCarry
         EXPECT_EQ (bands[29], 0.0f);
         EXPECT_NEAR (host->bars.getBarBounds (28).getHeight(), host->bars.getBarArea().getHeight() / 2.0f, 5.0f);
         EXPECT_NEAR (host->bars.getBarBounds (29).getHeight(), 0.0f, 0.01f);
+
+        // No bar, and a hatched slot: apart from a measured 0 and from the band beside it, whose
+        // bar stands above the centre line over an even band background.
+        const auto image = qs::test::renderComponent (host->bars);
+        const auto area = host->bars.getBarArea();
+        EXPECT_GT (QSDW_CorrelationSlotSpread (image, area, 29), 0.15f);
+        EXPECT_LT (QSDW_CorrelationSlotSpread (image, area, 28), 0.02f);
     }
+
+    // The node goes away: the bars fade, and the band without a reading stays without one. The own
+    // input measures all 30 bands again.
+    rig.params().setNaParam (nullptr, 423, Rig::noEntry());
+    rig.idleFrames (30);
+    EXPECT_GT (QSDW_CorrelationSlotSpread (qs::test::renderComponent (right.bars), right.bars.getBarArea(), 29), 0.15f);
+
+    rig.params().setNaParam (nullptr, 422, rig.ownEntry());
+    rig.run (&rig.own.correlation30, static_cast<Rig::CorrelationPipeline*> (nullptr), 1.0, identical);
+    rig.idleFrames (30);
+    EXPECT_NEAR (left.bars.getBarBounds (29).getHeight(), left.bars.getBarArea().getHeight() / 2.0f, 5.0f);
+    EXPECT_LT (QSDW_CorrelationSlotSpread (qs::test::renderComponent (left.bars), left.bars.getBarArea(), 29), 0.02f);
 }
