@@ -10,6 +10,7 @@
 #include "Dialwise/widgets/Dwis_ScreenAnimator.h"
 #include "tests/Dialwise/hid/HidThreadStandIn.h"
 #include "tests/Dialwise/hid/SimulatedUnitDisplay.h"
+#include "tests/Dialwise/widgets/CorrelationSlotSpread.h"
 #include "tests/Dialwise/widgets/ShownCorrelationScreen.h"
 #include "tests/hosttool/HostToolProcess.h"
 #include "tests/hosttool/ManualClockMain.h"
@@ -112,33 +113,6 @@ private:
     std::array<std::uint8_t, 4> unitState { 0xFF, 0xFF, 0xFF, 0xFF };
 };
 
-/** How unevenly the lower half of band `band`'s slot is filled, inside its edges, in a rendering of
-    30 bars: the largest spread of the pixels' brightness (0..1) along a row; 0 for an even fill,
-    large for a hatching. */
-float hostedSlotSpread (const juce::Image& image, juce::Rectangle<float> barArea, int band)
-{
-    const auto slot = barArea.getWidth() / 30.0f;
-    const auto left = barArea.getX() + slot * static_cast<float> (band);
-    auto spread = 0.0f;
-
-    // Row by row, so that the scale's grid lines across the view count as even.
-    for (auto y = juce::roundToInt (barArea.getCentreY()) + 8; y < juce::roundToInt (barArea.getBottom()) - 8; ++y)
-    {
-        auto lowest = 1.0f, highest = 0.0f;
-
-        for (auto x = juce::roundToInt (left) + 3; x < juce::roundToInt (left + slot) - 3; ++x)
-        {
-            const auto brightness = image.getPixelAt (x, y).getPerceivedBrightness();
-            lowest = std::min (lowest, brightness);
-            highest = std::max (highest, brightness);
-        }
-
-        spread = std::max (spread, highest - lowest);
-    }
-
-    return spread;
-}
-
 } // namespace
 
 TEST (StandaloneMainReadsHostedNodeThreaded, NeverPreparedItShowsTheNodesLevelAndCorrelationAndSoDoesItsUnit)
@@ -231,14 +205,14 @@ TEST (MainShowsHostedNodesBandsThreaded, TheThirtyBandScreenShowsTheNodesThirtie
         const auto area = host30.bars.getBarArea();
         EXPECT_NEAR (host30.bars.getBarBounds (28).getHeight(), area.getHeight() / 2.0f, 5.0f);
         EXPECT_NEAR (host30.bars.getBarBounds (29).getHeight(), 0.0f, 0.01f);
-        EXPECT_LT (hostedSlotSpread (image, area, 28), 0.02f);
-        EXPECT_GT (hostedSlotSpread (image, area, 29), 0.15f);
+        EXPECT_LT (qs::test::correlationSlotSpread (image, area, 28), 0.02f);
+        EXPECT_GT (qs::test::correlationSlotSpread (image, area, 29), 0.15f);
 
         // A measured 0 is an even band background.
         QSDW_MbCorrComponent<0> measuredZero (params, 0);
         measuredZero.setBounds (host30.bars.getBounds());
         measuredZero.updateBands (std::vector<float> (30, 0.0f), 1.0 / 60.0);
-        EXPECT_LT (hostedSlotSpread (qs::test::renderComponent (measuredZero), measuredZero.getBarArea(), 29), 0.02f);
+        EXPECT_LT (qs::test::correlationSlotSpread (qs::test::renderComponent (measuredZero), measuredZero.getBarArea(), 29), 0.02f);
     }
 
     main.releaseResources();

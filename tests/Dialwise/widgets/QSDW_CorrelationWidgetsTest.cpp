@@ -1,4 +1,5 @@
 #include "Dialwise/widgets/ScreenPalette.h"
+#include "tests/Dialwise/widgets/CorrelationSlotSpread.h"
 #include "tests/Dialwise/widgets/ShownCorrelationScreen.h"
 #include "tests/Dialwise/widgets/FramePaintCheck.h"
 #include "tests/Dialwise/widgets/WidgetTestRig.h"
@@ -38,33 +39,6 @@ std::vector<QSDW_CorrelationTestSignal> QSDW_CorrelationTestSignals()
              { "inverted", -1.0f, [a, at] (int c, int i) { return c == 0 ? at (a, i) : -at (a, i); } },
              { "independent", 0.0f, [a, b, at] (int c, int i) { return c == 0 ? at (a, i) : at (b, i); } },
              { "silent", 0.0f, [] (int, int) { return 0.0f; } } };
-}
-
-/** How unevenly the lower half of band `band`'s slot is filled, inside its edges, in a rendering of
-    30 bars at scale 1: the largest spread of the pixels' brightness (0..1) along a row. 0 for an even
-    fill (the band background of a band at 0 or above), large for a hatching. */
-float QSDW_CorrelationSlotSpread (const juce::Image& image, juce::Rectangle<float> barArea, int band)
-{
-    const auto slot = barArea.getWidth() / 30.0f;
-    const auto left = barArea.getX() + slot * static_cast<float> (band);
-    auto spread = 0.0f;
-
-    // Row by row, so that the scale's grid lines across the view count as even.
-    for (auto y = juce::roundToInt (barArea.getCentreY()) + 8; y < juce::roundToInt (barArea.getBottom()) - 8; ++y)
-    {
-        auto lowest = 1.0f, highest = 0.0f;
-
-        for (auto x = juce::roundToInt (left) + 3; x < juce::roundToInt (left + slot) - 3; ++x)
-        {
-            const auto brightness = image.getPixelAt (x, y).getPerceivedBrightness();
-            lowest = std::min (lowest, brightness);
-            highest = std::max (highest, brightness);
-        }
-
-        spread = std::max (spread, highest - lowest);
-    }
-
-    return spread;
 }
 
 template <int Variant>
@@ -423,7 +397,7 @@ TEST (QSDW_CorrelationFeed, TheThirtyBandViewShowsTheBandNodesDoNotCarryAsNoRead
     measuredZero.setBounds (left.bars.getBounds());
     measuredZero.updateBands (std::vector<float> (30, 0.0f), QSDW_CorrelationTestFrame);
     const auto zeroImage = qs::test::renderComponent (measuredZero);
-    ASSERT_LT (QSDW_CorrelationSlotSpread (zeroImage, measuredZero.getBarArea(), 29), 0.02f);
+    ASSERT_LT (qs::test::correlationSlotSpread (zeroImage, measuredZero.getBarArea(), 29), 0.02f);
 
     rig.routeNode<Shm_Updater_CORR> (0, 10, 422);
     rig.routeNode<Shm_Updater_CORR> (1, 10, 423);
@@ -444,19 +418,19 @@ TEST (QSDW_CorrelationFeed, TheThirtyBandViewShowsTheBandNodesDoNotCarryAsNoRead
         // bar stands above the centre line over an even band background.
         const auto image = qs::test::renderComponent (host->bars);
         const auto area = host->bars.getBarArea();
-        EXPECT_GT (QSDW_CorrelationSlotSpread (image, area, 29), 0.15f);
-        EXPECT_LT (QSDW_CorrelationSlotSpread (image, area, 28), 0.02f);
+        EXPECT_GT (qs::test::correlationSlotSpread (image, area, 29), 0.15f);
+        EXPECT_LT (qs::test::correlationSlotSpread (image, area, 28), 0.02f);
     }
 
     // The node goes away: the bars fade, and the band without a reading stays without one. The own
     // input measures all 30 bands again.
     rig.params().setNaParam (nullptr, 423, Rig::noEntry());
     rig.idleFrames (30);
-    EXPECT_GT (QSDW_CorrelationSlotSpread (qs::test::renderComponent (right.bars), right.bars.getBarArea(), 29), 0.15f);
+    EXPECT_GT (qs::test::correlationSlotSpread (qs::test::renderComponent (right.bars), right.bars.getBarArea(), 29), 0.15f);
 
     rig.params().setNaParam (nullptr, 422, rig.ownEntry());
     rig.run (&rig.own.correlation30, static_cast<Rig::CorrelationPipeline*> (nullptr), 1.0, identical);
     rig.idleFrames (30);
     EXPECT_NEAR (left.bars.getBarBounds (29).getHeight(), left.bars.getBarArea().getHeight() / 2.0f, 5.0f);
-    EXPECT_LT (QSDW_CorrelationSlotSpread (qs::test::renderComponent (left.bars), left.bars.getBarArea(), 29), 0.02f);
+    EXPECT_LT (qs::test::correlationSlotSpread (qs::test::renderComponent (left.bars), left.bars.getBarArea(), 29), 0.02f);
 }
