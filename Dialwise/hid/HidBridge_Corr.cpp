@@ -98,8 +98,8 @@ void HidBridge_Corr<Variant>::tick (double elapsedSeconds)
         buffer.bands.resize (static_cast<std::size_t> (numBands), 0.0f);
 
     // A node's result holds fewer bands than the 30-band screen (the segment's layout has room for
-    // 29): the others have no reading and go to the centre (no bar), as on the editor's screen,
-    // whatever the buffer held before.
+    // 29): the others have no reading. The unit's report has no value for that (the editor's screen
+    // hatches such a band): they go to the centre, whatever the buffer held before.
     if (source.get() == HidSourceKind::node)
         std::fill (buffer.bands.begin() + static_cast<std::ptrdiff_t> (std::min (buffer.bands.size(), juce::ShmPayloadCodec::maxCorrelationBands)),
                    buffer.bands.end(), 0.0f);
