@@ -284,6 +284,8 @@ void DwisNodeParamsManager::timerCallback()
 //==============================================================================
 juce::ValueTree DwisNodeParamsManager::saveNodeState() const
 {
+    // One copy of the identity and the values, which the message thread does not change meanwhile.
+    const juce::ScopedLock guard (getSaveLock());
     juce::ValueTree root { juce::Identifier (stateRootType) };
 
     const auto* writer = processor != nullptr ? &processor->getShmWriter() : nullptr;
@@ -354,4 +356,5 @@ void DwisNodeParamsManager::applyNodeState (const juce::ValueTree& root)
                              [this] (int paramId) { threadBarriers[static_cast<size_t> (paramId)]->setValueFromAnyThread (getNodeNaDefault (paramId)); },
                              [this] (int paramId, const juce::var& value) { threadBarriers[static_cast<size_t> (paramId)]->setValueFromAnyThread (value); });
     }
+
 }

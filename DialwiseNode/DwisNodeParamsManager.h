@@ -102,7 +102,8 @@ public:
     //==============================================================================
     /** The node state: a root of type "QS_DIALWISE_NODE_1_0_0_BUILD" with the writer's identity
         ("SHM_NODE_INSTANCE_ID", "SHM_NODE_INSTANCE_LABEL", "SHM_NODE_INSTANCE_COLOUR") and a child
-        "SETTINGS" with one "NA_PARAM" (NAME, PARAM_ID, VALUE) per persisted id, ascending. */
+        "SETTINGS" with one "NA_PARAM" (NAME, PARAM_ID, VALUE) per persisted id, ascending. Copied
+        under the save lock (getSaveLock). Any thread but the audio thread. */
     juce::ValueTree saveNodeState() const;
 
     /** Applies a node state (readNodeState, then applyNodeState): false, changing nothing, for bytes

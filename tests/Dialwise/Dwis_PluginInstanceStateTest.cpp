@@ -711,3 +711,91 @@ TEST (DialwiseStateThreaded, ATrackNameFromAHostThreadBecomesTheLabelOnTheMessag
     ASSERT_TRUE (qs::test::pumpMessagesUntil ([&] { return processor.getInstanceLabel() == "Host track"; }));
     EXPECT_TRUE (processor.isHostLabelFlagSet());
 }
+
+// A host that saves on a thread of its own over and over while the message thread edits text, number
+// and list settings, renames and recolours the instance and applies the states the host set
+// meanwhile: every save is one whole state, read while nothing it copies is being replaced (the
+// sanitizers tell).
+TEST (DialwiseStateThreaded, SavesOnAHostThreadWhileTheMessageThreadChangesTheInstanceAreWholeStates)
+{
+    std::vector<juce::MemoryBlock> states;
+
+    for (const auto type : { 3, 9 })
+    {
+        qs::test::QuietProcessor source;
+        setNa (source, DwisNa::screenBrightness, 10 * type);
+        setNa (source, 9, "State " + juce::String (type));
+        source.getDwisParamsManager().addScreenMeterType (0, type);
+        source.getDwisParamsManager().addScreenMeterType (1, type + 1);
+        states.push_back (treeBytesOf (stateOf (source)));
+    }
+
+    qs::test::QuietProcessor processor;
+    auto& manager = processor.getDwisParamsManager();
+    const auto settingsCount = stateOf (processor).getChildWithName (settingsType).getNumChildren();
+    ASSERT_GT (settingsCount, 0);
+
+    // The host saves until the message thread is done, and sets a few states meanwhile. Every save
+    // must read as a whole state.
+    std::atomic<bool> changesDone { false };
+    std::atomic<int> brokenSaves { 0 };
+
+    std::thread host ([&]
+    {
+        for (int round = 0; round < 8 || ! changesDone.load(); ++round)
+        {
+            juce::MemoryBlock saved;
+            processor.getStateInformation (saved);
+            const auto root = juce::ValueTree::readFromData (saved.getData(), saved.getSize());
+
+            if (root.getType().toString() != Dwis_ParamsManager::stateRootType
+                || root.getChildWithName (settingsType).getNumChildren() != settingsCount)
+                ++brokenSaves;
+
+            if (round % 50 == 0 && round < 200)
+            {
+                const auto& next = states[static_cast<std::size_t> (round / 50) % states.size()];
+                processor.setStateInformation (next.getData(), static_cast<int> (next.getSize()));
+            }
+        }
+    });
+
+    constexpr int steps = 240;
+
+    for (int step = 0; step < steps; ++step)
+    {
+        const auto text = juce::String (step);
+        const auto side = step % 2;
+        const auto type = 1 + (step / 2) % 4;
+
+        switch (step % 5)
+        {
+            case 0:
+                setNa (processor, 9, "Preset " + text);
+                break;
+            case 1:
+                setNa (processor, DwisNa::screenBrightness, 20 + step % 60);
+                break;
+            case 2:
+                // The side's list of docked types grows and shrinks.
+                if (step % 4 == 0)
+                    manager.addScreenMeterType (side, type);
+                else
+                    manager.removeScreenMeterType (side, type);
+                break;
+            case 3:
+                processor.setInstanceLabel ("Label " + text);
+                processor.setInstanceColour (0xFF000000u | static_cast<std::uint32_t> (0x10203 * (step + 1)));
+                break;
+            default:
+                // The states the host set meanwhile, and their values.
+                qs::test::pumpPendingMessages();
+                break;
+        }
+    }
+
+    changesDone = true;
+    host.join();
+    EXPECT_TRUE (qs::test::pumpMessagesUntil ([&] { return ! manager.isRestoringState(); }));
+    EXPECT_EQ (brokenSaves.load(), 0);
+}

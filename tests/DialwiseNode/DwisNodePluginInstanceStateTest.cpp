@@ -69,6 +69,18 @@ void expectNamedNodeStateHolds (DwisNodePluginInstance& node, const NamedNodeSta
     EXPECT_EQ (node.getLevelPipeline().engine().getMode(), static_cast<int> (NodeRig::na (node, Na::levelRms)));
 }
 
+/** The node's state as a host saves it, on the message thread or on a thread of the host's own. */
+juce::MemoryBlock savedOn (DwisNodePluginInstance& node, bool hostThread)
+{
+    if (! hostThread)
+        return NodeRig::stateOf (node);
+
+    juce::MemoryBlock saved;
+    std::thread host ([&] { saved = NodeRig::stateOf (node); });
+    host.join();
+    return saved;
+}
+
 /** Settings that the message thread sets while a host sets states, as main plug-ins' requests do:
     K-meter mode, VU style, Dorrough type, spectrum mode and levels RMS, with the listeners of the
     processor and of the per-meter writers. */
@@ -229,4 +241,97 @@ TEST (NodeStateThreaded, ATrackNameSetOnAHostThreadNamesTheNodeOnTheMessageThrea
     EXPECT_EQ (rig.main.access().label (NodeRig::slotOf (node)), "Drums");
     EXPECT_EQ (static_cast<std::uint32_t> (static_cast<int> (NodeRig::na (node, Na::instanceColour))), 0xFF10A040u);
     EXPECT_EQ (static_cast<int> (NodeRig::na (node, Na::levelRms)), 1);
+}
+
+// A host that saves on a thread of its own over and over while the message thread edits text, number
+// and block settings, renames and recolours the node (the host's track, a main plug-in through the
+// segment), answers main plug-ins' requests and applies the states the host set meanwhile: every
+// save is one whole node state, read while nothing it copies is being replaced (the sanitizers tell).
+TEST (NodeStateThreaded, SavesOnAHostThreadWhileTheMessageThreadChangesTheNodeAreWholeStates)
+{
+    NodeRig rig ("savesWhileChanging");
+    const NamedNodeState states[] {
+        makeNamedNodeState (rig, "Alpha", 0xFF2080C0u, { { Na::kmtrMode, 1 }, { Na::dorrType, 3 } }),
+        makeNamedNodeState (rig, "Beta", 0xFFC08020u, { { Na::kmtrMode, 2 }, { Na::dorrType, 4 } })
+    };
+    auto& node = rig.addNode();
+    const auto settingsSaved = savedOn (node, false);
+    const auto settingsCount = juce::ValueTree::readFromData (settingsSaved.getData(), settingsSaved.getSize())
+                                   .getChildWithName ("SETTINGS").getNumChildren();
+    ASSERT_GT (settingsCount, 0);
+
+    // The host saves until the message thread is done, and sets a few states meanwhile. Every save
+    // must read as a whole node state.
+    std::atomic<bool> changesDone { false };
+    std::atomic<int> brokenSaves { 0 };
+
+    std::thread host ([&]
+    {
+        for (int round = 0; round < 8 || ! changesDone.load(); ++round)
+        {
+            const auto saved = NodeRig::stateOf (node);
+            const auto root = juce::ValueTree::readFromData (saved.getData(), saved.getSize());
+
+            if (root.getType().toString() != DwisNodeParamsManager::stateRootType
+                || root.getChildWithName ("SETTINGS").getNumChildren() != settingsCount)
+                ++brokenSaves;
+
+            if (round % 50 == 0 && round < 200)
+                NodeRig::setState (node, states[(round / 50) % 2].bytes);
+        }
+    });
+
+    using Kinds = juce::qs::dsp_meter::MeterKindBits;
+    constexpr int steps = 240;
+
+    for (int step = 0; step < steps; ++step)
+    {
+        const auto text = juce::String (step);
+
+        switch (step % 6)
+        {
+            case 0:
+                NodeRig::setNa (node, Na::vuName, "VU " + text);
+                break;
+            case 1:
+                NodeRig::setNa (node, Na::lufsTarget, -23.0 + (step % 7));
+                break;
+            case 2:
+            {
+                const std::uint8_t grid[9] { 0, static_cast<std::uint8_t> (step), 0xE8, 0xDC, 0xD0, 0xC4, 0xB8, 0xAC, 0xA0 };
+                NodeRig::setNa (node, Na::rtaScale, juce::var (grid, sizeof (grid)));
+                break;
+            }
+            case 3:
+                node.updateTrackProperties ({ "Track " + text, juce::Colour (0xFF000000u | static_cast<std::uint32_t> (0x10203 * (step + 1))) });
+                break;
+            case 4:
+            {
+                // A main plug-in renames and recolours the node and asks it for loudness with a
+                // target of its own; the writer's tick takes them over.
+                auto access = rig.main.access();
+
+                if (const auto slot = NodeRig::slotOf (node); slot >= 0)
+                {
+                    access.setLabel (slot, ("Main " + text).toStdString());
+                    access.setColour (slot, 0xFF000000u | static_cast<std::uint32_t> (0x30201 * (step + 1)));
+                }
+
+                auto lufs = juce::ShmLufsSettings::nodeDefaults();
+                lufs.target = -18.0f - static_cast<float> (step % 5);
+                rig.request (node, 101, Kinds::loudness, Kinds::loudness, juce::ShmConfigCodec::encodeLufs (lufs));
+                NodeRig::tick (node);
+                break;
+            }
+            default:
+                // The states the host set meanwhile.
+                qs::test::pumpPendingMessages();
+                break;
+        }
+    }
+
+    changesDone = true;
+    host.join();
+    qs::test::pumpPendingMessages();
+    EXPECT_EQ (brokenSaves.load(), 0);
 }
