@@ -251,6 +251,9 @@ void Dwis_ParamsManager::timerCallback (int timerId)
         restoreQuietOnce.store (false);
         restoringState.store (false, std::memory_order_release);
 
+        if (processor != nullptr)
+            processor->stateLoadEnded();
+
         return;
     }
 

@@ -218,7 +218,8 @@ public:
     bool handleCommand (juce::QsCommand& command) override;
 
     /** Timer 0: stops itself and tells the host that the state changed. Timer 1: at the second check
-        in a row that finds no barrier with a value waiting, stops itself and ends the state load. */
+        in a row that finds no barrier with a value waiting, stops itself and ends the state load
+        (telling the processor, Dwis_PluginInstance::stateLoadEnded). */
     void timerCallback (int timerId) override;
 
     //==============================================================================

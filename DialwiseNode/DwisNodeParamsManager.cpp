@@ -124,8 +124,12 @@ public:
 
     void handleAsyncUpdate() override
     {
-        const juce::ScopedValueSetter<bool> loading (owner.applyingLoadedValue, true);
-        juce::ThreadBarierNonAutomatableParameter::handleAsyncUpdate();
+        {
+            const juce::ScopedValueSetter<bool> loading (owner.applyingLoadedValue, true);
+            juce::ThreadBarierNonAutomatableParameter::handleAsyncUpdate();
+        }
+
+        owner.endLoadOnceApplied();
     }
 
 private:
@@ -357,4 +361,22 @@ void DwisNodeParamsManager::applyNodeState (const juce::ValueTree& root)
                              [this] (int paramId, const juce::var& value) { threadBarriers[static_cast<size_t> (paramId)]->setValueFromAnyThread (value); });
     }
 
+    // The load ends once its barriers have applied every value (at once when it handed none over).
+    loadingState = true;
+    endLoadOnceApplied();
+}
+
+void DwisNodeParamsManager::endLoadOnceApplied()
+{
+    if (! loadingState)
+        return;
+
+    for (const auto& barrier : threadBarriers)
+        if (barrier->isUpdatePending())
+            return;
+
+    loadingState = false;
+
+    if (processor != nullptr)
+        processor->stateLoadEnded();
 }

@@ -712,6 +712,114 @@ TEST (DialwiseStateThreaded, ATrackNameFromAHostThreadBecomesTheLabelOnTheMessag
     EXPECT_TRUE (processor.isHostLabelFlagSet());
 }
 
+namespace
+{
+
+/** The state of a quiet processor as a host saves it, on the message thread or on a thread of the
+    host's own. */
+juce::MemoryBlock savedOn (Dwis_PluginInstance& processor, bool hostThread)
+{
+    juce::MemoryBlock saved;
+
+    if (! hostThread)
+    {
+        processor.getStateInformation (saved);
+        return saved;
+    }
+
+    std::thread host ([&] { processor.getStateInformation (saved); });
+    host.join();
+    return saved;
+}
+
+/** NA 496: the left screen's docked types. */
+constexpr int dockedTypesLeft = 496;
+
+juce::var savedSetting (const juce::MemoryBlock& bytes, int id)
+{
+    return settingOf (juce::ValueTree::readFromData (bytes.getData(), bytes.getSize()), id)[valueProperty];
+}
+
+} // namespace
+
+// A save before the load of the state set last has ended gives that state, not the values it is
+// replacing: right after the host set it, and behind its application, while its values are still on
+// their way to the settings; the host sets and saves on the message thread or on a thread of its own.
+// Once the load has ended the save is built from the instance again, and gives back what it made.
+TEST (DialwiseStateThreaded, AStateSavedBeforeItsLoadEndedIsThatStateAndAfterwardsWhatTheInstanceHolds)
+{
+    juce::MemoryBlock state;
+
+    {
+        qs::test::QuietProcessor source;
+        setNa (source, DwisNa::screenBrightness, 42.0);
+        source.getDwisParamsManager().addScreenMeterType (0, 4);
+        state = treeBytesOf (stateOf (source));
+    }
+
+    ASSERT_EQ (static_cast<double> (savedSetting (state, DwisNa::screenBrightness)), 42.0);
+    ASSERT_EQ (savedSetting (state, dockedTypesLeft), intList ({ 0, 4 }));
+    ASSERT_EQ (static_cast<int> (savedSetting (state, DwisNa::savedMeterTypeLeft)), 4);
+
+    const struct
+    {
+        const char* name;
+        bool setOnHostThread;
+        bool saveOnHostThread;
+    } cases[] { { "set and saved on the message thread", false, false },
+                { "set on the message thread, saved on a host thread", false, true },
+                { "set on a host thread, saved on the message thread", true, false },
+                { "set and saved on a host thread", true, true } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        qs::test::QuietProcessor processor;
+        auto& manager = processor.getDwisParamsManager();
+        const auto brightnessBefore = getNa (processor, DwisNa::screenBrightness);
+        ASSERT_NE (static_cast<double> (brightnessBefore), 42.0);
+        std::vector<juce::MemoryBlock> savedBeforeTheValues;
+
+        // Saved while the state is applied and its values still wait in their barriers.
+        const auto saveBeforeTheValues = [&]
+        {
+            EXPECT_TRUE (manager.isRestoringState()) << "the state is being applied";
+            EXPECT_EQ (getNa (processor, DwisNa::screenBrightness), brightnessBefore) << "its values have not arrived";
+            savedBeforeTheValues.push_back (savedOn (processor, c.saveOnHostThread));
+        };
+
+        if (c.setOnHostThread)
+        {
+            // The save is queued behind the state's application, as a host's next call would be.
+            std::thread host ([&]
+            {
+                processor.setStateInformation (state.getData(), static_cast<int> (state.getSize()));
+                juce::MessageManager::callAsync (saveBeforeTheValues);
+            });
+            host.join();
+            ASSERT_TRUE (qs::test::pumpMessagesUntil ([&] { return ! savedBeforeTheValues.empty(); }));
+        }
+        else
+        {
+            processor.setStateInformation (state.getData(), static_cast<int> (state.getSize()));
+            saveBeforeTheValues();
+        }
+
+        ASSERT_EQ (savedBeforeTheValues.size(), 1u);
+        EXPECT_EQ (savedBeforeTheValues[0], state);
+
+        ASSERT_TRUE (qs::test::pumpMessagesUntil ([&] { return ! manager.isRestoringState(); }));
+        EXPECT_EQ (static_cast<double> (getNa (processor, DwisNa::screenBrightness)), 42.0);
+        EXPECT_EQ (getNa (processor, dockedTypesLeft), intList ({ 0, 4 }));
+        EXPECT_EQ (manager.getSavedMeterType (0), 4);
+        EXPECT_EQ (savedOn (processor, c.saveOnHostThread), state);
+
+        // Built from the settings now: a change shows at once.
+        setNa (processor, DwisNa::screenBrightness, 7.0);
+        EXPECT_EQ (static_cast<double> (savedSetting (savedOn (processor, c.saveOnHostThread), DwisNa::screenBrightness)), 7.0);
+    }
+}
+
 // A host that saves on a thread of its own over and over while the message thread edits text, number
 // and list settings, renames and recolours the instance and applies the states the host set
 // meanwhile: every save is one whole state, read while nothing it copies is being replaced (the

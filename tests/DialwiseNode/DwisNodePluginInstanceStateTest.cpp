@@ -69,6 +69,13 @@ void expectNamedNodeStateHolds (DwisNodePluginInstance& node, const NamedNodeSta
     EXPECT_EQ (node.getLevelPipeline().engine().getMode(), static_cast<int> (NodeRig::na (node, Na::levelRms)));
 }
 
+/** The value a node state in bytes saves for the id; void when it holds none. */
+juce::var savedSetting (const juce::MemoryBlock& bytes, int id)
+{
+    const auto root = juce::ValueTree::readFromData (bytes.getData(), bytes.getSize());
+    return root.getChildWithName ("SETTINGS").getChildWithProperty ("PARAM_ID", id)["VALUE"];
+}
+
 /** The node's state as a host saves it, on the message thread or on a thread of the host's own. */
 juce::MemoryBlock savedOn (DwisNodePluginInstance& node, bool hostThread)
 {
@@ -241,6 +248,73 @@ TEST (NodeStateThreaded, ATrackNameSetOnAHostThreadNamesTheNodeOnTheMessageThrea
     EXPECT_EQ (rig.main.access().label (NodeRig::slotOf (node)), "Drums");
     EXPECT_EQ (static_cast<std::uint32_t> (static_cast<int> (NodeRig::na (node, Na::instanceColour))), 0xFF10A040u);
     EXPECT_EQ (static_cast<int> (NodeRig::na (node, Na::levelRms)), 1);
+}
+
+// A save before the load of the state set last has ended gives that state, not the values it is
+// replacing: right after the host set it, and behind its application, while its values are still on
+// their way to the settings; the host sets and saves on the message thread or on a thread of its own.
+// Once the load has ended the save is built from the node again, and gives back what the node made.
+TEST (NodeStateThreaded, AStateSavedBeforeItsLoadEndedIsThatStateAndAfterwardsWhatTheNodeHolds)
+{
+    NodeRig rig ("stateSavedBeforeLoadEnded");
+    const auto state = makeNamedNodeState (rig, "Alpha", 0xFF2080C0u, { { Na::levelRms, 1 }, { Na::dorrType, 3 }, { Na::kmtrMode, 2 } });
+
+    const struct
+    {
+        const char* name;
+        bool setOnHostThread;
+        bool saveOnHostThread;
+    } cases[] { { "set and saved on the message thread", false, false },
+                { "set on the message thread, saved on a host thread", false, true },
+                { "set on a host thread, saved on the message thread", true, false },
+                { "set and saved on a host thread", true, true } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        auto& node = rig.addNode();
+        std::vector<juce::MemoryBlock> savedBeforeTheValues;
+
+        // Saved while the state is applied and its values still wait in their barriers.
+        const auto saveBeforeTheValues = [&]
+        {
+            EXPECT_EQ (node.getShmWriter().getLabel(), state.label) << "the state is being applied";
+            EXPECT_EQ (static_cast<int> (NodeRig::na (node, Na::levelRms)), 0) << "its values have not arrived";
+            savedBeforeTheValues.push_back (savedOn (node, c.saveOnHostThread));
+        };
+
+        if (c.setOnHostThread)
+        {
+            // The save is queued behind the state's application, as a host's next call would be.
+            std::thread host ([&]
+            {
+                NodeRig::setState (node, state.bytes);
+                juce::MessageManager::callAsync (saveBeforeTheValues);
+            });
+            host.join();
+            ASSERT_TRUE (qs::test::pumpMessagesUntil ([&] { return ! savedBeforeTheValues.empty(); }));
+        }
+        else
+        {
+            NodeRig::setState (node, state.bytes);
+            saveBeforeTheValues();
+        }
+
+        ASSERT_EQ (savedBeforeTheValues.size(), 1u);
+        EXPECT_EQ (savedBeforeTheValues[0], state.bytes);
+
+        qs::test::pumpPendingMessages();
+        expectNamedNodeStateHolds (node, state);
+        EXPECT_EQ (savedOn (node, c.saveOnHostThread), state.bytes);
+
+        // Built from the node's settings now: a change shows at once.
+        NodeRig::setNa (node, Na::levelRms, 0);
+        EXPECT_EQ (static_cast<int> (savedSetting (savedOn (node, c.saveOnHostThread), Na::levelRms)), 0);
+
+        // The next case's node takes the state's id.
+        rig.nodes.clear();
+        qs::test::pumpPendingMessages();
+    }
 }
 
 // A host that saves on a thread of its own over and over while the message thread edits text, number
