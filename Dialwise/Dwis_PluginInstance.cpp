@@ -369,6 +369,7 @@ void Dwis_PluginInstance::setStateInformation (const void* data, int sizeInBytes
     // The host's own parameters read the state's values as soon as the bytes are kept.
     const auto announce = [this, &state] { paramsManager.announceWaitingState (state); };
 
+    // Held under the save lock, as getStateInformation reads it.
     const juce::ScopedLock guard (paramsManager.getSaveLock());
     hostCalls.postState (data, sizeInBytes, announce, [this, state]
     {
@@ -392,6 +393,7 @@ void Dwis_PluginInstance::applyStateNow (const void* data, int sizeInBytes)
         if (! state.isValid())
             return;
 
+        // Held before anything changes, under the save lock, as getStateInformation reads it.
         {
             const juce::ScopedLock guard (paramsManager.getSaveLock());
             hostCalls.holdState (data, sizeInBytes);

@@ -286,6 +286,7 @@ void DwisNodePluginInstance::setStateInformation (const void* data, int sizeInBy
         if (! state.isValid())
             return;
 
+        // Held before anything changes, under the save lock, as getStateInformation reads it.
         {
             const juce::ScopedLock guard (paramsManager.getSaveLock());
             hostCalls.holdState (data, sizeInBytes);
@@ -300,6 +301,7 @@ void DwisNodePluginInstance::setStateInformation (const void* data, int sizeInBy
     if (! state.isValid())
         return;
 
+    // Held under the save lock, as getStateInformation reads it.
     const juce::ScopedLock guard (paramsManager.getSaveLock());
     hostCalls.postState (data, sizeInBytes, nullptr, [this, state] { paramsManager.applyNodeState (state); });
 }
