@@ -2,6 +2,7 @@
 #include "shared/link/QsSharedMemorySegment.h"
 #include "tests/Dialwise/ProcessorTestHelpers.h"
 #include "tests/Dialwise/QuietProcessor.h"
+#include "tests/support/HostSaves.h"
 #include "tests/support/ShmTestSupport.h"
 #include "tests/support/TestSupport.h"
 
@@ -715,23 +716,6 @@ TEST (DialwiseStateThreaded, ATrackNameFromAHostThreadBecomesTheLabelOnTheMessag
 namespace
 {
 
-/** The state of a quiet processor as a host saves it, on the message thread or on a thread of the
-    host's own. */
-juce::MemoryBlock savedOn (Dwis_PluginInstance& processor, bool hostThread)
-{
-    juce::MemoryBlock saved;
-
-    if (! hostThread)
-    {
-        processor.getStateInformation (saved);
-        return saved;
-    }
-
-    std::thread host ([&] { processor.getStateInformation (saved); });
-    host.join();
-    return saved;
-}
-
 /** NA 496: the left screen's docked types. */
 constexpr int dockedTypesLeft = 496;
 
@@ -761,19 +745,9 @@ TEST (DialwiseStateThreaded, AStateSavedBeforeItsLoadEndedIsThatStateAndAfterwar
     ASSERT_EQ (savedSetting (state, dockedTypesLeft), intList ({ 0, 4 }));
     ASSERT_EQ (static_cast<int> (savedSetting (state, DwisNa::savedMeterTypeLeft)), 4);
 
-    const struct
+    for (const auto& timing : qs::test::hostSaveTimings)
     {
-        const char* name;
-        bool setOnHostThread;
-        bool saveOnHostThread;
-    } cases[] { { "set and saved on the message thread", false, false },
-                { "set on the message thread, saved on a host thread", false, true },
-                { "set on a host thread, saved on the message thread", true, false },
-                { "set and saved on a host thread", true, true } };
-
-    for (const auto& c : cases)
-    {
-        SCOPED_TRACE (c.name);
+        SCOPED_TRACE (timing.name);
         qs::test::QuietProcessor processor;
         auto& manager = processor.getDwisParamsManager();
         const auto brightnessBefore = getNa (processor, DwisNa::screenBrightness);
@@ -781,29 +755,12 @@ TEST (DialwiseStateThreaded, AStateSavedBeforeItsLoadEndedIsThatStateAndAfterwar
         std::vector<juce::MemoryBlock> savedBeforeTheValues;
 
         // Saved while the state is applied and its values still wait in their barriers.
-        const auto saveBeforeTheValues = [&]
+        ASSERT_TRUE (qs::test::setStateAndSaveRightAfter (processor, state, timing, [&]
         {
             EXPECT_TRUE (manager.isRestoringState()) << "the state is being applied";
             EXPECT_EQ (getNa (processor, DwisNa::screenBrightness), brightnessBefore) << "its values have not arrived";
-            savedBeforeTheValues.push_back (savedOn (processor, c.saveOnHostThread));
-        };
-
-        if (c.setOnHostThread)
-        {
-            // The save is queued behind the state's application, as a host's next call would be.
-            std::thread host ([&]
-            {
-                processor.setStateInformation (state.getData(), static_cast<int> (state.getSize()));
-                juce::MessageManager::callAsync (saveBeforeTheValues);
-            });
-            host.join();
-            ASSERT_TRUE (qs::test::pumpMessagesUntil ([&] { return ! savedBeforeTheValues.empty(); }));
-        }
-        else
-        {
-            processor.setStateInformation (state.getData(), static_cast<int> (state.getSize()));
-            saveBeforeTheValues();
-        }
+            savedBeforeTheValues.push_back (qs::test::savedState (processor, timing.saveOnHostThread));
+        }));
 
         ASSERT_EQ (savedBeforeTheValues.size(), 1u);
         EXPECT_EQ (savedBeforeTheValues[0], state);
@@ -812,11 +769,11 @@ TEST (DialwiseStateThreaded, AStateSavedBeforeItsLoadEndedIsThatStateAndAfterwar
         EXPECT_EQ (static_cast<double> (getNa (processor, DwisNa::screenBrightness)), 42.0);
         EXPECT_EQ (getNa (processor, dockedTypesLeft), intList ({ 0, 4 }));
         EXPECT_EQ (manager.getSavedMeterType (0), 4);
-        EXPECT_EQ (savedOn (processor, c.saveOnHostThread), state);
+        EXPECT_EQ (qs::test::savedState (processor, timing.saveOnHostThread), state);
 
         // Built from the settings now: a change shows at once.
         setNa (processor, DwisNa::screenBrightness, 7.0);
-        EXPECT_EQ (static_cast<double> (savedSetting (savedOn (processor, c.saveOnHostThread), DwisNa::screenBrightness)), 7.0);
+        EXPECT_EQ (static_cast<double> (savedSetting (qs::test::savedState (processor, timing.saveOnHostThread), DwisNa::screenBrightness)), 7.0);
     }
 }
 
@@ -843,34 +800,22 @@ TEST (DialwiseStateThreaded, SavesOnAHostThreadWhileTheMessageThreadChangesTheIn
     const auto settingsCount = stateOf (processor).getChildWithName (settingsType).getNumChildren();
     ASSERT_GT (settingsCount, 0);
 
-    // The host saves until the message thread is done, and sets a few states meanwhile. Every save
-    // must read as a whole state.
-    std::atomic<bool> changesDone { false };
-    std::atomic<int> brokenSaves { 0 };
-
-    std::thread host ([&]
+    const auto saveReadsWhole = [&]
     {
-        for (int round = 0; round < 8 || ! changesDone.load(); ++round)
-        {
-            juce::MemoryBlock saved;
-            processor.getStateInformation (saved);
-            const auto root = juce::ValueTree::readFromData (saved.getData(), saved.getSize());
+        juce::MemoryBlock saved;
+        processor.getStateInformation (saved);
+        const auto root = juce::ValueTree::readFromData (saved.getData(), saved.getSize());
+        return root.getType().toString() == Dwis_ParamsManager::stateRootType
+            && root.getChildWithName (settingsType).getNumChildren() == settingsCount;
+    };
 
-            if (root.getType().toString() != Dwis_ParamsManager::stateRootType
-                || root.getChildWithName (settingsType).getNumChildren() != settingsCount)
-                ++brokenSaves;
+    const auto setState = [&] (int n)
+    {
+        const auto& next = states[static_cast<std::size_t> (n) % states.size()];
+        processor.setStateInformation (next.getData(), static_cast<int> (next.getSize()));
+    };
 
-            if (round % 50 == 0 && round < 200)
-            {
-                const auto& next = states[static_cast<std::size_t> (round / 50) % states.size()];
-                processor.setStateInformation (next.getData(), static_cast<int> (next.getSize()));
-            }
-        }
-    });
-
-    constexpr int steps = 240;
-
-    for (int step = 0; step < steps; ++step)
+    const auto change = [&] (int step)
     {
         const auto text = juce::String (step);
         const auto side = step % 2;
@@ -900,10 +845,8 @@ TEST (DialwiseStateThreaded, SavesOnAHostThreadWhileTheMessageThreadChangesTheIn
                 qs::test::pumpPendingMessages();
                 break;
         }
-    }
+    };
 
-    changesDone = true;
-    host.join();
+    EXPECT_EQ (qs::test::brokenSavesWhileChanging (saveReadsWhole, setState, 240, change), 0);
     EXPECT_TRUE (qs::test::pumpMessagesUntil ([&] { return ! manager.isRestoringState(); }));
-    EXPECT_EQ (brokenSaves.load(), 0);
 }

@@ -2,6 +2,7 @@
 // suite runs under ThreadSanitizer in CI.
 
 #include "tests/DialwiseNode/NodeTestRig.h"
+#include "tests/support/HostSaves.h"
 
 #include <gtest/gtest.h>
 
@@ -74,18 +75,6 @@ juce::var savedSetting (const juce::MemoryBlock& bytes, int id)
 {
     const auto root = juce::ValueTree::readFromData (bytes.getData(), bytes.getSize());
     return root.getChildWithName ("SETTINGS").getChildWithProperty ("PARAM_ID", id)["VALUE"];
-}
-
-/** The node's state as a host saves it, on the message thread or on a thread of the host's own. */
-juce::MemoryBlock savedOn (DwisNodePluginInstance& node, bool hostThread)
-{
-    if (! hostThread)
-        return NodeRig::stateOf (node);
-
-    juce::MemoryBlock saved;
-    std::thread host ([&] { saved = NodeRig::stateOf (node); });
-    host.join();
-    return saved;
 }
 
 /** Settings that the message thread sets while a host sets states, as main plug-ins' requests do:
@@ -259,57 +248,30 @@ TEST (NodeStateThreaded, AStateSavedBeforeItsLoadEndedIsThatStateAndAfterwardsWh
     NodeRig rig ("stateSavedBeforeLoadEnded");
     const auto state = makeNamedNodeState (rig, "Alpha", 0xFF2080C0u, { { Na::levelRms, 1 }, { Na::dorrType, 3 }, { Na::kmtrMode, 2 } });
 
-    const struct
+    for (const auto& timing : qs::test::hostSaveTimings)
     {
-        const char* name;
-        bool setOnHostThread;
-        bool saveOnHostThread;
-    } cases[] { { "set and saved on the message thread", false, false },
-                { "set on the message thread, saved on a host thread", false, true },
-                { "set on a host thread, saved on the message thread", true, false },
-                { "set and saved on a host thread", true, true } };
-
-    for (const auto& c : cases)
-    {
-        SCOPED_TRACE (c.name);
+        SCOPED_TRACE (timing.name);
         auto& node = rig.addNode();
         std::vector<juce::MemoryBlock> savedBeforeTheValues;
 
         // Saved while the state is applied and its values still wait in their barriers.
-        const auto saveBeforeTheValues = [&]
+        ASSERT_TRUE (qs::test::setStateAndSaveRightAfter (node, state.bytes, timing, [&]
         {
             EXPECT_EQ (node.getShmWriter().getLabel(), state.label) << "the state is being applied";
             EXPECT_EQ (static_cast<int> (NodeRig::na (node, Na::levelRms)), 0) << "its values have not arrived";
-            savedBeforeTheValues.push_back (savedOn (node, c.saveOnHostThread));
-        };
-
-        if (c.setOnHostThread)
-        {
-            // The save is queued behind the state's application, as a host's next call would be.
-            std::thread host ([&]
-            {
-                NodeRig::setState (node, state.bytes);
-                juce::MessageManager::callAsync (saveBeforeTheValues);
-            });
-            host.join();
-            ASSERT_TRUE (qs::test::pumpMessagesUntil ([&] { return ! savedBeforeTheValues.empty(); }));
-        }
-        else
-        {
-            NodeRig::setState (node, state.bytes);
-            saveBeforeTheValues();
-        }
+            savedBeforeTheValues.push_back (qs::test::savedState (node, timing.saveOnHostThread));
+        }));
 
         ASSERT_EQ (savedBeforeTheValues.size(), 1u);
         EXPECT_EQ (savedBeforeTheValues[0], state.bytes);
 
         qs::test::pumpPendingMessages();
         expectNamedNodeStateHolds (node, state);
-        EXPECT_EQ (savedOn (node, c.saveOnHostThread), state.bytes);
+        EXPECT_EQ (qs::test::savedState (node, timing.saveOnHostThread), state.bytes);
 
         // Built from the node's settings now: a change shows at once.
         NodeRig::setNa (node, Na::levelRms, 0);
-        EXPECT_EQ (static_cast<int> (savedSetting (savedOn (node, c.saveOnHostThread), Na::levelRms)), 0);
+        EXPECT_EQ (static_cast<int> (savedSetting (qs::test::savedState (node, timing.saveOnHostThread), Na::levelRms)), 0);
 
         // The next case's node takes the state's id.
         rig.nodes.clear();
@@ -329,36 +291,22 @@ TEST (NodeStateThreaded, SavesOnAHostThreadWhileTheMessageThreadChangesTheNodeAr
         makeNamedNodeState (rig, "Beta", 0xFFC08020u, { { Na::kmtrMode, 2 }, { Na::dorrType, 4 } })
     };
     auto& node = rig.addNode();
-    const auto settingsSaved = savedOn (node, false);
+    const auto settingsSaved = NodeRig::stateOf (node);
     const auto settingsCount = juce::ValueTree::readFromData (settingsSaved.getData(), settingsSaved.getSize())
                                    .getChildWithName ("SETTINGS").getNumChildren();
     ASSERT_GT (settingsCount, 0);
 
-    // The host saves until the message thread is done, and sets a few states meanwhile. Every save
-    // must read as a whole node state.
-    std::atomic<bool> changesDone { false };
-    std::atomic<int> brokenSaves { 0 };
-
-    std::thread host ([&]
+    const auto saveReadsWhole = [&]
     {
-        for (int round = 0; round < 8 || ! changesDone.load(); ++round)
-        {
-            const auto saved = NodeRig::stateOf (node);
-            const auto root = juce::ValueTree::readFromData (saved.getData(), saved.getSize());
-
-            if (root.getType().toString() != DwisNodeParamsManager::stateRootType
-                || root.getChildWithName ("SETTINGS").getNumChildren() != settingsCount)
-                ++brokenSaves;
-
-            if (round % 50 == 0 && round < 200)
-                NodeRig::setState (node, states[(round / 50) % 2].bytes);
-        }
-    });
+        const auto saved = NodeRig::stateOf (node);
+        const auto root = juce::ValueTree::readFromData (saved.getData(), saved.getSize());
+        return root.getType().toString() == DwisNodeParamsManager::stateRootType
+            && root.getChildWithName ("SETTINGS").getNumChildren() == settingsCount;
+    };
 
     using Kinds = juce::qs::dsp_meter::MeterKindBits;
-    constexpr int steps = 240;
 
-    for (int step = 0; step < steps; ++step)
+    const auto change = [&] (int step)
     {
         const auto text = juce::String (step);
 
@@ -402,10 +350,11 @@ TEST (NodeStateThreaded, SavesOnAHostThreadWhileTheMessageThreadChangesTheNodeAr
                 qs::test::pumpPendingMessages();
                 break;
         }
-    }
+    };
 
-    changesDone = true;
-    host.join();
+    EXPECT_EQ (qs::test::brokenSavesWhileChanging (saveReadsWhole,
+                                                   [&] (int n) { NodeRig::setState (node, states[n % 2].bytes); },
+                                                   240, change),
+               0);
     qs::test::pumpPendingMessages();
-    EXPECT_EQ (brokenSaves.load(), 0);
 }
