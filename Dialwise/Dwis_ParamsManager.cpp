@@ -195,6 +195,8 @@ void Dwis_ParamsManager::setSnapshotValueOfAllSlots (int index, float value) noe
     if (index < 0 || index >= numDawParameters)
         return;
 
+    const juce::ScopedLock guard (getSaveLock());
+
     for (auto& slot : snapshots)
         slot[static_cast<std::size_t> (index)] = value;
 }
@@ -248,6 +250,10 @@ void Dwis_ParamsManager::timerCallback (int timerId)
         stopTimer (restoreEndTimer);
         restoreQuietOnce.store (false);
         restoringState.store (false, std::memory_order_release);
+
+        if (processor != nullptr)
+            processor->stateLoadEnded();
+
         return;
     }
 

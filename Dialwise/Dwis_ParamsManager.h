@@ -200,7 +200,8 @@ public:
     /** Value of DAW parameter `index` in snapshot `slot`; 0 outside. */
     float getSnapshotValue (int slot, int index = engageIndex) const noexcept;
 
-    /** Writes the value of DAW parameter `index` into every snapshot slot ("pasteToAll"). */
+    /** Writes the value of DAW parameter `index` into every snapshot slot ("pasteToAll"), under the
+        save lock. */
     void setSnapshotValueOfAllSlots (int index, float value) noexcept;
 
     /** Whether "copy" filled the clipboard. */
@@ -217,12 +218,14 @@ public:
     bool handleCommand (juce::QsCommand& command) override;
 
     /** Timer 0: stops itself and tells the host that the state changed. Timer 1: at the second check
-        in a row that finds no barrier with a value waiting, stops itself and ends the state load. */
+        in a row that finds no barrier with a value waiting, stops itself and ends the state load
+        (telling the processor, Dwis_PluginInstance::stateLoadEnded). */
     void timerCallback (int timerId) override;
 
     //==============================================================================
     /** The saved state: root "QS_DIALWISE_1_0_0_BUILD" with the instance's id, label and colour, the
-        32 snapshots of "ENGAGE", and "SETTINGS" with one "NA_PARAM" per persisted id, ascending. */
+        32 snapshots of "ENGAGE", and "SETTINGS" with one "NA_PARAM" per persisted id, ascending.
+        Copied under the save lock (getSaveLock). Any thread but the audio thread. */
     juce::ValueTree createState() const;
 
     /** The value tree of a state in binary form, also one saved by earlier builds; an invalid tree
@@ -301,7 +304,8 @@ private:
 
     Dwis_UndoManager undoHistory { *this };
 
-    // Snapshot slots of the DAW parameters and the clipboard of "copy"; message thread.
+    // Snapshot slots of the DAW parameters: written on the message thread under the save lock, read
+    // there and by a save (under that lock). The clipboard of "copy": message thread.
     std::array<std::array<float, numDawParameters>, numSnapshots> snapshots {};
     float clipboard = 0.0f;
     bool clipboardFilled = false;

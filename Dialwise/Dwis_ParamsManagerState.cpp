@@ -69,6 +69,8 @@ double snapshotValueFrom (const juce::var& value, double fallback)
 //==============================================================================
 juce::ValueTree Dwis_ParamsManager::createState() const
 {
+    // One copy of everything saved, which the message thread does not change meanwhile.
+    const juce::ScopedLock guard (getSaveLock());
     juce::ValueTree root { juce::Identifier (stateRootType) };
 
     std::uint32_t id = 0, colour = 0;
@@ -256,7 +258,10 @@ void Dwis_ParamsManager::applyState (const juce::ValueTree& root, DawValues dawV
         if (child.getType() == snapshotType)
         {
             readSnapshot (child, [this] (int slot, int index, float value)
-                          { snapshots[static_cast<std::size_t> (slot)][static_cast<std::size_t> (index)] = value; });
+                          {
+                              const juce::ScopedLock guard (getSaveLock());
+                              snapshots[static_cast<std::size_t> (slot)][static_cast<std::size_t> (index)] = value;
+                          });
         }
         else if (child.getType() == settingsType)
         {

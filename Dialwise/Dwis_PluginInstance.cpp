@@ -348,9 +348,11 @@ void Dwis_PluginInstance::paste (bool toAllSnapshots)
 //==============================================================================
 void Dwis_PluginInstance::getStateInformation (juce::MemoryBlock& destination)
 {
-    // A state set on a host thread that still waits for the message thread is what this instance
-    // holds: a host that saves right after loading gets back what it loaded.
-    if (hostCalls.copyWaitingState (destination))
+    // Whether a state is held and what the settings hold are read as one: a load that begins on the
+    // message thread meanwhile holds its bytes before it changes anything.
+    const juce::ScopedLock guard (paramsManager.getSaveLock());
+
+    if (hostCalls.copyHeldState (destination))
         return;
 
     destination.reset();
@@ -367,16 +369,7 @@ void Dwis_PluginInstance::setStateInformation (const void* data, int sizeInBytes
 {
     if (juce::MessageManager::existsAndIsCurrentThread())
     {
-        // After what the host set earlier on a thread of its own.
-        hostCalls.runWaitingCalls();
-
-        // A restored instance keeps its saved routing rather than routing itself to every first meter.
-        withLinkPaused ([&]
-        {
-            if (paramsManager.restoreState (data, sizeInBytes))
-                nodesManager->cancelDefaultRouting();
-        });
-
+        applyStateNow (data, sizeInBytes);
         return;
     }
 
@@ -390,6 +383,8 @@ void Dwis_PluginInstance::setStateInformation (const void* data, int sizeInBytes
     // The host's own parameters read the state's values as soon as the bytes are kept.
     const auto announce = [this, &state] { paramsManager.announceWaitingState (state); };
 
+    // Held under the save lock, as getStateInformation reads it.
+    const juce::ScopedLock guard (paramsManager.getSaveLock());
     hostCalls.postState (data, sizeInBytes, announce, [this, state]
     {
         withLinkPaused ([&]
@@ -398,6 +393,35 @@ void Dwis_PluginInstance::setStateInformation (const void* data, int sizeInBytes
             nodesManager->cancelDefaultRouting();
         });
     });
+}
+
+void Dwis_PluginInstance::applyStateNow (const void* data, int sizeInBytes)
+{
+    // After what the host set earlier on a thread of its own.
+    hostCalls.runWaitingCalls();
+
+    const auto state = Dwis_ParamsManager::readState (data, sizeInBytes);
+
+    withLinkPaused ([&]
+    {
+        if (! state.isValid())
+            return;
+
+        // Held before anything changes, under the save lock, as getStateInformation reads it.
+        {
+            const juce::ScopedLock guard (paramsManager.getSaveLock());
+            hostCalls.holdState (data, sizeInBytes);
+        }
+
+        // A restored instance keeps its saved routing rather than routing itself to every first meter.
+        paramsManager.applyState (state);
+        nodesManager->cancelDefaultRouting();
+    });
+}
+
+void Dwis_PluginInstance::stateLoadEnded()
+{
+    hostCalls.stateLoadEnded();
 }
 
 void Dwis_PluginInstance::setCurrentProgramStateInformation (const void* data, int sizeInBytes)

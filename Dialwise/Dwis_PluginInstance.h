@@ -149,8 +149,9 @@ public:
         that the new editor's listeners receive it. Message thread. */
     juce::AudioProcessorEditor* createEditor() override;
 
-    /** The saved state; while a state that a host set on a thread of its own waits for the message
-        thread, the bytes of that state. Any thread but the audio thread. */
+    /** The saved state: while the load of the last state set (by the host on any thread, or a
+        preset) has not ended, the bytes of that state; afterwards one copy of the settings as they
+        stand (Dwis_ParamsManager::createState). Any thread but the audio thread. */
     void getStateInformation (juce::MemoryBlock& destination) override;
     void getCurrentProgramStateInformation (juce::MemoryBlock& destination) override;
 
@@ -281,6 +282,10 @@ public:
         and the default routing of a new instance that has not run yet, are dropped. */
     void dropPendingRouting();
 
+    /** The manager's loads have ended (isRestoringState turned false): a save is built from the
+        settings again, unless a state the host set later still waits. Message thread. */
+    void stateLoadEnded();
+
     /** The instance label. Any thread but the audio thread (it takes a short lock). */
     juce::String getInstanceLabel() const;
     /** Message thread. */
@@ -382,6 +387,12 @@ private:
     void resetPreset();
     void paste (bool toAllSnapshots);
     void withLinkPaused (const std::function<void()>& change);
+
+    /** Applies a state now, after the calls the host made before on threads of its own, and holds
+        its bytes as what a save returns until its load has ended. Bytes that are no state of this
+        plug-in change nothing. Message thread. */
+    void applyStateNow (const void* data, int sizeInBytes);
+
     void installDefaultPresetDialogs();
     bool writePresetFile (const juce::File& file);
 

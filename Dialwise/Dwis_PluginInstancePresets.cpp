@@ -153,10 +153,5 @@ void Dwis_PluginInstance::loadPresetFile (const juce::File& file)
     // The bytes as read, exactly as the host's state would arrive, after the states the host set.
     // Like a host's state, a preset loaded in a new instance's first second keeps its own routing
     // rather than getting the instance's default routing on top.
-    hostCalls.runWaitingCalls();
-    withLinkPaused ([&]
-    {
-        if (paramsManager.restoreState (bytes.getData(), static_cast<int> (bytes.getSize())))
-            nodesManager->cancelDefaultRouting();
-    });
+    applyStateNow (bytes.getData(), static_cast<int> (bytes.getSize()));
 }

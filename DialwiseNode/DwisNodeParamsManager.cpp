@@ -124,8 +124,12 @@ public:
 
     void handleAsyncUpdate() override
     {
-        const juce::ScopedValueSetter<bool> loading (owner.applyingLoadedValue, true);
-        juce::ThreadBarierNonAutomatableParameter::handleAsyncUpdate();
+        {
+            const juce::ScopedValueSetter<bool> loading (owner.applyingLoadedValue, true);
+            juce::ThreadBarierNonAutomatableParameter::handleAsyncUpdate();
+        }
+
+        owner.endLoadOnceApplied();
     }
 
 private:
@@ -284,6 +288,8 @@ void DwisNodeParamsManager::timerCallback()
 //==============================================================================
 juce::ValueTree DwisNodeParamsManager::saveNodeState() const
 {
+    // One copy of the identity and the values, which the message thread does not change meanwhile.
+    const juce::ScopedLock guard (getSaveLock());
     juce::ValueTree root { juce::Identifier (stateRootType) };
 
     const auto* writer = processor != nullptr ? &processor->getShmWriter() : nullptr;
@@ -354,4 +360,23 @@ void DwisNodeParamsManager::applyNodeState (const juce::ValueTree& root)
                              [this] (int paramId) { threadBarriers[static_cast<size_t> (paramId)]->setValueFromAnyThread (getNodeNaDefault (paramId)); },
                              [this] (int paramId, const juce::var& value) { threadBarriers[static_cast<size_t> (paramId)]->setValueFromAnyThread (value); });
     }
+
+    // The load ends once its barriers have applied every value (at once when it handed none over).
+    loadingState = true;
+    endLoadOnceApplied();
+}
+
+void DwisNodeParamsManager::endLoadOnceApplied()
+{
+    if (! loadingState)
+        return;
+
+    for (const auto& barrier : threadBarriers)
+        if (barrier->isUpdatePending())
+            return;
+
+    loadingState = false;
+
+    if (processor != nullptr)
+        processor->stateLoadEnded();
 }

@@ -102,7 +102,8 @@ public:
     //==============================================================================
     /** The node state: a root of type "QS_DIALWISE_NODE_1_0_0_BUILD" with the writer's identity
         ("SHM_NODE_INSTANCE_ID", "SHM_NODE_INSTANCE_LABEL", "SHM_NODE_INSTANCE_COLOUR") and a child
-        "SETTINGS" with one "NA_PARAM" (NAME, PARAM_ID, VALUE) per persisted id, ascending. */
+        "SETTINGS" with one "NA_PARAM" (NAME, PARAM_ID, VALUE) per persisted id, ascending. Copied
+        under the save lock (getSaveLock). Any thread but the audio thread. */
     juce::ValueTree saveNodeState() const;
 
     /** Applies a node state (readNodeState, then applyNodeState): false, changing nothing, for bytes
@@ -120,7 +121,9 @@ public:
         it differs from the current value; ids 0, 23, 24, 30, 37, 49 and 50 go back to their defaults
         instead, and runtime ids and unknown names are skipped. A saved value is taken only when it
         is of its id's kind (juce::QsSavedStateReader), brought into the id's range (getNodeNaRange,
-        isChoiceNodeNaId); an identity number that no int can hold reads as 0. Message thread. */
+        isChoiceNodeNaId); an identity number that no int can hold reads as 0. The load ends once the
+        barriers applied every value it handed over, and the processor is told
+        (DwisNodePluginInstance::stateLoadEnded). Message thread. */
     void applyNodeState (const juce::ValueTree& root);
 
 private:
@@ -129,6 +132,9 @@ private:
     /** Timer: stops itself and calls the processor's state-changed notification. */
     void timerCallback() override;
 
+    /** Ends the load that is running once no barrier has a value waiting. */
+    void endLoadOnceApplied();
+
     DwisNodePluginInstance* const processor;
 
     // One per id, index = id; built in the constructor, read-only afterwards.
@@ -136,6 +142,9 @@ private:
 
     // Message thread: set while a barrier applies a value of a loaded state.
     bool applyingLoadedValue = false;
+
+    // Message thread: set by applyNodeState, cleared once its values are all applied.
+    bool loadingState = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (DwisNodeParamsManager)
 };

@@ -262,9 +262,11 @@ void DwisNodePluginInstance::perform (std::unique_ptr<juce::QsCommand>&)
 
 void DwisNodePluginInstance::getStateInformation (juce::MemoryBlock& destination)
 {
-    // A state set on a host thread that still waits for the message thread is what this node holds:
-    // a host that saves right after loading gets back what it loaded.
-    if (hostCalls.copyWaitingState (destination))
+    // Whether a state is held and what the node holds are read as one: a load that begins on the
+    // message thread meanwhile holds its bytes before it changes anything.
+    const juce::ScopedLock guard (paramsManager.getSaveLock());
+
+    if (hostCalls.copyHeldState (destination))
         return;
 
     destination.reset();
@@ -274,22 +276,39 @@ void DwisNodePluginInstance::getStateInformation (juce::MemoryBlock& destination
 
 void DwisNodePluginInstance::setStateInformation (const void* data, int sizeInBytes)
 {
+    const auto state = DwisNodeParamsManager::readNodeState (data, sizeInBytes);
+
     if (juce::MessageManager::existsAndIsCurrentThread())
     {
         // After what the host set earlier on a thread of its own.
         hostCalls.runWaitingCalls();
-        paramsManager.loadNodeState (data, sizeInBytes);
+
+        if (! state.isValid())
+            return;
+
+        // Held before anything changes, under the save lock, as getStateInformation reads it.
+        {
+            const juce::ScopedLock guard (paramsManager.getSaveLock());
+            hostCalls.holdState (data, sizeInBytes);
+        }
+
+        paramsManager.applyNodeState (state);
         return;
     }
 
     // On a host thread the state is only read here. The writer leaves its slot and replaces its
     // per-meter writers, which NA listeners on the message thread call, on the message thread.
-    const auto state = DwisNodeParamsManager::readNodeState (data, sizeInBytes);
-
     if (! state.isValid())
         return;
 
+    // Held under the save lock, as getStateInformation reads it.
+    const juce::ScopedLock guard (paramsManager.getSaveLock());
     hostCalls.postState (data, sizeInBytes, nullptr, [this, state] { paramsManager.applyNodeState (state); });
+}
+
+void DwisNodePluginInstance::stateLoadEnded()
+{
+    hostCalls.stateLoadEnded();
 }
 
 void DwisNodePluginInstance::updateTrackProperties (const TrackProperties& properties)

@@ -107,16 +107,22 @@ public:
     bool hasEditor() const override { return true; }
     juce::AudioProcessorEditor* createEditor() override;
 
-    /** The saved state (DwisNodeParamsManager::saveNodeState); while a state that a host set on a
-        thread of its own waits for the message thread, the bytes of that state. */
+    /** The saved state: while the load of the last state the host set has not ended (its values
+        still wait in their barriers, or the state waits for the message thread), the bytes of that
+        state; afterwards one copy of the identity and the settings as they stand
+        (DwisNodeParamsManager::saveNodeState). Any thread but the audio thread. */
     void getStateInformation (juce::MemoryBlock& destination) override;
 
-    /** Loads a node state (DwisNodeParamsManager::loadNodeState). On the message thread it applies
-        before this returns (its values through their barriers), after the states a host set before
-        it on a thread of its own. On any other thread (but the audio thread) the state is only read
-        here and applied on the message thread, where the writer's identity, its slot and its
-        per-meter writers live. */
+    /** Loads a node state (DwisNodeParamsManager::readNodeState, applyNodeState). On the message
+        thread it applies before this returns (its values through their barriers), after the states a
+        host set before it on a thread of its own. On any other thread (but the audio thread) the
+        state is only read here and applied on the message thread, where the writer's identity, its
+        slot and its per-meter writers live. */
     void setStateInformation (const void* data, int sizeInBytes) override;
+
+    /** The manager's load has ended (every value of it is in place): a save is built from the
+        settings again, unless a state the host set later still waits. Message thread. */
+    void stateLoadEnded();
 
     /** Whether a state or track properties that a host set on a thread of its own wait for the
         message thread. Any thread. */
@@ -220,7 +226,7 @@ private:
     std::unique_ptr<DwisNode_ShmWriter> writer;
 
     // The states that hosts set on threads of their own, on their way to the message thread, and the
-    // bytes of a state that waits. Gone first: no call it drops runs afterwards.
+    // bytes of the last state set until its load ended. Gone first: no call it drops runs afterwards.
     HostCallHandOver hostCalls;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (DwisNodePluginInstance)

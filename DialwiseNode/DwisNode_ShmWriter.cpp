@@ -15,6 +15,7 @@
 
 #include <cstring>
 #include <string>
+#include <utility>
 
 namespace
 {
@@ -41,6 +42,13 @@ juce::String fittedLabel (const juce::String& text)
 constexpr std::size_t maxTrackNameBytes = 127;
 
 } // namespace
+
+template <typename Value>
+void DwisNode_ShmWriter::keepSaved (Value& member, Value value)
+{
+    const juce::ScopedLock guard (params.getSaveLock());
+    std::swap (member, value);
+}
 
 DwisNode_ShmWriter::DwisNode_ShmWriter (DwisNodePluginInstance& owningProcessor, DwisNodeParamsManager& nodeParams,
                                         ::qs::platform::SharedMemory& memory, const ::qs::platform::SegmentClock& clock)
@@ -93,7 +101,7 @@ void DwisNode_ShmWriter::attachToSegment (const juce::String& text, bool force)
     // Without a saved id the node keeps the id it had when it attaches again (after a closing
     // segment), so that main plug-ins that route it find it again by that id.
     const auto resolution = segment.resolveInstanceId (savedId != 0 ? savedId : currentId);
-    currentId = resolution.id;
+    keepSaved (currentId, resolution.id);
     cloned = resolution.cloned;
     parentOfClone = resolution.parentId;
 
@@ -159,8 +167,8 @@ bool DwisNode_ShmWriter::adoptSavedIdentity (std::uint32_t id, const juce::Strin
         return false;
     }
 
-    label = fittedLabel (savedLabel);
-    colour = savedColour;
+    keepSaved (label, fittedLabel (savedLabel));
+    keepSaved (colour, savedColour);
     savedId = id;
     attachToSegment (label, true);
     return true;
@@ -270,7 +278,7 @@ void DwisNode_ShmWriter::syncLabelAndColour()
 
     if (renamed)
     {
-        label = juce::String::fromUTF8 (slotLabel.c_str());
+        keepSaved (label, juce::String::fromUTF8 (slotLabel.c_str()));
         setUserLabel (label);
         handOverDisplayName();
         params.noteStateChanged();
@@ -278,7 +286,7 @@ void DwisNode_ShmWriter::syncLabelAndColour()
 
     if (slotColour != colour)
     {
-        colour = slotColour;
+        keepSaved (colour, slotColour);
         handOverColour();
         params.noteStateChanged();
     }
@@ -477,7 +485,7 @@ void DwisNode_ShmWriter::paramChanged (int id, juce::var value)
         case DwisNodeNa::instanceColour:
         {
             const auto previous = colour;
-            colour = static_cast<std::uint32_t> (juce::QsParamsManager::naValueAsInt (value)) | 0xFF000000u;
+            keepSaved (colour, static_cast<std::uint32_t> (juce::QsParamsManager::naValueAsInt (value)) | 0xFF000000u);
 
             if (getSlot() >= 0)
                 segment.access().setColour (getSlot(), colour);
@@ -494,7 +502,7 @@ void DwisNode_ShmWriter::paramChanged (int id, juce::var value)
             if (text == displayName)
                 break;
 
-            label = fittedLabel (text);
+            keepSaved (label, fittedLabel (text));
             setUserLabel (text);
             params.noteStateChanged();
 

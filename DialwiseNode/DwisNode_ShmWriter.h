@@ -136,7 +136,8 @@ public:
     void publishResult (std::uint32_t kindWord, const juce::ShmPayload& payload);
 
     //==============================================================================
-    // Inspection (message thread)
+    // Inspection (message thread; the id, label and colour also on any thread that holds the params'
+    // save lock, as a save does)
 
     std::uint32_t getCurrentId() const noexcept { return currentId; }
     std::uint32_t getParentIdOfClone() const noexcept { return cloned ? parentOfClone : 0u; }
@@ -194,6 +195,11 @@ private:
     void readRequests();
     void dispatchRequest (const juce::ShmRequestBody& body);
 
+    /** Stores a value of the identity a save copies (currentId, label, colour) under the params'
+        save lock; the replaced value goes after the lock. */
+    template <typename Value>
+    void keepSaved (Value& member, Value value);
+
     void handOverDisplayName() { labelBarrier.setValueFromAnyThread (displayName); }
     void handOverColour() { colourBarrier.setValueFromAnyThread (static_cast<int> (colour)); }
 
@@ -203,14 +209,15 @@ private:
     juce::ThreadBarierNonAutomatableParameter labelBarrier;
     juce::ThreadBarierNonAutomatableParameter colourBarrier;
 
-    // Identity, message thread. The ids the slot was claimed with also sit in the base (setIds),
-    // written under the publish lock, which the worker reads them under.
+    // Identity, message thread; currentId, label and colour are written under the params' save lock
+    // (keepSaved), which a save on any thread reads them under. The ids the slot was claimed with also
+    // sit in the base (setIds), written under the publish lock, which the worker reads them under.
     std::uint32_t currentId = 0;
     std::uint32_t parentOfClone = 0;
     bool cloned = false;
     std::uint32_t savedId = 0;
 
-    // Names, message thread.
+    // Names, message thread (label: see above).
     juce::String trackName;
     juce::String userLabel;
     juce::String displayName;

@@ -75,6 +75,18 @@ juce::var QsParamsManager::getNaValue (int id) const
     return naRecords.getUnchecked (id)->value.clone();
 }
 
+std::vector<std::pair<int, juce::var>> QsParamsManager::copyNaValues (const std::function<bool (int)>& isWanted) const
+{
+    std::vector<std::pair<int, juce::var>> values;
+    const juce::ScopedLock guard (saveLock);
+
+    for (int id = 0; id < naRecords.size(); ++id)
+        if (isWanted (id))
+            values.emplace_back (id, naRecords.getUnchecked (id)->value.clone());
+
+    return values;
+}
+
 int QsParamsManager::naValueAsInt (const juce::var& value) noexcept
 {
     const auto d = static_cast<double> (value);
@@ -99,7 +111,16 @@ void QsParamsManager::setNaParam (NonAutomatableParamListener* source, int id, c
         return;
 
     auto& record = *naRecords.getUnchecked (id);
-    record.value = value.clone();
+
+    // Copied before and released after the lock: a save waits only for the swap.
+    auto replaced = value.clone();
+
+    {
+        const juce::ScopedLock guard (saveLock);
+        record.value.swapWith (replaced);
+    }
+
+    replaced = juce::var();
     record.notifyListeners (source, id);
 }
 

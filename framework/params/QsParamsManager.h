@@ -3,7 +3,9 @@
 #include <juce_core/juce_core.h>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace juce
@@ -19,10 +21,12 @@ class QsDawParameter;
     A derived manager appends its NA records in id order and then its DAW parameters while it is
     constructed; the counts never change afterwards.
 
-    Threads: the store takes no lock. Every operation runs on the caller's thread, and `setNaParam`
-    calls the listeners on that thread before it returns; in practice that is the message thread.
-    Values produced on the audio thread or a device thread reach the store only through a
-    `juce::ThreadBarierNonAutomatableParameter`.
+    Threads: only the message thread changes the store; `setNaParam` calls the listeners there before
+    it returns. Values produced on the audio thread or a device thread reach the store only through a
+    `juce::ThreadBarierNonAutomatableParameter`. A host may save from a thread of its own: the save
+    copies the values under the save lock (`copyNaValues`), which the message thread holds while it
+    replaces a stored value, so that a save never reads a value that is being replaced. The audio
+    thread never takes that lock.
 
     Ownership of the DAW parameters: the manager owns each `juce::QsDawParameter` from
     `addAutomatableParameter` until `QsPluginInstance` takes it with `releaseDawParameterToHost` and
@@ -197,22 +201,35 @@ public:
     QsPluginInstance* getOwner() const noexcept { return owner; }
 
     //==============================================================================
-    // NA parameters. Caller's thread (the message thread); no locking.
+    // NA parameters. Message thread, except where a method says otherwise.
 
-    /** Number of NA ids (fixed once the derived manager is constructed). */
+    /** Number of NA ids (fixed once the derived manager is constructed). Any thread. */
     int getNaCount() const noexcept { return naRecords.size(); }
 
     /** A deep copy of the stored value; an int var -1 for an id outside 0..count-1. */
     juce::var getNaValue (int id) const;
+
+    /** Deep copies of the values of every id that `isWanted` keeps, ascending, taken as one copy
+        under the save lock: the store as it stood at one moment between two of the message thread's
+        replacements. Any thread but the audio thread. */
+    std::vector<std::pair<int, juce::var>> copyNaValues (const std::function<bool (int)>& isWanted) const;
+
+    /** The lock a save holds while it copies what it saves. The message thread holds it while it
+        replaces an NA value, and so does every other message-thread writer of something a save
+        copies (an identity, snapshots), only for the assignment itself: nothing calls out while
+        holding it, so a thread that holds it never waits for another lock but short ones of the
+        saved objects. Reentrant. Never the audio thread. */
+    juce::CriticalSection& getSaveLock() const noexcept { return saveLock; }
 
     /** The value's double conversion rounded to the nearest integer, halves to the even neighbour
         (2.5 gives 2, 3.5 gives 4, -1.5 gives -2). A string converts by its numeric text, void gives 0;
         NaN gives 0 and values beyond the int range saturate. Any thread. */
     static int naValueAsInt (const juce::var& value) noexcept;
 
-    /** Stores a deep copy of value without comparing it with the old one, then notifies every
-        listener of the id except the source (see `NaParamRecord::notifyListeners`). An id outside the
-        table is ignored. Derived managers override this to add their own rules. */
+    /** Stores a deep copy of value without comparing it with the old one (the replacement under the
+        save lock), then notifies every listener of the id except the source (see
+        `NaParamRecord::notifyListeners`). An id outside the table is ignored. Derived managers
+        override this to add their own rules. */
     virtual void setNaParam (NonAutomatableParamListener* source, int id, const juce::var& value);
 
     /** Appends the listener to the id's list unless it is already there; then, unless
@@ -271,7 +288,11 @@ protected:
 private:
     QsPluginInstance* const owner;
     juce::OwnedArray<AutomatableParameter> automatableRecords;
+
+    // The records are built in the constructor; their values are replaced on the message thread under
+    // saveLock and read there without it, and on other threads under it (copyNaValues).
     juce::OwnedArray<NaParamRecord> naRecords;
+    mutable juce::CriticalSection saveLock;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QsParamsManager)
 };

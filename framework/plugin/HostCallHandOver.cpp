@@ -54,8 +54,8 @@ void HostCallHandOver::postState (const void* data, int sizeInBytes, const std::
 
     {
         const std::lock_guard guard (lock);
-        waitingStateBytes.replaceAll (data, static_cast<std::size_t> (sizeInBytes));
-        number = ++lastWaitingState;
+        heldStateBytes.replaceAll (data, static_cast<std::size_t> (sizeInBytes));
+        number = ++lastHeldState;
     }
 
     if (announce != nullptr)
@@ -63,23 +63,39 @@ void HostCallHandOver::postState (const void* data, int sizeInBytes, const std::
 
     post ([this, number, apply = std::move (apply)]
     {
+        {
+            const std::lock_guard guard (lock);
+            lastAppliedState = number;
+        }
+
+        // The load may end inside (when it hands nothing over).
         apply();
-
-        // A later state that still waits stays what the plug-in holds.
-        const std::lock_guard guard (lock);
-
-        if (number == lastWaitingState)
-            waitingStateBytes.reset();
     });
 }
 
-bool HostCallHandOver::copyWaitingState (juce::MemoryBlock& destination) const
+void HostCallHandOver::holdState (const void* data, int sizeInBytes)
+{
+    const std::lock_guard guard (lock);
+    heldStateBytes.replaceAll (data, static_cast<std::size_t> (sizeInBytes));
+    lastAppliedState = ++lastHeldState;
+}
+
+void HostCallHandOver::stateLoadEnded()
+{
+    // A later state that still waits stays what the plug-in holds.
+    const std::lock_guard guard (lock);
+
+    if (lastAppliedState == lastHeldState)
+        heldStateBytes.reset();
+}
+
+bool HostCallHandOver::copyHeldState (juce::MemoryBlock& destination) const
 {
     const std::lock_guard guard (lock);
 
-    if (waitingStateBytes.getSize() == 0)
+    if (heldStateBytes.getSize() == 0)
         return false;
 
-    destination = waitingStateBytes;
+    destination = heldStateBytes;
     return true;
 }

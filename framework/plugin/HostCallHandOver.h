@@ -9,11 +9,14 @@
 
 /** Carries calls that a host made on a thread of its own (a state to load, a track name) over to the
     message thread, where the objects they change live, and runs them there in the order they came.
-    While a state that a host set this way waits, it keeps the state's bytes: they are what the
-    plug-in holds until the message thread has applied them.
+
+    It also holds the bytes of the last state set (on a host thread or on the message thread) until
+    that state's load has ended: a state's values reach the plug-in's objects only bit by bit (on the
+    message thread, through barriers), so until then the set bytes, not the objects, are what the
+    plug-in holds, and a save returns them.
 
     Threads: `post` and `postState` from any thread but the audio thread (they take a short lock, and
-    posting a message may allocate); `hasWaitingCalls` and `copyWaitingState` from any thread;
+    posting a message may allocate); `hasWaitingCalls` and `copyHeldState` from any thread;
     everything else on the message thread. */
 class HostCallHandOver : private juce::AsyncUpdater
 {
@@ -36,19 +39,25 @@ public:
     bool hasWaitingCalls() const;
 
     /** Hands a state that a host set on a thread of its own (`sizeInBytes` bytes, which the caller
-        could read as a state) over to the message thread: from now until `apply` has run there,
-        copyWaitingState gives these bytes (those of the last state handed over, when states follow
-        each other faster than the message thread applies them), so that a host that saves right
-        after it set a state gets that state back. `announce` (may be null) runs on the calling
-        thread once the bytes are kept, before `apply` is queued behind the waiting calls. Any
-        thread but the audio thread. */
+        could read as a state) over to the message thread and holds its bytes from now until its load
+        has ended (stateLoadEnded after `apply` ran), or a later state replaces them. `announce` (may
+        be null) runs on the calling thread once the bytes are held, before `apply` is queued behind
+        the waiting calls. Any thread but the audio thread. */
     void postState (const void* data, int sizeInBytes, const std::function<void()>& announce,
                     std::function<void()> apply);
 
-    /** While a state handed over with postState waits for the message thread, copies its bytes into
-        `destination` and returns true; otherwise leaves `destination` as it is and returns false. Any
-        thread. */
-    bool copyWaitingState (juce::MemoryBlock& destination) const;
+    /** Holds the bytes of a state that the message thread applies now (after this returns) until its
+        load has ended (stateLoadEnded) or a later state replaces them. Message thread. */
+    void holdState (const void* data, int sizeInBytes);
+
+    /** The loads of the states applied so far have ended: every value they handed over is in place,
+        and the plug-in's objects now hold what the bytes held. The held bytes go, unless a state
+        handed over later still waits for the message thread. Message thread. */
+    void stateLoadEnded();
+
+    /** While a state is held, copies its bytes into `destination` and returns true; otherwise leaves
+        `destination` as it is and returns false. Any thread. */
+    bool copyHeldState (juce::MemoryBlock& destination) const;
 
 private:
     void handleAsyncUpdate() override { runWaitingCalls(); }
@@ -56,11 +65,12 @@ private:
     // Appended to by any thread, taken by the message thread; both under lock.
     std::vector<std::function<void()>> waiting;
 
-    // The bytes of the last state handed over, until the message thread applied it (empty otherwise),
-    // and the number of that state: written by postState (any thread) and by the message thread
-    // once a state applied, read by copyWaitingState (any thread); under lock.
-    juce::MemoryBlock waitingStateBytes;
-    std::uint64_t lastWaitingState = 0;
+    // The bytes of the last state set, until its load ended (empty otherwise); the number of that
+    // state, and that of the last state the message thread began to apply. Written by postState (any
+    // thread) and by the message thread, read by copyHeldState (any thread); all under lock.
+    juce::MemoryBlock heldStateBytes;
+    std::uint64_t lastHeldState = 0;
+    std::uint64_t lastAppliedState = 0;
 
     mutable std::mutex lock;
 

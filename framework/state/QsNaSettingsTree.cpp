@@ -10,15 +10,12 @@ juce::ValueTree QsNaSettingsTree::make (const QsParamsManager& manager, const st
 {
     juce::ValueTree settings { settingsType };
 
-    for (int id = 0; id < manager.getNaCount(); ++id)
+    for (const auto& [id, value] : manager.copyNaValues (isSaved))
     {
-        if (! isSaved (id))
-            continue;
-
         juce::ValueTree param { naParamType };
         param.setProperty (nameProperty, nameOf (id), nullptr);
         param.setProperty (paramIdProperty, id, nullptr);
-        param.setProperty (valueProperty, manager.getNaValue (id), nullptr);
+        param.setProperty (valueProperty, value, nullptr);
         settings.appendChild (param, nullptr);
     }
 

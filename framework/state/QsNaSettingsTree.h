@@ -20,8 +20,8 @@ struct QsNaSettingsTree
     static inline const juce::Identifier paramIdProperty { "PARAM_ID" };
     static inline const juce::Identifier valueProperty { "VALUE" };
 
-    /** The block of every NA id of `manager` that `isSaved` keeps, named by `nameOf`. Message thread
-        (it reads the store's values). */
+    /** The block of every NA id of `manager` that `isSaved` keeps, named by `nameOf`, from one copy of
+        the store's values (QsParamsManager::copyNaValues). Any thread but the audio thread. */
     static juce::ValueTree make (const QsParamsManager& manager, const std::function<bool (int)>& isSaved,
                                  const std::function<juce::String (int)>& nameOf);
 };

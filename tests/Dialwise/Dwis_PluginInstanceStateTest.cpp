@@ -2,6 +2,7 @@
 #include "shared/link/QsSharedMemorySegment.h"
 #include "tests/Dialwise/ProcessorTestHelpers.h"
 #include "tests/Dialwise/QuietProcessor.h"
+#include "tests/support/HostSaves.h"
 #include "tests/support/ShmTestSupport.h"
 #include "tests/support/TestSupport.h"
 
@@ -710,4 +711,142 @@ TEST (DialwiseStateThreaded, ATrackNameFromAHostThreadBecomesTheLabelOnTheMessag
 
     ASSERT_TRUE (qs::test::pumpMessagesUntil ([&] { return processor.getInstanceLabel() == "Host track"; }));
     EXPECT_TRUE (processor.isHostLabelFlagSet());
+}
+
+namespace
+{
+
+/** NA 496: the left screen's docked types. */
+constexpr int dockedTypesLeft = 496;
+
+juce::var savedSetting (const juce::MemoryBlock& bytes, int id)
+{
+    return settingOf (juce::ValueTree::readFromData (bytes.getData(), bytes.getSize()), id)[valueProperty];
+}
+
+} // namespace
+
+// A save before the load of the state set last has ended gives that state, not the values it is
+// replacing: right after the host set it, and behind its application, while its values are still on
+// their way to the settings; the host sets and saves on the message thread or on a thread of its own.
+// Once the load has ended the save is built from the instance again, and gives back what it made.
+TEST (DialwiseStateThreaded, AStateSavedBeforeItsLoadEndedIsThatStateAndAfterwardsWhatTheInstanceHolds)
+{
+    juce::MemoryBlock state;
+
+    {
+        qs::test::QuietProcessor source;
+        setNa (source, DwisNa::screenBrightness, 42.0);
+        source.getDwisParamsManager().addScreenMeterType (0, 4);
+        state = treeBytesOf (stateOf (source));
+    }
+
+    ASSERT_EQ (static_cast<double> (savedSetting (state, DwisNa::screenBrightness)), 42.0);
+    ASSERT_EQ (savedSetting (state, dockedTypesLeft), intList ({ 0, 4 }));
+    ASSERT_EQ (static_cast<int> (savedSetting (state, DwisNa::savedMeterTypeLeft)), 4);
+
+    for (const auto& timing : qs::test::hostSaveTimings)
+    {
+        SCOPED_TRACE (timing.name);
+        qs::test::QuietProcessor processor;
+        auto& manager = processor.getDwisParamsManager();
+        const auto brightnessBefore = getNa (processor, DwisNa::screenBrightness);
+        ASSERT_NE (static_cast<double> (brightnessBefore), 42.0);
+        std::vector<juce::MemoryBlock> savedBeforeTheValues;
+
+        // Saved while the state is applied and its values still wait in their barriers.
+        ASSERT_TRUE (qs::test::setStateAndSaveRightAfter (processor, state, timing, [&]
+        {
+            EXPECT_TRUE (manager.isRestoringState()) << "the state is being applied";
+            EXPECT_EQ (getNa (processor, DwisNa::screenBrightness), brightnessBefore) << "its values have not arrived";
+            savedBeforeTheValues.push_back (qs::test::savedState (processor, timing.saveOnHostThread));
+        }));
+
+        ASSERT_EQ (savedBeforeTheValues.size(), 1u);
+        EXPECT_EQ (savedBeforeTheValues[0], state);
+
+        ASSERT_TRUE (qs::test::pumpMessagesUntil ([&] { return ! manager.isRestoringState(); }));
+        EXPECT_EQ (static_cast<double> (getNa (processor, DwisNa::screenBrightness)), 42.0);
+        EXPECT_EQ (getNa (processor, dockedTypesLeft), intList ({ 0, 4 }));
+        EXPECT_EQ (manager.getSavedMeterType (0), 4);
+        EXPECT_EQ (qs::test::savedState (processor, timing.saveOnHostThread), state);
+
+        // Built from the settings now: a change shows at once.
+        setNa (processor, DwisNa::screenBrightness, 7.0);
+        EXPECT_EQ (static_cast<double> (savedSetting (qs::test::savedState (processor, timing.saveOnHostThread), DwisNa::screenBrightness)), 7.0);
+    }
+}
+
+// A host that saves on a thread of its own over and over while the message thread edits text, number
+// and list settings, renames and recolours the instance and applies the states the host set
+// meanwhile: every save is one whole state, read while nothing it copies is being replaced (the
+// sanitizers tell).
+TEST (DialwiseStateThreaded, SavesOnAHostThreadWhileTheMessageThreadChangesTheInstanceAreWholeStates)
+{
+    std::vector<juce::MemoryBlock> states;
+
+    for (const auto type : { 3, 9 })
+    {
+        qs::test::QuietProcessor source;
+        setNa (source, DwisNa::screenBrightness, 10 * type);
+        setNa (source, 9, "State " + juce::String (type));
+        source.getDwisParamsManager().addScreenMeterType (0, type);
+        source.getDwisParamsManager().addScreenMeterType (1, type + 1);
+        states.push_back (treeBytesOf (stateOf (source)));
+    }
+
+    qs::test::QuietProcessor processor;
+    auto& manager = processor.getDwisParamsManager();
+    const auto settingsCount = stateOf (processor).getChildWithName (settingsType).getNumChildren();
+    ASSERT_GT (settingsCount, 0);
+
+    const auto saveReadsWhole = [&]
+    {
+        juce::MemoryBlock saved;
+        processor.getStateInformation (saved);
+        const auto root = juce::ValueTree::readFromData (saved.getData(), saved.getSize());
+        return root.getType().toString() == Dwis_ParamsManager::stateRootType
+            && root.getChildWithName (settingsType).getNumChildren() == settingsCount;
+    };
+
+    const auto setState = [&] (int n)
+    {
+        const auto& next = states[static_cast<std::size_t> (n) % states.size()];
+        processor.setStateInformation (next.getData(), static_cast<int> (next.getSize()));
+    };
+
+    const auto change = [&] (int step)
+    {
+        const auto text = juce::String (step);
+        const auto side = step % 2;
+        const auto type = 1 + (step / 2) % 4;
+
+        switch (step % 5)
+        {
+            case 0:
+                setNa (processor, 9, "Preset " + text);
+                break;
+            case 1:
+                setNa (processor, DwisNa::screenBrightness, 20 + step % 60);
+                break;
+            case 2:
+                // The side's list of docked types grows and shrinks.
+                if (step % 4 == 0)
+                    manager.addScreenMeterType (side, type);
+                else
+                    manager.removeScreenMeterType (side, type);
+                break;
+            case 3:
+                processor.setInstanceLabel ("Label " + text);
+                processor.setInstanceColour (0xFF000000u | static_cast<std::uint32_t> (0x10203 * (step + 1)));
+                break;
+            default:
+                // The states the host set meanwhile, and their values.
+                qs::test::pumpPendingMessages();
+                break;
+        }
+    };
+
+    EXPECT_EQ (qs::test::brokenSavesWhileChanging (saveReadsWhole, setState, 240, change), 0);
+    EXPECT_TRUE (qs::test::pumpMessagesUntil ([&] { return ! manager.isRestoringState(); }));
 }

@@ -2,6 +2,7 @@
 // suite runs under ThreadSanitizer in CI.
 
 #include "tests/DialwiseNode/NodeTestRig.h"
+#include "tests/support/HostSaves.h"
 
 #include <gtest/gtest.h>
 
@@ -67,6 +68,13 @@ void expectNamedNodeStateHolds (DwisNodePluginInstance& node, const NamedNodeSta
 
     EXPECT_EQ (node.getDorrPipeline().engine().getScaleType(), static_cast<int> (NodeRig::na (node, Na::dorrType)));
     EXPECT_EQ (node.getLevelPipeline().engine().getMode(), static_cast<int> (NodeRig::na (node, Na::levelRms)));
+}
+
+/** The value a node state in bytes saves for the id; void when it holds none. */
+juce::var savedSetting (const juce::MemoryBlock& bytes, int id)
+{
+    const auto root = juce::ValueTree::readFromData (bytes.getData(), bytes.getSize());
+    return root.getChildWithName ("SETTINGS").getChildWithProperty ("PARAM_ID", id)["VALUE"];
 }
 
 /** Settings that the message thread sets while a host sets states, as main plug-ins' requests do:
@@ -229,4 +237,124 @@ TEST (NodeStateThreaded, ATrackNameSetOnAHostThreadNamesTheNodeOnTheMessageThrea
     EXPECT_EQ (rig.main.access().label (NodeRig::slotOf (node)), "Drums");
     EXPECT_EQ (static_cast<std::uint32_t> (static_cast<int> (NodeRig::na (node, Na::instanceColour))), 0xFF10A040u);
     EXPECT_EQ (static_cast<int> (NodeRig::na (node, Na::levelRms)), 1);
+}
+
+// A save before the load of the state set last has ended gives that state, not the values it is
+// replacing: right after the host set it, and behind its application, while its values are still on
+// their way to the settings; the host sets and saves on the message thread or on a thread of its own.
+// Once the load has ended the save is built from the node again, and gives back what the node made.
+TEST (NodeStateThreaded, AStateSavedBeforeItsLoadEndedIsThatStateAndAfterwardsWhatTheNodeHolds)
+{
+    NodeRig rig ("stateSavedBeforeLoadEnded");
+    const auto state = makeNamedNodeState (rig, "Alpha", 0xFF2080C0u, { { Na::levelRms, 1 }, { Na::dorrType, 3 }, { Na::kmtrMode, 2 } });
+
+    for (const auto& timing : qs::test::hostSaveTimings)
+    {
+        SCOPED_TRACE (timing.name);
+        auto& node = rig.addNode();
+        std::vector<juce::MemoryBlock> savedBeforeTheValues;
+
+        // Saved while the state is applied and its values still wait in their barriers.
+        ASSERT_TRUE (qs::test::setStateAndSaveRightAfter (node, state.bytes, timing, [&]
+        {
+            EXPECT_EQ (node.getShmWriter().getLabel(), state.label) << "the state is being applied";
+            EXPECT_EQ (static_cast<int> (NodeRig::na (node, Na::levelRms)), 0) << "its values have not arrived";
+            savedBeforeTheValues.push_back (qs::test::savedState (node, timing.saveOnHostThread));
+        }));
+
+        ASSERT_EQ (savedBeforeTheValues.size(), 1u);
+        EXPECT_EQ (savedBeforeTheValues[0], state.bytes);
+
+        qs::test::pumpPendingMessages();
+        expectNamedNodeStateHolds (node, state);
+        EXPECT_EQ (qs::test::savedState (node, timing.saveOnHostThread), state.bytes);
+
+        // Built from the node's settings now: a change shows at once.
+        NodeRig::setNa (node, Na::levelRms, 0);
+        EXPECT_EQ (static_cast<int> (savedSetting (qs::test::savedState (node, timing.saveOnHostThread), Na::levelRms)), 0);
+
+        // The next case's node takes the state's id.
+        rig.nodes.clear();
+        qs::test::pumpPendingMessages();
+    }
+}
+
+// A host that saves on a thread of its own over and over while the message thread edits text, number
+// and block settings, renames and recolours the node (the host's track, a main plug-in through the
+// segment), answers main plug-ins' requests and applies the states the host set meanwhile: every
+// save is one whole node state, read while nothing it copies is being replaced (the sanitizers tell).
+TEST (NodeStateThreaded, SavesOnAHostThreadWhileTheMessageThreadChangesTheNodeAreWholeStates)
+{
+    NodeRig rig ("savesWhileChanging");
+    const NamedNodeState states[] {
+        makeNamedNodeState (rig, "Alpha", 0xFF2080C0u, { { Na::kmtrMode, 1 }, { Na::dorrType, 3 } }),
+        makeNamedNodeState (rig, "Beta", 0xFFC08020u, { { Na::kmtrMode, 2 }, { Na::dorrType, 4 } })
+    };
+    auto& node = rig.addNode();
+    const auto settingsSaved = NodeRig::stateOf (node);
+    const auto settingsCount = juce::ValueTree::readFromData (settingsSaved.getData(), settingsSaved.getSize())
+                                   .getChildWithName ("SETTINGS").getNumChildren();
+    ASSERT_GT (settingsCount, 0);
+
+    const auto saveReadsWhole = [&]
+    {
+        const auto saved = NodeRig::stateOf (node);
+        const auto root = juce::ValueTree::readFromData (saved.getData(), saved.getSize());
+        return root.getType().toString() == DwisNodeParamsManager::stateRootType
+            && root.getChildWithName ("SETTINGS").getNumChildren() == settingsCount;
+    };
+
+    using Kinds = juce::qs::dsp_meter::MeterKindBits;
+
+    const auto change = [&] (int step)
+    {
+        const auto text = juce::String (step);
+
+        switch (step % 6)
+        {
+            case 0:
+                NodeRig::setNa (node, Na::vuName, "VU " + text);
+                break;
+            case 1:
+                NodeRig::setNa (node, Na::lufsTarget, -23.0 + (step % 7));
+                break;
+            case 2:
+            {
+                const std::uint8_t grid[9] { 0, static_cast<std::uint8_t> (step), 0xE8, 0xDC, 0xD0, 0xC4, 0xB8, 0xAC, 0xA0 };
+                NodeRig::setNa (node, Na::rtaScale, juce::var (grid, sizeof (grid)));
+                break;
+            }
+            case 3:
+                node.updateTrackProperties ({ "Track " + text, juce::Colour (0xFF000000u | static_cast<std::uint32_t> (0x10203 * (step + 1))) });
+                break;
+            case 4:
+            {
+                // A main plug-in renames and recolours the node and asks it for loudness with a
+                // target of its own; the writer's tick takes them over.
+                auto access = rig.main.access();
+
+                if (const auto slot = NodeRig::slotOf (node); slot >= 0)
+                {
+                    access.setLabel (slot, ("Main " + text).toStdString());
+                    access.setColour (slot, 0xFF000000u | static_cast<std::uint32_t> (0x30201 * (step + 1)));
+                }
+
+                auto lufs = juce::ShmLufsSettings::nodeDefaults();
+                lufs.target = -18.0f - static_cast<float> (step % 5);
+                rig.request (node, 101, Kinds::loudness, Kinds::loudness, juce::ShmConfigCodec::encodeLufs (lufs));
+                NodeRig::tick (node);
+                break;
+            }
+            default:
+                // The states the host set meanwhile.
+                qs::test::pumpPendingMessages();
+                break;
+        }
+    };
+
+    EXPECT_EQ (qs::test::brokenSavesWhileChanging (saveReadsWhole,
+                                                   [&] (int n) { NodeRig::setState (node, states[n % 2].bytes); },
+                                                   240, change),
+               0);
+    qs::test::pumpPendingMessages();
 }

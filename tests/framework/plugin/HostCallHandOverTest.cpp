@@ -74,10 +74,10 @@ TEST (HostCallHandOver, CallsThatHaveNotRunWhenItGoesNeverRun)
     EXPECT_EQ (*ran, 0);
 }
 
-// A state handed over is what the plug-in holds from the moment it is handed over until the message
-// thread has applied it, and a later state while that one waits; the announcement runs on the
-// host's thread before anything is applied.
-TEST (HostCallHandOverThreaded, AHandedOverStateIsHeldUntilTheMessageThreadAppliedIt)
+// A state handed over is what the plug-in holds from the moment it is handed over until its load has
+// ended, and a later state while that one waits; the announcement runs on the host's thread before
+// anything is applied.
+TEST (HostCallHandOverThreaded, AHandedOverStateIsHeldUntilItsLoadHasEnded)
 {
     HostCallHandOver handOver;
     const juce::MemoryBlock first ("first", 5), second ("second", 6);
@@ -97,7 +97,7 @@ TEST (HostCallHandOverThreaded, AHandedOverStateIsHeldUntilTheMessageThreadAppli
                             [&, name]
                             {
                                 juce::MemoryBlock held;
-                                handOver.copyWaitingState (held);
+                                handOver.copyHeldState (held);
                                 heldWhileApplying.push_back (held);
                                 steps.push_back ("apply " + name);
                             });
@@ -108,9 +108,9 @@ TEST (HostCallHandOverThreaded, AHandedOverStateIsHeldUntilTheMessageThreadAppli
     std::thread host ([&]
     {
         hand (first, "first");
-        handOver.copyWaitingState (heldAfterFirst);
+        handOver.copyHeldState (heldAfterFirst);
         hand (second, "second");
-        handOver.copyWaitingState (heldAfterSecond);
+        handOver.copyHeldState (heldAfterSecond);
     });
     host.join();
 
@@ -126,7 +126,52 @@ TEST (HostCallHandOverThreaded, AHandedOverStateIsHeldUntilTheMessageThreadAppli
     EXPECT_EQ (heldWhileApplying[0], second);
     EXPECT_EQ (heldWhileApplying[1], second);
 
-    juce::MemoryBlock untouched ("kept", 4);
-    EXPECT_FALSE (handOver.copyWaitingState (untouched));
+    // Applied is not loaded: the values may still be on their way.
+    juce::MemoryBlock untouched ("kept", 4), held;
+    ASSERT_TRUE (handOver.copyHeldState (held));
+    EXPECT_EQ (held, second);
+
+    handOver.stateLoadEnded();
+    EXPECT_FALSE (handOver.copyHeldState (untouched));
     EXPECT_EQ (untouched, juce::MemoryBlock ("kept", 4));
+}
+
+// The end of a load lets the held bytes go only when no state set later waits: a state that a host
+// set on its own thread while an earlier load ran stays held through that load's end, until its own.
+TEST (HostCallHandOverThreaded, TheEndOfALoadKeepsAStateThatWaitsBehindIt)
+{
+    HostCallHandOver handOver;
+    const juce::MemoryBlock onMessageThread ("message", 7), fromHost ("host", 4);
+    int applied = 0; // message thread only
+
+    handOver.holdState (onMessageThread.getData(), static_cast<int> (onMessageThread.getSize()));
+    juce::MemoryBlock held;
+    ASSERT_TRUE (handOver.copyHeldState (held));
+    EXPECT_EQ (held, onMessageThread);
+
+    std::thread host ([&]
+    {
+        handOver.postState (fromHost.getData(), static_cast<int> (fromHost.getSize()), nullptr, [&] { ++applied; });
+    });
+    host.join();
+
+    // The message thread's load ends before the host's state ran.
+    handOver.stateLoadEnded();
+    ASSERT_TRUE (handOver.copyHeldState (held));
+    EXPECT_EQ (held, fromHost);
+
+    handOver.runWaitingCalls();
+    EXPECT_EQ (applied, 1);
+    ASSERT_TRUE (handOver.copyHeldState (held));
+    EXPECT_EQ (held, fromHost);
+
+    handOver.stateLoadEnded();
+    EXPECT_FALSE (handOver.copyHeldState (held));
+
+    // A state held on the message thread after that is held until its own load ends.
+    handOver.holdState (onMessageThread.getData(), static_cast<int> (onMessageThread.getSize()));
+    ASSERT_TRUE (handOver.copyHeldState (held));
+    EXPECT_EQ (held, onMessageThread);
+    handOver.stateLoadEnded();
+    EXPECT_FALSE (handOver.copyHeldState (held));
 }
