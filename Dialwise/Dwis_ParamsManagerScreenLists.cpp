@@ -88,11 +88,41 @@ int indexOfType (const juce::Array<juce::var>& list, int type)
     return -1;
 }
 
+/** Docks a type as the operations do: the family rule, then the type goes to the end of the list
+    (its first occurrence moves there when the family rule put it in). */
+void dockType (juce::Array<juce::var>& list, int type)
+{
+    Dwis_ParamsManager::normaliseMeterTypeList (list, type);
+
+    if (const auto i = indexOfType (list, type); i < 0)
+        list.add (type);
+    else
+        list.move (i, -1);
+}
+
+/** Whether a side's list docks the type the side shows. The intro screen needs no entry, and one
+    loudness entry stands for its family: the loudness variant picks the member that shows. */
+bool docksShownType (const juce::Array<juce::var>& list, int type)
+{
+    if (type == 0 || indexOfType (list, type) >= 0)
+        return true;
+
+    return isLoudnessType (type)
+        && std::any_of (list.begin(), list.end(), [] (const juce::var& entry) { return isLoudnessType (asInt (entry)); });
+}
+
 /** A loaded list of docked types: the absolute value of each entry that is a screen type, 13 as 14,
-    each once, first occurrence first. */
-juce::var screenTypesOfLoadedList (const juce::var& list)
+    each once, first occurrence first; the type the side shows is docked when the list lacks it, as
+    selecting it docks it. */
+juce::var screenTypesOfLoadedList (const juce::var& list, int shownType)
 {
     juce::Array<juce::var> types;
+
+    const auto addOnce = [&types] (int type)
+    {
+        if (! types.contains (type))
+            types.add (type);
+    };
 
     if (const auto* entries = list.getArray())
     {
@@ -100,16 +130,21 @@ juce::var screenTypesOfLoadedList (const juce::var& list)
         {
             auto type = isSavedNumber (entry) ? screenTypeOfNumber (std::abs (static_cast<double> (entry))) : std::nullopt;
 
-            if (! type.has_value())
-                continue;
-
-            if (*type == singleVu)
-                type = quadVu;
-
-            if (! types.contains (*type))
-                types.add (*type);
+            if (type.has_value())
+                addOnce (*type == singleVu ? quadVu : *type);
         }
     }
+
+    if (docksShownType (types, shownType))
+        return types;
+
+    // The family rule can leave the type twice; the list keeps its first place, the end.
+    auto docked = types;
+    dockType (docked, shownType);
+    types.clearQuick();
+
+    for (const auto& entry : docked)
+        addOnce (asInt (entry));
 
     return types;
 }
@@ -280,14 +315,7 @@ void Dwis_ParamsManager::addScreenMeterType (int side, int type)
     if (type == singleVu)
         type = quadVu;
 
-    auto& entries = *list.getArray();
-    normaliseMeterTypeList (entries, type);
-
-    if (const auto i = indexOfType (entries, type); i < 0)
-        entries.add (type);
-    else
-        entries.move (i, -1);
-
+    dockType (*list.getArray(), type);
     showType (s, type, list);
 }
 
@@ -500,8 +528,8 @@ std::map<int, juce::var> Dwis_ParamsManager::screenSettingsOfLoadedState (const 
         else if (holds (loudnessVariantLeft + s))
             settings[loudnessVariantLeft + s] = valueOf (loudnessVariantLeft + s);
 
-        if (holds (typeListLeft + s))
-            settings[typeListLeft + s] = screenTypesOfLoadedList (valueOf (typeListLeft + s));
+        if (holds (typeListLeft + s) || holds (currentTypeLeft + s) || holds (screenTypeLeft + s))
+            settings[typeListLeft + s] = screenTypesOfLoadedList (valueOf (typeListLeft + s), screen.current);
     }
 
     // A side spans its single VU meter over both screens when that meter reads a stereo source of the

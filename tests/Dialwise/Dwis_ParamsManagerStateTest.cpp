@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <functional>
@@ -490,6 +491,19 @@ const ScreenStateCase screenStateCases[] {
         { 497, typeListOfRangeTest ({ std::numeric_limits<int>::min(), juce::var (static_cast<juce::int64> (5000000000)), -13, 9 }) } },
       { 4, 9 }, { { 496, typeListOfRangeTest ({ 4 }) }, { 497, typeListOfRangeTest ({ 14, 9 }) } } },
     { "an enlarged VU meter on another screen", { { 510, 9 }, { 16, 9 }, { 485, 2 } }, { 9, 0 }, { { 485, 4 } } },
+    // A list that lacks the type its side shows docks it at its end, as selecting the type does.
+    { "lists without the type shown", { { 510, 5 }, { 16, 5 }, { 496, typeListOfRangeTest ({ 1, 2 }) }, { 511, 5 }, { 17, 5 },
+                                        { 497, typeListOfRangeTest ({}) } },
+      { 5, 5 }, { { 496, typeListOfRangeTest ({ 1, 2, 5 }) }, { 497, typeListOfRangeTest ({ 5 }) } } },
+    { "lists whose only entry of the type shown is no screen type", { { 510, 5 }, { 16, 5 }, { 496, typeListOfRangeTest ({ 99, 3 }) },
+                                                                      { 511, 5 }, { 17, 5 }, { 497, typeListOfRangeTest ({ -13, -1, 14 }) } },
+      { 5, 5 }, { { 496, typeListOfRangeTest ({ 3, 5 }) }, { 497, typeListOfRangeTest ({ 14, 1, 5 }) } } },
+    { "lists with another member of the family shown", { { 510, 11 }, { 16, 11 }, { 496, typeListOfRangeTest ({ 10, 4, 12 }) },
+                                                         { 511, 13 }, { 17, 13 }, { 497, typeListOfRangeTest ({ 4 }) } },
+      { 11, 14 }, { { 496, typeListOfRangeTest ({ 4, 11 }) }, { 497, typeListOfRangeTest ({ 4, 14 }) } } },
+    { "a loudness entry stands for the variant that shows, the intro screen needs none",
+      { { 510, 5 }, { 16, 5 }, { 489, 0 }, { 496, typeListOfRangeTest ({ 0, 7 }) }, { 511, 0 }, { 17, 0 }, { 497, typeListOfRangeTest ({ 9 }) } },
+      { 5, 0 }, { { 496, typeListOfRangeTest ({ 0, 7 }) }, { 497, typeListOfRangeTest ({ 9 }) } } },
 };
 
 juce::MemoryBlock screenStateBytes (const ScreenStateCase& c)
@@ -630,6 +644,15 @@ TEST_P (ScreensOfALoadedStateThreaded, SettingsThatDisagreeLoadAsTheOneScreenEac
                 EXPECT_TRUE (entry.isInt() && static_cast<int> (entry) >= 0 && static_cast<int> (entry) <= 17
                              && static_cast<int> (entry) != 13) << side << " " << entry.toString();
             }
+
+            // The dock holds the screen the side shows (a loudness entry stands for its family).
+            const auto docks = [&list] (int first, int last)
+            {
+                return std::any_of (list.getArray()->begin(), list.getArray()->end(),
+                                    [=] (const juce::var& entry) { return static_cast<int> (entry) >= first && static_cast<int> (entry) <= last; });
+            };
+
+            EXPECT_TRUE (type == 0 || docks (type, type) || (type >= 5 && type <= 8 && docks (5, 8))) << side;
         }
 
         for (const auto& [id, value] : c.expected)
