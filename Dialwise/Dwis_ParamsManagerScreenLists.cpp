@@ -138,7 +138,8 @@ juce::var screenTypesOfLoadedList (const juce::var& list, int shownType)
     if (docksShownType (types, shownType))
         return types;
 
-    // The family rule can leave the type twice; the list keeps its first place, the end.
+    // The family rule can leave the type twice: it is kept once, at its first place, as a load reads
+    // the list that selecting it leaves.
     auto docked = types;
     dockType (docked, shownType);
     types.clearQuick();
