@@ -117,7 +117,8 @@ juce::QsSavedStateReader::Table Dwis_ParamsManager::readerTable (std::function<b
              isResetOnLoad,
              std::move (isLoaded),
              getLoadRange,
-             [] (int id) { return isChoiceNaId (id) ? std::optional<juce::var> (getNaDefault (id)) : std::nullopt; } };
+             [] (int id) { return isChoiceNaId (id) ? std::optional<juce::var> (getNaDefault (id)) : std::nullopt; },
+             {} };
 }
 
 std::optional<juce::var> Dwis_ParamsManager::loadedNaValue (int id, const juce::var& value)

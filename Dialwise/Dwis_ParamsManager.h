@@ -283,7 +283,9 @@ private:
     void setInternally (int id, const juce::var& value);
     void setThroughManager (int id, const juce::var& value);
 
-    // The side's current and shown type become `type`, then the side's list is stored.
+    // The side shows `type` (a loudness type as its variant's member): its current type, the unit's
+    // type, its VU variant and the variant of the type's family are set as a loaded state leaves
+    // them for that screen, then the side's list is stored.
     void makeCurrent (int side, int type, const juce::var& list);
 
     // As makeCurrent, after setting the VU variant to four meters when the side showed a VU type.

@@ -74,32 +74,6 @@ std::optional<int> screenTypeOfSavedValue (const juce::var& value)
     return isSavedNumber (value) ? screenTypeOfNumber (static_cast<double> (value)) : std::nullopt;
 }
 
-/** A loaded list of docked types: the absolute value of each entry that is a screen type, 13 as 14,
-    each once, first occurrence first. */
-juce::var screenTypesOfLoadedList (const juce::var& list)
-{
-    juce::Array<juce::var> types;
-
-    if (const auto* entries = list.getArray())
-    {
-        for (const auto& entry : *entries)
-        {
-            auto type = isSavedNumber (entry) ? screenTypeOfNumber (std::abs (static_cast<double> (entry))) : std::nullopt;
-
-            if (! type.has_value())
-                continue;
-
-            if (*type == singleVu)
-                type = quadVu;
-
-            if (! types.contains (*type))
-                types.add (*type);
-        }
-    }
-
-    return types;
-}
-
 int asInt (const juce::var& value) noexcept
 {
     return juce::QsParamsManager::naValueAsInt (value);
@@ -112,6 +86,117 @@ int indexOfType (const juce::Array<juce::var>& list, int type)
             return i;
 
     return -1;
+}
+
+/** Docks a type as the operations do: the family rule, then the type goes to the end of the list
+    (its first occurrence moves there when the family rule put it in). */
+void dockType (juce::Array<juce::var>& list, int type)
+{
+    Dwis_ParamsManager::normaliseMeterTypeList (list, type);
+
+    if (const auto i = indexOfType (list, type); i < 0)
+        list.add (type);
+    else
+        list.move (i, -1);
+}
+
+/** Whether a side's list docks the type the side shows. The intro screen needs no entry, and one
+    loudness entry stands for its family: the loudness variant picks the member that shows. */
+bool docksShownType (const juce::Array<juce::var>& list, int type)
+{
+    if (type == 0 || indexOfType (list, type) >= 0)
+        return true;
+
+    return isLoudnessType (type)
+        && std::any_of (list.begin(), list.end(), [] (const juce::var& entry) { return isLoudnessType (asInt (entry)); });
+}
+
+/** A loaded list of docked types: the absolute value of each entry that is a screen type, 13 as 14,
+    each once, first occurrence first; the type the side shows is docked when the list lacks it, as
+    selecting it docks it. */
+juce::var screenTypesOfLoadedList (const juce::var& list, int shownType)
+{
+    juce::Array<juce::var> types;
+
+    const auto addOnce = [&types] (int type)
+    {
+        if (! types.contains (type))
+            types.add (type);
+    };
+
+    if (const auto* entries = list.getArray())
+    {
+        for (const auto& entry : *entries)
+        {
+            auto type = isSavedNumber (entry) ? screenTypeOfNumber (std::abs (static_cast<double> (entry))) : std::nullopt;
+
+            if (type.has_value())
+                addOnce (*type == singleVu ? quadVu : *type);
+        }
+    }
+
+    if (docksShownType (types, shownType))
+        return types;
+
+    // The family rule can leave the type twice: it is kept once, at its first place, as a load reads
+    // the list that selecting it leaves.
+    auto docked = types;
+    dockType (docked, shownType);
+    types.clearQuick();
+
+    for (const auto& entry : docked)
+        addOnce (asInt (entry));
+
+    return types;
+}
+
+/** What one side's screen settings hold while it shows `type` with VU variant `vuVariant`: the one
+    rule for the operations that choose a screen and for a loaded state, so that the settings the
+    operations store load as themselves. */
+struct SideScreen
+{
+    int current;                           // 510 + side: never 13, which stands for 14 with one enlarged meter
+    int shown;                             // 16 + side, what the unit shows: 13 for one enlarged VU meter
+    int vuVariant;                         // 485 + side: four meters (4) on every screen but the VU one
+    std::optional<int> correlationVariant; // 487 + side, named by a correlation type
+    std::optional<int> loudnessVariant;    // 489 + side, named by a loudness type
+};
+
+SideScreen sideScreenOf (int type, int vuVariant)
+{
+    if (type == singleVu)
+    {
+        type = quadVu;
+
+        if (! isSingleVuVariant (vuVariant))
+            vuVariant = 0;
+    }
+
+    // A side leaves the VU screen with its four meters, so that no enlarged meter outlives its screen.
+    if (type != quadVu || ! juce::isPositiveAndNotGreaterThan (vuVariant, quadVuVariant))
+        vuVariant = quadVuVariant;
+
+    SideScreen screen { type, type == quadVu && isSingleVuVariant (vuVariant) ? singleVu : type, vuVariant, {}, {} };
+
+    if (isCorrelationType (type))
+        screen.correlationVariant = type - 10;
+
+    if (isLoudnessType (type))
+        screen.loudnessVariant = type - 5;
+
+    return screen;
+}
+
+/** Whether a side's single VU meter spans both screens: it is enlarged and reads a stereo source. */
+bool spansBothScreens (int vuVariant, const juce::NodeEntry& source)
+{
+    return isSingleVuVariant (vuVariant) && source.isAssigned() && source.channelMode == juce::NodeEntry::stereo;
+}
+
+juce::NodeEntry quadVuSource (const Dwis_ParamsManager& manager, int side, int variant)
+{
+    return juce::NodeEntry::fromNaValue (isSingleVuVariant (variant) ? manager.getNaValue (DwisNa::quadVuEntryLeft + 4 * side + variant)
+                                                                     : Dwis_ParamsManager::getNaDefault (DwisNa::quadVuEntryLeft));
 }
 
 juce::var defaultList()
@@ -160,8 +245,28 @@ void Dwis_ParamsManager::normaliseMeterTypeList (juce::Array<juce::var>& list, i
 
 void Dwis_ParamsManager::makeCurrent (int s, int type, const juce::var& list)
 {
-    setInternally (currentTypeLeft + s, type);
-    setInternally (screenTypeLeft + s, type);
+    // A loudness type shows as the member of its family that the side's loudness variant picks.
+    if (isLoudnessType (type))
+        type = loudnessTypeOfVariant (asInt (getNaValue (loudnessVariantLeft + s)));
+
+    const auto screen = sideScreenOf (type, asInt (getNaValue (vuVariantLeft + s)));
+
+    if (asInt (getNaValue (vuVariantLeft + s)) != screen.vuVariant)
+        setThroughManager (vuVariantLeft + s, screen.vuVariant);
+
+    setInternally (currentTypeLeft + s, screen.current);
+    setInternally (screenTypeLeft + s, screen.shown);
+
+    // The variants name the type shown (the screens hear them after the type).
+    const auto nameShownType = [this] (int id, std::optional<int> variant)
+    {
+        if (variant.has_value() && ! getNaValue (id).equalsWithSameType (*variant))
+            setInternally (id, *variant);
+    };
+
+    nameShownType (correlationVariantLeft + s, screen.correlationVariant);
+    nameShownType (loudnessVariantLeft + s, screen.loudnessVariant);
+
     setThroughManager (typeListLeft + s, list);
 }
 
@@ -211,14 +316,7 @@ void Dwis_ParamsManager::addScreenMeterType (int side, int type)
     if (type == singleVu)
         type = quadVu;
 
-    auto& entries = *list.getArray();
-    normaliseMeterTypeList (entries, type);
-
-    if (const auto i = indexOfType (entries, type); i < 0)
-        entries.add (type);
-    else
-        entries.move (i, -1);
-
+    dockType (*list.getArray(), type);
     showType (s, type, list);
 }
 
@@ -274,6 +372,13 @@ void Dwis_ParamsManager::applyScreenRule (NonAutomatableParamListener* source, i
                 return;
             }
 
+            // The unit shows one enlarged meter of the VU screen as the single VU type. Its type changes
+            // before the variant: the unit goes back to that type when the variant returns to four
+            // meters, and it then is the VU type, not the single one.
+            if (getSavedMeterType (s) == quadVu)
+                if (const auto shown = sideScreenOf (quadVu, variant).shown; asInt (getNaValue (screenTypeLeft + s)) != shown)
+                    setInternally (screenTypeLeft + s, shown);
+
             if (variant == quadVuVariant)
             {
                 setInternally (id, value);
@@ -285,11 +390,10 @@ void Dwis_ParamsManager::applyScreenRule (NonAutomatableParamListener* source, i
             }
 
             // The single meter shows quad source `variant`; a stereo source spans both screens.
-            const auto sourceId = variant >= 0 && variant <= 3 ? DwisNa::quadVuEntryLeft + 4 * s + variant : -1;
-            const auto entry = juce::NodeEntry::fromNaValue (getNaValue (sourceId));
-
-            if (entry.channelMode == juce::NodeEntry::stereo)
+            if (spansBothScreens (variant, quadVuSource (*this, s, variant)))
                 setInternally (spanOwner, s);
+            else if (asInt (getNaValue (spanOwner)) == s)
+                setInternally (spanOwner, -1);
 
             setInternally (id, value);
             return;
@@ -304,12 +408,17 @@ void Dwis_ParamsManager::applyScreenRule (NonAutomatableParamListener* source, i
             if (loaded)
                 return;
 
-            const auto current = getSavedMeterType (s);
-            const auto wanted = loudnessTypeOfVariant (asInt (value));
+            // A side that shows loudness shows the variant's member of the family, the unit with it.
+            if (isLoudnessType (getSavedMeterType (s)))
+            {
+                const auto screen = sideScreenOf (loudnessTypeOfVariant (asInt (value)), quadVuVariant);
 
-            // Only the current type follows; the screen type (16/17) is left to the screens.
-            if (isLoudnessType (current) && current != wanted)
-                setInternally (currentTypeLeft + s, wanted);
+                if (getSavedMeterType (s) != screen.current)
+                    setInternally (currentTypeLeft + s, screen.current);
+
+                if (asInt (getNaValue (screenTypeLeft + s)) != screen.shown)
+                    setInternally (screenTypeLeft + s, screen.shown);
+            }
 
             return;
         }
@@ -383,7 +492,6 @@ std::map<int, juce::var> Dwis_ParamsManager::screenSettingsOfLoadedState (const 
     };
 
     std::map<int, juce::var> settings;
-    std::array<int, 2> types {};
     std::array<int, 2> vuVariants {};
 
     for (int s = 0; s < 2; ++s)
@@ -400,46 +508,29 @@ std::map<int, juce::var> Dwis_ParamsManager::screenSettingsOfLoadedState (const 
         else if (! holds (currentTypeLeft + s) && ! holds (screenTypeLeft + s))
             type = screenTypeOfSavedValue (getNaValue (currentTypeLeft + s)).value_or (type);
 
-        auto vuVariant = asInt (valueOf (vuVariantLeft + s));
+        // The settings of the screen the side shows, by the rule the operations store them with (13
+        // being the VU type with one meter enlarged).
+        const auto screen = sideScreenOf (type, asInt (valueOf (vuVariantLeft + s)));
 
-        // The operations never store the single VU type: they store the VU type with one meter
-        // enlarged, which is what 13 stands for.
-        if (type == singleVu)
-        {
-            type = quadVu;
+        vuVariants[static_cast<std::size_t> (s)] = screen.vuVariant;
 
-            if (! isSingleVuVariant (vuVariant))
-                vuVariant = 0;
-        }
+        settings[currentTypeLeft + s] = screen.current;
+        settings[vuVariantLeft + s] = screen.vuVariant;
+        settings[screenTypeLeft + s] = screen.shown;
 
-        // A side leaves the VU screen with its four meters (the operations set them back), so that no
-        // enlarged meter outlives its screen.
-        if (type != quadVu || ! juce::isPositiveAndNotGreaterThan (vuVariant, quadVuVariant))
-            vuVariant = quadVuVariant;
-
-        types[static_cast<std::size_t> (s)] = type;
-        vuVariants[static_cast<std::size_t> (s)] = vuVariant;
-
-        settings[currentTypeLeft + s] = type;
-        settings[vuVariantLeft + s] = vuVariant;
-
-        // The unit shows one enlarged VU meter as the single VU type, as the editor tells it.
-        settings[screenTypeLeft + s] = type == quadVu && isSingleVuVariant (vuVariant) ? singleVu : type;
-
-        // The variants name the type the side shows; the variant of a family it does not show is kept
-        // for the next time it does.
-        if (isCorrelationType (type))
-            settings[correlationVariantLeft + s] = type - 10;
+        // The variant of a family the side does not show is kept for the next time it does.
+        if (screen.correlationVariant.has_value())
+            settings[correlationVariantLeft + s] = *screen.correlationVariant;
         else if (holds (correlationVariantLeft + s))
             settings[correlationVariantLeft + s] = valueOf (correlationVariantLeft + s);
 
-        if (isLoudnessType (type))
-            settings[loudnessVariantLeft + s] = type - 5;
+        if (screen.loudnessVariant.has_value())
+            settings[loudnessVariantLeft + s] = *screen.loudnessVariant;
         else if (holds (loudnessVariantLeft + s))
             settings[loudnessVariantLeft + s] = valueOf (loudnessVariantLeft + s);
 
-        if (holds (typeListLeft + s))
-            settings[typeListLeft + s] = screenTypesOfLoadedList (valueOf (typeListLeft + s));
+        if (holds (typeListLeft + s) || holds (currentTypeLeft + s) || holds (screenTypeLeft + s))
+            settings[typeListLeft + s] = screenTypesOfLoadedList (valueOf (typeListLeft + s), screen.current);
     }
 
     // A side spans its single VU meter over both screens when that meter reads a stereo source of the
@@ -448,12 +539,8 @@ std::map<int, juce::var> Dwis_ParamsManager::screenSettingsOfLoadedState (const 
     const auto spans = [&] (int side)
     {
         const auto variant = vuVariants[static_cast<std::size_t> (side)];
-
-        if (types[static_cast<std::size_t> (side)] != quadVu || ! isSingleVuVariant (variant))
-            return false;
-
-        const auto entry = juce::NodeEntry::fromNaValue (valueOf (DwisNa::quadVuEntryLeft + 4 * side + variant));
-        return entry.isAssigned() && entry.channelMode == juce::NodeEntry::stereo;
+        return isSingleVuVariant (variant)
+            && spansBothScreens (variant, juce::NodeEntry::fromNaValue (valueOf (DwisNa::quadVuEntryLeft + 4 * side + variant)));
     };
 
     auto owner = -1;

@@ -83,6 +83,13 @@ const NodeNaRange* findNodeNaRange (int id) noexcept
     return nullptr;
 }
 
+/** Ids whose numbers the node's engines run in whole steps: the Dorrough reference shift, whole dB
+    as the main plug-ins send it. */
+bool holdsWholeNodeNumbers (int id) noexcept
+{
+    return id == DwisNodeNa::dorrReferenceShift;
+}
+
 /** A colour is held with full alpha, as the node shows it and the writer keeps it. */
 constexpr std::uint32_t opaqueAlpha = 0xFF000000u;
 
@@ -349,7 +356,8 @@ void DwisNodeParamsManager::applyNodeState (const juce::ValueTree& root)
                            {
                                return isChoiceNodeNaId (paramId) ? std::optional<juce::var> (getNodeNaDefault (paramId))
                                                                  : std::nullopt;
-                           } });
+                           },
+                           holdsWholeNodeNumbers });
 
     for (const auto& settings : root)
     {

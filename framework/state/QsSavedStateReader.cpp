@@ -150,6 +150,10 @@ std::optional<juce::var> QsSavedStateReader::checked (int id, const juce::var& v
         return value;
     }
 
+    // Every reader then sees the same amount, whether it truncates or rounds.
+    if (table.holdsWholeNumbers != nullptr && table.holdsWholeNumbers (id))
+        return juce::var (QsParamsManager::naValueAsInt (range->clipValue (v)));
+
     if (inside)
         return value;
 

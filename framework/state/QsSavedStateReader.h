@@ -85,6 +85,11 @@ public:
             range then stands for the nearest whole choice. Null, or nothing for an id, when its
             numbers are clipped. */
         std::function<std::optional<juce::var> (int id)> defaultOfChoice;
+
+        /** For an id whose numbers are whole steps of an amount (dB that the engines run in whole
+            steps): a fraction, once within the range, stands for the nearest whole number, halves to
+            even, as an int. Null, or false for an id, when fractions stand. */
+        std::function<bool (int id)> holdsWholeNumbers;
     };
 
     explicit QsSavedStateReader (Table table);
@@ -99,7 +104,8 @@ public:
 
     /** The value as it may stand for the id: nothing when it is of another kind, else the value,
         brought into the id's range when it is a number outside it (for a choice, its default; a
-        fraction of a choice becomes the nearest whole one, halves to even, as an int). */
+        fraction of a choice or of an id that holds whole numbers becomes the nearest whole one,
+        halves to even, as an int). */
     std::optional<juce::var> checked (int id, const juce::var& value) const;
 
 private:

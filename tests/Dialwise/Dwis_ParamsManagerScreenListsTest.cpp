@@ -148,12 +148,12 @@ TEST (ScreenMeterTypeRules, VariantsListsAndGuardedIds)
     EXPECT_EQ (static_cast<int> (manager.getNaValue (509)), 1);
     EXPECT_EQ (static_cast<int> (manager.getNaValue (486)), 1);
 
-    // The loudness variant moves a loudness current type, and leaves the screen type to the screens.
+    // The loudness variant moves a loudness current type, and the unit's type with it.
     manager.addScreenMeterType (0, 5);
     ASSERT_EQ (manager.getSavedMeterType (0), 5);
     manager.setNaParam (nullptr, 489, 2);
     EXPECT_EQ (manager.getSavedMeterType (0), 7);
-    EXPECT_EQ (static_cast<int> (manager.getNaValue (16)), 5);
+    EXPECT_EQ (static_cast<int> (manager.getNaValue (16)), 7);
 
     // A list that is no array is stored and heard, then replaced by the default list.
     listener.calls.clear();

@@ -3,15 +3,19 @@
 #include "tests/Dialwise/ProcessorTestHelpers.h"
 #include "tests/Dialwise/QuietProcessor.h"
 #include "tests/Dialwise/link/NodesManagerTestRig.h"
+#include "tests/shared/kit/ManualFrameSource.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <map>
 #include <memory>
+#include <string>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -487,6 +491,19 @@ const ScreenStateCase screenStateCases[] {
         { 497, typeListOfRangeTest ({ std::numeric_limits<int>::min(), juce::var (static_cast<juce::int64> (5000000000)), -13, 9 }) } },
       { 4, 9 }, { { 496, typeListOfRangeTest ({ 4 }) }, { 497, typeListOfRangeTest ({ 14, 9 }) } } },
     { "an enlarged VU meter on another screen", { { 510, 9 }, { 16, 9 }, { 485, 2 } }, { 9, 0 }, { { 485, 4 } } },
+    // A list that lacks the type its side shows docks it at its end, as selecting the type does.
+    { "lists without the type shown", { { 510, 5 }, { 16, 5 }, { 496, typeListOfRangeTest ({ 1, 2 }) }, { 511, 5 }, { 17, 5 },
+                                        { 497, typeListOfRangeTest ({}) } },
+      { 5, 5 }, { { 496, typeListOfRangeTest ({ 1, 2, 5 }) }, { 497, typeListOfRangeTest ({ 5 }) } } },
+    { "lists whose only entry of the type shown is no screen type", { { 510, 5 }, { 16, 5 }, { 496, typeListOfRangeTest ({ 99, 3 }) },
+                                                                      { 511, 5 }, { 17, 5 }, { 497, typeListOfRangeTest ({ -13, -1, 14 }) } },
+      { 5, 5 }, { { 496, typeListOfRangeTest ({ 3, 5 }) }, { 497, typeListOfRangeTest ({ 14, 1, 5 }) } } },
+    { "lists with another member of the family shown", { { 510, 11 }, { 16, 11 }, { 496, typeListOfRangeTest ({ 10, 4, 12 }) },
+                                                         { 511, 13 }, { 17, 13 }, { 497, typeListOfRangeTest ({ 4 }) } },
+      { 11, 14 }, { { 496, typeListOfRangeTest ({ 4, 11 }) }, { 497, typeListOfRangeTest ({ 4, 14 }) } } },
+    { "a loudness entry stands for the variant that shows, the intro screen needs none",
+      { { 510, 5 }, { 16, 5 }, { 489, 0 }, { 496, typeListOfRangeTest ({ 0, 7 }) }, { 511, 0 }, { 17, 0 }, { 497, typeListOfRangeTest ({ 9 }) } },
+      { 5, 0 }, { { 496, typeListOfRangeTest ({ 0, 7 }) }, { 497, typeListOfRangeTest ({ 9 }) } } },
 };
 
 juce::MemoryBlock screenStateBytes (const ScreenStateCase& c)
@@ -627,6 +644,15 @@ TEST_P (ScreensOfALoadedStateThreaded, SettingsThatDisagreeLoadAsTheOneScreenEac
                 EXPECT_TRUE (entry.isInt() && static_cast<int> (entry) >= 0 && static_cast<int> (entry) <= 17
                              && static_cast<int> (entry) != 13) << side << " " << entry.toString();
             }
+
+            // The dock holds the screen the side shows (a loudness entry stands for its family).
+            const auto docks = [&list] (int first, int last)
+            {
+                return std::any_of (list.getArray()->begin(), list.getArray()->end(),
+                                    [=] (const juce::var& entry) { return static_cast<int> (entry) >= first && static_cast<int> (entry) <= last; });
+            };
+
+            EXPECT_TRUE (type == 0 || docks (type, type) || (type >= 5 && type <= 8 && docks (5, 8))) << side;
         }
 
         for (const auto& [id, value] : c.expected)
@@ -645,5 +671,236 @@ TEST_P (ScreensOfALoadedStateThreaded, SettingsThatDisagreeLoadAsTheOneScreenEac
 INSTANTIATE_TEST_SUITE_P (Loads, ScreensOfALoadedStateThreaded,
                           ::testing::Values (ScreenStateLoad { false, false }, ScreenStateLoad { false, true },
                                              ScreenStateLoad { true, false }, ScreenStateLoad { true, true }));
+
+//==============================================================================
+// States the product made: what the operations that choose the screens store (the unit and the
+// editor choose through them) is what a load of that state leaves, so that the state saved after the
+// load is the one loaded.
+
+/** Screens chosen through the manager's operations, as the unit or the editor chooses them. */
+struct MadeScreens
+{
+    std::string what;
+    std::function<void (Dwis_PluginInstance&)> make;
+};
+
+std::vector<MadeScreens> screensTheOperationsMake()
+{
+    using M = Dwis_PluginInstance;
+
+    // The quad VU meters of both sides read the instance's own input: meter 1 of each side both its
+    // channels, the others its left channel.
+    const auto routeVu = [] (M& m)
+    {
+        for (int k = 0; k < 8; ++k)
+        {
+            juce::NodeEntry entry;
+            entry.instanceId = m.getOwnInstanceId();
+            entry.channelMode = k % 4 == 1 ? juce::NodeEntry::stereo : juce::NodeEntry::leftChannel;
+            entry.setName ("Dialwise");
+            setNa (m, DwisNa::quadVuEntryLeft + k, juce::NodeEntry::toNaValue (entry));
+        }
+    };
+
+    const auto select = [] (M& m, int side, int type) { m.getDwisParamsManager().selectScreenMeterType (side, type); };
+
+    std::vector<MadeScreens> made;
+
+    for (int side = 0; side < 2; ++side)
+    {
+        const auto on = " on side " + std::to_string (side);
+
+        for (int type = 0; type <= 17; ++type)
+            made.push_back ({ "type " + std::to_string (type) + on, [=] (M& m) { select (m, side, type); } });
+
+        for (int variant = 0; variant < 4; ++variant)
+        {
+            const auto v = std::to_string (variant);
+            made.push_back ({ "loudness variant " + v + ", then loudness" + on, [=] (M& m)
+                              {
+                                  setNa (m, 489 + side, variant);
+                                  m.getDwisParamsManager().addScreenMeterType (side, 5);
+                              } });
+            made.push_back ({ "loudness, then loudness variant " + v + on, [=] (M& m)
+                              {
+                                  select (m, side, 8);
+                                  setNa (m, 489 + side, variant);
+                              } });
+            made.push_back ({ "VU meter " + v + " enlarged" + on, [=] (M& m)
+                              {
+                                  routeVu (m);
+                                  select (m, side, 14);
+                                  setNa (m, DwisNa::vuScreenVariantLeft + side, variant);
+                              } });
+        }
+
+        made.push_back ({ "one correlation type, then another" + on, [=] (M& m)
+                          {
+                              select (m, side, 12);
+                              select (m, side, 11);
+                          } });
+        made.push_back ({ "an enlarged VU meter from the stereo one to a mono one" + on, [=] (M& m)
+                          {
+                              routeVu (m);
+                              select (m, side, 14);
+                              setNa (m, DwisNa::vuScreenVariantLeft + side, 1);
+                              setNa (m, DwisNa::vuScreenVariantLeft + side, 3);
+                          } });
+        made.push_back ({ "a span, then four meters again" + on, [=] (M& m)
+                          {
+                              routeVu (m);
+                              select (m, side, 14);
+                              setNa (m, DwisNa::vuScreenVariantLeft + side, 1);
+                              setNa (m, DwisNa::vuScreenVariantLeft + side, 4);
+                          } });
+        made.push_back ({ "a span, then the other side chooses a type" + on, [=] (M& m)
+                          {
+                              routeVu (m);
+                              select (m, side, 14);
+                              setNa (m, DwisNa::vuScreenVariantLeft + side, 1);
+                              select (m, 1 - side, 3);
+                          } });
+        made.push_back ({ "an enlarged VU meter, then another type" + on, [=] (M& m)
+                          {
+                              routeVu (m);
+                              select (m, side, 14);
+                              setNa (m, DwisNa::vuScreenVariantLeft + side, 2);
+                              select (m, side, 10);
+                          } });
+        made.push_back ({ "the shown type removed" + on, [=] (M& m)
+                          {
+                              select (m, side, 9);
+                              select (m, side, 12);
+                              m.getDwisParamsManager().removeScreenMeterType (side, 12);
+                          } });
+        made.push_back ({ "the VU screen with an enlarged meter removed" + on, [=] (M& m)
+                          {
+                              routeVu (m);
+                              select (m, side, 4);
+                              select (m, side, 14);
+                              setNa (m, DwisNa::vuScreenVariantLeft + side, 0);
+                              m.getDwisParamsManager().removeScreenMeterType (side, 14);
+                          } });
+    }
+
+    made.push_back ({ "both sides span, the right one last", [=] (M& m)
+                      {
+                          routeVu (m);
+                          select (m, 0, 14);
+                          select (m, 1, 14);
+                          setNa (m, DwisNa::vuScreenVariantLeft, 1);
+                          setNa (m, DwisNa::vuScreenVariantLeft + 1, 1);
+                      } });
+    made.push_back ({ "a correlation type and a loudness type", [=] (M& m)
+                      {
+                          select (m, 0, 10);
+                          setNa (m, 490, 3);
+                          select (m, 1, 6);
+                      } });
+    return made;
+}
+
+/** A main instance as a host holds it: new, or older than a second (it has routed itself), with or
+    without its editor; on manual time. Message thread. */
+struct ProductInstance
+{
+    ProductInstance (bool withEditor, bool routedItself)
+    {
+        if (withEditor)
+            editor = std::make_unique<Dwis_PluginEditor> (processor, processor.getDwisParamsManager(), frames);
+
+        if (routedItself)
+            processor.manualTime().delayedCalls.advance (Dwis_NodesManager::defaultRoutingDelayMs);
+
+        qs::test::pumpPendingMessages();
+    }
+
+    ~ProductInstance()
+    {
+        if (editor != nullptr)
+            processor.editorBeingDeleted (editor.get());
+    }
+
+    qs::test::QuietProcessor processor;
+    qs::test::ManualFrameSource frames;
+    std::unique_ptr<Dwis_PluginEditor> editor;
+};
+
+/** The value a saved state holds for an id. */
+juce::var savedSettingOf (const juce::MemoryBlock& bytes, int id)
+{
+    const auto state = juce::ValueTree::readFromData (bytes.getData(), bytes.getSize());
+    return state.getChildWithName (settingsTypeOfRangeTest).getChildWithProperty ("PARAM_ID", id)[valuePropertyOfRangeTest];
+}
+
+std::string savedValueText (const juce::var& value)
+{
+    if (const auto* block = value.getBinaryData())
+        return block->toBase64Encoding().toStdString();
+
+    return juce::JSON::toString (value, true).toStdString();
+}
+
+struct ProductStateRun
+{
+    bool withEditor;
+    bool madeRouted;   // the state was made in an instance older than a second
+    bool loadedRouted; // and is loaded into one
+};
+
+std::ostream& operator<< (std::ostream& os, const ProductStateRun& r)
+{
+    return os << (r.withEditor ? "editor open" : "no editor") << (r.madeRouted ? ", made after the routing" : ", made new")
+              << (r.loadedRouted ? ", loaded after the routing" : ", loaded new");
+}
+
+class StatesTheProductMade : public ::testing::TestWithParam<ProductStateRun>
+{
+};
+
+TEST_P (StatesTheProductMade, LoadAsThemselvesAndSaveBackTheSameScreens)
+{
+    const auto run = GetParam();
+
+    std::vector<int> ids { 16, 17 };
+    for (int id = 485; id <= 490; ++id)
+        ids.push_back (id);
+    for (const auto id : { 496, 497, 509, 510, 511 })
+        ids.push_back (id);
+    for (int id = DwisNa::firstNodeEntry; id <= DwisNa::lastNodeEntry; ++id)
+        ids.push_back (id);
+
+    for (const auto& made : screensTheOperationsMake())
+    {
+        SCOPED_TRACE (made.what);
+        juce::MemoryBlock saved;
+
+        {
+            ProductInstance maker (run.withEditor, run.madeRouted);
+            made.make (maker.processor);
+            qs::test::pumpPendingMessages();
+            saved = savedStateOfRangeTest (maker.processor);
+        }
+
+        // The project is opened again: the instance that saved it is gone.
+        ProductInstance loader (run.withEditor, run.loadedRouted);
+        ASSERT_TRUE (loadScreenState (loader.processor, saved, false, false));
+        const auto again = savedStateOfRangeTest (loader.processor);
+
+        for (const auto id : ids)
+        {
+            const auto before = savedSettingOf (saved, id);
+            const auto after = savedSettingOf (again, id);
+            EXPECT_TRUE (after.equalsWithSameType (before)) << id << ": saved " << savedValueText (before)
+                                                             << ", after the load " << savedValueText (after);
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (Instances, StatesTheProductMade,
+                          ::testing::Values (ProductStateRun { false, false, false }, ProductStateRun { false, false, true },
+                                             ProductStateRun { false, true, false }, ProductStateRun { false, true, true },
+                                             ProductStateRun { true, false, false }, ProductStateRun { true, false, true },
+                                             ProductStateRun { true, true, false }, ProductStateRun { true, true, true }));
 
 } // namespace

@@ -283,7 +283,8 @@ TEST (NodeParams, SavedValuesAreTakenOnlyOfTheirIdsKindAndWithinTheirRange)
 }
 
 // Values from outside a choice's range stand for its default and fractions for the nearest choice,
-// so that a node never saves a choice that its engine does not run; levels are clipped.
+// so that a node never saves a choice that its engine does not run; levels are clipped, and those
+// the engine runs in whole dB are taken to the nearest whole dB.
 TEST (NodeParams, LoadedNumbersComeBackWithinTheirIdsRange)
 {
     NodeRig rig ("paramsRanges");
@@ -329,7 +330,13 @@ TEST (NodeParams, LoadedNumbersComeBackWithinTheirIdsRange)
         { "DORROUGH PEAK HOLD TIME ID", 3, 0 },
         { "DORROUGH REFERENCE SHIFT", -1.0e6, -20 },
         { "DORROUGH REFERENCE SHIFT", intMax, 20 },
-        { "DORROUGH REFERENCE SHIFT", 2.5, 2.5 }, // a level between whole dB
+        { "DORROUGH REFERENCE SHIFT", 2.5, 2 },   // whole dB, as the engine runs it; halves to even
+        { "DORROUGH REFERENCE SHIFT", 0.5, 0 },
+        { "DORROUGH REFERENCE SHIFT", 1.5, 2 },
+        { "DORROUGH REFERENCE SHIFT", -0.5, 0 },
+        { "DORROUGH REFERENCE SHIFT", -6.7, -7 },
+        { "DORROUGH REFERENCE SHIFT", 19.6, 20 },
+        { "DORROUGH REFERENCE SHIFT", 7.0, 7 },
     };
 
     for (size_t i = 0; i < std::size (cases); ++i)
