@@ -5,8 +5,10 @@
 
 #include "Dialwise/Dwis_PluginInstance.h"
 #include "Dialwise/editor/Dwis_MainView.h"
+#include "Dialwise/screens/QSDW_ScreenSettingsPanel.h"
 #include "Dialwise/screens/QSDW_VuScr.h"
 #include "Dialwise/screens/QSDW_VuScrCell.h"
+#include "Dialwise/widgets/Dwis_ScreenAnimator.h"
 #include "Dialwise/widgets/QSDW_DbfsMeterComponent.h"
 #include "tests/Dialwise/QuietProcessor.h"
 #include "tests/Dialwise/widgets/NeedleMeterRig.h"
