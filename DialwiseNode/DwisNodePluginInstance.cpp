@@ -71,7 +71,7 @@ DwisNodePluginInstance::DwisNodePluginInstance (::qs::platform::SharedMemory& me
 
     namespace Na = DwisNodeNa;
 
-    for (const auto id : { Na::dorrType, Na::dorrPeakHoldTimeId, Na::dorrReferenceShift, Na::dorrResetPeakHold, Na::vuStyle,
+    for (const auto id : { Na::dorrType, Na::dorrPeakHoldTimeId, Na::dorrReferenceShift, Na::vuStyle,
                            Na::measureTypeFlags, Na::kmtrItur, Na::kmtrMode })
         paramsManager.addNaListener (this, id, false);
 
@@ -82,7 +82,9 @@ DwisNodePluginInstance::DwisNodePluginInstance (::qs::platform::SharedMemory& me
                            Na::lufsPropertyButton, Na::lufsShortMin, Na::lufsShortMax })
         paramsManager.addNaListener (this, id, false);
 
-    for (const auto id : { Na::resetLufs, Na::resetLufsTruePeak, Na::resetLufsMomentary, Na::resetLevel, Na::levelRms })
+    // Every call of a reset trigger is a reset: none at registration.
+    for (const auto id : { Na::resetLufs, Na::resetLufsTruePeak, Na::resetLufsMomentary, Na::resetLevel, Na::levelRms,
+                           Na::dorrResetPeakHold })
         paramsManager.addNaListener (this, id, true);
 }
 
@@ -415,30 +417,27 @@ void DwisNodePluginInstance::paramChanged (int id, juce::var value)
                 dorr.setReferenceShift (static_cast<float> (asInt));
             break;
 
-        // The reset triggers act when they are raised; their release resets nothing again.
+        // A screen's reset control flips its trigger on every click, so any change of a trigger,
+        // raised or released, is one reset. The writer sets a trigger only when the main plug-in's
+        // byte changed.
         case Na::dorrResetPeakHold:
-            if (static_cast<bool> (value))
-                dorr.resetHolds();
+            dorr.resetHolds();
             break;
 
         case Na::resetLevel:
-            if (static_cast<bool> (value))
-                levels.resetHolds();
+            levels.resetHolds();
             break;
 
         case Na::resetLufs:
-            if (static_cast<bool> (value))
-                lufs.resetMeasurement();
+            lufs.resetMeasurement();
             break;
 
         case Na::resetLufsTruePeak:
-            if (static_cast<bool> (value))
-                lufs.resetTruePeakMax();
+            lufs.resetTruePeakMax();
             break;
 
         case Na::resetLufsMomentary:
-            if (static_cast<bool> (value))
-                lufs.resetMomentaryMax();
+            lufs.resetMomentaryMax();
             break;
 
         case Na::lufsPlay:

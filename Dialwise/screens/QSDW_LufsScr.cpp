@@ -213,8 +213,9 @@ void QSDW_LufsScr::applyPlayState (int state)
             pauseButton.setToggleState (false, juce::dontSendNotification);
             pauseButton.setBlinking (false);
 
-            // A new measurement; a pause ending is none. A screen being built only shows the state.
-            if (previous != lufsScreenPaused && ! building)
+            // A new measurement; a pause ending is none, and neither is a node's report of the
+            // PLAYING this screen has applied already. A screen being built only shows the state.
+            if (previous != lufsScreenPaused && previous != lufsScreenPlaying && ! building)
                 display.resetMeasurement();
             break;
 

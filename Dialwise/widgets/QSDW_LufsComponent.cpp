@@ -25,8 +25,26 @@ constexpr juce::uint32 lufsDisplayFirstFrameMs = 33;
 constexpr float lufsDisplayMinImageFactor = 0.5f;
 constexpr float lufsDisplayMaxImageFactor = 4.0f;
 
-// The short-term readout shows nothing below the absolute gate.
+// The short-term readout shows nothing below the absolute gate; the integrated value is none at or
+// below it (no gated block yet: it rests at -120).
 constexpr float lufsDisplayShortTermFloor = -70.0f;
+constexpr float lufsDisplayIntegratedGate = -70.0f;
+
+// A source that has not taken a reset after this long is shown as it is (a node may be gone).
+constexpr juce::uint32 lufsDisplayResetWaitMs = 1000;
+
+/** Whether an integrated value is one: a gated block exists. */
+bool lufsDisplayIsGated (float integrated) noexcept
+{
+    return integrated > lufsDisplayIntegratedGate;
+}
+
+/** The text of an integrated value, its minimum or its maximum: "---" for the rest values (-120,
+    and +120 for a minimum that has no value yet). */
+juce::String lufsDisplayIntegratedText (float lufs)
+{
+    return lufsDisplayIsGated (lufs) && lufs < -QSDW_LufsComponent::restingLevel ? juce::String (lufs, 1) : juce::String ("---");
+}
 
 /** Not equal, and a NaN always counts as a change. */
 template <typename T>
@@ -175,10 +193,17 @@ void QSDW_LufsComponent::updateFrame()
 
     readSource (elapsedSeconds);
 
-    shownData.measuredTime = currentData.measuredTime;
+    // Records the source published before it took a reset still hold the old measurement: only the
+    // live values of the bars follow them.
+    const auto oldMeasurement = showsOldMeasurement (now);
 
-    if (const auto tenths = lufsDisplayTenths (currentData.measuredTime); tenths != timerTenths)
-        timerTenths = tenths;
+    if (! oldMeasurement)
+    {
+        shownData.measuredTime = currentData.measuredTime;
+
+        if (const auto tenths = lufsDisplayTenths (currentData.measuredTime); tenths != timerTenths)
+            timerTenths = tenths;
+    }
 
     auto momentaryRow = false, truePeakRow = false, maximaChanged = false;
     const auto take = [] (auto& shown, auto current, bool& changed)
@@ -193,15 +218,19 @@ void QSDW_LufsComponent::updateFrame()
     take (shownData.truePeak, currentData.truePeak, truePeakRow);
     take (shownData.momentary, currentData.momentary, momentaryRow);
 
-    if (lufsDisplayDiffers (shownData.truePeakMax, currentData.truePeakMax) || lufsDisplayDiffers (shownData.momentaryMax, currentData.momentaryMax))
+    if (! oldMeasurement)
     {
-        take (shownData.truePeakMax, currentData.truePeakMax, truePeakRow);
-        take (shownData.momentaryMax, currentData.momentaryMax, momentaryRow);
-        maximaChanged = true;
-    }
-    shownData.timerReached = currentData.timerReached;
+        if (lufsDisplayDiffers (shownData.truePeakMax, currentData.truePeakMax) || lufsDisplayDiffers (shownData.momentaryMax, currentData.momentaryMax))
+        {
+            take (shownData.truePeakMax, currentData.truePeakMax, truePeakRow);
+            take (shownData.momentaryMax, currentData.momentaryMax, momentaryRow);
+            maximaChanged = true;
+        }
 
-    if (shownData.timerReached != 0)
+        shownData.timerReached = currentData.timerReached;
+    }
+
+    if (! oldMeasurement && shownData.timerReached != 0)
     {
         auto integratedChanged = false, shortChanged = false, rangeChanged = false;
         updateReadouts (integratedChanged, shortChanged, rangeChanged);
@@ -229,12 +258,17 @@ void QSDW_LufsComponent::updateReadouts (bool& integratedChanged, bool& shortCha
     auto& shown = shownData;
     const auto& current = currentData;
 
+    // Without a gated block the integrated value, its extremes and the range read "---", and the
+    // rest value is no reading to warn about.
+    const auto gated = lufsDisplayIsGated (current.integrated);
+    const auto gatingChanged = gated != lufsDisplayIsGated (shown.integrated);
+
     shown.warning = current.warning;
 
-    if (lufsDisplayDiffers (shown.warningHeld, current.warningHeld))
+    if (lufsDisplayDiffers (shown.warningHeld, current.warningHeld) || gatingChanged)
     {
         shown.warningHeld = current.warningHeld;
-        integratedReadout.setHighlighted (shown.warningHeld != 0);
+        integratedReadout.setHighlighted (gated && shown.warningHeld != 0);
         integratedChanged = true;
     }
 
@@ -245,17 +279,17 @@ void QSDW_LufsComponent::updateReadouts (bool& integratedChanged, bool& shortCha
         shortChanged = true;
     }
 
-    if (lufsDisplayDiffers (shown.loudnessRange, current.loudnessRange))
+    if (lufsDisplayDiffers (shown.loudnessRange, current.loudnessRange) || gatingChanged)
     {
         shown.loudnessRange = current.loudnessRange;
-        rangeReadout.valueText = shown.loudnessRange >= 0.0f ? juce::String (shown.loudnessRange, 1) : juce::String ("---");
+        rangeReadout.valueText = gated && shown.loudnessRange >= 0.0f ? juce::String (shown.loudnessRange, 1) : juce::String ("---");
         rangeChanged = true;
     }
 
     if (lufsDisplayDiffers (shown.integrated, current.integrated))
     {
         shown.integrated = current.integrated;
-        integratedReadout.valueText = juce::String (shown.integrated, 1);
+        integratedReadout.valueText = lufsDisplayIntegratedText (shown.integrated);
         integratedChanged = true;
     }
 
@@ -276,14 +310,14 @@ void QSDW_LufsComponent::updateReadouts (bool& integratedChanged, bool& shortCha
     if (lufsDisplayDiffers (shown.integratedMin, current.integratedMin))
     {
         shown.integratedMin = current.integratedMin;
-        integratedReadout.bottomLeftText = juce::String (shown.integratedMin, 1);
+        integratedReadout.bottomLeftText = lufsDisplayIntegratedText (shown.integratedMin);
         integratedChanged = true;
     }
 
     if (lufsDisplayDiffers (shown.integratedMax, current.integratedMax))
     {
         shown.integratedMax = current.integratedMax;
-        integratedReadout.topLeftText = juce::String (shown.integratedMax, 1);
+        integratedReadout.topLeftText = lufsDisplayIntegratedText (shown.integratedMax);
         integratedChanged = true;
     }
 }
@@ -312,8 +346,26 @@ void QSDW_LufsComponent::clearDrawnValues()
     repaint();
 }
 
+bool QSDW_LufsComponent::showsOldMeasurement (juce::uint32 now)
+{
+    if (! awaitingSourceReset)
+        return false;
+
+    // A source that took the reset measures its time from 0 again.
+    if (currentData.measuredTime < timeAtReset || now - resetAtMs >= lufsDisplayResetWaitMs)
+        awaitingSourceReset = false;
+
+    return awaitingSourceReset;
+}
+
 void QSDW_LufsComponent::resetMeasurement()
 {
+    // The source's records keep the old time until it takes the reset (a node does so some frames
+    // later); one that has measured no time has nothing old to show.
+    timeAtReset = currentData.measuredTime;
+    resetAtMs = nowMs();
+    awaitingSourceReset = source != Source::fallOnly && timeAtReset > 0.0;
+
     shownData.momentary = shownData.momentaryMax = restingLevel;
     timerTenths = 0;
     repaint();

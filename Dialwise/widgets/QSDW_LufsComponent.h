@@ -28,7 +28,8 @@ class Shm_Updater_LUFS;
     12 dB/s to -120). Reading a node or letting its values decay, it tells `playStateCallback` the
     node's play state every frame. The readouts take their values once the measurement has reached its
     timer; the integrated readout is highlighted while the measurement is (or recently was) off
-    target.
+    target. Until a block passes the gates (the integrated value rests at -120) the integrated value,
+    its minimum and maximum and the range read "---" and nothing is highlighted.
 
     Scales. The momentary bar stands on a loudness scale in LU against -23 LUFS from `scaleMin` to
     `scaleMax` (the EBU +9 scale -18..+9 or the +18 scale -36..+18, which the loudness screen sets);
@@ -98,7 +99,10 @@ public:
     void rebuildScaleImage();
 
     /** Starts the measurement afresh: clears the bars, maxima, readouts and time, drops the node
-        reader's display values and, with the own input as source, restarts the own measurement. */
+        reader's display values and, with the own input as source, restarts the own measurement.
+        Until the source has taken the reset (its measured time goes back), or for a second at most,
+        its records are the old measurement's: the bars follow them, the time, maxima and readouts
+        do not. */
     void resetMeasurement();
 
     /** Clears the true peak and its maximum (drawn values). */
@@ -161,6 +165,7 @@ private:
     };
 
     bool isLive() const;
+    bool showsOldMeasurement (juce::uint32 now);
     void readSource (double elapsedSeconds);
     void updateReadouts (bool& integratedChanged, bool& shortChanged, bool& rangeChanged);
     void clearDrawnValues();
@@ -200,6 +205,11 @@ private:
     int ebuScale = 1;
 
     std::int64_t timerTenths = -1, shownTimerTenths = -1;
+
+    // After a reset, until the source's time goes back (it took the reset) or a while has passed.
+    bool awaitingSourceReset = false;
+    double timeAtReset = 0.0; // ms
+    juce::uint32 resetAtMs = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QSDW_LufsComponent)
 };

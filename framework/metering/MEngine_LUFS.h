@@ -31,6 +31,12 @@ namespace juce::qs::dsp_meter
     the loudness range and the limit counts only once its 3 s are; otherwise the silence before a
     measurement would pull the integrated value down and widen the range.
 
+    Two sets of rings: the shown ones take every hop (momentary, short-term and true peak follow the
+    audio in every state); the measured ones take only the hops that arrived in READY or PLAYING (a
+    hop enters 300 ms after it arrived, so the state it arrived in is kept until then). While PAUSED
+    or STOPPED the integrated loudness, the range, the limit counts and the maxima therefore hold, and
+    PLAYING after a pause goes on from the audio played before it, as if the pause had been cut out.
+
     Threads
     - Worker: process, getData and the requests below (through MEngine's request bits), so the
       engine's own state changes only on the worker, between frames.
@@ -57,7 +63,7 @@ public:
     static constexpr float defaultTarget = -23.0f;
     static constexpr double offTargetToleranceLu = 1.0;
     static constexpr double warningHoldMs = 3000.0;
-    static constexpr float statisticsGateLufs = -70.0f; // integrated values below do not enter the statistics
+    static constexpr float statisticsGateLufs = -70.0f; // an integrated value at or below: no gated block yet
 
     explicit MEngine_LUFS (const ::qs::platform::EngineClock& engineClock = ::qs::platform::systemEngineClock())
         : Base (MData_LUFS {}, engineClock)
@@ -94,13 +100,11 @@ public:
         measured. The measurement (histograms, statistics) goes on. */
     void restartFrames() override
     {
-        for (auto& rings : blockRings)
-            rings = {};
+        clearRings();
 
         // The provider's first frames are silent but for their newest hops; how many hops of padding
         // enter first is known once the first frame shows the window and hop lengths.
         paddingHopsLeft = -1;
-        momentaryHops = shortTermHops = 0;
     }
 
     /** Worker: one frame (400 ms of K-weighted audio, oldest first; `numNew` = the 100 ms hop). */
@@ -108,47 +112,75 @@ public:
     {
         const auto channels = std::min (frame.getNumChannels(), numActiveChannels);
         const auto hop = std::clamp (numNew, 0, frame.getNumSamples());
+        const auto measuringNow = playState == PlayState::READY || playState == PlayState::PLAYING;
+        const auto measuring = tookHopWhileMeasuring (frame.getNumSamples(), hop, measuringNow);
         auto momentaryPower = 0.0f, shortTermPower = 0.0f;
+        auto measuredMomentaryPower = 0.0f, measuredShortTermPower = 0.0f;
 
         for (int c = 0; c < channels; ++c)
         {
             // The oldest hop of the window: it has just become 300 ms old and enters exactly once.
             const auto e = sumOfSquares (frame.getReadPointer (c), hop);
-            auto& rings = blockRings[static_cast<size_t> (c)];
+            const auto index = static_cast<size_t> (c);
             const auto weight = channelWeight (c);
 
-            momentaryPower += static_cast<float> (rings.momentary.push (e) / momentaryLength * weight);
-            shortTermPower += static_cast<float> (rings.shortTerm.push (e) / shortTermLength * weight);
+            momentaryPower += ringPower (shownRings[index].momentary, e, momentaryLength, weight);
+            shortTermPower += ringPower (shownRings[index].shortTerm, e, shortTermLength, weight);
+
+            if (measuring)
+            {
+                measuredMomentaryPower += ringPower (measuredRings[index].momentary, e, momentaryLength, weight);
+                measuredShortTermPower += ringPower (measuredRings[index].shortTerm, e, shortTermLength, weight);
+            }
         }
 
-        countMeasuredHop (frame.getNumSamples(), hop);
-        const auto momentaryComplete = momentaryHops >= momentaryBlocks;
-        const auto shortTermComplete = shortTermHops >= shortTermBlocks;
+        const auto padding = takePaddingHop (frame.getNumSamples(), hop);
 
         auto& current = this->currentRecord;
         current.momentary = static_cast<float> (IntegrLufsContainer::loudnessOf (momentaryPower));
         current.shortTerm = static_cast<float> (IntegrLufsContainer::loudnessOf (shortTermPower));
+        current.truePeak = takeTruePeak();
+
+        // Every frame enters the statistics, however many frames a worker pass processes before it
+        // publishes (a large host block brings several). The true peak is the newest audio's.
+        if (measuringNow)
+            truePeakMax = std::max (truePeakMax, static_cast<float> (current.truePeak));
+
+        if (! measuring)
+        {
+            current.integrated = static_cast<float> (integrated.result());
+            current.loudnessRange = static_cast<float> (loudnessRange.result());
+            return;
+        }
+
+        if (! padding)
+        {
+            momentaryHops = std::min (momentaryHops + 1, momentaryBlocks);
+            shortTermHops = std::min (shortTermHops + 1, shortTermBlocks);
+        }
+
+        const auto momentaryComplete = momentaryHops >= momentaryBlocks;
+        const auto shortTermComplete = shortTermHops >= shortTermBlocks;
+        const auto measuredMomentary = static_cast<float> (IntegrLufsContainer::loudnessOf (measuredMomentaryPower));
+        const auto measuredShortTerm = static_cast<float> (IntegrLufsContainer::loudnessOf (measuredShortTermPower));
 
         // Only short-term values above the integrated relative gate (in whole LU, towards zero) count.
         const auto gate = static_cast<float> (integrated.getRelativeGateKey() / 10);
 
-        if (shortTermComplete && current.shortTerm > gate)
+        if (shortTermComplete && measuredShortTerm > gate)
         {
-            if (current.shortTerm < shortTermMin)
+            if (measuredShortTerm < shortTermMin)
                 ++current.shortTermBelowMin;
 
-            if (current.shortTerm > shortTermMax)
+            if (measuredShortTerm > shortTermMax)
                 ++current.shortTermAboveMax;
         }
 
-        current.integrated = static_cast<float> (momentaryComplete ? integrated.add (momentaryPower) : integrated.result());
-        current.loudnessRange = static_cast<float> (shortTermComplete ? loudnessRange.add (shortTermPower) : loudnessRange.result());
-        current.truePeak = takeTruePeak();
+        current.integrated = static_cast<float> (momentaryComplete ? integrated.add (measuredMomentaryPower) : integrated.result());
+        current.loudnessRange = static_cast<float> (shortTermComplete ? loudnessRange.add (measuredShortTermPower)
+                                                                      : loudnessRange.result());
 
-        // Every frame enters the statistics, however many frames a worker pass processes before it
-        // publishes (a large host block brings several).
-        truePeakMax = std::max (truePeakMax, static_cast<float> (current.truePeak));
-        momentaryMax = std::max (momentaryMax, current.momentary);
+        momentaryMax = std::max (momentaryMax, measuredMomentary);
 
         if (playState == PlayState::PLAYING && timerReached != 0)
             watchIntegrated (current.integrated);
@@ -194,8 +226,8 @@ public:
     void setTruePeakSource (LufsAudioCapture* capture) noexcept { truePeakSource = capture; }
 
     /** Any thread: asks the worker to start the measurement afresh (block rings, histograms,
-        statistics, the capture's true-peak maximum and the records); the measured time and the
-        measurement number stay. */
+        statistics, the capture's true-peak maximum and the records) with its time from 0, so that
+        the timer has to be reached again; the play state and the measurement number stay. */
     void resetMeasurement() noexcept { this->postRequests (resetMeasurementRequest); }
 
     /** Any thread: asks the worker to clear the true peak and its maximum (and the capture's). */
@@ -247,7 +279,10 @@ protected:
     void handleRequests (std::uint32_t bits) override
     {
         if ((bits & resetMeasurementRequest) != 0)
+        {
             resetMeasurementNow();
+            measuredTimeMs = 0.0;
+        }
 
         if ((bits & resetTruePeakMaxRequest) != 0)
         {
@@ -265,8 +300,9 @@ protected:
 
         if ((bits & resetMomentaryMaxRequest) != 0)
         {
-            for (auto& rings : blockRings)
-                rings.momentary = {};
+            for (auto* rings : { &shownRings, &measuredRings })
+                for (auto& channel : *rings)
+                    channel.momentary = {};
 
             // The momentary windows refill from silence; the short-term ones are untouched.
             momentaryHops = 0;
@@ -353,9 +389,16 @@ private:
         return std::isfinite (sum) ? sum : 0.0;
     }
 
-    /** Worker: counts the hop that has just entered the rings, unless it is the provider's padding
-        (the silence in front of the first frames after a prepare). */
-    void countMeasuredHop (int frameLength, int hop) noexcept
+    /** Worker: one hop into `ring`; the weighted power of the ring's window. */
+    template <typename Ring>
+    static float ringPower (Ring& ring, double e, double length, double weight) noexcept
+    {
+        return static_cast<float> (ring.push (e) / length * weight);
+    }
+
+    /** Worker: whether the hop that has just entered the rings is the provider's padding (the
+        silence in front of the first frames after a prepare), which is never measured. */
+    bool takePaddingHop (int frameLength, int hop) noexcept
     {
         // Every frame whose oldest hop still holds some padding: frame / hop - 1 of them, one more
         // where the window is no whole number of hops (at rates such as 123456.78 Hz).
@@ -365,11 +408,30 @@ private:
         if (paddingHopsLeft > 0)
         {
             --paddingHopsLeft;
-            return;
+            return true;
         }
 
-        momentaryHops = std::min (momentaryHops + 1, momentaryBlocks);
-        shortTermHops = std::min (shortTermHops + 1, shortTermBlocks);
+        return false;
+    }
+
+    /** Worker: notes whether the newest hop arrives while measuring, and returns whether the hop
+        that enters the rings now (the frame's oldest, which arrived as the newest one a window ago)
+        did. */
+    bool tookHopWhileMeasuring (int frameLength, int hop, bool measuringNow) noexcept
+    {
+        arrivalHistory = (arrivalHistory << 1) | (measuringNow ? 1u : 0u);
+        const auto age = hop > 0 ? std::clamp ((frameLength + hop - 1) / hop - 1, 0, 31) : 0;
+        return ((arrivalHistory >> age) & 1u) != 0;
+    }
+
+    /** Worker: every block ring empty, none of its hops measured. */
+    void clearRings() noexcept
+    {
+        for (auto* rings : { &shownRings, &measuredRings })
+            for (auto& channel : *rings)
+                channel = {};
+
+        momentaryHops = shortTermHops = 0;
     }
 
     /** Worker: the capture's true-peak maximum since the last call (dBTP), cleared to the floor. */
@@ -437,9 +499,13 @@ private:
     }
 
     /** Worker, while PLAYING after the timer, for every frame and at every publish: the warning
-        against the target and the range of the integrated value. */
+        against the target and the range of the integrated value. Without a gated block there is no
+        integrated loudness yet (it rests at -120), which is neither off target nor a value. */
     void watchIntegrated (float integratedNow) noexcept
     {
+        if (integratedNow <= statisticsGateLufs)
+            return;
+
         const auto offTargetNow = std::abs (target.load (std::memory_order_acquire) - integratedNow) > offTargetToleranceLu;
         offTarget = offTargetNow ? 1 : 0;
 
@@ -457,7 +523,7 @@ private:
                 warningHeld = 0;
         }
 
-        if (integratedNow != lastIntegrated && integratedNow >= statisticsGateLufs)
+        if (integratedNow != lastIntegrated)
         {
             lastIntegrated = integratedNow;
             integratedMin = std::min (integratedMin, integratedNow);
@@ -483,11 +549,7 @@ private:
     void resetMeasurementNow() noexcept
     {
         takeTruePeak();
-
-        for (auto& rings : blockRings)
-            rings = {};
-
-        momentaryHops = shortTermHops = 0;
+        clearRings();
         integrated.reset();
         loudnessRange.reset();
 
@@ -508,11 +570,13 @@ private:
     MResponse_LUFS<NumChannels> response;
 
     // Worker only.
-    std::array<ChannelRings, NumChannels> blockRings {};
+    std::array<ChannelRings, NumChannels> shownRings {};    // every hop
+    std::array<ChannelRings, NumChannels> measuredRings {}; // the hops of READY and PLAYING
     int numActiveChannels = 0;
     double momentaryLength = 1.0, shortTermLength = 1.0; // samples per window
     int paddingHopsLeft = -1; // provider padding still to come after a prepare (-1: not known yet)
-    int momentaryHops = 0, shortTermHops = 0; // hops of audio in each ring since it was cleared (capped at its size)
+    std::uint32_t arrivalHistory = ~0u; // bit k: the hop that arrived k frames ago came while measuring
+    int momentaryHops = 0, shortTermHops = 0; // measured hops of audio since the rings were cleared (capped at their sizes)
     IntegrLufsContainer integrated;
     LoudRangeContainer loudnessRange;
     double shortTermMin = defaultShortTermMin, shortTermMax = defaultShortTermMax;

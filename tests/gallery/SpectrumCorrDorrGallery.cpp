@@ -10,6 +10,7 @@
 #include "tests/Dialwise/widgets/WidgetTestRig.h"
 #include "tests/gallery/Gallery.h"
 #include "tests/gallery/GalleryMeterScreen.h"
+#include "tests/support/TestSupport.h"
 
 #include <cmath>
 #include <memory>

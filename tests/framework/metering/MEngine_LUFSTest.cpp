@@ -333,15 +333,16 @@ TEST (LufsEngine, ResetsRequestedByOwnersTakeEffectOnTheWorker)
     h.tones ({ { -12.0, 1.0 } });
     EXPECT_NEAR (h.read().truePeakMax, -12.0f, 0.2f);
 
+    // The measurement starts afresh with its time; its number stays.
     const auto number = h.read().measurementNumber;
-    const auto measured = h.read().measuredTime;
+    ASSERT_GT (h.read().measuredTime, 1000.0);
     engine.resetMeasurement();
     h.driver.idlePublish (0.01);
     r = h.read();
     EXPECT_EQ (r.integrated, -120.0f);
     EXPECT_EQ (r.truePeakMax, -120.0f);
     EXPECT_EQ (r.measurementNumber, number);
-    EXPECT_NEAR (r.measuredTime, measured + 10.0, 1.0e-6);
+    EXPECT_NEAR (r.measuredTime, 10.0, 1.0e-6);
 }
 
 TEST (LufsEngine, PrepareRestartsTheRecordsButKeepsTheMeasurement)
@@ -359,6 +360,89 @@ TEST (LufsEngine, PrepareRestartsTheRecordsButKeepsTheMeasurement)
     // The statistics survive and come back with the next publish.
     h.driver.idlePublish (0.01);
     EXPECT_EQ (h.read().momentaryMax, before.momentaryMax);
+}
+
+//==================================================================================================
+// A reset of the measurement starts its time from 0: the timer is reached again only after its time,
+// and the warning waits for it.
+TEST (LufsEngine, AResetStartsTheMeasuredTimeAndTheTimerAfresh)
+{
+    LufsHarness h;
+    setTimer (h, 5000);
+    h.requestPlayState (PlayState::PLAYING, 0.0);
+    h.tones ({ { -20.0, 6.0 } });
+    ASSERT_EQ (h.read().timerReached, 1);
+    ASSERT_EQ (h.read().warning, 1); // -20 against the target of -23
+
+    // Reset while paused, then playing on.
+    h.requestPlayState (PlayState::PAUSED);
+    h.engine().resetMeasurement();
+    h.driver.idlePublish (0.01);
+    auto r = h.read();
+    EXPECT_EQ (r.measuredTime, 0.0);
+    EXPECT_EQ (r.timerReached, 0);
+
+    h.requestPlayState (PlayState::PLAYING, 0.0);
+    h.tones ({ { -20.0, 4.0 } });
+    r = h.read();
+    EXPECT_NEAR (r.measuredTime, 4000.0, 20.0);
+    EXPECT_EQ (r.timerReached, 0);
+    EXPECT_EQ (r.warningHeld, 0);
+
+    h.tones ({ { -20.0, 4.0 } });
+    r = h.read();
+    EXPECT_NEAR (r.measuredTime, 8000.0, 20.0);
+    EXPECT_EQ (r.timerReached, 1);
+    EXPECT_EQ (r.warning, 1);
+
+    // Reset while playing.
+    h.engine().resetMeasurement();
+    h.tones ({ { -20.0, 1.0 } });
+    r = h.read();
+    EXPECT_NEAR (r.measuredTime, 1000.0, 20.0);
+    EXPECT_EQ (r.timerReached, 0);
+    EXPECT_EQ (r.warningHeld, 0);
+}
+
+// While a measurement is PAUSED or STOPPED its integrated loudness, range, limit counts and maxima
+// hold, whatever plays; momentary, short-term and true peak follow the audio. Playing on after a
+// pause measures only the audio played, as if the pause had been cut out: the loud end of the pause
+// still enters the windows 300 ms after PLAY, but not the measurement.
+TEST (LufsEngine, PausedOrStoppedTheMeasurementHoldsWhileTheLiveValuesGoOn)
+{
+    for (const auto state : { PlayState::PAUSED, PlayState::STOPPED })
+    {
+        SCOPED_TRACE (nameOf (state));
+        LufsHarness h;
+        h.requestPlayState (PlayState::PLAYING, 0.0);
+        h.tones ({ { -20.0, 10.0 } });
+        const auto before = h.read();
+        ASSERT_NEAR (before.integrated, -20.0f, 0.05f);
+
+        h.requestPlayState (state);
+        h.tones ({ { -6.0, 5.0 }, { -40.0, 5.0 }, { -3.0, 4.0 } });
+        const auto held = h.read();
+        EXPECT_NEAR (held.integrated, before.integrated, 0.01f);
+        EXPECT_NEAR (held.loudnessRange, before.loudnessRange, 0.01f);
+        EXPECT_EQ (held.shortTermAboveMax, before.shortTermAboveMax);
+        EXPECT_EQ (held.shortTermBelowMin, before.shortTermBelowMin);
+        EXPECT_EQ (held.momentaryMax, before.momentaryMax);
+        EXPECT_EQ (held.truePeakMax, before.truePeakMax);
+        EXPECT_NEAR (held.momentary, -3.0f, 0.1f);
+        EXPECT_NEAR (held.shortTerm, -3.0f, 0.1f);
+        EXPECT_NEAR (held.truePeak, -3.0, 0.3);
+
+        if (state == PlayState::PAUSED)
+        {
+            h.requestPlayState (PlayState::PLAYING);
+            h.tones ({ { -20.0, 10.0 } });
+            const auto after = h.read();
+            EXPECT_NEAR (after.integrated, -20.0f, 0.05f);
+            EXPECT_NEAR (after.loudnessRange, before.loudnessRange, 0.1f);
+            EXPECT_EQ (after.shortTermAboveMax, 0);
+            EXPECT_NEAR (after.momentaryMax, before.momentaryMax, 0.1f);
+        }
+    }
 }
 
 //==================================================================================================
@@ -402,7 +486,8 @@ TEST (LufsRequestsThreaded, OwnerRequestsNeverOverlapTheWorker)
 
     worker.join();
 
-    // The last requests are still honoured.
+    // The last requests are still honoured (in PLAYING: a pause would hold the measurement).
+    engine.setRequestedPlayState (PlayState::PLAYING);
     h.tones ({ { -20.0, 1.0 } });
     engine.resetMeasurement();
     engine.setShortTermMax (-100.0);
