@@ -3,20 +3,15 @@
 // routed to a node (and the unit's, where one is attached) read the node. In a DAW the reader still
 // follows prepareToPlay and releaseResources.
 
-#include "Dialwise/hid/HidLinkParts.h"
-#include "Dialwise/hid/QsdwUnitBridgeWrapper.h"
-#include "tests/Dialwise/hid/HidThreadStandIn.h"
-#include "tests/Dialwise/hid/SimulatedUnitDisplay.h"
+#include "tests/Dialwise/hid/SimulatedUnitLink.h"
 #include "tests/Dialwise/link/NodesManagerTestRig.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <array>
 #include <cmath>
 #include <functional>
-#include <span>
 #include <string>
 #include <vector>
 
@@ -48,12 +43,6 @@ struct StandaloneMainRig : qs::test::NodesManagerRig
         show (1, ScreenType::correlation30);
         route (levelEntry, standaloneNodeId);
         route (correlationEntry, standaloneNodeId);
-    }
-
-    ~StandaloneMainRig()
-    {
-        if (wrapper != nullptr)
-            hidThread.run ([this] { wrapper->connectionChanged (false); });
     }
 
     /** The node publishes a level (dBFS, both channels) and a correlation (overall and every band). */
@@ -101,54 +90,26 @@ struct StandaloneMainRig : qs::test::NodesManagerRig
             publish (levelDb, correlation);
             engineClock.advance (standaloneFrameSeconds);
 
-            if (wrapper != nullptr)
-                send (unitState);
+            if (unit != nullptr)
+                unit->statusReport();
 
             qs::test::pumpPendingMessages();
             return std::abs (shownLevel() - levelDb) < 0.1f && std::abs (shownCorrelation() - correlation) < 0.05f;
         });
     }
 
-    /** The unit attaches, takes over the host's state and gets the refresh pass. */
-    void connectUnit()
+    /** The unit attaches, takes over the host's state and gets the refresh pass; whether it did. */
+    bool connectUnit()
     {
-        wrapper = std::make_unique<QsdwUnitBridgeWrapper> (*main, engineClock,
-                                                           makeHidLinkParts (*main, engineClock, &main->getHidNodeSources()));
-        hidThread.run ([this] { wrapper->connectionChanged (true); });
-        ASSERT_TRUE (qs::test::pumpMessagesUntil ([this] { return static_cast<bool> (params().getNaValue (DwisNa::isConnected)); }));
-
-        const auto reply = send ({ 0xFF, 0xFF, 0xFF, 0xFF });
-        ASSERT_EQ (reply.size(), 64u);
-        unitState = { reply[1], reply[2], reply[3], reply[4] };
-
-        for (int i = 0; i < 12 && ! wrapper->getCore().isRefreshPassComplete(); ++i)
-            send (unitState);
-    }
-
-    /** One status report of the unit; the link's answer, which the unit shows (empty: none). */
-    std::vector<std::uint8_t> send (const std::array<std::uint8_t, 4>& state)
-    {
-        std::array<std::uint8_t, 64> status {};
-        status[0] = 0xC0;
-        std::copy (state.begin(), state.end(), status.begin() + 1);
-
-        std::array<std::uint8_t, 64> replyBuffer {};
-        juce::HidDevice::Reply reply { replyBuffer.data(), static_cast<int> (replyBuffer.size()), -1 };
-        hidThread.run ([&] { wrapper->reportReceived (status.data(), static_cast<int> (status.size()), reply); });
-
-        if (reply.length <= 0)
-            return {};
-
-        std::vector<std::uint8_t> bytes (replyBuffer.begin(), replyBuffer.begin() + reply.length);
-        display.apply (bytes[0], std::span<const std::uint8_t> (bytes.data() + 1, bytes.size() - 1));
-        return bytes;
+        unit = std::make_unique<qs::test::SimulatedUnitLink> (*main, engineClock);
+        return unit->connect();
     }
 
     /** The unit's level meter 1, channel 1, in dB on the default -42 dB floor. */
-    float unitLevel() const { return qs::test::SimulatedUnitDisplay::levelDecibels (display.sides[0].levelChannels[0].level, -42.0f); }
+    float unitLevel() const { return qs::test::SimulatedUnitDisplay::levelDecibels (unit->display.sides[0].levelChannels[0].level, -42.0f); }
 
     /** The unit's overall correlation of the right screen, -1..+1 (its phase: 0..699, 350 for 0). */
-    float unitCorrelation() const { return static_cast<float> (display.sides[1].correlation.phase) / 349.5f - 1.0f; }
+    float unitCorrelation() const { return static_cast<float> (unit->display.sides[1].correlation.phase) / 349.5f - 1.0f; }
 
     Shm_Worker& reader() { return manager().getWorker(); }
 
@@ -156,10 +117,7 @@ struct StandaloneMainRig : qs::test::NodesManagerRig
     static constexpr int correlationEntry = 423; // the 30-band correlation of the right screen
 
     int slot = -1;
-    std::array<std::uint8_t, 4> unitState {};
-    qs::test::SimulatedUnitDisplay display;
-    qs::test::HidThreadStandIn hidThread;
-    std::unique_ptr<QsdwUnitBridgeWrapper> wrapper;
+    std::unique_ptr<qs::test::SimulatedUnitLink> unit;
 };
 
 } // namespace
@@ -174,12 +132,11 @@ TEST (DialwiseStandaloneThreaded, ANeverPreparedStandaloneMainShowsANodesLevelAn
     EXPECT_TRUE (rig.readsTheNode (-12.0f, 1.0f)) << rig.shownLevel() << " dB, correlation " << rig.shownCorrelation();
 
     // The unit shows what the screens show, though the plug-in was never prepared.
-    rig.connectUnit();
-    ASSERT_TRUE (rig.wrapper->getCore().isRefreshPassComplete());
+    ASSERT_TRUE (rig.connectUnit());
     EXPECT_TRUE (rig.readsTheNode (-21.0f, -1.0f));
     EXPECT_TRUE (qs::test::waitForCondition ([&]
     {
-        rig.send (rig.unitState);
+        rig.unit->statusReport();
         return std::abs (rig.unitLevel() + 21.0f) < 0.2f && std::abs (rig.unitCorrelation() + 1.0f) < 0.05f;
     })) << rig.unitLevel() << " dB, correlation " << rig.unitCorrelation();
 

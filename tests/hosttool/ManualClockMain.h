@@ -4,8 +4,11 @@
 #include "Dialwise/link/Dwis_NodesManager.h"
 #include "platform/SegmentClock.h"
 #include "tests/support/ManualDelayedCalls.h"
+#include "tests/support/TestSupport.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <optional>
 
 namespace qs::test
 {
@@ -27,6 +30,28 @@ struct ManualClockMain
     void setSegmentSeconds (std::uint32_t seconds) { clock.setMilliseconds (seconds * 1000u); }
 
     Dwis_NodesManager& nodesManager() { return main.getNodesManager(); }
+
+    /** Scans until the list holds a stereo node (a node tells that it is stereo once its host has
+        prepared it); that node. */
+    std::optional<juce::NodeEntry> waitForStereoNode()
+    {
+        juce::NodeEntry node;
+        const auto listed = waitForCondition ([&]
+        {
+            catchUp();
+            nodesManager().timerCallback();
+            const auto& list = nodesManager().getNodeList();
+            const auto found = std::find_if (list.begin() + 1, list.end(), [] (const auto& e) { return e.channelMode == juce::NodeEntry::stereo; });
+
+            if (found == list.end())
+                return false;
+
+            node = *found;
+            return true;
+        });
+
+        return listed ? std::optional (node) : std::nullopt;
+    }
 
 private:
     Dwis_NodesServices services()

@@ -5,11 +5,8 @@
 // - on the 30-band correlation screen, the node's 30th band, which its result does not carry, shows
 //   as no reading, apart from a measured 0 and from the bands beside it.
 
-#include "Dialwise/hid/HidLinkParts.h"
-#include "Dialwise/hid/QsdwUnitBridgeWrapper.h"
 #include "Dialwise/widgets/Dwis_ScreenAnimator.h"
-#include "tests/Dialwise/hid/HidThreadStandIn.h"
-#include "tests/Dialwise/hid/SimulatedUnitDisplay.h"
+#include "tests/Dialwise/hid/SimulatedUnitLink.h"
 #include "tests/Dialwise/widgets/CorrelationSlotSpread.h"
 #include "tests/Dialwise/widgets/ShownCorrelationScreen.h"
 #include "tests/hosttool/HostToolProcess.h"
@@ -22,39 +19,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <array>
 #include <cmath>
 #include <memory>
-#include <optional>
-#include <span>
 
 namespace
 {
 
 using ScreenType = juce::qs::dsp_meter::ScreenType;
-
-/** Scans until the main's list holds a stereo node (a node tells that it is stereo once its host
-    has prepared it); that node. */
-std::optional<juce::NodeEntry> waitForHostedStereoNode (qs::test::ManualClockMain& rig)
-{
-    auto& manager = rig.nodesManager();
-    juce::NodeEntry node;
-    const auto listed = qs::test::waitForCondition ([&]
-    {
-        rig.catchUp();
-        manager.timerCallback();
-        const auto& list = manager.getNodeList();
-        const auto found = std::find_if (list.begin() + 1, list.end(), [] (const auto& e) { return e.channelMode == juce::NodeEntry::stereo; });
-
-        if (found == list.end())
-            return false;
-
-        node = *found;
-        return true;
-    });
-
-    return listed ? std::optional (node) : std::nullopt;
-}
 
 /** The main built as the wrapper of `type` builds it: JUCE names the wrapper while the processor is
     constructed. */
@@ -71,48 +42,6 @@ struct MainLoadedAs
     std::unique_ptr<qs::test::ManualClockMain> rig;
 };
 
-/** The simulated unit on a main's hardware link over its node readers, answered from a stand-in HID
-    thread. */
-class HostedNodeUnit
-{
-public:
-    explicit HostedNodeUnit (Dwis_PluginInstance& main)
-        : wrapper (main, qs::platform::systemEngineClock(), makeHidLinkParts (main, qs::platform::systemEngineClock(), &main.getHidNodeSources()))
-    {
-        hidThread.run ([this] { wrapper.connectionChanged (true); });
-    }
-
-    ~HostedNodeUnit() { hidThread.run ([this] { wrapper.connectionChanged (false); }); }
-
-    /** One status report of the unit and the link's answer, which the unit shows (a state reply is
-        taken over, as the unit does). */
-    void statusReport()
-    {
-        std::array<std::uint8_t, 64> status {};
-        status[0] = 0xC0;
-        std::copy (unitState.begin(), unitState.end(), status.begin() + 1);
-
-        std::array<std::uint8_t, 64> replyBuffer {};
-        juce::HidDevice::Reply reply { replyBuffer.data(), static_cast<int> (replyBuffer.size()), -1 };
-        hidThread.run ([&] { wrapper.reportReceived (status.data(), static_cast<int> (status.size()), reply); });
-
-        if (reply.length <= 0)
-            return;
-
-        if (replyBuffer[0] == 0xC0)
-            std::copy (replyBuffer.begin() + 1, replyBuffer.begin() + 5, unitState.begin());
-
-        display.apply (replyBuffer[0], std::span<const std::uint8_t> (replyBuffer.data() + 1, static_cast<std::size_t> (reply.length - 1)));
-    }
-
-    qs::test::SimulatedUnitDisplay display;
-
-private:
-    qs::test::HidThreadStandIn hidThread;
-    QsdwUnitBridgeWrapper wrapper;
-    std::array<std::uint8_t, 4> unitState { 0xFF, 0xFF, 0xFF, 0xFF };
-};
-
 } // namespace
 
 TEST (StandaloneMainReadsHostedNodeThreaded, NeverPreparedItShowsTheNodesLevelAndCorrelationAndSoDoesItsUnit)
@@ -127,7 +56,7 @@ TEST (StandaloneMainReadsHostedNodeThreaded, NeverPreparedItShowsTheNodesLevelAn
     auto& manager = main.getNodesManager();
     auto& params = main.getDwisParamsManager();
 
-    const auto node = waitForHostedStereoNode (*loaded.rig);
+    const auto node = loaded.rig->waitForStereoNode();
     ASSERT_TRUE (node.has_value());
 
     // Level meter 1 of the left screen and the 3-band correlation of the right one take the node.
@@ -138,7 +67,8 @@ TEST (StandaloneMainReadsHostedNodeThreaded, NeverPreparedItShowsTheNodesLevelAn
     auto& level = dynamic_cast<ShmPipeline_LVL&> (*manager.getPipeline (400)).getKindUpdater();
     auto& correlation = dynamic_cast<ShmPipeline_CORR&> (*manager.getPipeline (427)).getKindUpdater();
 
-    HostedNodeUnit unit (main);
+    qs::test::SimulatedUnitLink unit (main, qs::platform::systemEngineClock());
+    ASSERT_TRUE (unit.connect());
 
     // The same sine on both channels: -20 dBFS, correlation +1; on the screens and on the unit.
     const auto shown = [&]
@@ -178,7 +108,7 @@ TEST (MainShowsHostedNodesBandsThreaded, TheThirtyBandScreenShowsTheNodesThirtie
     main.getNodesManager().cancelDefaultRouting();
     main.prepareToPlay (48000.0, 512);
 
-    const auto node = waitForHostedStereoNode (rig);
+    const auto node = rig.waitForStereoNode();
     ASSERT_TRUE (node.has_value());
 
     qs::test::ManualFrameSource frames;

@@ -4,11 +4,8 @@
 // follows the child's level.
 
 #include "Dialwise/Dwis_PluginInstance.h"
-#include "Dialwise/hid/HidLinkParts.h"
-#include "Dialwise/hid/QsdwUnitBridgeWrapper.h"
 #include "Dialwise/link/Dwis_NodesManager.h"
-#include "tests/Dialwise/hid/HidThreadStandIn.h"
-#include "tests/Dialwise/hid/SimulatedUnitDisplay.h"
+#include "tests/Dialwise/hid/SimulatedUnitLink.h"
 #include "tests/Dialwise/link/NodesManagerTestRig.h"
 #include "tests/hosttool/HostToolProcess.h"
 #include "tests/hosttool/ManualClockMain.h"
@@ -18,12 +15,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <array>
 #include <cmath>
 #include <functional>
-#include <mutex>
 #include <optional>
-#include <span>
 #include <vector>
 
 namespace
@@ -47,10 +41,7 @@ public:
 
     ~UnitOfAMain()
     {
-        if (wrapper != nullptr)
-            hidThread.run ([this] { wrapper->connectionChanged (false); });
-
-        wrapper.reset();
+        unit.reset();
         main.releaseResources();
     }
 
@@ -58,57 +49,13 @@ public:
     Dwis_ParamsManager& params() { return main.getDwisParamsManager(); }
 
     /** Scans until the list holds a stereo node; that node. */
-    std::optional<juce::NodeEntry> waitForNode()
+    std::optional<juce::NodeEntry> waitForNode() { return rig.waitForStereoNode(); }
+
+    /** The unit attaches, takes over the host's state and gets the refresh pass; whether it did. */
+    bool connectUnit()
     {
-        juce::NodeEntry node;
-        const auto listed = qs::test::waitForCondition ([&]
-        {
-            rig.catchUp();
-            manager().timerCallback();
-            const auto& list = manager().getNodeList();
-
-            // The node tells that it is stereo once its host has prepared it.
-            const auto found = std::find_if (list.begin() + 1, list.end(), [] (const auto& e) { return e.channelMode == juce::NodeEntry::stereo; });
-
-            if (found == list.end())
-                return false;
-
-            node = *found;
-            return true;
-        });
-
-        return listed ? std::optional (node) : std::nullopt;
-    }
-
-    void connectUnit()
-    {
-        wrapper = std::make_unique<QsdwUnitBridgeWrapper> (main, qs::platform::systemEngineClock(),
-                                                           makeHidLinkParts (main, qs::platform::systemEngineClock(), &main.getHidNodeSources()));
-        hidThread.run ([this] { wrapper->connectionChanged (true); });
-        ASSERT_TRUE (qs::test::pumpMessagesUntil ([this] { return static_cast<bool> (params().getNaValue (DwisNa::isConnected)); }));
-        statusReport();
-    }
-
-    /** One status report of the unit and the link's answer, which the unit shows (a state reply is
-        taken over, as the unit does). */
-    void statusReport()
-    {
-        std::array<std::uint8_t, 64> status {};
-        status[0] = 0xC0;
-        std::copy (unitState.begin(), unitState.end(), status.begin() + 1);
-
-        std::array<std::uint8_t, 64> replyBuffer {};
-        juce::HidDevice::Reply reply { replyBuffer.data(), static_cast<int> (replyBuffer.size()), -1 };
-        hidThread.run ([&] { wrapper->reportReceived (status.data(), static_cast<int> (status.size()), reply); });
-
-        if (reply.length <= 0)
-            return;
-
-        if (replyBuffer[0] == 0xC0)
-            std::copy (replyBuffer.begin() + 1, replyBuffer.begin() + 5, unitState.begin());
-
-        const std::lock_guard<std::mutex> sl (displayLock);
-        display.apply (replyBuffer[0], std::span<const std::uint8_t> (replyBuffer.data() + 1, static_cast<std::size_t> (reply.length - 1)));
+        unit = std::make_unique<qs::test::SimulatedUnitLink> (main, qs::platform::systemEngineClock());
+        return unit->connect();
     }
 
     /** Answers status reports (as a unit sends them, a few ms apart) until `shown` of the left
@@ -117,27 +64,18 @@ public:
     {
         return qs::test::waitForCondition ([&]
         {
-            statusReport();
+            unit->statusReport();
             qs::test::pumpPendingMessages();
-            const std::lock_guard<std::mutex> sl (displayLock);
-            return shown (display.sides[0]);
+            return shown (unit->display.sides[0]);
         });
     }
 
-    Display::Side leftSide()
-    {
-        const std::lock_guard<std::mutex> sl (displayLock);
-        return display.sides[0];
-    }
+    const Display::Side& leftSide() const { return unit->display.sides[0]; }
 
 private:
     qs::test::ManualClockMain rig;
     Dwis_PluginInstance& main = rig.main;
-    qs::test::HidThreadStandIn hidThread;
-    std::unique_ptr<QsdwUnitBridgeWrapper> wrapper;
-    std::array<std::uint8_t, 4> unitState { 0xFF, 0xFF, 0xFF, 0xFF };
-    std::mutex displayLock;
-    Display display;
+    std::unique_ptr<qs::test::SimulatedUnitLink> unit;
 };
 
 } // namespace
@@ -190,7 +128,7 @@ TEST (UnitShowsHostedNode, KMeterLevelsAndLoudnessScreensFollowTheLevelOfANodeIn
         unit.params().setNaParam (nullptr, c.entry, juce::NodeEntry::toNaValue (*entry));
         ASSERT_NE (unit.manager().getPipeline (c.entry), nullptr);
         ASSERT_EQ (unit.manager().getPipeline (c.entry)->getSlot(), entry->slot);
-        unit.connectUnit();
+        ASSERT_TRUE (unit.connectUnit());
 
         // The child's level steps up and down; the unit follows every step.
         for (const auto level : { -20.0f, -6.0f, -30.0f })

@@ -1,16 +1,11 @@
-#include "Dialwise/hid/HidLinkParts.h"
-#include "Dialwise/hid/QsdwUnitBridgeWrapper.h"
-#include "tests/Dialwise/hid/HidThreadStandIn.h"
-#include "tests/Dialwise/hid/SimulatedUnitDisplay.h"
+#include "tests/Dialwise/hid/SimulatedUnitLink.h"
 #include "tests/Dialwise/link/NodesManagerTestRig.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
-#include <array>
 #include <cmath>
 #include <functional>
-#include <span>
 #include <vector>
 
 namespace
@@ -35,40 +30,11 @@ struct NodeLinkRig : qs::test::NodesManagerRig
         params().setNaParam (nullptr, DwisNa::preparedToPlay, true);
     }
 
-    void connect()
+    /** The unit attaches, takes over the host's state and gets the refresh pass; whether it did. */
+    bool connect()
     {
-        wrapper = std::make_unique<QsdwUnitBridgeWrapper> (*main, engineClock,
-                                                           makeHidLinkParts (*main, engineClock, &main->getHidNodeSources()));
-        hidThread.run ([this] { wrapper->connectionChanged (true); });
-        ASSERT_TRUE (qs::test::pumpMessagesUntil ([this] { return static_cast<bool> (params().getNaValue (DwisNa::isConnected)); }));
-
-        // The unit takes over the state the host wants, then the refresh pass runs.
-        const auto reply = send ({ 0xFF, 0xFF, 0xFF, 0xFF });
-        ASSERT_EQ (reply.size(), 64u);
-        unitState = { reply[1], reply[2], reply[3], reply[4] };
-
-        for (int i = 0; i < 12 && ! wrapper->getCore().isRefreshPassComplete(); ++i)
-            send (unitState);
-
-        ASSERT_TRUE (wrapper->getCore().isRefreshPassComplete());
-    }
-
-    std::vector<std::uint8_t> send (const std::array<std::uint8_t, 4>& state)
-    {
-        std::array<std::uint8_t, 64> status {};
-        status[0] = 0xC0;
-        std::copy (state.begin(), state.end(), status.begin() + 1);
-
-        std::array<std::uint8_t, 64> replyBuffer {};
-        juce::HidDevice::Reply reply { replyBuffer.data(), static_cast<int> (replyBuffer.size()), -1 };
-        hidThread.run ([&] { wrapper->reportReceived (status.data(), static_cast<int> (status.size()), reply); });
-
-        if (reply.length <= 0)
-            return {};
-
-        std::vector<std::uint8_t> bytes (replyBuffer.begin(), replyBuffer.begin() + reply.length);
-        display.apply (bytes[0], std::span<const std::uint8_t> (bytes.data() + 1, bytes.size() - 1));
-        return bytes;
+        unit = std::make_unique<qs::test::SimulatedUnitLink> (*main, engineClock);
+        return unit->connect();
     }
 
     /** One frame: the node publishes (when `publish` is set), the reader thread makes its pass and
@@ -85,7 +51,7 @@ struct NodeLinkRig : qs::test::NodesManagerRig
         }
 
         manager().getWorker().runPass (frameSeconds);
-        send (unitState);
+        unit->statusReport();
         qs::test::pumpPendingMessages();
     }
 
@@ -105,10 +71,7 @@ struct NodeLinkRig : qs::test::NodesManagerRig
     }
 
     int slot = -1;
-    std::array<std::uint8_t, 4> unitState {};
-    Display display;
-    qs::test::HidThreadStandIn hidThread;
-    std::unique_ptr<QsdwUnitBridgeWrapper> wrapper;
+    std::unique_ptr<qs::test::SimulatedUnitLink> unit;
 };
 
 } // namespace
@@ -167,20 +130,20 @@ TEST (HidNodeReaderSources, ANodeRoutedToAScreenReachesTheUnitAndFallsWhenItStop
         rig.route (c.entry, nodeId);
         ASSERT_EQ (rig.manager().getPipeline (c.entry)->getSlot(), rig.slot);
 
-        rig.connect();
+        ASSERT_TRUE (rig.connect());
 
         // The HID thread holds one of the node reader's two slots, so it reads with its own ballistics.
         const auto& readerSlots = c.readerSlots (*rig.manager().getPipeline (c.entry));
-        EXPECT_GE (readerSlots.indexOf (rig.hidThread.getThreadId()), 0);
+        EXPECT_GE (readerSlots.indexOf (rig.unit->hidThreadId()), 0);
 
-        const auto shown = [&] { return c.shown (rig.display.sides[0]); };
+        const auto shown = [&] { return c.shown (rig.unit->display.sides[0]); };
         EXPECT_TRUE (rig.framesUntil ([&] { return std::abs (shown() - c.live) < 0.01f; }, c.publish, c.kind)) << shown();
 
         // The node stops publishing: the reader thread goes on ticking and the display falls.
         EXPECT_TRUE (rig.framesUntil ([&] { return c.fallen (shown()); }, nullptr, c.kind)) << shown();
 
         // The unit goes away: the HID thread's slot is free for another reader.
-        rig.wrapper->connectionChanged (false);
-        EXPECT_LT (readerSlots.indexOf (rig.hidThread.getThreadId()), 0);
+        rig.unit->disconnect();
+        EXPECT_LT (readerSlots.indexOf (rig.unit->hidThreadId()), 0);
     }
 }
