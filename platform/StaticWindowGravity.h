@@ -15,8 +15,9 @@ namespace qs::platform
     the first paint), so the gravity is added where JUCE hands them to the X library. Windows with a
     native title bar keep JUCE's hints: JUCE allows itself for a frame it knows of.
 
-    Once per process, before the windows are made (a second call changes nothing); does nothing
-    without an X display. Message thread. */
+    Before the windows it is for are made: the standalone programs call it at start, the colour
+    picker before it makes its window; a second call changes nothing. Does nothing without an X
+    display. Message thread. */
 void useStaticWindowGravity();
 
 } // namespace qs::platform

@@ -1,5 +1,7 @@
 #include "shared/kit/DwisColourPickerWindow.h"
 
+#include "platform/StaticWindowGravity.h"
+
 namespace
 {
 constexpr juce::uint32 windowBackground = 0xFF36383D;
@@ -74,6 +76,11 @@ DwisColourPickerWindow::DwisColourPickerWindow (juce::AudioProcessor& p, bool pl
     // picker's body leaves the corners empty, and always on top from the start (changing that later
     // makes a new native window). The owner places it afterwards.
     setAlwaysOnTop (true);
+
+    // The window draws no title bar. A window manager that frames it with one of its own all the
+    // same (twm) would otherwise hang the frame where the window is placed and so show the picker
+    // lower by its title bar, away from the spot it is centred on.
+    qs::platform::useStaticWindowGravity();
     addToDesktop (getDesktopWindowStyleFlags());
 
     if (auto* peer = getPeer())

@@ -17,7 +17,8 @@
     picker, and only then, from outside every function of the window, calls onClosed, which may
     delete the window.
 
-    The editor that opens it sizes and places it (see `getSizeForScale` and `placeOnDisplay`).
+    The editor that opens it sizes and places it (see `getSizeForScale` and `placeOnDisplay`); it
+    stays where it is placed also under a window manager that frames it with a title bar of its own.
     Message thread only. */
 class DwisColourPickerWindow : public juce::DocumentWindow,
                                private juce::Timer

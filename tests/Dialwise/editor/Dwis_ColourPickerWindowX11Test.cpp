@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -112,13 +113,25 @@ protected:
         return picker;
     }
 
-    /** Where the display shows the one picker window, once there is one; nothing otherwise. */
-    static std::optional<juce::Rectangle<int>> pickerWindowOnDisplay()
+    /** Where the display shows the one picker window, once there is one and `placed` holds for its
+        place (the window comes on the display where it was made, and the window manager may carry
+        out its move a moment later); nothing otherwise. */
+    static std::optional<juce::Rectangle<int>> pickerWindowOnDisplay (
+        const std::function<bool (juce::Rectangle<int>)>& placed = [] (juce::Rectangle<int>) { return true; })
     {
-        if (! qs::test::pumpMessagesUntil ([] { return countPickerWindowsOnDisplay() == 1; }))
+        std::optional<juce::Rectangle<int>> shown;
+
+        const auto isPlaced = [&]
+        {
+            const auto windows = qs::test::visibleXWindowsNamed ("Dialwise Colour Picker");
+            shown = windows.size() == 1 ? qs::test::xWindowScreenBounds (windows[0]) : std::nullopt;
+            return shown.has_value() && placed (*shown);
+        };
+
+        if (! qs::test::pumpMessagesUntil (isPlaced))
             return std::nullopt;
 
-        return qs::test::xWindowScreenBounds (qs::test::visibleXWindowsNamed ("Dialwise Colour Picker")[0]);
+        return shown;
     }
 
     /** The index of the row of the node "Overheads" in the stereo group. */
@@ -227,13 +240,15 @@ TEST_F (ColourPickerWindowX11, APickerOpenedFromAnEditorAtTheDisplaysEdgeStaysOn
     const auto row = overheadsRow();
     auto* picker = openPickerFromRow (row);
     ASSERT_NE (picker, nullptr);
-    const auto shown = pickerWindowOnDisplay();
-    ASSERT_TRUE (shown.has_value());
+    // Moved left just far enough.
+    const auto shown = pickerWindowOnDisplay ([&] (juce::Rectangle<int> bounds) { return bounds.getRight() == area.getRight(); });
+    ASSERT_TRUE (shown.has_value()) << "the picker never reached the display's edge";
 
-    // Moved left just far enough, at its size, still at the editor's height.
+    // At its size, and where the display shows it still at the editor's height (a window manager
+    // that frames it with a title bar of its own keeps it there too).
     EXPECT_EQ (shown->getWidth(), 769);
     EXPECT_EQ (shown->getHeight(), 150);
-    EXPECT_EQ (shown->getRight(), area.getRight());
+    EXPECT_EQ (shown->getCentreY(), editorCentreY);
     EXPECT_EQ (picker->getBounds().getCentreY(), editorCentreY);
 
     // The last column's swatch takes a click.

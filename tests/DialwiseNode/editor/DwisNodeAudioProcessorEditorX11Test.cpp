@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 namespace
 {
 
@@ -169,14 +171,24 @@ TEST (DwisNodeAudioProcessorEditorX11, ThePickerOfAnEditorAtTheDisplaysEdgeOpens
         view.openColourPicker();
         auto* picker = view.getPickerWindow();
         ASSERT_NE (picker, nullptr);
-        ASSERT_TRUE (qs::test::pumpMessagesUntil ([&] { return qs::test::visibleXWindowsNamed ("Dialwise Colour Picker").size() == 1; }));
-        const auto shown = qs::test::xWindowScreenBounds (qs::test::visibleXWindowsNamed ("Dialwise Colour Picker")[0]);
-        ASSERT_TRUE (shown.has_value());
 
-        // At its size, moved left just far enough, still at the height of the spot it is centred on.
+        // Moved left just far enough. The window comes on the display where it was made, and the
+        // window manager may carry out its move a moment later: wait until the display shows it at
+        // the edge.
+        std::optional<juce::Rectangle<int>> shown;
+        ASSERT_TRUE (qs::test::pumpMessagesUntil ([&]
+        {
+            const auto windows = qs::test::visibleXWindowsNamed ("Dialwise Colour Picker");
+            shown = windows.size() == 1 ? qs::test::xWindowScreenBounds (windows[0]) : std::nullopt;
+            return shown.has_value() && shown->getRight() == area.getRight();
+        })) << (shown ? shown->toString() : juce::String ("no picker window"));
+
+        // At its size, inside the display, and where the display shows it still at the height of the
+        // spot it is centred on (a window manager that frames it with a title bar of its own keeps it
+        // there too).
         EXPECT_EQ (shown->getWidth(), picker->getWidth());
-        EXPECT_EQ (shown->getRight(), area.getRight());
         EXPECT_TRUE (area.contains (*shown)) << shown->toString();
+        EXPECT_EQ (shown->getCentreY(), anchor.getCentreY());
         EXPECT_EQ (picker->getBounds().getCentreY(), anchor.getCentreY());
     }
 
