@@ -25,6 +25,55 @@ void QsPluginEditor::OwnSizeConstrainer::checkBounds (juce::Rectangle<int>& boun
                                                    isStretchingBottom, isStretchingRight);
 }
 
+void QsPluginEditor::parentSizeChanged()
+{
+    juce::AudioProcessorEditor::parentSizeChanged();
+
+    if (processor.wrapperType == juce::AudioProcessor::wrapperType_Standalone)
+        windowFollower.parentLaidOut();
+}
+
+void QsPluginEditor::WindowFollower::parentLaidOut()
+{
+    // The layout of this follower's own request says nothing about what the window manager did.
+    if (requesting)
+        return;
+
+    if (parentHoldsEditor())
+    {
+        requestsInARow = 0;
+        cancelPendingUpdate();
+        return;
+    }
+
+    if (requestsInARow < maxRequestsInARow)
+        triggerAsyncUpdate();
+}
+
+void QsPluginEditor::WindowFollower::handleAsyncUpdate()
+{
+    auto* parent = editor.getParentComponent();
+
+    if (parent == nullptr || parentHoldsEditor())
+        return;
+
+    ++requestsInARow;
+    const auto area = editor.getBoundsInParent();
+    const juce::ScopedValueSetter<bool> asking (requesting, true);
+    parent->setSize (area.getRight(), area.getBottom());
+}
+
+bool QsPluginEditor::WindowFollower::parentHoldsEditor() const
+{
+    const auto* parent = editor.getParentComponent();
+
+    if (parent == nullptr)
+        return true;
+
+    const auto area = editor.getBoundsInParent();
+    return parent->getWidth() == area.getRight() && parent->getHeight() == area.getBottom();
+}
+
 QsPluginEditor::~QsPluginEditor()
 {
     editorParams.clear();

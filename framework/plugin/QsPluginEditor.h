@@ -47,6 +47,12 @@ public:
     /** Removes every occurrence of the listener from the id's list; an id outside is ignored. */
     void removeEditorParamListener (Listener* listener, int id);
 
+    /** In the standalone program the window follows the editor: when the window lays the editor's
+        parent (the window's content) out to a size other than the one that holds the editor, the
+        editor asks for that size again once the message loop runs (see WindowFollower). Elsewhere
+        nothing. Message thread. */
+    void parentSizeChanged() override;
+
     /** While one lives, the sizes the editor's constrainer is asked for are the editor's own: its
         resize corner holds one while it drags. */
     class OwnResize
@@ -86,10 +92,40 @@ private:
         const QsPluginEditor& editor;
     };
 
+    /** Asks the standalone program's window again for the size that holds the editor. The window
+        takes whatever size the window system reports as its own, and a slow window manager still
+        working through the window's earlier requests reports an old one (at start, the size the
+        window had before a restored state gave the editor its size); the toolkit then asks for
+        that old size again when the window paints for the first time, or again after a pause, and
+        the window would stay at it, too small or too large for the editor. The editor sets its parent to the size that
+        holds it, as the window's content does whenever the editor changes size, and the window
+        follows its content. A window manager that keeps the window at another size all the same
+        is left to it after a few requests in a row. */
+    class WindowFollower final : private juce::AsyncUpdater
+    {
+    public:
+        explicit WindowFollower (QsPluginEditor& e) noexcept : editor (e) {}
+        ~WindowFollower() override { cancelPendingUpdate(); }
+
+        /** The window laid the editor's parent out anew. */
+        void parentLaidOut();
+
+    private:
+        void handleAsyncUpdate() override;
+        bool parentHoldsEditor() const;
+
+        static constexpr int maxRequestsInARow = 3;
+
+        QsPluginEditor& editor;
+        int requestsInARow = 0; // since the window last held the editor of its own accord
+        bool requesting = false;
+    };
+
     int scaleParamId = -1;
     int ownResizeDepth = 0;
     juce::OwnedArray<QsParamsManager::NaParamRecord> editorParams;
     OwnSizeConstrainer ownSizeConstrainer { *this };
+    WindowFollower windowFollower { *this };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QsPluginEditor)
 };

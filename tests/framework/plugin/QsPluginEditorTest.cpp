@@ -2,6 +2,7 @@
 
 #include "tests/framework/params/TestParamsManager.h"
 #include "tests/framework/plugin/TestProcessor.h"
+#include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -101,6 +102,88 @@ TEST_F (QsPluginEditorTest, ScaleFactorFollowsTheScaleParameter)
 
     editor.setScaleParamId (editor.getNumEditorParams());
     EXPECT_FLOAT_EQ (editor.getScaleFactor(), 0.0f);
+}
+
+TEST (QsPluginEditorWindow, InTheStandaloneProgramTheWindowIsAskedAgainForTheEditorsSizeWhenItTookAnother)
+{
+    struct Case
+    {
+        juce::AudioProcessor::WrapperType wrapper;
+        bool followsTheEditor;
+    };
+
+    for (const auto& c : { Case { juce::AudioProcessor::wrapperType_Standalone, true }, Case { juce::AudioProcessor::wrapperType_VST3, false } })
+    {
+        // JUCE names the wrapper while the processor is constructed.
+        juce::AudioProcessor::setTypeOfNextNewPlugin (c.wrapper);
+        TestProcessor wrapped { std::make_unique<TestParamsManager>() };
+        juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
+        ASSERT_EQ (wrapped.wrapperType, c.wrapper);
+        TestEditor editor { wrapped };
+
+        // The window's content below a strip of its own, holding the editor.
+        juce::Component content;
+        content.addAndMakeVisible (editor);
+        editor.setBounds (0, 30, 400, 300);
+        content.setSize (400, 330);
+
+        // The window lays its content out to sizes a slow window manager reported from its earlier
+        // requests, smaller and larger: once the message loop runs, the standalone editor has its
+        // parent hold it again, the hosted one leaves its host's window alone.
+        for (const auto stale : { juce::Rectangle<int> (128, 128), juce::Rectangle<int> (900, 700) })
+        {
+            content.setSize (stale.getWidth(), stale.getHeight());
+            qs::test::pumpPendingMessages();
+            EXPECT_EQ (content.getLocalBounds(), c.followsTheEditor ? juce::Rectangle<int> (400, 330) : stale) << stale.toString();
+            EXPECT_EQ (editor.getBounds(), juce::Rectangle<int> (0, 30, 400, 300));
+            content.setSize (400, 330);
+        }
+
+        wrapped.editorBeingDeleted (&editor);
+    }
+}
+
+TEST (QsPluginEditorWindow, AWindowManagerThatKeepsAnotherSizeIsLeftToItAfterAFewRequests)
+{
+    juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Standalone);
+    TestProcessor wrapped { std::make_unique<TestParamsManager>() };
+    juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
+    TestEditor editor { wrapped };
+    juce::Component content;
+    content.addAndMakeVisible (editor);
+    editor.setBounds (0, 0, 400, 300);
+    content.setSize (400, 300);
+
+    // The window manager puts the window back at its own size after every request: the editor asks
+    // again a few times, then leaves the window there.
+    const auto keepsItsOwn = [&]
+    {
+        int requests = 0;
+
+        for (int layout = 0; layout < 10; ++layout)
+        {
+            content.setSize (380, 280);
+            qs::test::pumpPendingMessages();
+
+            if (content.getWidth() == 400)
+                ++requests;
+        }
+
+        return requests;
+    };
+
+    const auto requests = keepsItsOwn();
+    EXPECT_GE (requests, 1);
+    EXPECT_LT (requests, 10);
+    EXPECT_EQ (content.getLocalBounds(), juce::Rectangle<int> (380, 280));
+
+    // Once the window held the editor again, a later old size is answered anew.
+    content.setSize (400, 300);
+    content.setSize (380, 280);
+    qs::test::pumpPendingMessages();
+    EXPECT_EQ (content.getLocalBounds(), juce::Rectangle<int> (400, 300));
+
+    wrapped.editorBeingDeleted (&editor);
 }
 
 } // namespace
