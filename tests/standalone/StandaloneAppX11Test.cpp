@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <memory>
 #include <optional>
 
@@ -29,7 +30,7 @@ namespace
     and plug-in state (JUCE's wrapper keeps them in ~/.config), and the plug-in's own settings and
     documents folders stay private to the test, and survive from one run to the next. The segment
     name is the test process's (inherited). Killed when the object goes, so a failing test never
-    leaves it behind. */
+    leaves it behind, nor what it left of its segment: a killed program cannot remove it. */
 class StandaloneRun
 {
 public:
@@ -64,8 +65,15 @@ public:
 
     ~StandaloneRun()
     {
-        if (process.isRunning())
-            process.kill();
+        if (! process.isRunning())
+            return;
+
+        // Gone before the segment is looked at, so that it no longer counts as the segment's user.
+        process.kill();
+        process.waitForProcessToFinish (qs::test::failingWaitMs);
+
+        if (const auto* segment = std::getenv (juce::QsSharedMemorySegment::nameOverrideVariable))
+            qs::test::removeSegmentLeftByDeadProcesses (segment);
     }
 
     /** Waits for the program's one window on the display and returns its id (empty when none came). */

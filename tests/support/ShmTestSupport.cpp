@@ -35,6 +35,14 @@ bool segmentObjectsExist (const std::string& name)
     return folder.getChildFile (names->memory.substr (1)).exists() || folder.getChildFile (names->holder.substr (1)).exists();
 }
 
+void removeSegmentLeftByDeadProcesses (const std::string& name)
+{
+    // An open of an existing segment that finds no live mapping removes what the dead left, under
+    // the locks of every open and close. A live segment is never mapped here: its size is never one
+    // byte.
+    qs::platform::systemSharedMemory().open (name, 1, qs::platform::SharedMemoryOpenMode::openExisting, nullptr);
+}
+
 ScopedSegmentName::ScopedSegmentName (const std::string& testName) : name (uniqueSegmentName (testName))
 {
     if (const auto* before = std::getenv (juce::QsSharedMemorySegment::nameOverrideVariable))

@@ -21,6 +21,11 @@ std::string uniqueSegmentName (const std::string& testName);
     shared-memory folder. */
 bool segmentObjectsExist (const std::string& name);
 
+/** Removes what processes that died left of the segment `name` (its memory and holder objects),
+    as the next opener would, once no live process maps it; a segment a live process maps stays.
+    For a test that had to kill a program that maps the segment. */
+void removeSegmentLeftByDeadProcesses (const std::string& name);
+
 /** Points the segment name that every plug-in instance of this process (and of the child processes
     it starts, which inherit the environment) uses at uniqueSegmentName (testName), for the object's
     lifetime. */
