@@ -97,10 +97,10 @@ private:
         working through the window's earlier requests reports an old one (at start, the size the
         window had before a restored state gave the editor its size); the toolkit then asks for
         that old size again when the window paints for the first time, or again after a pause, and
-        the window would stay at it, too small or too large for the editor. The editor sets its parent to the size that
-        holds it, as the window's content does whenever the editor changes size, and the window
-        follows its content. A window manager that keeps the window at another size all the same
-        is left to it after a few requests in a row. */
+        the window would stay at it, too small or too large for the editor. The editor sets its
+        parent to the size that holds it, as the window's content does whenever the editor changes
+        size, and the window follows its content. A window manager that keeps the window at another
+        size all the same is left to it after a few requests in a row. */
     class WindowFollower final : private juce::AsyncUpdater
     {
     public:
