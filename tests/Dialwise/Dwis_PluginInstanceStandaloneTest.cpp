@@ -81,9 +81,9 @@ struct StandaloneMainRig : qs::test::NodesManagerRig
         return shown.value;
     }
 
-    /** Frames until the meters read the node's level and correlation: each frame the node publishes,
-        time moves on, and an attached unit answers a status report. Whether they did. */
-    bool readsTheNode (float levelDb, float correlation)
+    /** Frames until `done` holds: each frame the node publishes the level and correlation, time
+        moves on, and an attached unit answers a status report. Whether it held. */
+    bool framesUntil (float levelDb, float correlation, const std::function<bool()>& done)
     {
         return qs::test::waitForCondition ([&]
         {
@@ -94,6 +94,15 @@ struct StandaloneMainRig : qs::test::NodesManagerRig
                 unit->statusReport();
 
             qs::test::pumpPendingMessages();
+            return done();
+        });
+    }
+
+    /** Frames until the meters read the node's level and correlation; whether they did. */
+    bool readsTheNode (float levelDb, float correlation)
+    {
+        return framesUntil (levelDb, correlation, [&]
+        {
             return std::abs (shownLevel() - levelDb) < 0.1f && std::abs (shownCorrelation() - correlation) < 0.05f;
         });
     }
@@ -134,9 +143,9 @@ TEST (DialwiseStandaloneThreaded, ANeverPreparedStandaloneMainShowsANodesLevelAn
     // The unit shows what the screens show, though the plug-in was never prepared.
     ASSERT_TRUE (rig.connectUnit());
     EXPECT_TRUE (rig.readsTheNode (-21.0f, -1.0f));
-    EXPECT_TRUE (qs::test::waitForCondition ([&]
+    // The link eases the unit's needles towards a reading frame by frame, so time moves on.
+    EXPECT_TRUE (rig.framesUntil (-21.0f, -1.0f, [&]
     {
-        rig.unit->statusReport();
         return std::abs (rig.unitLevel() + 21.0f) < 0.2f && std::abs (rig.unitCorrelation() + 1.0f) < 0.05f;
     })) << rig.unitLevel() << " dB, correlation " << rig.unitCorrelation();
 
