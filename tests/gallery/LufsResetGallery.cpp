@@ -15,14 +15,14 @@ namespace
 
 const juce::Colour lufsResetGalleryBackground (0xFF202020);
 
-/** The S layout of the left side after PLAY and 6 s at -20 dBFS (off target): RESET and the tone for
-    2 s more, or half a second of silence, RESET and 6 s of silence. */
-juce::Image lufsResetGalleryScreen (bool node, bool silenceAfter)
+/** The S layout of a side after PLAY and 6 s at -20 dBFS (off target): RESET and the tone for 2 s
+    more, or half a second of silence, RESET and 6 s of silence. */
+juce::Image lufsResetGalleryScreen (int side, bool node, bool silenceAfter, float scale)
 {
     using Rig = qs::test::LufsLiveScreenRig;
-    Rig rig ("galleryLufsReset", node, 5);
+    Rig rig ("galleryLufsReset", node, 5, side);
     auto& s = *rig.screen;
-    rig.params().setNaParam (nullptr, 383, 1);
+    rig.params().setNaParam (nullptr, 383 + 2 * side, 1);
     rig.params().setNaParam (nullptr, s.getNameId(), node ? "Dialogue Bus" : "Own Input");
 
     Rig::click (s.getPlayButton());
@@ -52,18 +52,28 @@ juce::Image lufsResetGalleryScreen (bool node, bool silenceAfter)
         qs::gallery::expect (text == "---", "no reading of the integrated loudness or its range after the reset");
 
     qs::gallery::expect (! integrated.isHighlighted(), "no warning without a reading");
-    return qs::gallery::snapshot (s);
+    return qs::gallery::snapshot (s, scale);
 }
 
-const qs::gallery::Picture lufsReset ("lufs-screen-after-reset-own-input-tone-node-tone-own-input-silence-node-silence-scale-1.0", []
+/** Own input and node, with tone and with silence after the reset, on one side. */
+juce::Image lufsResetGalleryScreens (int side, float scale)
 {
     std::vector<juce::Image> screens;
 
     for (const auto silence : { false, true })
         for (const auto node : { false, true })
-            screens.push_back (lufsResetGalleryScreen (node, silence));
+            screens.push_back (lufsResetGalleryScreen (side, node, silence, scale));
 
     return qs::gallery::stack (screens, lufsResetGalleryBackground);
-});
+}
+
+const qs::gallery::Picture lufsReset ("lufs-screen-after-reset-own-input-tone-node-tone-own-input-silence-node-silence-scale-1.0",
+                                      [] { return lufsResetGalleryScreens (0, 1.0f); });
+const qs::gallery::Picture lufsResetScale2 ("lufs-screen-after-reset-own-input-tone-node-tone-own-input-silence-node-silence-scale-2.0",
+                                            [] { return lufsResetGalleryScreens (0, 2.0f); });
+const qs::gallery::Picture lufsResetRight ("lufs-screen-after-reset-right-side-own-input-tone-node-tone-own-input-silence-node-silence-scale-1.0",
+                                           [] { return lufsResetGalleryScreens (1, 1.0f); });
+const qs::gallery::Picture lufsResetRightScale2 ("lufs-screen-after-reset-right-side-own-input-tone-node-tone-own-input-silence-node-silence-scale-2.0",
+                                                 [] { return lufsResetGalleryScreens (1, 2.0f); });
 
 } // namespace

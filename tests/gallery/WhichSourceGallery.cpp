@@ -96,6 +96,7 @@ juce::Image WhichSourceGalleryCorrelation30BothSides (float scale)
 }
 
 qs::gallery::Picture WhichSourceGalleryCorr30Picture ("screens-correlation-30-node-both-sides", [] { return WhichSourceGalleryCorrelation30BothSides (1.0f); });
+qs::gallery::Picture WhichSourceGalleryCorr30Picture2 ("screens-correlation-30-node-both-sides-scale2", [] { return WhichSourceGalleryCorrelation30BothSides (2.0f); });
 
 //==============================================================================
 /** A new main whose own input nobody has given a colour: the levels screen with the own input on

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Dialwise/DwisNa.h"
 #include "Dialwise/screens/QSDW_LufsScr.h"
 #include "Dialwise/widgets/Dwis_ScreenAnimator.h"
 #include "tests/Dialwise/link/LiveNodeRig.h"
@@ -10,23 +11,25 @@
 namespace qs::test
 {
 
-/** The loudness screen (type 7 unless told) of the left side on a main plug-in with a real node (`LiveNodeRig`), routed
-    to the node or to the own input. */
+/** The loudness screen (type 7 unless told) of a side (the left unless told) on a main plug-in with a real node
+    (`LiveNodeRig`), its entry A routed to the node or to the own input. */
 struct LufsLiveScreenRig : LiveNodeRig
 {
-    LufsLiveScreenRig (const std::string& testName, bool readsNode, int screenType = 7) : LiveNodeRig (testName)
+    LufsLiveScreenRig (const std::string& testName, bool readsNode, int screenType = 7, int side = 0) : LiveNodeRig (testName)
     {
-        show (0, screenType);
+        show (side, screenType);
         auto calls = std::make_unique<ManualDelayedCalls>();
         screenCalls = calls.get();
-        screen = std::make_unique<QSDW_LufsScr> (*main, animator, screenType, 0, std::move (calls));
+        screen = std::make_unique<QSDW_LufsScr> (*main, animator, screenType, side, std::move (calls));
         screen->setBounds (0, 0, 800, 480);
         screen->setVisible (true);
 
+        const auto entry = DwisNa::lufsEntryALeft + 2 * side;
+
         if (readsNode)
-            routeToNode (416);
+            routeToNode (entry);
         else
-            routeToOwnInput (416);
+            routeToOwnInput (entry);
     }
 
     ~LufsLiveScreenRig() { screen.reset(); }
