@@ -232,11 +232,6 @@ public:
         for bytes that hold no value tree or a tree of another root type. Any thread. */
     static juce::ValueTree readState (const void* data, int sizeInBytes);
 
-    /** Applies a state in binary form (readState, then applyState). Bytes that are no state of this
-        plug-in change nothing and leave no load pending. Returns whether the state was accepted.
-        Message thread. */
-    bool restoreState (const void* data, int sizeInBytes);
-
     /** Applies a state that readState accepted: the identity, snapshots and node-entry recalls at
         once, the other values through the thread barriers, and the load ends (isRestoringState
         false) once they all arrived. Message thread. */

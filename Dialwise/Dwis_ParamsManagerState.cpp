@@ -140,19 +140,6 @@ juce::ValueTree Dwis_ParamsManager::readState (const void* data, int sizeInBytes
     return root;
 }
 
-bool Dwis_ParamsManager::restoreState (const void* data, int sizeInBytes)
-{
-    // What is no state of this plug-in changes nothing and leaves no load pending: 509-511 keep
-    // refusing outside values.
-    const auto root = readState (data, sizeInBytes);
-
-    if (! root.isValid())
-        return false;
-
-    applyState (root);
-    return true;
-}
-
 void Dwis_ParamsManager::readSnapshot (const juce::ValueTree& snapshot, const std::function<void (int, int, float)>& take) const
 {
     const auto slot = Reader::intFrom (snapshot[snapNoProperty]);

@@ -322,17 +322,6 @@ juce::ValueTree DwisNodeParamsManager::readNodeState (const void* data, int size
     return root;
 }
 
-bool DwisNodeParamsManager::loadNodeState (const void* data, int sizeInBytes)
-{
-    const auto root = readNodeState (data, sizeInBytes);
-
-    if (! root.isValid())
-        return false;
-
-    applyNodeState (root);
-    return true;
-}
-
 void DwisNodeParamsManager::applyNodeState (const juce::ValueTree& root)
 {
     // Missing (or unreadable) numbers read as 0, a missing label as empty text. The colour takes the

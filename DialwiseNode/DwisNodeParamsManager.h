@@ -106,10 +106,6 @@ public:
         under the save lock (getSaveLock). Any thread but the audio thread. */
     juce::ValueTree saveNodeState() const;
 
-    /** Applies a node state (readNodeState, then applyNodeState): false, changing nothing, for bytes
-        that are no node state. Message thread. */
-    bool loadNodeState (const void* data, int sizeInBytes);
-
     /** The tree of a node state; an invalid tree for bytes that are no value tree, or a tree of
         another root type. Any thread. */
     static juce::ValueTree readNodeState (const void* data, int sizeInBytes);

@@ -14,6 +14,19 @@
 namespace
 {
 
+/** Applies a state in binary form as the plug-in does (readState, then applyState); whether it was
+    one of this plug-in's states. */
+bool restoreState (Dwis_ParamsManager& manager, const void* data, int sizeInBytes)
+{
+    const auto root = Dwis_ParamsManager::readState (data, sizeInBytes);
+
+    if (! root.isValid())
+        return false;
+
+    manager.applyState (root);
+    return true;
+}
+
 /** Ids from a list such as "7-10, 14, 16-18". */
 std::set<int> idSet (const char* list)
 {
@@ -466,10 +479,10 @@ TEST (DwisParamsManager, ListenersSeeTheRestoreFlagWhileAStateIsApplied)
     manager.addAutomatableListener (&probe, Dwis_ParamsManager::engageIndex);
 
     const char foreign[] = "not a state";
-    EXPECT_FALSE (manager.restoreState (foreign, sizeof (foreign)));
+    EXPECT_FALSE (restoreState (manager, foreign, sizeof (foreign)));
     EXPECT_TRUE (probe.flags.empty());
 
-    ASSERT_TRUE (manager.restoreState (state.getData(), static_cast<int> (state.getDataSize())));
+    ASSERT_TRUE (restoreState (manager, state.getData(), static_cast<int> (state.getDataSize())));
     EXPECT_TRUE (manager.isRestoringState());
 
     // The load ends once its values have arrived on the message thread.
@@ -514,7 +527,7 @@ TEST (DwisParamsManager, RestoreFlagCoversReactionsPostedByTheLoadAndClearsForEv
     for (int load = 0; load < 2; ++load)
     {
         manager.setNaParam (nullptr, vuStyleId, juce::var (0));
-        ASSERT_TRUE (manager.restoreState (state.getData(), static_cast<int> (state.getDataSize())));
+        ASSERT_TRUE (restoreState (manager, state.getData(), static_cast<int> (state.getDataSize())));
         ASSERT_TRUE (qs::test::pumpMessagesUntil ([&] { return ! manager.isRestoringState(); }));
         qs::test::pumpPendingMessages();
 

@@ -10,6 +10,19 @@
 namespace
 {
 
+/** Applies a node state in binary form as the node does (readNodeState, then applyNodeState);
+    whether it was a node state. */
+bool loadNodeState (DwisNodeParamsManager& manager, const void* data, int sizeInBytes)
+{
+    const auto root = DwisNodeParamsManager::readNodeState (data, sizeInBytes);
+
+    if (! root.isValid())
+        return false;
+
+    manager.applyNodeState (root);
+    return true;
+}
+
 using qs::test::NodeParamSpy;
 using qs::test::NodeRig;
 namespace Na = DwisNodeNa;
@@ -168,14 +181,14 @@ TEST (NodeParams, LoadingTakesOnlyWhatAStateMayCarry)
 
     // Bytes that are no state, or another plug-in's state, change nothing.
     const char garbage[] = "no value tree here";
-    EXPECT_FALSE (node.getNodeParamsManager().loadNodeState (garbage, sizeof (garbage)));
-    EXPECT_FALSE (node.getNodeParamsManager().loadNodeState (nullptr, 0));
+    EXPECT_FALSE (loadNodeState (node.getNodeParamsManager(), garbage, sizeof (garbage)));
+    EXPECT_FALSE (loadNodeState (node.getNodeParamsManager(), nullptr, 0));
     juce::MemoryBlock foreign;
     {
         juce::MemoryOutputStream stream (foreign, false);
         juce::ValueTree ("QS_DIALWISE_1_0_0_BUILD").writeToStream (stream);
     }
-    EXPECT_FALSE (node.getNodeParamsManager().loadNodeState (foreign.getData(), static_cast<int> (foreign.getSize())));
+    EXPECT_FALSE (loadNodeState (node.getNodeParamsManager(), foreign.getData(), static_cast<int> (foreign.getSize())));
 
     // A damaged block from the host: a node state whose child count asks for two billion children
     // (a reader that trusts it reserves 16 GB), and the saved state cut short at every length.
@@ -186,10 +199,10 @@ TEST (NodeParams, LoadingTakesOnlyWhatAStateMayCarry)
         stream.writeCompressedInt (0);
         stream.writeCompressedInt (0x7fffffff);
     }
-    EXPECT_FALSE (node.getNodeParamsManager().loadNodeState (hostile.getData(), static_cast<int> (hostile.getSize())));
+    EXPECT_FALSE (loadNodeState (node.getNodeParamsManager(), hostile.getData(), static_cast<int> (hostile.getSize())));
 
     for (int length = 1; length < static_cast<int> (state.getSize()); ++length)
-        EXPECT_FALSE (node.getNodeParamsManager().loadNodeState (state.getData(), length)) << length;
+        EXPECT_FALSE (loadNodeState (node.getNodeParamsManager(), state.getData(), length)) << length;
 
     qs::test::pumpPendingMessages();
     EXPECT_EQ (NodeRig::stateOf (node), before);
