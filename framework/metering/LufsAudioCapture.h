@@ -13,7 +13,10 @@ namespace juce::qs::dsp_meter
 /** The loudness pipeline's capture. Besides storing the audio it
     - measures the true peak of the input, keeping the maximum in dBTP until the engine takes it:
       4x oversampled through the linear-phase 48-tap interpolator (TruePeakInterpolator) at every
-      rate below the 192 kHz class (up to 128 kHz), the samples themselves above it;
+      rate below the 192 kHz class (up to 128 kHz), the samples themselves above it; after a
+      prepare or a restart (startFromEmpty) nothing of the audio before counts, and the points
+      between samples count only once the interpolator's filter holds the new audio, so that a
+      meter that starts in the middle of a signal never reads the ringing of a step from silence;
     - K-weights every stored sample, so the ring holds K-weighted audio (silence below about 3.4 kHz,
       where K-weighting cannot be built: the loudness then reads its floor).
 

@@ -62,7 +62,7 @@ void TruePeakInterpolator::prepare (int numChannels, bool shouldInterpolate)
 void TruePeakInterpolator::reset() noexcept
 {
     for (auto& h : histories)
-        h.fill (0.0f);
+        h = History {};
 }
 
 float TruePeakInterpolator::process (int channel, const float* samples, int numSamples) noexcept
@@ -92,7 +92,8 @@ float TruePeakInterpolator::feedSilence (int channel, int numSamples) noexcept
     if (! interpolating || channel < 0 || channel >= getNumChannels() || numSamples <= 0)
         return 0.0f;
 
-    // After historyLength zeros every tap sees silence: the history is all zeros from then on.
+    // After historyLength zeros every tap sees silence: the history is all zeros (all given) from
+    // then on.
     const auto n = std::min (numSamples, historyLength);
     std::fill_n (work.data() + historyLength, n, 0.0f);
     return filterChunk (histories[static_cast<size_t> (channel)], n);
@@ -100,7 +101,7 @@ float TruePeakInterpolator::feedSilence (int channel, int numSamples) noexcept
 
 float TruePeakInterpolator::filterChunk (History& history, int numSamples) noexcept
 {
-    std::copy (history.begin(), history.end(), work.begin());
+    std::copy (history.samples.begin(), history.samples.end(), work.begin());
     const auto* newest = work.data() + historyLength; // newest[i - k] is the sample k before sample i
 
     // All four phases in one sweep over the chunk, each input sample loaded once per tap; the loop
@@ -124,12 +125,17 @@ float TruePeakInterpolator::filterChunk (History& history, int numSamples) noexc
         phaseOut[3][static_cast<size_t> (i)] = y3;
     }
 
+    // The points of sample i use the samples i - 11 .. i; while some of them are the zeros of a
+    // prepare or reset, the points are of a step that never was, and are left out.
+    const auto firstMeasured = std::min (historyLength - history.given, numSamples);
     auto peak = 0.0f;
 
-    for (const auto& out : phaseOut)
-        peak = std::max (peak, largestMagnitude (out.data(), numSamples));
+    if (firstMeasured < numSamples)
+        for (const auto& out : phaseOut)
+            peak = std::max (peak, largestMagnitude (out.data() + firstMeasured, numSamples - firstMeasured));
 
-    std::copy_n (work.begin() + numSamples, historyLength, history.begin());
+    history.given = std::min (historyLength, history.given + numSamples);
+    std::copy_n (work.begin() + numSamples, historyLength, history.samples.begin());
     return peak;
 }
 

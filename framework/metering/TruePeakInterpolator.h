@@ -19,6 +19,13 @@ namespace juce::qs::dsp_meter
     there is no feedback, so whatever a channel was given leaves it 11 samples later. NaN and
     infinite samples are measured and filtered as silence.
 
+    After a prepare or a reset nothing is known of the audio before: a meter that starts (or starts
+    again) in the middle of a signal would otherwise filter a step from silence that never was, and
+    the filter's overshoot on that step reads up to 1 dB above the signal's true peak. So a channel
+    measures only its samples until its filter holds 12 given ones (11 before the newest); from then
+    on every point counts. Zeros it is given (feedSilence included) are audio like any other: a
+    signal that really starts from silence is measured with its overshoot.
+
     Contract: prepare() allocates (the channel histories); process() and feedSilence() are noexcept,
     allocate nothing and accept any number of samples; reset() clears the histories. One thread uses
     an interpolator at a time. */
@@ -33,7 +40,8 @@ public:
         samples are close enough to the waveform). Allocates. */
     void prepare (int numChannels, bool shouldInterpolate = true);
 
-    /** Clears every channel's history, as if it had only been given silence. */
+    /** Forgets every channel's history: the points between samples count again once each channel's
+        filter holds given samples only. */
     void reset() noexcept;
 
     /** Channels prepared. */
@@ -58,13 +66,20 @@ private:
     static constexpr int historyLength = tapsPerPhase - 1;
     static constexpr int chunkLength = 256; // input samples filtered per step; sizes the work arrays
 
-    using History = std::array<float, historyLength>;
+    /** One channel's newest samples and how many of them were given since the prepare or reset (the
+        rest are the zeros the history starts from, which stand for nothing). */
+    struct History
+    {
+        std::array<float, historyLength> samples {};
+        int given = 0; // 0..historyLength
+    };
 
     /** Filters `numSamples` (at most chunkLength) samples that are already in `work` after the
-        history, returns the largest interpolated magnitude and keeps the newest samples as the history. */
+        history, returns the largest magnitude of the points whose taps all hold given samples and
+        keeps the newest samples as the history. */
     float filterChunk (History& history, int numSamples) noexcept;
 
-    std::vector<History> histories;
+    std::vector<History> histories; // audio thread while running
     bool interpolating = true;
     std::array<float, historyLength + chunkLength> work {}; // the history, then the chunk
     std::array<std::array<float, chunkLength>, factor> phaseOut {}; // each phase's points of the chunk

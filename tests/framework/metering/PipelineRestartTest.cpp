@@ -8,7 +8,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cmath>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <tuple>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -110,6 +116,137 @@ TEST (PipelineRestart, ALoudnessPipelineRegisteredAgainMeasuresOnlyTheAudioThatF
     // The measurement itself went on: the loud audio before the switch is in the integrated value.
     EXPECT_GT (without.last.integrated, reference.last.integrated + 10.0f);
 }
+
+//==================================================================================================
+// A loudness pipeline that starts again in the middle of a steady tone reads the tone's true peak:
+// nothing of the audio before the restart, and no ringing of the oversampling filter from silence
+// that never was, enters a reading.
+
+/** A loudness pipeline fed with one endless -12 dBFS 997 Hz tone (true peak -12 dBTP) in blocks of
+    one size, the worker's side run by the test after every block, every true-peak reading kept. */
+struct TruePeakRestartRig
+{
+    static constexpr double amplitude = 0.25118864315095796; // -12 dBFS
+
+    TruePeakRestartRig (double sampleRate, int blockSize) : rate (sampleRate), block (2, blockSize)
+    {
+        pipeline.prepare (rate, blockSize, 2);
+        worker.addPipeline (&pipeline);
+    }
+
+    /** The tone's next `seconds` pass by unmeasured: the pipeline is not fed. */
+    void skip (double seconds) { position += static_cast<std::int64_t> (seconds * rate); }
+
+    /** The audio thread pushes the tone's next `seconds`; after each block the worker takes every
+        waiting hop and publishes, and every true peak it shows is kept. Returns the highest true peak
+        of the frames of these seconds. */
+    double play (double seconds)
+    {
+        auto highestFrame = -200.0;
+
+        for (auto left = static_cast<std::int64_t> (seconds * rate); left > 0;)
+        {
+            const auto n = static_cast<int> (std::min<std::int64_t> (left, block.getNumSamples()));
+            juce::AudioBuffer<float> part (block.getArrayOfWritePointers(), 2, n);
+
+            for (int i = 0; i < n; ++i)
+            {
+                const auto v = static_cast<float> (amplitude * std::sin (sig::twoPi * 997.0 * static_cast<double> (position + i) / rate));
+                part.getWritePointer (0)[i] = v;
+                part.getWritePointer (1)[i] = -v;
+            }
+
+            pipeline.capture().push (part);
+            position += n;
+            left -= n;
+
+            for (auto hops = pipeline.hopsWaiting(); hops > 0 && pipeline.frameReady(); --hops)
+            {
+                pipeline.processFrame();
+                highestFrame = std::max (highestFrame, pipeline.engine().getCurrentRecord().truePeak);
+            }
+
+            clock.advance (n / rate);
+            pipeline.publish (n / rate);
+
+            MData_LUFS shown;
+            pipeline.readForCallingThread (shown);
+            highestShown = std::max ({ highestShown, shown.truePeak, static_cast<double> (shown.truePeakMax) });
+        }
+
+        frameTruePeak = std::max (frameTruePeak, highestFrame);
+        return highestFrame;
+    }
+
+    double rate;
+    juce::AudioBuffer<float> block;
+    std::int64_t position = 0;
+    double frameTruePeak = -200.0; // the highest true peak of a frame (the engine's raw value) since the rig was made
+    double highestShown = -200.0;  // the highest true peak or maximum a reader saw
+    qs::platform::ManualEngineClock clock { 1000.0 };
+    LufsPipeline pipeline { clock };
+    MWorkerThread<2> worker { clock };
+};
+
+class PipelineRestartTruePeak : public ::testing::TestWithParam<std::tuple<double, int>>
+{
+};
+
+TEST_P (PipelineRestartTruePeak, NeverReadsAboveTheTonesTruePeak)
+{
+    const auto [rate, blockSize] = GetParam();
+
+    struct Restart
+    {
+        const char* what;
+        std::function<double (TruePeakRestartRig&)> run; // from the rig's position; the highest frame after the restart
+    };
+
+    const Restart restarts[] {
+        { "a cold start", [] (TruePeakRestartRig& rig) { return rig.play (0.3); } },
+        { "a gap", [] (TruePeakRestartRig& rig)
+          {
+              rig.play (0.3);
+              rig.worker.removePipeline (&rig.pipeline); // routed elsewhere: the audio thread stops feeding it
+              rig.skip (0.75);
+              rig.worker.addPipeline (&rig.pipeline);
+              return rig.play (0.3);
+          } },
+        { "a prepare while registered", [blockSize = blockSize] (TruePeakRestartRig& rig)
+          {
+              rig.play (0.3);
+              rig.skip (0.02);
+              rig.pipeline.prepare (rig.rate, blockSize, 2);
+              return rig.play (0.3);
+          } },
+    };
+
+    // The tone (re)starts at eight points of its cycle, at the crests too, where a filter that
+    // starts from silence overshoots most.
+    constexpr int phases = 8;
+    const auto samplesPerCycle = rate / 997.0;
+
+    for (const auto& restart : restarts)
+    {
+        for (int p = 0; p < phases; ++p)
+        {
+            TruePeakRestartRig rig (rate, blockSize);
+            rig.skip (p * samplesPerCycle / phases / rate);
+            const auto afterRestart = restart.run (rig);
+
+            EXPECT_LE (rig.highestShown, -11.95) << restart.what << ", phase " << p;
+            EXPECT_LE (rig.frameTruePeak, -11.95) << restart.what << ", phase " << p;
+            EXPECT_GE (afterRestart, -12.1) << restart.what << ", phase " << p; // and it does read the tone
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (RatesAndBlocks, PipelineRestartTruePeak,
+                          ::testing::Combine (::testing::Values (44100.0, 48000.0, 96000.0, 192000.0), ::testing::Values (1, 7, 441, 16384)),
+                          [] (const auto& info)
+                          {
+                              return std::to_string (static_cast<int> (std::get<0> (info.param))) + "Hz_" + std::to_string (std::get<1> (info.param));
+                          });
 
 TEST (PipelineRestartThreaded, RegisteringWhileTheAudioThreadPushesIsRaceFree)
 {
