@@ -300,7 +300,7 @@ juce::ValueTree DwisNodeParamsManager::saveNodeState() const
     juce::ValueTree root { juce::Identifier (stateRootType) };
 
     const auto* writer = processor != nullptr ? &processor->getShmWriter() : nullptr;
-    root.setProperty (instanceIdProperty, writer != nullptr ? static_cast<int> (writer->getCurrentId()) : 0, nullptr);
+    root.setProperty (instanceIdProperty, writer != nullptr ? static_cast<int> (writer->getIdToSave()) : 0, nullptr);
     root.setProperty (instanceLabelProperty, writer != nullptr ? writer->getLabel() : juce::String(), nullptr);
     root.setProperty (instanceColourProperty,
                       static_cast<int> (writer != nullptr ? writer->getColour() : DwisNode_ShmWriter::defaultColour), nullptr);

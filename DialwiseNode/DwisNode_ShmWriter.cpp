@@ -101,7 +101,14 @@ void DwisNode_ShmWriter::attachToSegment (const juce::String& text, bool force)
     // Without a saved id the node keeps the id it had when it attaches again (after a closing
     // segment), so that main plug-ins that route it find it again by that id.
     const auto resolution = segment.resolveInstanceId (savedId != 0 ? savedId : currentId);
-    keepSaved (currentId, resolution.id);
+
+    {
+        // A loaded id that waited is taken up now (as itself, or as a clone's parent).
+        const juce::ScopedLock guard (params.getSaveLock());
+        currentId = resolution.id;
+        awaitedId = 0;
+    }
+
     cloned = resolution.cloned;
     parentOfClone = resolution.parentId;
 
@@ -161,17 +168,23 @@ void DwisNode_ShmWriter::releaseOwnEarlierSlots()
 
 bool DwisNode_ShmWriter::adoptSavedIdentity (std::uint32_t id, const juce::String& savedLabel, std::uint32_t savedColour)
 {
-    if (! segment.isMapped() && ! segment.openSegment())
-    {
-        closeMapping();
-        return false;
-    }
-
+    // Kept before the segment is tried: a host that cannot map it still saves what it loaded.
     keepSaved (label, fittedLabel (savedLabel));
     keepSaved (colour, savedColour);
+    keepSaved (awaitedId, id);
     savedId = id;
+
     attachToSegment (label, true);
-    return true;
+
+    if (segment.isMapped())
+        return true;
+
+    // The next attach (the timer tries at every tick) takes the identity up; the node shows its name
+    // and colour meanwhile.
+    setUserLabel (label);
+    handOverDisplayName();
+    handOverColour();
+    return false;
 }
 
 //==============================================================================

@@ -95,8 +95,10 @@ public:
     /** The name and colour exchange with the slot (see the class comment). */
     void syncLabelAndColour();
 
-    /** The state load's identity: opens the segment when unmapped (false, changing nothing, when
-        that fails), then attaches afresh (forced) with the saved label (31 bytes), colour and id. */
+    /** The state load's identity: the saved label (31 bytes), colour and id. They are kept whether
+        or not a segment can be mapped, so that a save carries them: the node attaches afresh
+        (forced) with them at once when the segment opens (true), else at its next attach (false;
+        the node shows the label and colour meanwhile). */
     bool adoptSavedIdentity (std::uint32_t savedId, const juce::String& savedLabel, std::uint32_t savedColour);
 
     /** The host's track name (127 bytes at most) becomes the base of the default name; the display
@@ -136,8 +138,8 @@ public:
     void publishResult (std::uint32_t kindWord, const juce::ShmPayload& payload);
 
     //==============================================================================
-    // Inspection (message thread; the id, label and colour also on any thread that holds the params'
-    // save lock, as a save does)
+    // Inspection (message thread; the id to save, label and colour also on any thread that holds
+    // the params' save lock, as a save does)
 
     std::uint32_t getCurrentId() const noexcept { return currentId; }
     std::uint32_t getParentIdOfClone() const noexcept { return cloned ? parentOfClone : 0u; }
@@ -146,6 +148,11 @@ public:
     const juce::String& getLabel() const noexcept { return label; }
     const juce::String& getDisplayName() const noexcept { return displayName; }
     std::uint32_t getColour() const noexcept { return colour; }
+
+    /** The id a save carries: the one the node attached with, or a loaded one that waits for the
+        segment. */
+    std::uint32_t getIdToSave() const noexcept { return awaitedId != 0 ? awaitedId : currentId; }
+
     std::uint32_t getLastPublishedMask() const noexcept { return lastPublishedMask; }
     const std::vector<std::uint32_t>& getSavedSubscriberIds() const noexcept { return savedSubscriberIds; }
 
@@ -209,13 +216,17 @@ private:
     juce::ThreadBarierNonAutomatableParameter labelBarrier;
     juce::ThreadBarierNonAutomatableParameter colourBarrier;
 
-    // Identity, message thread; currentId, label and colour are written under the params' save lock
-    // (keepSaved), which a save on any thread reads them under. The ids the slot was claimed with also
-    // sit in the base (setIds), written under the publish lock, which the worker reads them under.
+    // Identity, message thread; currentId, awaitedId, label and colour are written under the
+    // params' save lock (keepSaved), which a save on any thread reads them under. The ids the slot
+    // was claimed with also sit in the base (setIds), written under the publish lock, which the
+    // worker reads them under.
     std::uint32_t currentId = 0;
     std::uint32_t parentOfClone = 0;
     bool cloned = false;
     std::uint32_t savedId = 0;
+
+    // A loaded id that no attach has taken up yet (the segment could not be opened); 0 when none.
+    std::uint32_t awaitedId = 0;
 
     // Names, message thread (label: see above).
     juce::String trackName;
