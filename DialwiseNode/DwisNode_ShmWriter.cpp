@@ -41,6 +41,11 @@ juce::String fittedLabel (const juce::String& text)
 /** The track name is kept as the host gave it, 127 bytes at most. */
 constexpr std::size_t maxTrackNameBytes = 127;
 
+juce::String fittedTrackName (const juce::String& text)
+{
+    return juce::String::fromUTF8 (fitted (text, maxTrackNameBytes).c_str());
+}
+
 } // namespace
 
 template <typename Value>
@@ -166,11 +171,35 @@ void DwisNode_ShmWriter::releaseOwnEarlierSlots()
     }
 }
 
-bool DwisNode_ShmWriter::adoptSavedIdentity (std::uint32_t id, const juce::String& savedLabel, std::uint32_t savedColour)
+bool DwisNode_ShmWriter::adoptSavedIdentity (std::uint32_t id, const juce::String& savedLabel, std::uint32_t savedColour,
+                                             const std::optional<juce::String>& savedTrackName)
 {
+    auto wantedLabel = fittedLabel (savedLabel);
+    std::optional<juce::String> trackNameNow;
+
+    // A state of an earlier build recorded no track name: the next report names the node, as it
+    // always did.
+    if (savedTrackName.has_value())
+    {
+        const auto saved = fittedTrackName (*savedTrackName);
+
+        // The host reported another name for this track before the state came: the label was given
+        // under a name the track no longer has, and the track's name wins, whichever came first.
+        if (trackNameReported && trackName != saved)
+        {
+            wantedLabel = {};
+            trackNameNow = trackName;
+        }
+        else
+        {
+            trackNameNow = saved;
+        }
+    }
+
     // Kept before the segment is tried: a host that cannot map it still saves what it loaded.
-    keepSaved (label, fittedLabel (savedLabel));
+    keepSaved (label, wantedLabel);
     keepSaved (colour, savedColour);
+    keepSaved (knownTrackName, trackNameNow);
     keepSaved (awaitedId, id);
     savedId = id;
 
@@ -473,7 +502,22 @@ juce::String DwisNode_ShmWriter::withSuffix (const juce::String& base, int n) co
 
 void DwisNode_ShmWriter::setTrackName (const juce::String& name)
 {
-    trackName = juce::String::fromUTF8 (fitted (name, maxTrackNameBytes).c_str());
+    const auto reported = fittedTrackName (name);
+
+    // Hosts report the track's name again on every load (before the state or after it) and with
+    // every other change of the track: the name the node knows is no rename, and a name the user gave
+    // the node stays. Another name is the track's new one, which takes the place of the user's.
+    const auto renamed = knownTrackName != reported;
+    trackName = reported;
+    trackNameReported = true;
+    keepSaved (knownTrackName, std::optional<juce::String> (reported));
+
+    if (renamed)
+        keepSaved (label, juce::String());
+
+    if (label.isNotEmpty())
+        return;
+
     makeDefaultNodeName();
     handOverDisplayName();
 }
