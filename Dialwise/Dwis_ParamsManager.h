@@ -223,9 +223,10 @@ public:
     void timerCallback (int timerId) override;
 
     //==============================================================================
-    /** The saved state: root "QS_DIALWISE_1_0_0_BUILD" with the instance's id, label and colour, the
-        32 snapshots of "ENGAGE", and "SETTINGS" with one "NA_PARAM" per persisted id, ascending.
-        Copied under the save lock (getSaveLock). Any thread but the audio thread. */
+    /** The saved state: root "QS_DIALWISE_1_0_0_BUILD" with the instance's id (the one it connected
+        with, or a loaded one that waits for a segment), label and colour, the 32 snapshots of
+        "ENGAGE", and "SETTINGS" with one "NA_PARAM" per persisted id, ascending. Copied under the
+        save lock (getSaveLock). Any thread but the audio thread. */
     juce::ValueTree createState() const;
 
     /** The value tree of a state in binary form, also one saved by earlier builds; an invalid tree

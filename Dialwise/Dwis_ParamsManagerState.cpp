@@ -78,7 +78,7 @@ juce::ValueTree Dwis_ParamsManager::createState() const
 
     if (processor != nullptr)
     {
-        id = processor->getOwnInstanceId();
+        id = processor->getInstanceIdToSave();
         label = processor->getInstanceLabel();
         colour = processor->getInstanceColour() | opaque;
     }

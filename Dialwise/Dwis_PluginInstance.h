@@ -254,6 +254,10 @@ public:
         Any thread. */
     std::uint32_t getOwnInstanceId() const noexcept { return nodesManager != nullptr ? nodesManager->getOwnInstanceId() : 0u; }
 
+    /** The id a saved state carries: the own id, or a loaded one that waits for a segment to
+        connect to (Dwis_NodesManager::getInstanceIdToSave). Any thread. */
+    std::uint32_t getInstanceIdToSave() const noexcept { return nodesManager != nullptr ? nodesManager->getInstanceIdToSave() : 0u; }
+
     /** The main plug-in's side of the shared-memory link. */
     Dwis_NodesManager& getNodesManager() noexcept { return *nodesManager; }
 

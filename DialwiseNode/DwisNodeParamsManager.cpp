@@ -20,6 +20,10 @@ const juce::Identifier instanceIdProperty { "SHM_NODE_INSTANCE_ID" };
 const juce::Identifier instanceLabelProperty { "SHM_NODE_INSTANCE_LABEL" };
 const juce::Identifier instanceColourProperty { "SHM_NODE_INSTANCE_COLOUR" };
 
+// The track's name as the node knew it when it saved (absent while it knew none, and in states of
+// earlier builds): the label stands while the host reports that name again.
+const juce::Identifier trackNameProperty { "SHM_NODE_TRACK_NAME" };
+
 constexpr const char* names[DwisNodeNa::count] {
     "IS MOUSE OVER EDITOR", "EDITOR SIZE", "AUDIO PROCESSOR SAMPLE RATE", "KMRT CFG MODE", "KMRT CFG SD COLOR",
     "KMRT CFG SHOW OVERS", "KMRT CFG SHOW PEAKS", "KMRT CFG SHOW DBFS", "KMRT CFG ITUR", "LEVEL CFG RMS",
@@ -300,10 +304,13 @@ juce::ValueTree DwisNodeParamsManager::saveNodeState() const
     juce::ValueTree root { juce::Identifier (stateRootType) };
 
     const auto* writer = processor != nullptr ? &processor->getShmWriter() : nullptr;
-    root.setProperty (instanceIdProperty, writer != nullptr ? static_cast<int> (writer->getCurrentId()) : 0, nullptr);
+    root.setProperty (instanceIdProperty, writer != nullptr ? static_cast<int> (writer->getIdToSave()) : 0, nullptr);
     root.setProperty (instanceLabelProperty, writer != nullptr ? writer->getLabel() : juce::String(), nullptr);
     root.setProperty (instanceColourProperty,
                       static_cast<int> (writer != nullptr ? writer->getColour() : DwisNode_ShmWriter::defaultColour), nullptr);
+
+    if (writer != nullptr && writer->getKnownTrackName().has_value())
+        root.setProperty (trackNameProperty, *writer->getKnownTrackName(), nullptr);
 
     root.appendChild (juce::QsNaSettingsTree::make (*this, isPersistedNodeNaId, getNodeNaName), nullptr);
     return root;
@@ -329,9 +336,11 @@ void DwisNodeParamsManager::applyNodeState (const juce::ValueTree& root)
     const auto colour = Reader::bitsOf (root, instanceColourProperty).value_or (0) | opaqueAlpha;
     const auto label = Reader::textFrom (root[instanceLabelProperty]);
     const auto id = Reader::bitsOf (root, instanceIdProperty).value_or (0);
+    const auto trackName = root[trackNameProperty].isString() ? std::optional<juce::String> (root[trackNameProperty].toString())
+                                                              : std::nullopt;
 
     if (processor != nullptr)
-        processor->getShmWriter().adoptSavedIdentity (id, label, colour);
+        processor->getShmWriter().adoptSavedIdentity (id, label, colour, trackName);
 
     // The label and colour come back through the identity above, not from the settings.
     const Reader reader ({ findNodeNaId, kindOfNodeNaId, isResetOnLoad,

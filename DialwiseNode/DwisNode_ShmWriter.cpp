@@ -41,6 +41,11 @@ juce::String fittedLabel (const juce::String& text)
 /** The track name is kept as the host gave it, 127 bytes at most. */
 constexpr std::size_t maxTrackNameBytes = 127;
 
+juce::String fittedTrackName (const juce::String& text)
+{
+    return juce::String::fromUTF8 (fitted (text, maxTrackNameBytes).c_str());
+}
+
 } // namespace
 
 template <typename Value>
@@ -101,7 +106,14 @@ void DwisNode_ShmWriter::attachToSegment (const juce::String& text, bool force)
     // Without a saved id the node keeps the id it had when it attaches again (after a closing
     // segment), so that main plug-ins that route it find it again by that id.
     const auto resolution = segment.resolveInstanceId (savedId != 0 ? savedId : currentId);
-    keepSaved (currentId, resolution.id);
+
+    {
+        // A loaded id that waited is taken up now (as itself, or as a clone's parent).
+        const juce::ScopedLock guard (params.getSaveLock());
+        currentId = resolution.id;
+        awaitedId = 0;
+    }
+
     cloned = resolution.cloned;
     parentOfClone = resolution.parentId;
 
@@ -159,19 +171,49 @@ void DwisNode_ShmWriter::releaseOwnEarlierSlots()
     }
 }
 
-bool DwisNode_ShmWriter::adoptSavedIdentity (std::uint32_t id, const juce::String& savedLabel, std::uint32_t savedColour)
+bool DwisNode_ShmWriter::adoptSavedIdentity (std::uint32_t id, const juce::String& savedLabel, std::uint32_t savedColour,
+                                             const std::optional<juce::String>& savedTrackName)
 {
-    if (! segment.isMapped() && ! segment.openSegment())
+    auto wantedLabel = fittedLabel (savedLabel);
+    std::optional<juce::String> trackNameNow;
+
+    // A state of an earlier build recorded no track name: the next report names the node, as it
+    // always did.
+    if (savedTrackName.has_value())
     {
-        closeMapping();
-        return false;
+        const auto saved = fittedTrackName (*savedTrackName);
+
+        // The host reported another name for this track before the state came: the label was given
+        // under a name the track no longer has, and the track's name wins, whichever came first.
+        if (trackNameReported && trackName != saved)
+        {
+            wantedLabel = {};
+            trackNameNow = trackName;
+        }
+        else
+        {
+            trackNameNow = saved;
+        }
     }
 
-    keepSaved (label, fittedLabel (savedLabel));
+    // Kept before the segment is tried: a host that cannot map it still saves what it loaded.
+    keepSaved (label, wantedLabel);
     keepSaved (colour, savedColour);
+    keepSaved (knownTrackName, trackNameNow);
+    keepSaved (awaitedId, id);
     savedId = id;
+
     attachToSegment (label, true);
-    return true;
+
+    if (segment.isMapped())
+        return true;
+
+    // The next attach (the timer tries at every tick) takes the identity up; the node shows its name
+    // and colour meanwhile.
+    setUserLabel (label);
+    handOverDisplayName();
+    handOverColour();
+    return false;
 }
 
 //==============================================================================
@@ -460,7 +502,22 @@ juce::String DwisNode_ShmWriter::withSuffix (const juce::String& base, int n) co
 
 void DwisNode_ShmWriter::setTrackName (const juce::String& name)
 {
-    trackName = juce::String::fromUTF8 (fitted (name, maxTrackNameBytes).c_str());
+    const auto reported = fittedTrackName (name);
+
+    // Hosts report the track's name again on every load (before the state or after it) and with
+    // every other change of the track: the name the node knows is no rename, and a name the user gave
+    // the node stays. Another name is the track's new one, which takes the place of the user's.
+    const auto renamed = knownTrackName != reported;
+    trackName = reported;
+    trackNameReported = true;
+    keepSaved (knownTrackName, std::optional<juce::String> (reported));
+
+    if (renamed)
+        keepSaved (label, juce::String());
+
+    if (label.isNotEmpty())
+        return;
+
     makeDefaultNodeName();
     handOverDisplayName();
 }

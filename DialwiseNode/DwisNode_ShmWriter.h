@@ -41,7 +41,11 @@ class DwisNode_ShmWriter_VU;
 
     Names: the wanted label (set by the user or a main plug-in, empty when there is none; saved in
     the state) becomes the display name, or the track name, "DNode" or "DNode <slot + 1>" when it is
-    empty, with "-2", "-3" ... appended while other slots carry the same name.
+    empty, with "-2", "-3" ... appended while other slots carry the same name. The label stands while
+    the track keeps the name the node knew for it (the host's last report, or what a loaded state
+    recorded, saved beside the label): hosts report the name again on every load and with every other
+    change of the track, which renames nothing; a name that differs is the track's new name, which
+    takes the label's place.
 
     Threads: everything on the message thread (the processor's calls, the timer, parameter changes,
     the state load), except publishResult, which the per-meter writers call on the node's worker. The
@@ -95,12 +99,19 @@ public:
     /** The name and colour exchange with the slot (see the class comment). */
     void syncLabelAndColour();
 
-    /** The state load's identity: opens the segment when unmapped (false, changing nothing, when
-        that fails), then attaches afresh (forced) with the saved label (31 bytes), colour and id. */
-    bool adoptSavedIdentity (std::uint32_t savedId, const juce::String& savedLabel, std::uint32_t savedColour);
+    /** The state load's identity: the saved label (31 bytes), colour and id, and the track name the
+        state recorded (nothing for states that recorded none). They are kept whether or not a
+        segment can be mapped, so that a save carries them: the node attaches afresh (forced) with
+        them at once when the segment opens (true), else at its next attach (false; the node shows
+        the label and colour meanwhile). A label saved on a track of another name than the one the
+        host reported in this run gives way to that name, as a report after the load would make it. */
+    bool adoptSavedIdentity (std::uint32_t savedId, const juce::String& savedLabel, std::uint32_t savedColour,
+                             const std::optional<juce::String>& savedTrackName);
 
-    /** The host's track name (127 bytes at most) becomes the base of the default name; the display
-        name is rebuilt and handed to node NA 55. */
+    /** The host's track name (127 bytes at most) becomes the base of the default name. A name that
+        differs from the one the node knows for the track renames the node (its label goes, the
+        default name is shown); the name it knows changes nothing but a default name. The display
+        name is handed to node NA 55. */
     void setTrackName (const juce::String& name);
 
     /** The host's track colour, handed to node NA 56. */
@@ -136,8 +147,8 @@ public:
     void publishResult (std::uint32_t kindWord, const juce::ShmPayload& payload);
 
     //==============================================================================
-    // Inspection (message thread; the id, label and colour also on any thread that holds the params'
-    // save lock, as a save does)
+    // Inspection (message thread; the id to save, label, colour and known track name also on any
+    // thread that holds the params' save lock, as a save does)
 
     std::uint32_t getCurrentId() const noexcept { return currentId; }
     std::uint32_t getParentIdOfClone() const noexcept { return cloned ? parentOfClone : 0u; }
@@ -146,6 +157,14 @@ public:
     const juce::String& getLabel() const noexcept { return label; }
     const juce::String& getDisplayName() const noexcept { return displayName; }
     std::uint32_t getColour() const noexcept { return colour; }
+
+    /** The id a save carries: the one the node attached with, or a loaded one that waits for the
+        segment. */
+    std::uint32_t getIdToSave() const noexcept { return awaitedId != 0 ? awaitedId : currentId; }
+
+    /** The track's name as the node knows it (see the class comment); nothing while it knows none. */
+    const std::optional<juce::String>& getKnownTrackName() const noexcept { return knownTrackName; }
+
     std::uint32_t getLastPublishedMask() const noexcept { return lastPublishedMask; }
     const std::vector<std::uint32_t>& getSavedSubscriberIds() const noexcept { return savedSubscriberIds; }
 
@@ -209,16 +228,23 @@ private:
     juce::ThreadBarierNonAutomatableParameter labelBarrier;
     juce::ThreadBarierNonAutomatableParameter colourBarrier;
 
-    // Identity, message thread; currentId, label and colour are written under the params' save lock
-    // (keepSaved), which a save on any thread reads them under. The ids the slot was claimed with also
-    // sit in the base (setIds), written under the publish lock, which the worker reads them under.
+    // Identity, message thread; currentId, awaitedId, label, colour and knownTrackName are written
+    // under the params' save lock (keepSaved), which a save on any thread reads them under. The ids
+    // the slot was claimed with also sit in the base (setIds), written under the publish lock, which
+    // the worker reads them under.
     std::uint32_t currentId = 0;
     std::uint32_t parentOfClone = 0;
     bool cloned = false;
     std::uint32_t savedId = 0;
 
-    // Names, message thread (label: see above).
+    // A loaded id that no attach has taken up yet (the segment could not be opened); 0 when none.
+    std::uint32_t awaitedId = 0;
+
+    // Names, message thread (label, knownTrackName: see above). trackName is what the host reported
+    // (empty until it did); knownTrackName the name the label stands under, reported or loaded.
     juce::String trackName;
+    bool trackNameReported = false;
+    std::optional<juce::String> knownTrackName;
     juce::String userLabel;
     juce::String displayName;
     juce::String label;

@@ -242,6 +242,7 @@ void Dwis_NodesManager::connectToSegment (bool force)
             const std::lock_guard settling (NodesManagerLiveIds::lock());
             const auto resolution = settleIdentity (access);
             ownInstanceId = resolution.id;
+            instanceIdToSave = resolution.id;
             parentInstanceId = resolution.parentId;
             cloneFlag = resolution.cloned;
             NodesManagerLiveIds::hold (ownInstanceId, this);
@@ -313,6 +314,9 @@ juce::InstanceIdGenerator::Resolution Dwis_NodesManager::settleIdentity (const j
 
 void Dwis_NodesManager::setSavedIdentity (std::uint32_t id, const juce::String& label, std::uint32_t colour)
 {
+    // Until a connection settles it, the loaded id is this instance's: a host that cannot map the
+    // segment saves it back, so that the entries naming it still name this instance.
+    instanceIdToSave = id;
     savedInstanceId = id;
     savedLabel = label;
     savedColour = colour;
@@ -1529,10 +1533,11 @@ void Dwis_NodesManager::recallSavedConnection (int naId, const juce::NodeEntry& 
         return;
 
     // A state names the instance that saved it by the id it was saved with; an instance that took
-    // a fresh id because another one carries that id recalls those entries as its own.
+    // a fresh id because another one carries that id recalls those entries as its own. One that has
+    // no id yet (no segment could be mapped) is to take the saved one: the entries keep naming it.
     auto entry = saved;
 
-    if (savedInstanceId != 0 && entry.instanceId == savedInstanceId && ownInstanceId != savedInstanceId)
+    if (savedInstanceId != 0 && entry.instanceId == savedInstanceId && ownInstanceId != 0 && ownInstanceId != savedInstanceId)
         entry.instanceId = ownInstanceId;
 
     const auto number = ++lastRecallNumber;

@@ -69,7 +69,12 @@ public:
     std::uint32_t getParentInstanceId() const noexcept { return parentInstanceId; }
     bool isClone() const noexcept { return cloneFlag; }
 
-    /** The state reader's saved identity (used by the next connection). */
+    /** The id a saved state carries: the one this instance connected with, or a loaded one that
+        waits for a segment to connect to. Any thread (a host saves on a thread of its own). */
+    std::uint32_t getInstanceIdToSave() const noexcept { return instanceIdToSave.load (std::memory_order_acquire); }
+
+    /** The state reader's saved identity (used by the next connection; saved from now on, also while
+        no segment can be mapped). */
     void setSavedIdentity (std::uint32_t id, const juce::String& label, std::uint32_t colour);
     std::uint32_t getSavedInstanceId() const noexcept { return savedInstanceId; }
 
@@ -246,6 +251,7 @@ private:
 
     // Written on the message thread, read on any thread.
     std::atomic<std::uint32_t> ownInstanceId { 0 };
+    std::atomic<std::uint32_t> instanceIdToSave { 0 };
     std::uint32_t parentInstanceId = 0;
     bool cloneFlag = false;
     std::uint32_t savedInstanceId = 0;

@@ -1,6 +1,7 @@
 // The node's parameter table and its saved state, with the identity that travels in it.
 
 #include "tests/DialwiseNode/NodeTestRig.h"
+#include "tests/support/GatedSharedMemory.h"
 
 #include <gtest/gtest.h>
 
@@ -169,6 +170,67 @@ TEST (NodeParams, ASavedIdThatIsLiveElsewhereComesBackAsAClone)
     writer.attachToSegment ("again", true);
     EXPECT_EQ (writer.getCurrentId(), id);
     EXPECT_FALSE (writer.isCloned());
+}
+
+// A host whose process cannot map the segment (another user's, a sandbox, a full shared-memory
+// folder) loads a project and saves it again: the node's name, colour and id stay in the save, so
+// that the mains' routings to it still hold, and the node takes them up once the segment comes.
+TEST (NodeParams, ALoadedIdentityStaysInTheSaveWithoutASegmentAndIsTakenUpWhenTheSegmentComes)
+{
+    NodeRig rig ("paramsNoSegment");
+    auto& source = rig.addNode();
+    NodeRig::setNa (source, Na::instanceLabel, "Lead Vox");
+    NodeRig::setNa (source, Na::instanceColour, static_cast<int> (0xFF2080C0u));
+    NodeRig::setNa (source, Na::levelRms, 1);
+    const auto id = source.getShmWriter().getCurrentId();
+    const auto state = NodeRig::stateOf (source);
+    rig.nodes.clear();
+
+    const auto expectIdentity = [id] (const juce::MemoryBlock& saved)
+    {
+        const auto root = juce::ValueTree::readFromData (saved.getData(), saved.getSize());
+        EXPECT_EQ (static_cast<std::uint32_t> (static_cast<int> (root["SHM_NODE_INSTANCE_ID"])), id);
+        EXPECT_EQ (root["SHM_NODE_INSTANCE_LABEL"].toString(), "Lead Vox");
+        EXPECT_EQ (static_cast<std::uint32_t> (static_cast<int> (root["SHM_NODE_INSTANCE_COLOUR"])), 0xFF2080C0u);
+    };
+
+    // The segment was never mapped, or the node held a slot until the load's fresh attach failed.
+    for (const auto mappedBefore : { false, true })
+    {
+        SCOPED_TRACE (mappedBefore ? "mapped before the load" : "never mapped");
+        qs::test::GatedSharedMemory memory;
+        memory.isOpen = mappedBefore;
+        DwisNodePluginInstance node (memory, rig.clock);
+        auto& writer = node.getShmWriter();
+        writer.attachToSegment ("test", false);
+        ASSERT_EQ (NodeRig::slotOf (node) >= 0, mappedBefore);
+
+        memory.isOpen = false;
+        load (node, state);
+        ASSERT_EQ (NodeRig::slotOf (node), -1);
+        EXPECT_EQ (NodeRig::na (node, Na::instanceLabel).toString(), "Lead Vox");
+        EXPECT_EQ (static_cast<std::uint32_t> (static_cast<int> (NodeRig::na (node, Na::instanceColour))), 0xFF2080C0u);
+
+        // The save is built from what the node holds (an edit after the load is in it).
+        NodeRig::setNa (node, Na::lufsTarget, -16.0);
+        const auto saved = NodeRig::stateOf (node);
+        expectIdentity (saved);
+        const auto settings = juce::ValueTree::readFromData (saved.getData(), saved.getSize()).getChildWithName ("SETTINGS");
+        EXPECT_EQ (static_cast<double> (settings.getChildWithProperty ("PARAM_ID", Na::lufsTarget)["VALUE"]), -16.0);
+        EXPECT_EQ (static_cast<int> (settings.getChildWithProperty ("PARAM_ID", Na::levelRms)["VALUE"]), 1);
+
+        // The segment comes: the next tick attaches with the loaded identity.
+        memory.isOpen = true;
+        NodeRig::tick (node);
+        const auto slot = NodeRig::slotOf (node);
+        ASSERT_GE (slot, 0);
+        EXPECT_EQ (writer.getCurrentId(), id);
+        EXPECT_FALSE (writer.isCloned());
+        EXPECT_EQ (rig.main.access().instanceId (slot), id);
+        EXPECT_EQ (rig.main.access().label (slot), "Lead Vox");
+        EXPECT_EQ (rig.main.access().colour (slot), 0xFF2080C0u);
+        expectIdentity (NodeRig::stateOf (node));
+    }
 }
 
 TEST (NodeParams, LoadingTakesOnlyWhatAStateMayCarry)

@@ -239,6 +239,105 @@ TEST (NodeStateThreaded, ATrackNameSetOnAHostThreadNamesTheNodeOnTheMessageThrea
     EXPECT_EQ (static_cast<int> (NodeRig::na (node, Na::levelRms)), 1);
 }
 
+// The user names a node ("Lead Vox", in a main's node list, which writes it into the node's slot) on
+// a track the host named "Audio 1", and the project is saved. Reopened, the host reports the track's
+// name again: after the state or before it too, on the message thread or on a thread of its own. The
+// name the track had when the state was saved renames nothing; another name is the track's new one,
+// which the node shows. A state of an earlier build, which recorded no track name, loads as it always
+// did. What the node then shows comes back from its own save, the host reporting the same name again.
+TEST (NodeStateThreaded, AUsersNodeNameStaysWhenTheHostReportsTheTracksNameAgainAndGivesWayToANewName)
+{
+    NodeRig rig ("userNameOnReload");
+    auto& original = rig.addNode();
+    original.updateTrackProperties ({ "Audio 1", {} });
+    NodeRig::tick (original, DwisNode_ShmWriter::syncTicks);
+    rig.main.access().setLabel (NodeRig::slotOf (original), "Lead Vox");
+    NodeRig::tick (original);
+    ASSERT_EQ (NodeRig::na (original, Na::instanceLabel).toString(), "Lead Vox");
+    const auto saved = NodeRig::stateOf (original);
+    rig.nodes.clear();
+
+    // The same state as an earlier build saved it.
+    juce::MemoryBlock older;
+    {
+        auto tree = juce::ValueTree::readFromData (saved.getData(), saved.getSize());
+        EXPECT_TRUE (tree.hasProperty ("SHM_NODE_TRACK_NAME"));
+        tree.removeProperty ("SHM_NODE_TRACK_NAME", nullptr);
+        juce::MemoryOutputStream stream (older, false);
+        tree.writeToStream (stream);
+    }
+
+    struct Case
+    {
+        const char* before; // reported before the state; null: nothing
+        const char* after;  // reported after it; null: nothing
+        bool olderState;
+        bool onHostThread;
+        const char* shown;
+    };
+
+    const Case cases[] {
+        { nullptr, "Audio 1", false, false, "Lead Vox" },
+        { nullptr, "Audio 1", false, true, "Lead Vox" },
+        { "Audio 1", "Audio 1", false, false, "Lead Vox" },
+        { "Audio 1", "Audio 1", false, true, "Lead Vox" },
+        { "Audio 1", nullptr, false, false, "Lead Vox" },
+        { nullptr, "Drums", false, false, "Drums" },
+        { nullptr, "Drums", false, true, "Drums" },
+        { "Drums", "Drums", false, false, "Drums" },
+        { "Drums", nullptr, false, true, "Drums" },
+        { "Audio 1", "Drums", false, false, "Drums" },
+        { nullptr, "Audio 1", true, false, "Audio 1" },
+        { "Audio 1", nullptr, true, false, "Lead Vox" },
+    };
+
+    // The host's calls of one load: the track's name before the state, the state, the name after it.
+    const auto reopen = [] (DwisNodePluginInstance& node, const juce::MemoryBlock& state, const char* before,
+                            const char* after, bool onHostThread)
+    {
+        const auto hostCalls = [&]
+        {
+            if (before != nullptr)
+                node.updateTrackProperties ({ before, {} });
+
+            NodeRig::setState (node, state);
+
+            if (after != nullptr)
+                node.updateTrackProperties ({ after, {} });
+        };
+
+        if (onHostThread)
+            std::thread (hostCalls).join();
+        else
+            hostCalls();
+
+        return applyWaitingStates (node);
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.olderState ? "older state, " : "") + "before: " + (c.before != nullptr ? c.before : "-")
+                      + ", after: " + (c.after != nullptr ? c.after : "-") + (c.onHostThread ? ", host thread" : ""));
+        auto& node = rig.addNode();
+        ASSERT_TRUE (reopen (node, c.olderState ? older : saved, c.before, c.after, c.onHostThread));
+        EXPECT_EQ (NodeRig::na (node, Na::instanceLabel).toString(), c.shown);
+        EXPECT_EQ (rig.main.access().label (NodeRig::slotOf (node)), c.shown);
+
+        // Saved and reopened on the track as it is named now.
+        if (! c.olderState)
+        {
+            const auto again = NodeRig::stateOf (node);
+            rig.nodes.clear();
+            auto& reopened = rig.addNode();
+            const auto* trackNow = c.after != nullptr ? c.after : c.before;
+            ASSERT_TRUE (reopen (reopened, again, nullptr, trackNow, false));
+            EXPECT_EQ (NodeRig::na (reopened, Na::instanceLabel).toString(), c.shown) << "after saving it again";
+        }
+
+        rig.nodes.clear();
+    }
+}
+
 // A save before the load of the state set last has ended gives that state, not the values it is
 // replacing: right after the host set it, and behind its application, while its values are still on
 // their way to the settings; the host sets and saves on the message thread or on a thread of its own.

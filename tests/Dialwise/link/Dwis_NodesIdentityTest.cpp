@@ -4,7 +4,9 @@
 
 #include "tests/Dialwise/link/NodesManagerTestRig.h"
 
+#include "Dialwise/DwisNa.h"
 #include "shared/link/ShmConfigCodec.h"
+#include "tests/support/GatedSharedMemory.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -158,6 +160,75 @@ TEST (Dwis_NodesIdentity, AMainKeepsItsIdWhenItMapsAgainAndWhenItsOwnStateComesB
 
     EXPECT_EQ (second.getNodesManager().getOwnInstanceId(), clone);
     EXPECT_EQ (rig.manager().getOwnInstanceId(), id);
+}
+
+// A host whose process cannot map the segment (another user's, a sandbox, a full shared-memory
+// folder) loads a project and saves it again: the main's id stays in the save, with its label and
+// colour, so that the entries that name it still do; it takes the id once a segment comes. The main
+// never mapped one, or lost it at the fresh connection of the load.
+TEST (Dwis_NodesIdentity, ALoadedIdStaysInTheSaveWithoutASegmentAndIsTakenWhenTheSegmentComes)
+{
+    NodesManagerRig rig ("IdentityNoSegment");
+    rig.manager().cancelDefaultRouting();
+    const auto saved = rig.manager().getOwnInstanceId();
+    rig.route (DwisNa::kMeterEntryLeft, saved);
+    juce::MemoryBlock state;
+    rig.main->getStateInformation (state);
+    const auto original = juce::ValueTree::readFromData (state.getData(), state.getSize());
+    rig.main.reset();
+
+    const auto expectIdentity = [&] (const juce::MemoryBlock& bytes)
+    {
+        const auto root = juce::ValueTree::readFromData (bytes.getData(), bytes.getSize());
+        EXPECT_EQ (static_cast<std::uint32_t> (static_cast<int> (root["SHM_INSTANCE_ID"])), saved);
+        EXPECT_EQ (root["THIS_INSTANCE_LABEL"], original["THIS_INSTANCE_LABEL"]);
+        EXPECT_EQ (root["THIS_INSTANCE_COLOUR"], original["THIS_INSTANCE_COLOUR"]);
+        return root;
+    };
+
+    for (const auto connectedBefore : { false, true })
+    {
+        SCOPED_TRACE (connectedBefore ? "connected before the load" : "never connected");
+        qs::test::GatedSharedMemory memory;
+        memory.isOpen = connectedBefore;
+        Dwis_NodesServices services;
+        services.sharedMemory = &memory;
+        services.segmentClock = &rig.segmentClock;
+        services.engineClock = &rig.engineClock;
+        services.delayedCalls = &rig.calls;
+        services.startTimer = false;
+        Dwis_PluginInstance main (services, QSDW_ClockServices { &rig.wallClock, false });
+        auto& manager = main.getNodesManager();
+        ASSERT_EQ (manager.getOwnInstanceId() != 0, connectedBefore);
+        ASSERT_NE (manager.getOwnInstanceId(), saved);
+
+        memory.isOpen = false;
+        main.setStateInformation (state.getData(), static_cast<int> (state.getSize()));
+        rig.calls.advance (0);
+        ASSERT_TRUE (qs::test::pumpMessagesUntil ([&] { return ! main.getDwisParamsManager().isRestoringState(); }));
+
+        // The save is built from what the main holds (an edit after the load is in it).
+        main.getDwisParamsManager().setNaParam (nullptr, DwisNa::screenBrightness, 80.0);
+        juce::MemoryBlock again;
+        main.getStateInformation (again);
+        const auto root = expectIdentity (again);
+        EXPECT_EQ (static_cast<double> (root.getChildWithName ("SETTINGS").getChildWithProperty ("PARAM_ID", DwisNa::screenBrightness)["VALUE"]),
+                   80.0);
+
+        // The segment comes (within the tries of the recall): the next connection takes the loaded
+        // id, and the entry that named it routes the main's own K-meter.
+        memory.isOpen = true;
+        manager.prepareToPlay (48000.0, 512, 2);
+        ASSERT_TRUE (manager.isConnected());
+        EXPECT_EQ (manager.getOwnInstanceId(), saved);
+        EXPECT_FALSE (manager.isClone());
+        rig.calls.advance (Dwis_NodesManager::recallIntervalMs);
+        EXPECT_FALSE (manager.hasPendingRecall (DwisNa::kMeterEntryLeft));
+        EXPECT_EQ (juce::NodeEntry::fromNaValue (main.getDwisParamsManager().getNaValue (DwisNa::kMeterEntryLeft)).instanceId, saved);
+        EXPECT_NE (manager.getLocalMeterMask (0) & 0x0002, 0);
+        main.getStateInformation (again);
+        expectIdentity (again);
+    }
 }
 
 // Hosts set states on threads of their own: two mains restored from one state at the same moment
