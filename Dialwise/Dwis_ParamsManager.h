@@ -225,7 +225,8 @@ public:
     //==============================================================================
     /** The saved state: root "QS_DIALWISE_1_0_0_BUILD" with the instance's id (the one it connected
         with, or a loaded one that waits for a segment), label and colour, the 32 snapshots of
-        "ENGAGE", and "SETTINGS" with one "NA_PARAM" per persisted id, ascending. Copied under the
+        "ENGAGE", and "SETTINGS" with one "NA_PARAM" per persisted id, ascending; a node entry whose
+        recall waits carries the routing the recall brings back (setRecalledEntry). Copied under the
         save lock (getSaveLock). Any thread but the audio thread. */
     juce::ValueTree createState() const;
 
@@ -248,6 +249,18 @@ public:
         parameters' values: the host has them since the announcement, and they are taken over as any
         host change is, without telling the host of them again. Message thread. */
     void applyWaitingState (const juce::ValueTree& state);
+
+    /** While a recall waits for the node of node-entry parameter `naId` (398..437), a save carries
+        `entryValue` (a NodeEntry value, the routing the recall brings back) for that id rather than
+        the stored value, which takes the routing only once the node is there. Other ids are
+        ignored. Message thread (it takes the save lock). */
+    void setRecalledEntry (int naId, const juce::var& entryValue);
+
+    /** The recall of `naId` has ended (its node came, the tries gave up, or a choice or a state
+        replaced it), or with clearRecalledEntries every recall: a save carries the stored value
+        again. Message thread (they take the save lock). */
+    void clearRecalledEntry (int naId);
+    void clearRecalledEntries();
 
 private:
     // Whether applying a state hands its DAW parameter values on as the manager's own change (with
@@ -308,6 +321,10 @@ private:
     float clipboard = 0.0f;
     bool clipboardFilled = false;
     int setUpDepth = 0; // ScopedSetUpChanges alive (message thread)
+
+    // The routings that recalls bring back, by node-entry id, while they wait for their nodes:
+    // written on the message thread under the save lock, read by a save under that lock.
+    std::map<int, juce::var> recalledEntries;
 
     // The id whose loaded value a barrier is storing now, -1 when none (message thread).
     int loadingId = -1;

@@ -121,7 +121,14 @@ juce::ValueTree Dwis_ParamsManager::createState() const
         root.appendChild (snapshot, nullptr);
     }
 
-    root.appendChild (juce::QsNaSettingsTree::make (*this, isPersistedNaId, getNaName), nullptr);
+    auto settings = juce::QsNaSettingsTree::make (*this, isPersistedNaId, getNaName);
+
+    // A routing that a recall still waits to bring back is this instance's routing: a save before
+    // its node runs (a project opened and saved at once) keeps it.
+    for (const auto& [id, entry] : recalledEntries)
+        settings.getChildWithProperty (paramIdProperty, id).setProperty (valueProperty, entry, nullptr);
+
+    root.appendChild (settings, nullptr);
     return root;
 }
 
@@ -312,6 +319,28 @@ void Dwis_ParamsManager::applyState (const juce::ValueTree& root, DawValues dawV
     }
 
     startTimer (restoreEndTimer, restoreEndCheckMs);
+}
+
+void Dwis_ParamsManager::setRecalledEntry (int naId, const juce::var& entryValue)
+{
+    if (naId < DwisNa::firstNodeEntry || naId > DwisNa::lastNodeEntry)
+        return;
+
+    auto copy = entryValue.clone();
+    const juce::ScopedLock guard (getSaveLock());
+    recalledEntries[naId] = std::move (copy);
+}
+
+void Dwis_ParamsManager::clearRecalledEntry (int naId)
+{
+    const juce::ScopedLock guard (getSaveLock());
+    recalledEntries.erase (naId);
+}
+
+void Dwis_ParamsManager::clearRecalledEntries()
+{
+    const juce::ScopedLock guard (getSaveLock());
+    recalledEntries.clear();
 }
 
 void Dwis_ParamsManager::loadSetting (int id, const juce::var& value)

@@ -401,6 +401,7 @@ void Dwis_PluginInstance::applyStateNow (const void* data, int sizeInBytes)
     hostCalls.runWaitingCalls();
 
     const auto state = Dwis_ParamsManager::readState (data, sizeInBytes);
+    stateReadOnMessageThread();
 
     withLinkPaused ([&]
     {

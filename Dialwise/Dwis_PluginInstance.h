@@ -383,6 +383,12 @@ protected:
         command, replacing an older one, until an editor exists; every other command is deleted. */
     void perform (std::unique_ptr<juce::QsCommand>& command) override;
 
+    /** Runs on the message thread while it loads a state set there, once the calls the host made
+        before on threads of its own have run and the state has been read, before its bytes are held
+        and anything changes: the moment a host thread may set a state of its own in between. Does
+        nothing; tests take that moment to let a host thread act. */
+    virtual void stateReadOnMessageThread() {}
+
 private:
     /** The meter kinds the audio thread decoded from a side's mask. */
 

@@ -284,6 +284,7 @@ void DwisNodePluginInstance::setStateInformation (const void* data, int sizeInBy
     {
         // After what the host set earlier on a thread of its own.
         hostCalls.runWaitingCalls();
+        stateReadOnMessageThread();
 
         if (! state.isValid())
             return;

@@ -277,7 +277,7 @@ void Dwis_NodesManager::connectToSegment (bool force)
                 continue;
 
             entry.instanceId = ownInstanceId;
-            params.setNaParam (nullptr, id, juce::NodeEntry::toNaValue (entry));
+            setEntryItself (id, entry);
         }
     }
 
@@ -1069,6 +1069,11 @@ void Dwis_NodesManager::nodeEntryChanged (int id, const juce::var& value)
     if (rec.instanceId == fresh.instanceId)
         return; // the same source again changes nothing
 
+    // Another source chosen for this meter (by the user, a screen, the host) while a recall waits for
+    // the one a state routed it to: that choice holds, now and in what is saved, and the recall ends.
+    if (! writingEntryItself)
+        endRecall (id);
+
     const auto requestedId = fresh.instanceId;
     auto slot = -1;
 
@@ -1078,7 +1083,7 @@ void Dwis_NodesManager::nodeEntryChanged (int id, const juce::var& value)
     if (fresh.instanceId != requestedId)
     {
         // The node came back as a clone: the parameter follows its new id; the nested call connects.
-        params.setNaParam (nullptr, id, juce::NodeEntry::toNaValue (fresh));
+        setEntryItself (id, fresh);
         return;
     }
 
@@ -1227,7 +1232,7 @@ void Dwis_NodesManager::unassignNodeElsewhere (int side, Mask kind, std::uint32_
         if (entryOf (params, other).isAssigned())
         {
             const juce::ScopedValueSetter<bool> moving (handover, true);
-            params.setNaParam (nullptr, other, juce::NodeEntry::toNaValue (juce::NodeEntry {}));
+            setEntryItself (other, {});
         }
 
         rec.instanceId = 0;
@@ -1510,7 +1515,7 @@ void Dwis_NodesManager::followNode (std::uint32_t id, int oldSlot)
             // connects it (its old slot is no longer this node's to ask anything of).
             rec.slot = -1;
             entry.instanceId = found;
-            params.setNaParam (nullptr, naId, juce::NodeEntry::toNaValue (entry));
+            setEntryItself (naId, entry);
             continue;
         }
 
@@ -1542,6 +1547,7 @@ void Dwis_NodesManager::recallSavedConnection (int naId, const juce::NodeEntry& 
 
     const auto number = ++lastRecallNumber;
     recallers[naId] = { entry, 0, number };
+    params.setRecalledEntry (naId, juce::NodeEntry::toNaValue (entry));
     auto copy = entry;
 
     if (isSourceAvailable (naId, copy))
@@ -1587,8 +1593,21 @@ void Dwis_NodesManager::recallTick (int naId)
 void Dwis_NodesManager::dropPendingRecalls()
 {
     recallers.clear();
+    params.clearRecalledEntries();
     snapshotTaken = false;
     savedRouting.clear();
+}
+
+void Dwis_NodesManager::endRecall (int naId)
+{
+    recallers.erase (naId);
+    params.clearRecalledEntry (naId);
+}
+
+void Dwis_NodesManager::setEntryItself (int naId, const juce::NodeEntry& entry)
+{
+    const juce::ScopedValueSetter<bool> ownWrite (writingEntryItself, true);
+    params.setNaParam (nullptr, naId, juce::NodeEntry::toNaValue (entry));
 }
 
 bool Dwis_NodesManager::isSourceAvailable (int naId, juce::NodeEntry& entry)
@@ -1604,7 +1623,7 @@ bool Dwis_NodesManager::isSourceAvailable (int naId, juce::NodeEntry& entry)
         recalled.slot = current.slot;
 
         if (! (recalled == current))
-            params.setNaParam (nullptr, naId, juce::NodeEntry::toNaValue (recalled));
+            setEntryItself (naId, recalled);
 
         return true;
     }
@@ -1612,7 +1631,7 @@ bool Dwis_NodesManager::isSourceAvailable (int naId, juce::NodeEntry& entry)
     if (entry.instanceId != ownInstanceId && attachReaderToNode (entry) < 0)
         return false;
 
-    params.setNaParam (nullptr, naId, juce::NodeEntry::toNaValue (entry));
+    setEntryItself (naId, entry);
     return true;
 }
 
@@ -1625,7 +1644,7 @@ void Dwis_NodesManager::applyRecalledSource (int naId, bool success, const juce:
         params.setNaParam (this, naId, juce::NodeEntry::toNaValue (juce::NodeEntry {}));
     }
 
-    recallers.erase (naId);
+    endRecall (naId);
 
     if (const auto name = nameSnapshot.find (entry.instanceId); name != nameSnapshot.end())
         setInstanceName (entry.instanceId, name->second);
@@ -1668,7 +1687,7 @@ void Dwis_NodesManager::snapshotNodeEntries()
     }
 
     for (int id = firstEntry; id <= lastEntry; ++id)
-        params.setNaParam (nullptr, id, juce::NodeEntry::toNaValue (juce::NodeEntry {}));
+        setEntryItself (id, {});
 }
 
 void Dwis_NodesManager::runHubResetPhase()

@@ -150,7 +150,9 @@ public:
 
     /** Points `naId` again at the entry's instance once a slot carries it: tries now, then once a
         second, and gives up after 11 failed tries (the entry is then cleared). An entry that names
-        the saved id of an instance that took a fresh id names the instance itself. */
+        the saved id of an instance that took a fresh id names the instance itself. While it waits,
+        a save carries the entry for `naId`; another source chosen for `naId` meanwhile (by the user,
+        a screen, the host) ends it. */
     void recallSavedConnection (int naId, const juce::NodeEntry& saved);
 
     bool hasPendingRecall (int naId) const { return recallers.contains (naId); }
@@ -234,6 +236,12 @@ private:
     /** Runs `step` after the delay while the recall `number` of `naId` still waits. */
     void afterRecallDelay (int naId, std::uint64_t number, int delayMs, std::function<void (Dwis_NodesManager&)> step);
     void applyRecalledSource (int naId, bool success, const juce::NodeEntry& entry);
+    /** Forgets the recall of `naId`, if one waits, and the routing a save carries for it. */
+    void endRecall (int naId);
+    /** Stores an entry as this manager's own keeping of it (a recall, a node that came back under
+        another id, this instance's new id, a hub reset, a source moved to another meter): no choice
+        of a source for that meter, so a recall that waits for it goes on. */
+    void setEntryItself (int naId, const juce::NodeEntry& entry);
     void snapshotNodeEntries();
     void runHubResetPhase();
     juce::NodeEntry ownEntry (std::uint32_t colour, const juce::String& name) const;
@@ -263,6 +271,7 @@ private:
     std::array<Mask, 2> localMeterMask {};
     std::map<std::uint32_t, std::set<int>> labelUsers; // instance id -> name, colour and stereo params it feeds
     bool handover = false;
+    bool writingEntryItself = false; // setEntryItself runs (message thread)
     bool connected = false;
     bool defaultRoutingPending = true;
     bool defaultRoutingScheduled = false;

@@ -50,22 +50,22 @@ bool HostCallHandOver::hasWaitingCalls() const
 void HostCallHandOver::postState (const void* data, int sizeInBytes, const std::function<void()>& announce,
                                   std::function<void()> apply)
 {
-    std::uint64_t number = 0;
-
     {
         const std::lock_guard guard (lock);
+
+        // Queued behind everything the message thread has begun, so it is the last state applied.
         heldStateBytes.replaceAll (data, static_cast<std::size_t> (sizeInBytes));
-        number = ++lastHeldState;
+        ++statesHandedOver;
     }
 
     if (announce != nullptr)
         announce();
 
-    post ([this, number, apply = std::move (apply)]
+    post ([this, apply = std::move (apply)]
     {
         {
             const std::lock_guard guard (lock);
-            lastAppliedState = number;
+            ++statesTakenOver;
         }
 
         // The load may end inside (when it hands nothing over).
@@ -76,8 +76,11 @@ void HostCallHandOver::postState (const void* data, int sizeInBytes, const std::
 void HostCallHandOver::holdState (const void* data, int sizeInBytes)
 {
     const std::lock_guard guard (lock);
-    heldStateBytes.replaceAll (data, static_cast<std::size_t> (sizeInBytes));
-    lastAppliedState = ++lastHeldState;
+
+    // A state handed over that still waits is applied after this one (the message thread may read a
+    // state while a host thread hands another over): the waiting one stays what the plug-in holds.
+    if (statesTakenOver == statesHandedOver)
+        heldStateBytes.replaceAll (data, static_cast<std::size_t> (sizeInBytes));
 }
 
 void HostCallHandOver::stateLoadEnded()
@@ -85,7 +88,7 @@ void HostCallHandOver::stateLoadEnded()
     // A later state that still waits stays what the plug-in holds.
     const std::lock_guard guard (lock);
 
-    if (lastAppliedState == lastHeldState)
+    if (statesTakenOver == statesHandedOver)
         heldStateBytes.reset();
 }
 

@@ -10,10 +10,10 @@
 /** Carries calls that a host made on a thread of its own (a state to load, a track name) over to the
     message thread, where the objects they change live, and runs them there in the order they came.
 
-    It also holds the bytes of the last state set (on a host thread or on the message thread) until
-    that state's load has ended: a state's values reach the plug-in's objects only bit by bit (on the
-    message thread, through barriers), so until then the set bytes, not the objects, are what the
-    plug-in holds, and a save returns them.
+    It also holds the bytes of the state applied last (the last one set, on a host thread or on the
+    message thread, whichever order the threads took) until the loads have ended: a state's values
+    reach the plug-in's objects only bit by bit (on the message thread, through barriers), so until
+    then the set bytes, not the objects, are what the plug-in holds, and a save returns them.
 
     Threads: `post` and `postState` from any thread but the audio thread (they take a short lock, and
     posting a message may allocate); `hasWaitingCalls` and `copyHeldState` from any thread;
@@ -47,7 +47,9 @@ public:
                     std::function<void()> apply);
 
     /** Holds the bytes of a state that the message thread applies now (after this returns) until its
-        load has ended (stateLoadEnded) or a later state replaces them. Message thread. */
+        load has ended (stateLoadEnded) or a later state replaces them. While a state handed over with
+        postState still waits, that one is applied after this one and stays held instead. Message
+        thread. */
     void holdState (const void* data, int sizeInBytes);
 
     /** The loads of the states applied so far have ended: every value they handed over is in place,
@@ -65,12 +67,15 @@ private:
     // Appended to by any thread, taken by the message thread; both under lock.
     std::vector<std::function<void()>> waiting;
 
-    // The bytes of the last state set, until its load ended (empty otherwise); the number of that
-    // state, and that of the last state the message thread began to apply. Written by postState (any
-    // thread) and by the message thread, read by copyHeldState (any thread); all under lock.
+    // The bytes of the state the plug-in holds once every state set so far has been applied (the
+    // last one to be applied), until its load ended (empty otherwise). The states handed over by
+    // postState, and those of them whose application the message thread has begun: both only ever
+    // count up, and while they differ a handed-over state waits and will be applied last. Written by
+    // postState (any thread) and by the message thread, read by copyHeldState (any thread); all
+    // under lock.
     juce::MemoryBlock heldStateBytes;
-    std::uint64_t lastHeldState = 0;
-    std::uint64_t lastAppliedState = 0;
+    std::uint64_t statesHandedOver = 0;
+    std::uint64_t statesTakenOver = 0;
 
     mutable std::mutex lock;
 

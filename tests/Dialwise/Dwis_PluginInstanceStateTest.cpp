@@ -11,10 +11,12 @@
 #include <array>
 #include <atomic>
 #include <cstdlib>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <set>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace
@@ -849,4 +851,75 @@ TEST (DialwiseStateThreaded, SavesOnAHostThreadWhileTheMessageThreadChangesTheIn
 
     EXPECT_EQ (qs::test::brokenSavesWhileChanging (saveReadsWhole, setState, 240, change), 0);
     EXPECT_TRUE (qs::test::pumpMessagesUntil ([&] { return ! manager.isRestoringState(); }));
+}
+
+namespace
+{
+
+/** A main processor that lets a test act at the moment the message thread has read a state it
+    loads. */
+class ProcessorWithStateReadStep final : public qs::test::QuietProcessor
+{
+public:
+    std::function<void()> onStateRead; // message thread; runs once
+
+protected:
+    void stateReadOnMessageThread() override
+    {
+        if (const auto step = std::exchange (onStateRead, nullptr))
+            step();
+    }
+};
+
+} // namespace
+
+// Two loads cross: the host sets a state on its own thread, holding the save lock, while the message
+// thread has begun to load another one (the calls before it ran, its state is read) and waits for
+// that lock. The host's state is applied last; once the loads have ended, a save gives what the
+// instance holds, on either thread, and a later edit is in the next save.
+TEST (DialwiseStateThreaded, AfterTwoLoadsCrossASaveIsWhatTheInstanceHoldsAndKeepsLaterEdits)
+{
+    const auto stateWith = [] (const juce::String& label, double brightness, int type)
+    {
+        qs::test::QuietProcessor source;
+        source.setInstanceLabel (label);
+        setNa (source, DwisNa::screenBrightness, brightness);
+        source.getDwisParamsManager().addScreenMeterType (0, type);
+        return treeBytesOf (stateOf (source));
+    };
+
+    const auto messageState = stateWith ("Message", 42.0, 4);
+    const auto hostState = stateWith ("Host", 17.0, 9);
+
+    for (const auto saveOnHostThread : { false, true })
+    {
+        SCOPED_TRACE (saveOnHostThread ? "saved on a host thread" : "saved on the message thread");
+        ProcessorWithStateReadStep processor;
+        auto& manager = processor.getDwisParamsManager();
+        qs::test::HostStateWhileTheMessageThreadLoads host;
+
+        processor.onStateRead = [&]
+        {
+            host.start (manager.getSaveLock(), [&]
+            {
+                processor.setStateInformation (hostState.getData(), static_cast<int> (hostState.getSize()));
+            });
+        };
+
+        processor.setStateInformation (messageState.getData(), static_cast<int> (messageState.getSize()));
+        ASSERT_FALSE (processor.onStateRead) << "the host set its state while the message thread loaded";
+        ASSERT_TRUE (qs::test::pumpMessagesUntil ([&] { return ! manager.isRestoringState(); }));
+
+        EXPECT_EQ (processor.getInstanceLabel(), "Host");
+        EXPECT_EQ (static_cast<double> (getNa (processor, DwisNa::screenBrightness)), 17.0);
+        EXPECT_EQ (manager.getSavedMeterType (0), 9);
+        EXPECT_EQ (qs::test::savedState (processor, saveOnHostThread), hostState);
+
+        // The user goes on: the next save has it.
+        setNa (processor, DwisNa::screenBrightness, 7.0);
+        processor.setInstanceLabel ("Edited");
+        const auto edited = qs::test::savedState (processor, saveOnHostThread);
+        EXPECT_EQ (static_cast<double> (savedSetting (edited, DwisNa::screenBrightness)), 7.0);
+        EXPECT_EQ (juce::ValueTree::readFromData (edited.getData(), edited.getSize())["THIS_INSTANCE_LABEL"].toString(), "Edited");
+    }
 }

@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
+#include <memory>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -456,4 +458,68 @@ TEST (NodeStateThreaded, SavesOnAHostThreadWhileTheMessageThreadChangesTheNodeAr
                                                    240, change),
                0);
     qs::test::pumpPendingMessages();
+}
+
+namespace
+{
+
+/** A node that lets a test act at the moment the message thread has read a state it loads. */
+class NodeWithStateReadStep final : public DwisNodePluginInstance
+{
+public:
+    using DwisNodePluginInstance::DwisNodePluginInstance;
+
+    std::function<void()> onStateRead; // message thread; runs once
+
+protected:
+    void stateReadOnMessageThread() override
+    {
+        if (const auto step = std::exchange (onStateRead, nullptr))
+            step();
+    }
+};
+
+} // namespace
+
+// Two loads cross: the host sets a state on its own thread, holding the save lock, while the message
+// thread has begun to load another one (the calls before it ran, its state is read) and waits for
+// that lock. The host's state is applied last; once the loads have ended, a save gives what the node
+// holds, on either thread, and a later edit is in the next save.
+TEST (NodeStateThreaded, AfterTwoLoadsCrossASaveIsWhatTheNodeHoldsAndKeepsLaterEdits)
+{
+    NodeRig rig ("loadsCross");
+    const auto messageState = makeNamedNodeState (rig, "Message", 0xFF2080C0u, { { Na::levelRms, 1 }, { Na::dorrType, 3 }, { Na::kmtrMode, 2 } });
+    const auto hostState = makeNamedNodeState (rig, "Host", 0xFFC08020u, { { Na::levelRms, 1 }, { Na::dorrType, 4 }, { Na::kmtrMode, 1 } });
+
+    for (const auto saveOnHostThread : { false, true })
+    {
+        SCOPED_TRACE (saveOnHostThread ? "saved on a host thread" : "saved on the message thread");
+        auto owned = std::make_unique<NodeWithStateReadStep> (qs::platform::systemSharedMemory(), rig.clock);
+        auto& node = *owned;
+        rig.nodes.push_back (std::move (owned));
+        node.getShmWriter().attachToSegment ("test", false);
+        qs::test::pumpPendingMessages();
+
+        qs::test::HostStateWhileTheMessageThreadLoads host;
+
+        node.onStateRead = [&]
+        {
+            host.start (node.getNodeParamsManager().getSaveLock(), [&] { NodeRig::setState (node, hostState.bytes); });
+        };
+
+        NodeRig::setState (node, messageState.bytes);
+        ASSERT_FALSE (node.onStateRead) << "the host set its state while the message thread loaded";
+        ASSERT_TRUE (applyWaitingStates (node));
+
+        expectNamedNodeStateHolds (node, hostState);
+        EXPECT_EQ (qs::test::savedState (node, saveOnHostThread), hostState.bytes);
+
+        // The user goes on: the next save has it.
+        NodeRig::setNa (node, Na::levelRms, 0);
+        EXPECT_EQ (static_cast<int> (savedSetting (qs::test::savedState (node, saveOnHostThread), Na::levelRms)), 0);
+
+        // The next case's node takes the state's id.
+        rig.nodes.clear();
+        qs::test::pumpPendingMessages();
+    }
 }

@@ -6,7 +6,9 @@
 
 #include <atomic>
 #include <functional>
+#include <future>
 #include <thread>
+#include <utility>
 
 namespace qs::test
 {
@@ -98,5 +100,33 @@ inline int brokenSavesWhileChanging (const std::function<bool()>& saveReadsWhole
     host.join();
     return brokenSaves.load();
 }
+
+/** A host thread that sets a state of its own while the message thread loads another one. Started
+    on the message thread at the moment that thread has read its state (the processor's
+    stateReadOnMessageThread), it takes the save lock before `start` returns and sets its state while
+    it holds it: the message thread, which holds its own state under that lock, waits until the host
+    has set its one. The thread is joined when this goes, also when a test failed. */
+class HostStateWhileTheMessageThreadLoads
+{
+public:
+    /** Message thread. */
+    void start (juce::CriticalSection& saveLock, std::function<void()> setHostState)
+    {
+        std::promise<void> holding;
+        auto held = holding.get_future();
+
+        host = std::jthread ([&saveLock, set = std::move (setHostState), holding = std::move (holding)]() mutable
+        {
+            const juce::ScopedLock guard (saveLock);
+            holding.set_value();
+            set();
+        });
+
+        held.wait();
+    }
+
+private:
+    std::jthread host;
+};
 
 } // namespace qs::test

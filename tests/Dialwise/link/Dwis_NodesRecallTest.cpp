@@ -1,4 +1,5 @@
 #include "tests/Dialwise/link/NodesManagerTestRig.h"
+#include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -20,6 +21,40 @@ struct RecallRig : NodesManagerRig
         juce::NodeEntry e;
         e.instanceId = id;
         return e;
+    }
+
+    /** The main's state with meter `naId` routed to node `id` (on the segment or not); the meter
+        is cleared again afterwards. */
+    juce::MemoryBlock stateRouting (int naId, std::uint32_t id)
+    {
+        route (naId, id);
+        juce::MemoryBlock state;
+        main->getStateInformation (state);
+        clear (naId);
+        return state;
+    }
+
+    /** Sets the state as a host does and runs the message loop until the load has ended: from then
+        on a save is built from the instance, not the set bytes. */
+    bool load (const juce::MemoryBlock& state)
+    {
+        main->setStateInformation (state.getData(), static_cast<int> (state.getSize()));
+        return qs::test::pumpMessagesUntil ([this] { return ! params().isRestoringState(); });
+    }
+
+    /** The entry of meter `naId` in a state. */
+    static juce::NodeEntry entryIn (const juce::MemoryBlock& state, int naId)
+    {
+        const auto root = juce::ValueTree::readFromData (state.getData(), state.getSize());
+        return juce::NodeEntry::fromNaValue (root.getChildWithName ("SETTINGS").getChildWithProperty ("PARAM_ID", naId)["VALUE"]);
+    }
+
+    /** The entry of meter `naId` in the state a host saves now. */
+    juce::NodeEntry savedEntry (int naId)
+    {
+        juce::MemoryBlock state;
+        main->getStateInformation (state);
+        return entryIn (state, naId);
     }
 };
 
@@ -210,4 +245,97 @@ TEST (Dwis_NodesRecall, AStateSetDuringAHubResetKeepsItsOwnRouting)
     rig.calls.advance (12000);
     EXPECT_EQ (rig.entryId (400), 0u);
     EXPECT_FALSE (rig.manager().hasPendingRecall (400));
+}
+
+TEST (Dwis_NodesRecall, ARoutingWhoseNodeIsAwaitedIsSavedUntilTheTriesGiveUp)
+{
+    // A project opened before its node's track runs and saved within the tries (the user's save, a
+    // host's autosave): the routing the project holds is in the save. Once the node comes the
+    // meter reads it and the save holds it still; once the tries gave up the meter is empty.
+    for (const auto nodeComes : { true, false })
+    {
+        SCOPED_TRACE (nodeComes ? "the node comes" : "the node never comes");
+        RecallRig rig (nodeComes ? "RecallSavedNodeComes" : "RecallSavedNodeNever");
+        const auto state = rig.stateRouting (398, 0x3003);
+        const auto routing = RecallRig::entryIn (state, 398);
+        ASSERT_EQ (routing.instanceId, 0x3003u);
+
+        ASSERT_TRUE (rig.load (state));
+        rig.calls.advance (2000);
+        ASSERT_TRUE (rig.manager().hasPendingRecall (398));
+        EXPECT_EQ (rig.entryId (398), 0u) << "the meter reads nothing while the node is away";
+        EXPECT_EQ (rig.savedEntry (398).instanceId, 0x3003u);
+        EXPECT_TRUE (rig.savedEntry (398) == routing) << "the routing as the state holds it";
+
+        if (nodeComes)
+        {
+            rig.calls.advance (4000);
+            EXPECT_TRUE (rig.savedEntry (398) == routing);
+            const auto slot = rig.addNode (0x3003);
+            rig.calls.advance (1000);
+
+            EXPECT_FALSE (rig.manager().hasPendingRecall (398));
+            EXPECT_EQ (rig.entryId (398), 0x3003u);
+            EXPECT_EQ (rig.manager().getPipeline (398)->getSlot(), slot);
+            EXPECT_EQ (rig.savedEntry (398).instanceId, 0x3003u);
+        }
+        else
+        {
+            rig.calls.advance (9000);
+            EXPECT_FALSE (rig.manager().hasPendingRecall (398));
+            EXPECT_EQ (rig.entryId (398), 0u);
+            EXPECT_EQ (rig.savedEntry (398).instanceId, 0u);
+        }
+    }
+}
+
+TEST (Dwis_NodesRecall, AChoiceMadeWhileARecallWaitsIsSavedAndHoldsWhenTheNodeComes)
+{
+    // The state routes meter 398 to a node that is away; before it comes, the user routes the meter
+    // to another node, or clears the routing the instance had before the state came. The choice is
+    // what the meter reads and what is saved, also after the awaited node came.
+    struct Choice
+    {
+        const char* name;
+        std::uint32_t routedBefore; // the meter's node before the state came, 0 for none
+        std::uint32_t chosen;       // 0: the user clears the meter
+    };
+
+    constexpr Choice choices[] { { "routed to another node", 0, 0x4004 },
+                                 { "cleared", 0x5005, 0 },
+                                 { "routed away from the node it had", 0x5005, 0x4004 } };
+
+    for (const auto& choice : choices)
+    {
+        SCOPED_TRACE (choice.name);
+        RecallRig rig ("RecallChoice" + std::to_string (choice.routedBefore) + "_" + std::to_string (choice.chosen));
+        const auto state = rig.stateRouting (398, 0x3003);
+        rig.addNode (0x4004);
+
+        if (choice.routedBefore != 0)
+        {
+            rig.addNode (choice.routedBefore);
+            rig.route (398, choice.routedBefore);
+            ASSERT_EQ (rig.entryId (398), choice.routedBefore);
+        }
+
+        ASSERT_TRUE (rig.load (state));
+        rig.calls.advance (2000);
+        ASSERT_TRUE (rig.manager().hasPendingRecall (398));
+        EXPECT_EQ (rig.savedEntry (398).instanceId, 0x3003u);
+
+        if (choice.chosen != 0)
+            rig.route (398, choice.chosen);
+        else
+            rig.clear (398);
+
+        EXPECT_FALSE (rig.manager().hasPendingRecall (398));
+        EXPECT_EQ (rig.entryId (398), choice.chosen);
+        EXPECT_EQ (rig.savedEntry (398).instanceId, choice.chosen);
+
+        rig.addNode (0x3003);
+        rig.calls.advance (12000);
+        EXPECT_EQ (rig.entryId (398), choice.chosen);
+        EXPECT_EQ (rig.savedEntry (398).instanceId, choice.chosen);
+    }
 }

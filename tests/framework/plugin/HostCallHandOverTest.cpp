@@ -175,3 +175,51 @@ TEST (HostCallHandOverThreaded, TheEndOfALoadKeepsAStateThatWaitsBehindIt)
     handOver.stateLoadEnded();
     EXPECT_FALSE (handOver.copyHeldState (held));
 }
+
+// A host thread hands a state over while the message thread is about to apply one of its own (it has
+// run the waiting calls already): the host's state is applied after that one, so it is what the
+// plug-in holds, whether the message thread's load ends before the host's state runs or only with
+// it; once the loads have ended the bytes go, and a state held later is held as always.
+TEST (HostCallHandOverThreaded, AStateHandedOverWhileTheMessageThreadAppliesAnotherIsHeldUntilTheLoadsEnd)
+{
+    const juce::MemoryBlock onMessageThread ("message", 7), fromHost ("host", 4);
+
+    for (const auto messageThreadsLoadEndsFirst : { true, false })
+    {
+        SCOPED_TRACE (messageThreadsLoadEndsFirst ? "the message thread's load ends first" : "both loads end together");
+        HostCallHandOver handOver;
+        int applied = 0; // message thread only
+
+        std::thread host ([&]
+        {
+            handOver.postState (fromHost.getData(), static_cast<int> (fromHost.getSize()), nullptr, [&] { ++applied; });
+        });
+        host.join();
+
+        handOver.holdState (onMessageThread.getData(), static_cast<int> (onMessageThread.getSize()));
+        juce::MemoryBlock held;
+        ASSERT_TRUE (handOver.copyHeldState (held));
+        EXPECT_EQ (held, fromHost);
+
+        if (messageThreadsLoadEndsFirst)
+        {
+            handOver.stateLoadEnded();
+            ASSERT_TRUE (handOver.copyHeldState (held));
+            EXPECT_EQ (held, fromHost);
+        }
+
+        handOver.runWaitingCalls();
+        ASSERT_EQ (applied, 1);
+        ASSERT_TRUE (handOver.copyHeldState (held));
+        EXPECT_EQ (held, fromHost);
+
+        handOver.stateLoadEnded();
+        EXPECT_FALSE (handOver.copyHeldState (held));
+
+        handOver.holdState (onMessageThread.getData(), static_cast<int> (onMessageThread.getSize()));
+        ASSERT_TRUE (handOver.copyHeldState (held));
+        EXPECT_EQ (held, onMessageThread);
+        handOver.stateLoadEnded();
+        EXPECT_FALSE (handOver.copyHeldState (held));
+    }
+}
