@@ -20,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <iterator>
 #include <cstdlib>
 #include <memory>
 #include <optional>
@@ -363,27 +364,15 @@ juce::String anotherWindowOf (const StandaloneRun& run, const juce::String& wind
     return {};
 }
 
-/** Clicks at `inWindow` of the window `windowId` (a point of the window's own pixels) until `done`
-    holds. */
-bool clickInWindowUntil (const juce::String& windowId, juce::Point<int> inWindow, const std::function<bool()>& done)
-{
-    const auto plan = [&]() -> std::optional<qs::test::PointerDrag>
-    {
-        const auto bounds = qs::test::xWindowScreenBounds (windowId);
+/** The wrapper's menu behind the "Options" button: "Audio/MIDI Settings...", a separator, "Save
+    current state...", "Load a saved state...", a separator, "Reset to default state". */
+constexpr bool optionsMenuSeparators[] { false, true, false, false, true, false };
+constexpr std::size_t optionsMenuSaveEntry = 2;
 
-        if (! bounds)
-            return std::nullopt;
-
-        const auto at = bounds->getPosition() + inWindow;
-        return qs::test::PointerDrag { at, at, at };
-    };
-
-    return qs::test::dragPointerUntil (plan, [] { return true; }, done);
-}
-
-/** Where the item `index` (counting items and separators from 0) of a menu of JUCE's default look
-    shows in the menu's window of height `menuHeight`, given which entries are separators. */
-juce::Point<int> menuItemCentre (const std::vector<bool>& separators, std::size_t index, int menuHeight)
+/** Where the entry `index` of the options menu (items and separators, from 0) shows in the menu's
+    window, which is `menuSize` large: JUCE's default look, in the window's own pixels, at the right of
+    the entry, where no text is drawn. */
+juce::Point<int> optionsMenuEntry (std::size_t index, juce::Rectangle<int> menuSize)
 {
     juce::LookAndFeel_V4 look;
     int width = 0, itemHeight = 0, separatorHeight = 0;
@@ -392,17 +381,107 @@ juce::Point<int> menuItemCentre (const std::vector<bool>& separators, std::size_
 
     int content = 0, top = 0;
 
-    for (std::size_t i = 0; i < separators.size(); ++i)
+    for (std::size_t i = 0; i < std::size (optionsMenuSeparators); ++i)
     {
         if (i == index)
             top = content;
 
-        content += separators[i] ? separatorHeight : itemHeight;
+        content += optionsMenuSeparators[i] ? separatorHeight : itemHeight;
     }
 
-    // The border around the items is what the window has beyond them, the same above and below.
-    const auto border = (menuHeight - content) / 2;
-    return { 20, border + top + itemHeight / 2 };
+    // The border around the entries is what the window has beyond them, the same above and below.
+    const auto border = (menuSize.getHeight() - content) / 2;
+    const auto height = optionsMenuSeparators[index] ? separatorHeight : itemHeight;
+    return { menuSize.getWidth() - border - 8, border + top + height / 2 };
+}
+
+/** Opens the wrapper's menu with the "Options" button at the left of the window's own title bar, as
+    a hand does that holds the button down until the menu shows, then lets go over the menu's first
+    separator. JUCE opens the menu on the press, under the pointer; a release over an item picks that
+    item once the menu has been open a moment (a busy program may take that long to see a quick
+    click's release), a release over a separator picks nothing. Returns the menu's window id, or
+    empty when it never came. */
+juce::String openOptionsMenu (const StandaloneRun& run, const juce::String& window)
+{
+    const auto move = [] (juce::Point<int> p) { qs::test::xdotool ({ "mousemove", juce::String (p.x), juce::String (p.y) }); };
+
+    // A press that a busy window manager lost is made again; a menu that came is never pressed for again.
+    for (int attempt = 0; attempt < 3; ++attempt)
+    {
+        std::optional<juce::Rectangle<int>> bounds;
+
+        if (! qs::test::waitForCondition ([&] { return (bounds = qs::test::xWindowScreenBounds (window)).has_value(); }))
+            return {};
+
+        // JUCE's wrapper puts the button at (8, 6), 60 pixels wide and 8 lower than the 26-pixel
+        // title bar: this is its centre.
+        move (bounds->getPosition() + juce::Point<int> (38, 15));
+        qs::test::xdotool ({ "mousedown", "1" });
+
+        juce::String menu;
+        std::optional<juce::Rectangle<int>> menuBounds;
+        const auto shows = [&]
+        {
+            menu = anotherWindowOf (run, window);
+            return menu.isNotEmpty() && (menuBounds = qs::test::xWindowScreenBounds (menu)).has_value();
+        };
+
+        const auto came = qs::test::waitForCondition (shows, qs::test::failingWaitMs / 3);
+
+        if (came)
+            move (menuBounds->getPosition() + optionsMenuEntry (1, *menuBounds));
+
+        qs::test::xdotool ({ "mouseup", "1" });
+
+        if (came)
+            return menu;
+    }
+
+    return {};
+}
+
+/** Chooses the entry `index` of the options menu `menu` until `done` holds: the pointer rests on the
+    entry until the menu shows it highlighted, then Return picks it. (A click would do too, but JUCE
+    takes no click in the first quarter second of a menu, and nothing shows when that has passed.) */
+bool chooseOptionsMenuEntryUntil (const juce::String& menu, std::size_t index, const std::function<bool()>& done)
+{
+    const auto highlight = juce::LookAndFeel_V4().findColour (juce::PopupMenu::highlightedBackgroundColourId);
+    const auto shows = [] (std::optional<juce::Colour> pixel, juce::Colour colour)
+    {
+        return pixel && std::abs (pixel->getRed() - colour.getRed()) < 16 && std::abs (pixel->getGreen() - colour.getGreen()) < 16
+               && std::abs (pixel->getBlue() - colour.getBlue()) < 16;
+    };
+
+    for (int attempt = 0; attempt < 3 && ! done(); ++attempt)
+    {
+        const auto bounds = qs::test::xWindowScreenBounds (menu);
+
+        if (! bounds)
+            return qs::test::waitForCondition (done);
+
+        const auto entry = optionsMenuEntry (index, *bounds);
+        const qs::test::PointerStir rest (bounds->getPosition() + entry);
+        rest();
+
+        const auto highlighted = [&]
+        {
+            if (shows (qs::test::xWindowPixel (menu, entry), highlight))
+                return true;
+
+            rest();
+            return false;
+        };
+
+        if (! qs::test::waitForCondition (highlighted, qs::test::failingWaitMs / 3))
+            continue;
+
+        qs::test::xdotool ({ "key", "Return" });
+
+        if (qs::test::waitForCondition (done, qs::test::failingWaitMs / 3))
+            return true;
+    }
+
+    return done();
 }
 
 /** Presses Return in the window `windowId` (with the pointer in it, which gives it the focus under
@@ -545,16 +624,8 @@ TEST (StandaloneAppX11, SaveCurrentStateInAHomeWithoutDocumentsWritesAFileNamedA
         const auto window = run.waitForWindow();
         ASSERT_TRUE (window.isNotEmpty()) << "no window of process " << run.pid;
 
-        // The "Options" button at the left of the window's own title bar opens the wrapper's menu.
-        juce::String menu;
-        ASSERT_TRUE (clickInWindowUntil (window, { 38, 15 }, [&] { return (menu = anotherWindowOf (run, window)).isNotEmpty(); }))
-            << "the menu never came";
-
-        // Its entries: "Audio/MIDI Settings...", a separator, "Save current state...", "Load a saved
-        // state...", a separator, "Reset to default state".
-        const auto menuBounds = qs::test::xWindowScreenBounds (menu);
-        ASSERT_TRUE (menuBounds.has_value());
-        const auto saveItem = menuItemCentre ({ false, true, false, false, true, false }, 2, menuBounds->getHeight());
+        const auto menu = openOptionsMenu (run, window);
+        ASSERT_TRUE (menu.isNotEmpty()) << "the menu never came";
 
         juce::String dialog;
         const auto dialogShows = [&]
@@ -564,7 +635,7 @@ TEST (StandaloneAppX11, SaveCurrentStateInAHomeWithoutDocumentsWritesAFileNamedA
             return dialog.isNotEmpty();
         };
 
-        ASSERT_TRUE (clickInWindowUntil (menu, saveItem, dialogShows)) << "the save dialog never came";
+        ASSERT_TRUE (chooseOptionsMenuEntryUntil (menu, optionsMenuSaveEntry, dialogShows)) << "the save dialog never came";
 
         // The user takes the file the dialog proposes; it is written when the dialog closes.
         const auto written = [&] { return proposed.existsAsFile() || documents.exists(); };
