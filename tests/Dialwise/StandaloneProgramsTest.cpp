@@ -33,11 +33,11 @@ constexpr double standaloneRate = 48000.0;
 constexpr int standaloneBlock = 480;
 
 // A 997 Hz sine at -12 dBFS.
-const float toneAmplitude = juce::Decibels::decibelsToGain (-12.0f);
+const float standaloneToneGain = juce::Decibels::decibelsToGain (-12.0f);
 
 juce::AudioBuffer<float> toneBlock (int index)
 {
-    const auto samples = qs::test::signals::sine (997.0, standaloneRate, standaloneBlock * (index + 1), toneAmplitude);
+    const auto samples = qs::test::signals::sine (997.0, standaloneRate, standaloneBlock * (index + 1), standaloneToneGain);
     juce::AudioBuffer<float> block (2, standaloneBlock);
 
     for (int c = 0; c < 2; ++c)
@@ -46,15 +46,15 @@ juce::AudioBuffer<float> toneBlock (int index)
     return block;
 }
 
-enum class Plugin
+enum class StandalonePlugin
 {
     main,
     node
 };
 
-const char* nameOf (Plugin plugin)
+const char* programNameOf (StandalonePlugin plugin)
 {
-    return plugin == Plugin::main ? "QS Dialwise" : "QS Dialwise Node";
+    return plugin == StandalonePlugin::main ? "QS Dialwise" : "QS Dialwise Node";
 }
 
 /** The loudest input sample a processor was given. */
@@ -86,9 +86,9 @@ private:
 };
 
 /** A processor of `plugin`, of the wrapper type JUCE was told to give the next one. */
-std::unique_ptr<juce::AudioProcessor> makeProcessor (Plugin plugin, HeardInput& heard)
+std::unique_ptr<juce::AudioProcessor> makeProcessor (StandalonePlugin plugin, HeardInput& heard)
 {
-    if (plugin == Plugin::main)
+    if (plugin == StandalonePlugin::main)
         return std::make_unique<Listening<qs::test::QuietProcessor>> (heard);
 
     return std::make_unique<Listening<DwisNodePluginInstance>> (heard);
@@ -96,7 +96,7 @@ std::unique_ptr<juce::AudioProcessor> makeProcessor (Plugin plugin, HeardInput& 
 
 /** A processor of `plugin` as the wrapper of `type` makes it (JUCE names the wrapper while the
     processor is constructed). */
-std::unique_ptr<juce::AudioProcessor> makeProcessor (Plugin plugin, HeardInput& heard, juce::AudioProcessor::WrapperType type)
+std::unique_ptr<juce::AudioProcessor> makeProcessor (StandalonePlugin plugin, HeardInput& heard, juce::AudioProcessor::WrapperType type)
 {
     juce::AudioProcessor::setTypeOfNextNewPlugin (type);
     auto processor = makeProcessor (plugin, heard);
@@ -108,11 +108,11 @@ std::unique_ptr<juce::AudioProcessor> makeProcessor (Plugin plugin, HeardInput& 
 
 TEST (StandalonePrograms, APluginInAStandaloneProgramPlaysNothingWhileInADawItPassesItsInputOn)
 {
-    for (const auto plugin : { Plugin::main, Plugin::node })
+    for (const auto plugin : { StandalonePlugin::main, StandalonePlugin::node })
     {
         for (const auto type : { juce::AudioProcessor::wrapperType_Standalone, juce::AudioProcessor::wrapperType_VST3 })
         {
-            SCOPED_TRACE (juce::String (nameOf (plugin)) + " in " + juce::AudioProcessor::getWrapperTypeDescription (type));
+            SCOPED_TRACE (juce::String (programNameOf (plugin)) + " in " + juce::AudioProcessor::getWrapperTypeDescription (type));
             const qs::test::ScopedSegmentName segmentName ("standaloneOutput");
             HeardInput heard;
             const auto processor = makeProcessor (plugin, heard, type);
@@ -137,7 +137,7 @@ TEST (StandalonePrograms, APluginInAStandaloneProgramPlaysNothingWhileInADawItPa
             }
 
             // It measured what it was given all the same.
-            EXPECT_NEAR (heard.loudest, toneAmplitude, 0.01f);
+            EXPECT_NEAR (heard.loudest, standaloneToneGain, 0.01f);
 
             processor->releaseResources();
             qs::test::pumpPendingMessages();
@@ -259,9 +259,9 @@ public:
 class StandaloneHolderRun
 {
 public:
-    StandaloneHolderRun (Plugin plugin, juce::PropertySet& settings, const juce::File& home)
+    StandaloneHolderRun (StandalonePlugin plugin, juce::PropertySet& settings, const juce::File& home)
     {
-        juce::QsStandaloneSettings::prepare (settings, nameOf (plugin), home, home.getChildFile ("Documents"));
+        juce::QsStandaloneSettings::prepare (settings, programNameOf (plugin), home, home.getChildFile ("Documents"));
 
         // JUCE names the wrapper itself around this call.
         nextStandaloneProcessor = [this, plugin] { return makeProcessor (plugin, heard); };
@@ -272,8 +272,11 @@ public:
         // message thread, as it does when the program starts.
         qs::test::pumpPendingMessages();
 
+        // The holder opened the machine's default device, if it has one: it goes, and with it
+        // whatever that device played in the meantime.
         auto& devices = holder->deviceManager;
         devices.closeAudioDevice();
+        heard = {};
         devices.addAudioDeviceType (std::make_unique<ToneDeviceType>());
         devices.setCurrentAudioDeviceType (toneDeviceType, true);
         device = dynamic_cast<ToneDevice*> (devices.getCurrentAudioDevice());
@@ -315,11 +318,11 @@ TEST (StandalonePrograms, FedAToneTheyHearItFromTheFirstStartPlayNothingAndKeepA
         { "a user who muted the input", true, false },
     };
 
-    for (const auto plugin : { Plugin::main, Plugin::node })
+    for (const auto plugin : { StandalonePlugin::main, StandalonePlugin::node })
     {
         for (const auto& c : cases)
         {
-            SCOPED_TRACE (juce::String (nameOf (plugin)) + ", " + c.what);
+            SCOPED_TRACE (juce::String (programNameOf (plugin)) + ", " + c.what);
             const qs::test::ScopedSegmentName segmentName ("standaloneHolder");
             const StandaloneHome home;
             juce::PropertySet settings;
@@ -337,7 +340,7 @@ TEST (StandalonePrograms, FedAToneTheyHearItFromTheFirstStartPlayNothingAndKeepA
             for (int i = 0; i < 20; ++i)
                 loudestOutput = std::max (loudestOutput, run.device->render (i));
 
-            EXPECT_NEAR (run.heard.loudest, c.hears ? toneAmplitude : 0.0f, 0.01f);
+            EXPECT_NEAR (run.heard.loudest, c.hears ? standaloneToneGain : 0.0f, 0.01f);
             EXPECT_EQ (loudestOutput, 0.0f);
         }
     }
@@ -345,9 +348,9 @@ TEST (StandalonePrograms, FedAToneTheyHearItFromTheFirstStartPlayNothingAndKeepA
 
 TEST (StandalonePrograms, SaveCurrentStateInAHomeWithoutDocumentsProposesAFileNamedAfterTheProgramAndLeavesTheDocumentsFolderFree)
 {
-    for (const auto plugin : { Plugin::main, Plugin::node })
+    for (const auto plugin : { StandalonePlugin::main, StandalonePlugin::node })
     {
-        SCOPED_TRACE (nameOf (plugin));
+        SCOPED_TRACE (programNameOf (plugin));
         const qs::test::ScopedSegmentName segmentName ("standaloneSaveState");
         const StandaloneHome home;
         const auto documents = home.folder.getChildFile ("Documents");
@@ -357,7 +360,7 @@ TEST (StandalonePrograms, SaveCurrentStateInAHomeWithoutDocumentsProposesAFileNa
 
         // What JUCE's dialog proposes, and what it writes when the user accepts the proposal.
         const auto proposed = run.holder->getLastFile();
-        EXPECT_EQ (proposed, home.folder.getChildFile (nameOf (plugin)));
+        EXPECT_EQ (proposed, home.folder.getChildFile (programNameOf (plugin)));
         EXPECT_TRUE (proposed.getParentDirectory().isDirectory());
 
         juce::MemoryBlock state;
