@@ -253,8 +253,9 @@ void Dwis_PluginInstance::processBlock (juce::AudioBuffer<float>& buffer, juce::
     if (l.correlation3 || r.correlation3)   feed (correlation3Pipeline);
     if (l.dorrough || r.dorrough)           feed (dorrPipeline);
 
-    // The input passes unchanged; an output channel beyond a mono input carries that input.
-    routeMainInputToMainOutput (buffer);
+    // In a DAW the input passes unchanged (an output channel beyond a mono input carries that
+    // input); a standalone program plays nothing.
+    writeMainOutput (buffer);
 }
 
 //==============================================================================

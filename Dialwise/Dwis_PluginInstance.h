@@ -32,8 +32,8 @@
 #include <optional>
 #include <unordered_map>
 
-/** The audio processor of the main plug-in, "QS Dialwise". Its main output carries its main input
-    unchanged (a mono input on every output channel).
+/** The audio processor of the main plug-in, "QS Dialwise". In a DAW its main output carries its main
+    input unchanged (a mono input on every output channel); in the standalone program it is silent.
 
     It measures its own input with local meter pipelines, but only for the meters whose node entry
     points at this instance itself and whose screen shows their kind (`setScreenMeterSource`,
@@ -136,8 +136,9 @@ public:
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
 
     /** Follows the host's transport for the loudness screens with auto play, then pushes the main
-        input, once, into the capture of every pipeline that either screen wants. The main input passes
-        unchanged; with a mono input every output channel carries it. The midi buffer is left alone.
+        input, once, into the capture of every pipeline that either screen wants. In a DAW the main
+        input passes unchanged (with a mono input every output channel carries it); in the standalone
+        program the output is silent. The midi buffer is left alone.
         Allocation-free and lock-free; only while the host renders offline (isNonRealtime) does it
         wait for the meter worker when a capture is full, so that nothing of the render goes
         unmeasured. Audio thread. */

@@ -83,7 +83,7 @@ void Dwis_PluginInstance::setPresetDialogs (PresetDialogs dialogs)
 
 juce::File Dwis_PluginInstance::getPresetsFolder()
 {
-    return qs::platform::documentsFolder().getChildFile ("Audio/Presets/Quillstrand/QS Dialwise/");
+    return qs::platform::presetsFolder();
 }
 
 void Dwis_PluginInstance::collectPresetFiles (const juce::File& folder, juce::Array<juce::File>& result)

@@ -203,8 +203,9 @@ void DwisNodePluginInstance::processBlock (juce::AudioBuffer<float>& buffer, juc
     if (wanted.vu)            feed (vuPipeline, view);
     if (wanted.dorrough)      feed (dorrPipeline, view);
 
-    // The input passes unchanged; an output channel beyond a mono input carries that input.
-    routeMainInputToMainOutput (buffer);
+    // In a DAW the input passes unchanged (an output channel beyond a mono input carries that
+    // input); a standalone program plays nothing.
+    writeMainOutput (buffer);
 }
 
 void DwisNodePluginInstance::followTransport()

@@ -22,10 +22,10 @@
 #include <cstdint>
 #include <memory>
 
-/** The audio processor of the node plug-in, "QS Dialwise Node", inserted on any number of tracks. Its
-    main output carries its main input unchanged (a mono input on every output channel); it runs the
-    meter pipelines that main plug-ins ask for and owns the writer that publishes the node and its
-    results into the shared segment.
+/** The audio processor of the node plug-in, "QS Dialwise Node", inserted on any number of tracks. In a
+    DAW its main output carries its main input unchanged (a mono input on every output channel); in
+    the standalone program it is silent. It runs the meter pipelines that main plug-ins ask for and
+    owns the writer that publishes the node and its results into the shared segment.
 
     Which meters run is node NA 57 "MEASURE TYPE FLAGS", which the writer derives from the requests in
     the node's slot: the processor registers the pipelines of its upper 16 bits with the worker and
@@ -100,8 +100,8 @@ public:
 
     /** Pushes the block into the capture of every wanted pipeline: the K-meter gets every channel of
         the buffer, the others the main input. Follows the host's transport for loudness auto play.
-        The main input passes unchanged; with a mono input every output channel carries it. Audio
-        thread. */
+        In a DAW the main input passes unchanged (with a mono input every output channel carries
+        it); in the standalone program the output is silent. Audio thread. */
     void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
 
     bool hasEditor() const override { return true; }

@@ -165,4 +165,12 @@ function(qs_add_product target)
     # JUCE's plug-in wrappers are JUCE's sources, each compiled on its own.
     set_target_properties(${target} PROPERTIES UNITY_BUILD OFF)
     target_link_libraries(${target} PUBLIC ${ARG_CORE})
+
+    # The standalone program runs JUCE's window and plug-in holder under an application of ours,
+    # which prepares the wrapper's settings first. JUCE's wrapper source then brings only its main
+    # function; our source alone gets our warnings.
+    set(app ${CMAKE_SOURCE_DIR}/framework/standalone/QsStandaloneApp.cpp)
+    target_sources(${target}_Standalone PRIVATE ${app})
+    target_compile_definitions(${target}_Standalone PRIVATE JUCE_USE_CUSTOM_PLUGIN_STANDALONE_APP=1)
+    set_source_files_properties(${app} PROPERTIES COMPILE_OPTIONS "$<TARGET_PROPERTY:qs_warnings,INTERFACE_COMPILE_OPTIONS>")
 endfunction()

@@ -41,4 +41,9 @@ juce::File documentsFolder()
     return juce::File::getSpecialLocation (juce::File::userDocumentsDirectory);
 }
 
+juce::File presetsFolder (const juce::File& documents)
+{
+    return documents.getChildFile ("Audio/Presets/Quillstrand/QS Dialwise");
+}
+
 } // namespace qs::platform

@@ -18,4 +18,8 @@ juce::File settingsFolder();
     else the XDG documents folder (~/Documents by default). The folder may not exist yet. */
 juce::File documentsFolder();
 
+/** The main plug-in's presets folder below the documents folder:
+    "Audio/Presets/Quillstrand/QS Dialwise". It may not exist yet. Any thread. */
+juce::File presetsFolder (const juce::File& documents = documentsFolder());
+
 } // namespace qs::platform

@@ -41,11 +41,19 @@ juce::AudioProcessor::BusesProperties QsPluginInstance::inputOutputAndSidechainB
         .withInput ("Sidechain", juce::AudioChannelSet::stereo(), false);
 }
 
-void QsPluginInstance::routeMainInputToMainOutput (juce::AudioBuffer<float>& buffer) const noexcept
+void QsPluginInstance::writeMainOutput (juce::AudioBuffer<float>& buffer) const noexcept
 {
     const auto ins = getChannelCountOfBus (true, 0);
     const auto outs = std::min (getChannelCountOfBus (false, 0), buffer.getNumChannels());
     const auto numSamples = buffer.getNumSamples();
+
+    if (wrapperType == juce::AudioProcessor::wrapperType_Standalone)
+    {
+        for (int c = 0; c < outs; ++c)
+            buffer.clear (c, 0, numSamples);
+
+        return;
+    }
 
     for (int c = std::max (0, ins); c < outs; ++c)
     {

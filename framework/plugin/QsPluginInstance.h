@@ -83,13 +83,15 @@ protected:
         "Sidechain" input. */
     static BusesProperties inputOutputAndSidechainBuses();
 
-    /** Audio thread: makes the main output carry the main input and nothing else. JUCE hands
-        processBlock one buffer for all buses, so a main-output channel that the main input lacks holds
-        whatever shares its index: the side-chain's first channel while the host has the side-chain
-        active, silence otherwise. A mono input goes to every channel of the main output; an output
-        channel of a wider input that has no counterpart is cleared. The input's own channels are not
-        touched. Allocation-free. */
-    void routeMainInputToMainOutput (juce::AudioBuffer<float>& buffer) const noexcept;
+    /** Audio thread, once the block is measured: writes the main output. In a DAW it carries the
+        main input and nothing else. JUCE hands processBlock one buffer for all buses, so a main-output
+        channel that the main input lacks holds whatever shares its index: the side-chain's first
+        channel while the host has the side-chain active, silence otherwise. A mono input goes to every
+        channel of the main output; an output channel of a wider input that has no counterpart is
+        cleared. The input's own channels are not touched.
+        In a standalone program the main output is silent: nobody listens to a meter there, and its
+        input, live from the start, would otherwise come back to it from the speakers. Allocation-free. */
+    void writeMainOutput (juce::AudioBuffer<float>& buffer) const noexcept;
 
     /** Audio thread: the play head of a host transport to follow, or null when there is none. JUCE's
         standalone program gives the processor a play head whose position never plays: it has no

@@ -5,8 +5,44 @@
 #include "platform/RegularFileReader.h"
 #include "platform/UserFolders.h"
 
+#include <cstdio>
+#include <memory>
+
 namespace juce
 {
+
+namespace
+{
+
+// How many kept files of one settings file are enough: beyond them a file that keeps breaking is
+// left alone rather than filling the folder.
+constexpr int maxKeptAsideFiles = 100;
+
+struct FileCloser
+{
+    void operator() (std::FILE* f) const noexcept { std::fclose (f); }
+};
+
+/** Writes `content` into `target` when no file of that name exists ("x": the open fails rather than
+    open an existing file, even one made by another process a moment ago). */
+bool writeNewFile (const juce::File& target, const juce::MemoryBlock& content)
+{
+    std::unique_ptr<std::FILE, FileCloser> stream (std::fopen (target.getFullPathName().toRawUTF8(), "wbx"));
+
+    if (stream == nullptr)
+        return false;
+
+    const auto written = content.isEmpty() || std::fwrite (content.getData(), 1, content.getSize(), stream.get()) == content.getSize();
+    const auto closed = std::fclose (stream.release()) == 0;
+
+    if (written && closed)
+        return true;
+
+    target.deleteFile();
+    return false;
+}
+
+} // namespace
 
 JUCE_IMPLEMENT_SINGLETON (QsSettingsFile)
 
@@ -39,6 +75,7 @@ juce::File QsSettingsFile::defaultFolder()
 void QsSettingsFile::open (const juce::String& name)
 {
     file = folder.getChildFile ("Quillstrand").getChildFile ("QS_" + name + ".qss");
+    type = juce::Identifier (name);
 
     if (file.exists())
     {
@@ -46,13 +83,8 @@ void QsSettingsFile::open (const juce::String& name)
         return;
     }
 
-    const auto previous = tree;
-    tree = juce::ValueTree (juce::Identifier (name));
+    tree = withUnsavedValues (juce::ValueTree (type), tree);
     unreadable = false;
-
-    for (const auto& key : unsavedKeys)
-        if (previous.isValid() && previous.hasProperty (juce::Identifier (key)))
-            tree.setProperty (juce::Identifier (key), previous[juce::Identifier (key)], nullptr);
 
     file.getParentDirectory().createDirectory();
     save();
@@ -73,22 +105,66 @@ void QsSettingsFile::load()
         return;
     }
 
-    auto fromFile = QsValueTreeReader::read (content.getData(), content.getSize());
+    const auto fromFile = QsValueTreeReader::read (content.getData(), content.getSize());
 
     if (! fromFile.isValid())
     {
+        // Saves always replace the file whole, so this is no save of another process caught half
+        // way: the content is garbage, or was cut short by something else. Its bytes are kept for
+        // whoever wants to look at them, and the file holds usable settings again.
+        if (keepAside (content))
+        {
+            tree = tree.isValid() && tree.hasType (type) ? tree : juce::ValueTree (type);
+            unreadable = false;
+            save();
+            return;
+        }
+
         tree = {};
         unreadable = true;
         return;
     }
 
     // Changes another instance of this process made and has not saved yet stay.
-    for (const auto& key : unsavedKeys)
-        if (tree.isValid() && tree.hasProperty (juce::Identifier (key)))
-            fromFile.setProperty (juce::Identifier (key), tree[juce::Identifier (key)], nullptr);
-
-    tree = fromFile;
+    tree = withUnsavedValues (fromFile, tree);
     unreadable = false;
+}
+
+bool QsSettingsFile::keepAside (const juce::MemoryBlock& content) const
+{
+    if (! type.isValid())
+        return false;
+
+    for (int n = 1; n <= maxKeptAsideFiles; ++n)
+    {
+        const auto name = file.getFileName() + ".unreadable" + (n == 1 ? juce::String() : "-" + juce::String (n));
+        const auto target = file.getSiblingFile (name);
+
+        if (target.exists())
+            continue;
+
+        if (writeNewFile (target, content))
+            return true;
+
+        // Made by another process since it was looked at: the next name. Anything else (a folder
+        // that cannot be written) fails for every name alike.
+        if (! target.exists())
+            return false;
+    }
+
+    return false;
+}
+
+juce::ValueTree QsSettingsFile::withUnsavedValues (juce::ValueTree base, const juce::ValueTree& current) const
+{
+    if (! base.isValid() || ! current.isValid())
+        return base;
+
+    for (const auto& key : unsavedKeys)
+        if (current.hasProperty (juce::Identifier (key)))
+            base.setProperty (juce::Identifier (key), current[juce::Identifier (key)], nullptr);
+
+    return base;
 }
 
 void QsSettingsFile::setValue (const juce::Identifier& key, const juce::var& value)

@@ -17,9 +17,15 @@ namespace juce
 
     Changes are saved asynchronously on the message thread; several changes before the save give
     one write. A save writes a temporary file beside the settings file and renames it into place, so
-    a failed write leaves the previous file whole. A file that exists but could not be read (an I/O
-    error, or content that is not a value tree) is never replaced: the instance then works with
-    defaults and keeps its changes to itself.
+    a failed write leaves the previous file whole, and a reader never meets a file half written.
+
+    A file whose content is no value tree (garbage, a file cut short, an empty file) holds nothing
+    that can be used, and left in place it would keep every later change out: its bytes are kept
+    beside it in "QS_<name>.qss.unreadable" (or "...unreadable-2", "-3", ... when that exists, so
+    that one kept file never replaces another), and the file is written anew at once with the
+    settings this process holds. A file that cannot be read at all (no permission, an I/O error, not
+    a regular file) may be fine for others and is never replaced: the instance then works with what
+    it holds and keeps its changes to itself.
 
     Threads: message thread, like the parameter managers that use it. */
 class QsSettingsFile : public juce::AsyncUpdater,
@@ -46,9 +52,11 @@ public:
         that are not saved yet survive the new read: they are laid over what the file holds. */
     void open (const juce::String& name);
 
-    /** Reads the file again. A file that cannot be opened leaves the tree as it is; content that is
-        not a value tree leaves the tree invalid. Either way the file counts as unreadable until a
-        later read succeeds, and is not written meanwhile. Unsaved changes are laid over the tree. */
+    /** Reads the file again; unsaved changes are laid over what it holds. A file that cannot be read
+        leaves the tree as it is and counts as unreadable until a later read succeeds: it is not
+        written meanwhile. Content that is no value tree is kept aside (see above) and replaced at
+        once by the tree this instance holds, or an empty tree of the open name when it holds none;
+        when it cannot be kept aside, the tree becomes invalid and the file counts as unreadable. */
     void load();
 
     /** The settings file; a default File until `open`. */
@@ -72,8 +80,16 @@ public:
     void handleAsyncUpdate() override;
 
 private:
+    /** Writes `content` into a new file beside the settings file, never over an existing one;
+        returns whether such a file was written. */
+    bool keepAside (const juce::MemoryBlock& content) const;
+
+    /** `base` with the values of the keys set since the last save taken from `current`. */
+    juce::ValueTree withUnsavedValues (juce::ValueTree base, const juce::ValueTree& current) const;
+
     const juce::File folder;
     juce::File file;
+    juce::Identifier type;
     juce::ValueTree tree;
     bool unreadable = false;
 

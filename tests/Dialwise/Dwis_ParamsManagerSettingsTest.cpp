@@ -107,3 +107,35 @@ TEST (DialwiseSettings, AValueOfAnotherKindInTheFileGivesTheDefault)
     EXPECT_FALSE (static_cast<bool> (getNa (processor, 10)));
     EXPECT_EQ (static_cast<int> (getNa (processor, 498)), 0);
 }
+
+TEST (DialwiseSettings, AFileCutShortIsKeptAsideAndEveryLaterChangeOfTheSettingsIsSaved)
+{
+    // The file of an earlier run, cut short after 30 bytes and followed by garbage.
+    auto written = juce::ValueTree ("Dialwise");
+    written.setProperty ("EDITOR_SIZE", 1.5, nullptr);
+    written.setProperty ("CLOCK_TIME_FORMAT_12/24", 0, nullptr);
+    juce::MemoryOutputStream stream;
+    written.writeToStream (stream);
+    auto damaged = stream.getMemoryBlock();
+    damaged.setSize (30);
+    damaged.append ("\xff\xfe garbage", 10);
+    settingsFile().getParentDirectory().createDirectory();
+    ASSERT_TRUE (settingsFile().replaceWithData (damaged.getData(), damaged.getSize()));
+
+    {
+        qs::test::QuietProcessor processor;
+        EXPECT_EQ (static_cast<double> (getNa (processor, 7)), 1.0);
+        EXPECT_EQ (static_cast<int> (getNa (processor, 498)), 1);
+
+        setNa (processor, 7, 1.25);
+        ASSERT_TRUE (saved());
+        EXPECT_EQ (static_cast<double> (fileContent()["EDITOR_SIZE"]), 1.25);
+
+        juce::MemoryBlock kept;
+        ASSERT_TRUE (settingsFile().getSiblingFile ("QS_Dialwise.qss.unreadable").loadFileAsData (kept));
+        EXPECT_EQ (kept, damaged);
+    }
+
+    qs::test::QuietProcessor later;
+    EXPECT_EQ (static_cast<double> (getNa (later, 7)), 1.25);
+}

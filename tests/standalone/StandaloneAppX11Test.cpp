@@ -2,7 +2,10 @@
 // their window shows the editor, grows by a drag of the editor's corner with the display's pointer,
 // and closes through the window manager; the program ends cleanly and a node leaves the segment.
 // Under a window manager that frames the window with a title bar of its own (twm), the window stays
-// where it is when the editor changes size and comes back where it was at the next start.
+// where it is when the editor changes size and comes back where it was at the next start. The
+// programs hear their input from the first start: no notice that it is muted shows above the editor.
+// "Save current state..." in a home folder without a documents folder writes a file named after the
+// program, and the documents folder stays free for the presets.
 
 #include "Dialwise/Dwis_PluginInstance.h"
 #include "Dialwise/editor/Dwis_PluginEditor.h"
@@ -17,9 +20,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <iterator>
 #include <cstdlib>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #if defined(QS_DIALWISE_STANDALONE) && defined(QS_DIALWISE_NODE_STANDALONE)
 
@@ -34,8 +39,11 @@ namespace
 class StandaloneRun
 {
 public:
-    /** Starts `program` with `home` as its home folder; false when it could not start. */
-    bool start (const juce::String& program, const juce::File& home)
+    /** Starts `program` with `home` as its home folder, and `environment` ("NAME=value") on top;
+        false when it could not start. The plug-ins' documents folder is the XDG default, "Documents"
+        in the home folder, where JUCE's own dialogs start too; it does not exist until something
+        makes it. */
+    bool start (const juce::String& program, const juce::File& home, const juce::StringArray& environment = {})
     {
         // JUCE's wrapper opens the system's default audio device and prepares the plug-in only when
         // one opens: without one, a node never joins the segment. The home's ALSA settings make the
@@ -48,8 +56,9 @@ public:
                                     "HOME=" + home.getFullPathName(),
                                     "XDG_CONFIG_HOME=" + home.getChildFile (".config").getFullPathName(),
                                     juce::String (qs::platform::configFolderVariable) + "=" + home.getChildFile ("settings").getFullPathName(),
-                                    juce::String (qs::platform::documentsFolderVariable) + "=" + home.getChildFile ("documents").getFullPathName(),
-                                    program };
+                                    juce::String (qs::platform::documentsFolderVariable) + "=" + home.getChildFile ("Documents").getFullPathName() };
+        command.addArray (environment);
+        command.add (program);
 
         if (! process.start (command, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr))
             return false;
@@ -166,7 +175,7 @@ struct StandaloneWindowRun
 };
 
 /** The program's window while it is open: its id, and the frame around the editor (the border on
-    each side, and the border, title bar and notification above it). */
+    each side, and the border and title bar above it). */
 struct StandaloneOpenWindow
 {
     juce::String id;
@@ -191,7 +200,8 @@ void dragTheEditorsCorner (const juce::String& window, juce::Rectangle<int> edit
                            int drag, StandaloneWindowRun& result);
 
 /** Runs `program` once in `home`: its window comes, holds an editor of `editorSize` (the frame around
-    it is the window's title bar, border and the wrapper's notification, which stay the same), grows by
+    it is the window's title bar and border, which stay the same, and no notice that the input is
+    muted), grows by
     a drag of the editor's corner with the display's pointer (by `drag` pixels right, and down by the
     editor's proportion) and stays where it was, and closes through the window manager; the program
     then ends with exit code 0, and neither JUCE's assertions nor its leak detector said anything.
@@ -205,7 +215,7 @@ void runStandaloneWindow (const juce::String& program, const juce::File& home, j
     ASSERT_TRUE (window.isNotEmpty()) << "no window of process " << run.pid;
 
     // The window holds the editor inside a frame: a border on each side (1 or 4 pixels, whether JUCE
-    // lets the frame resize the window), and the title bar and the notification above the editor.
+    // lets the frame resize the window), and the title bar above the editor.
     // The editor may take its size only after the window came (a restored state applies its values
     // from the message loop): wait until the window holds it at the size expected.
     std::optional<juce::Rectangle<int>> bounds;
@@ -225,6 +235,11 @@ void runStandaloneWindow (const juce::String& program, const juce::File& home, j
     ASSERT_TRUE (qs::test::waitForCondition (holdsTheEditor))
         << (bounds ? bounds->toString() : juce::String ("no window")) << " for an editor of " << editorSize.toString();
     result.first = *bounds;
+
+    // Above the editor only the title bar: the wrapper's notice that the input is muted against a
+    // feedback loop, 30 pixels more, does not show. The program hears its input.
+    constexpr int titleBarHeight = 26, mutedInputNoticeHeight = 30;
+    EXPECT_LT (frameHeight - frameWidth, titleBarHeight + mutedInputNoticeHeight) << "the notice that the input is muted shows";
 
     whileOpen ({ window, frameWidth, frameHeight });
 
@@ -339,6 +354,166 @@ std::optional<juce::Rectangle<int>> toggleTheChooser (const StandaloneOpenWindow
     return bounds;
 }
 
+/** The id of a visible window of the program other than `window` (a menu, a dialog), or empty. */
+juce::String anotherWindowOf (const StandaloneRun& run, const juce::String& window)
+{
+    for (const auto& id : qs::test::visibleXWindowsOfProcess (run.pid))
+        if (id != window)
+            return id;
+
+    return {};
+}
+
+/** The wrapper's menu behind the "Options" button: "Audio/MIDI Settings...", a separator, "Save
+    current state...", "Load a saved state...", a separator, "Reset to default state". */
+constexpr bool optionsMenuSeparators[] { false, true, false, false, true, false };
+constexpr std::size_t optionsMenuSaveEntry = 2;
+
+/** Where the entry `index` of the options menu (items and separators, from 0) shows in the menu's
+    window, which is `menuSize` large: JUCE's default look, in the window's own pixels, at the right of
+    the entry, where no text is drawn. */
+juce::Point<int> optionsMenuEntry (std::size_t index, juce::Rectangle<int> menuSize)
+{
+    juce::LookAndFeel_V4 look;
+    int width = 0, itemHeight = 0, separatorHeight = 0;
+    look.getIdealPopupMenuItemSize ("Save current state...", false, -1, width, itemHeight);
+    look.getIdealPopupMenuItemSize ({}, true, -1, width, separatorHeight);
+
+    int content = 0, top = 0;
+
+    for (std::size_t i = 0; i < std::size (optionsMenuSeparators); ++i)
+    {
+        if (i == index)
+            top = content;
+
+        content += optionsMenuSeparators[i] ? separatorHeight : itemHeight;
+    }
+
+    // The border around the entries is what the window has beyond them, the same above and below.
+    const auto border = (menuSize.getHeight() - content) / 2;
+    const auto height = optionsMenuSeparators[index] ? separatorHeight : itemHeight;
+    return { menuSize.getWidth() - border - 8, border + top + height / 2 };
+}
+
+/** Opens the wrapper's menu with the "Options" button at the left of the window's own title bar, as
+    a hand does that holds the button down until the menu shows, then lets go over the menu's first
+    separator. JUCE opens the menu on the press, under the pointer; a release over an item picks that
+    item once the menu has been open a moment (a busy program may take that long to see a quick
+    click's release), a release over a separator picks nothing. Returns the menu's window id, or
+    empty when it never came. */
+juce::String openOptionsMenu (const StandaloneRun& run, const juce::String& window)
+{
+    const auto move = [] (juce::Point<int> p) { qs::test::xdotool ({ "mousemove", juce::String (p.x), juce::String (p.y) }); };
+
+    // A press that a busy window manager lost is made again; a menu that came is never pressed for again.
+    for (int attempt = 0; attempt < 3; ++attempt)
+    {
+        std::optional<juce::Rectangle<int>> bounds;
+
+        if (! qs::test::waitForCondition ([&] { return (bounds = qs::test::xWindowScreenBounds (window)).has_value(); }))
+            return {};
+
+        // JUCE's wrapper puts the button at (8, 6), 60 pixels wide and 8 lower than the 26-pixel
+        // title bar: this is its centre.
+        move (bounds->getPosition() + juce::Point<int> (38, 15));
+        qs::test::xdotool ({ "mousedown", "1" });
+
+        juce::String menu;
+        std::optional<juce::Rectangle<int>> menuBounds;
+        const auto shows = [&]
+        {
+            menu = anotherWindowOf (run, window);
+            return menu.isNotEmpty() && (menuBounds = qs::test::xWindowScreenBounds (menu)).has_value();
+        };
+
+        const auto came = qs::test::waitForCondition (shows, qs::test::failingWaitMs / 3);
+
+        if (came)
+            move (menuBounds->getPosition() + optionsMenuEntry (1, *menuBounds));
+
+        qs::test::xdotool ({ "mouseup", "1" });
+
+        if (came)
+            return menu;
+    }
+
+    return {};
+}
+
+/** Chooses the entry `index` of the options menu `menu` until `done` holds: the pointer rests on the
+    entry until the menu shows it highlighted, then Return picks it. (A click would do too, but JUCE
+    takes no click in the first quarter second of a menu, and nothing shows when that has passed.) */
+bool chooseOptionsMenuEntryUntil (const juce::String& menu, std::size_t index, const std::function<bool()>& done)
+{
+    const auto highlight = juce::LookAndFeel_V4().findColour (juce::PopupMenu::highlightedBackgroundColourId);
+    const auto shows = [] (std::optional<juce::Colour> pixel, juce::Colour colour)
+    {
+        return pixel && std::abs (pixel->getRed() - colour.getRed()) < 16 && std::abs (pixel->getGreen() - colour.getGreen()) < 16
+               && std::abs (pixel->getBlue() - colour.getBlue()) < 16;
+    };
+
+    for (int attempt = 0; attempt < 3 && ! done(); ++attempt)
+    {
+        const auto bounds = qs::test::xWindowScreenBounds (menu);
+
+        if (! bounds)
+            return qs::test::waitForCondition (done);
+
+        const auto entry = optionsMenuEntry (index, *bounds);
+        const qs::test::PointerStir rest (bounds->getPosition() + entry);
+        rest();
+
+        const auto highlighted = [&]
+        {
+            if (shows (qs::test::xWindowPixel (menu, entry), highlight))
+                return true;
+
+            rest();
+            return false;
+        };
+
+        if (! qs::test::waitForCondition (highlighted, qs::test::failingWaitMs / 3))
+            continue;
+
+        qs::test::xdotool ({ "key", "Return" });
+
+        if (qs::test::waitForCondition (done, qs::test::failingWaitMs / 3))
+            return true;
+    }
+
+    return done();
+}
+
+/** Presses Return in the window `windowId` (with the pointer in it, which gives it the focus under
+    the test display's window manager) until `done` holds: a key that arrived before the window took
+    the focus is lost, and pressed again. */
+bool pressReturnInWindowUntil (const juce::String& windowId, const std::function<bool()>& done)
+{
+    for (int attempt = 0; attempt < 3 && ! done(); ++attempt)
+    {
+        const auto bounds = qs::test::xWindowScreenBounds (windowId);
+
+        if (! bounds)
+            return qs::test::waitForCondition (done);
+
+        qs::test::xdotool ({ "mousemove", juce::String (bounds->getCentreX()), juce::String (bounds->getCentreY()) });
+
+        if (! qs::test::waitForCondition ([&] { return done() || qs::test::xdotool ({ "getwindowfocus" }) == windowId; },
+                                          qs::test::failingWaitMs / 3))
+            continue;
+
+        if (done())
+            return true;
+
+        qs::test::xdotool ({ "key", "Return" });
+
+        if (qs::test::waitForCondition (done, qs::test::failingWaitMs / 3))
+            return true;
+    }
+
+    return done();
+}
+
 } // namespace
 
 TEST (StandaloneAppX11, TheMainProgramsWindowHoldsTheEditorGrowsInPlaceClosesCleanlyAndReopensWhereItWasAtItsSize)
@@ -417,6 +592,70 @@ TEST (StandaloneAppX11, TheNodeProgramsWindowHoldsTheEditorGrowsInPlaceClosingIt
     StandaloneWindowRun second;
     runStandaloneWindow (QS_DIALWISE_NODE_STANDALONE, home.folder, grownEditorSize (run, editorSize), 0, second);
     EXPECT_EQ (second.first, run.grown) << "the window came back elsewhere";
+}
+
+TEST (StandaloneAppX11, SaveCurrentStateInAHomeWithoutDocumentsWritesAFileNamedAfterTheProgramAndLeavesTheDocumentsFolderFree)
+{
+    if (! qs::test::hasTestDisplay())
+        GTEST_SKIP() << qs::test::noTestDisplayMessage();
+
+    const qs::test::ScopedSegmentName segmentName ("standaloneSaveState");
+
+    const struct
+    {
+        const char* program;
+        const char* name;
+    } programs[] { { QS_DIALWISE_STANDALONE, "QS Dialwise" }, { QS_DIALWISE_NODE_STANDALONE, "QS Dialwise Node" } };
+
+    for (const auto& p : programs)
+    {
+        SCOPED_TRACE (p.name);
+        const ScratchHome home;
+        const auto documents = home.folder.getChildFile ("Documents");
+        const auto proposed = home.folder.getChildFile (p.name);
+
+        // No program on the path: JUCE would show a desktop's file dialog (zenity, kdialog) where one
+        // is installed, and its own everywhere else.
+        const auto noPrograms = home.folder.getChildFile ("no-programs");
+        ASSERT_TRUE (noPrograms.createDirectory());
+
+        StandaloneRun run;
+        ASSERT_TRUE (run.start (p.program, home.folder, { "PATH=" + noPrograms.getFullPathName() }));
+        const auto window = run.waitForWindow();
+        ASSERT_TRUE (window.isNotEmpty()) << "no window of process " << run.pid;
+
+        const auto menu = openOptionsMenu (run, window);
+        ASSERT_TRUE (menu.isNotEmpty()) << "the menu never came";
+
+        juce::String dialog;
+        const auto dialogShows = [&]
+        {
+            const auto named = qs::test::visibleXWindowsNamed ("Save current state");
+            dialog = named.size() == 1 ? named[0] : juce::String();
+            return dialog.isNotEmpty();
+        };
+
+        ASSERT_TRUE (chooseOptionsMenuEntryUntil (menu, optionsMenuSaveEntry, dialogShows)) << "the save dialog never came";
+
+        // The user takes the file the dialog proposes; it is written when the dialog closes.
+        const auto written = [&] { return proposed.existsAsFile() || documents.exists(); };
+        ASSERT_TRUE (pressReturnInWindowUntil (dialog, [&] { return ! dialogShows() && written(); }))
+            << "the dialog never saved";
+
+        EXPECT_TRUE (proposed.existsAsFile()) << "no state file named after the program";
+        EXPECT_GT (proposed.getSize(), 0);
+        EXPECT_FALSE (documents.exists()) << "the state was written where the documents folder belongs";
+        EXPECT_TRUE (qs::platform::presetsFolder (documents).createDirectory());
+
+        ASSERT_TRUE (qs::test::closeXWindowThroughWindowManager (window)) << "the window never got the focus";
+        const auto exitCode = run.waitForExit();
+        ASSERT_TRUE (exitCode.has_value()) << "the program did not end";
+        EXPECT_EQ (*exitCode, 0u);
+
+        const auto output = run.readOutput();
+        EXPECT_FALSE (output.contains ("JUCE Assertion failure")) << output;
+        EXPECT_FALSE (output.contains ("Leaked objects detected")) << output;
+    }
 }
 
 #endif

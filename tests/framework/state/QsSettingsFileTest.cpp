@@ -1,4 +1,5 @@
 #include "framework/state/QsSettingsFile.h"
+#include "framework/state/QsValueTreeReader.h"
 #include "tests/support/FifoTrap.h"
 #include "tests/support/TestSupport.h"
 
@@ -37,14 +38,32 @@ protected:
         fileOf (name).deleteFile();
         juce::FileOutputStream stream (fileOf (name));
         ASSERT_TRUE (stream.openedOk());
-        ASSERT_TRUE (stream.write (bytes.getData(), bytes.getSize()));
+        ASSERT_TRUE (bytes.isEmpty() || stream.write (bytes.getData(), bytes.getSize()));
     }
 
     void writeFile (const juce::String& name, const juce::ValueTree& tree) const
     {
+        writeFile (name, bytesOf (tree));
+    }
+
+    static juce::MemoryBlock bytesOf (const juce::ValueTree& tree)
+    {
         juce::MemoryOutputStream stream;
         tree.writeToStream (stream);
-        writeFile (name, stream.getMemoryBlock());
+        return stream.getMemoryBlock();
+    }
+
+    /** The files beside the settings files that keep the bytes of unreadable ones. */
+    juce::Array<juce::File> keptFiles() const
+    {
+        return folder.getChildFile ("Quillstrand").findChildFiles (juce::File::findFilesAndDirectories, false, "*.unreadable*");
+    }
+
+    static juce::MemoryBlock contentOf (const juce::File& file)
+    {
+        juce::MemoryBlock bytes;
+        file.loadFileAsData (bytes);
+        return bytes;
     }
 
     const juce::File folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
@@ -69,6 +88,9 @@ TEST_F (SettingsFile, FirstOpenCreatesAnEmptyTreeOfTheProductsType)
     ASSERT_TRUE (fileOf ("Dialwise").existsAsFile());
     EXPECT_TRUE (settings.getTree().isEquivalentTo (juce::ValueTree ("Dialwise")));
     EXPECT_TRUE (readBack().isEquivalentTo (juce::ValueTree ("Dialwise")));
+
+    // A file that did not exist is no unreadable one: nothing is kept aside.
+    EXPECT_TRUE (keptFiles().isEmpty());
 }
 
 TEST_F (SettingsFile, ChangesAreSavedOnceOnTheMessageThreadAndReadByTheNextOpen)
@@ -118,26 +140,83 @@ TEST_F (SettingsFile, AReopenKeepsChangesNotSavedYetAndWhatOthersSaved)
     EXPECT_EQ (static_cast<double> (settings.getTree()[editorSize]), 2.0);
 }
 
-TEST_F (SettingsFile, AFileThatIsNoTreeIsNeverReplaced)
+TEST_F (SettingsFile, AFileThatHoldsNoTreeIsKeptAsideAndWrittenAnewSoThatLaterChangesAreSaved)
 {
-    const juce::MemoryBlock garbage ("not a value tree \xff\xfe", 19);
-    writeFile ("Dialwise", garbage);
+    auto saved = juce::ValueTree ("Dialwise");
+    saved.setProperty (editorSize, 1.25, nullptr);
+    saved.setProperty (clockFormat, 0, nullptr);
+    auto cutShort = bytesOf (saved);
+    cutShort.setSize (30);
+    cutShort.append ("\xff\xfe\x01garbage", 10);
 
+    const struct
     {
+        const char* what;
+        juce::MemoryBlock bytes;
+    } cases[] {
+        { "garbage", juce::MemoryBlock ("not a value tree \xff\xfe", 19) },
+        { "a saved file cut short and followed by garbage", cutShort },
+        { "an empty file", juce::MemoryBlock() },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        folder.deleteRecursively();
+        writeFile ("Dialwise", c.bytes);
+        ASSERT_FALSE (juce::QsValueTreeReader::isWellFormed (c.bytes.getData(), c.bytes.getSize()));
+
         QsSettingsFile settings (folder);
         settings.open ("Dialwise");
 
-        EXPECT_FALSE (settings.getTree().isValid());
-        EXPECT_TRUE (settings.isFileUnreadable());
+        // The instance starts from the defaults, and the file holds them at once: another process
+        // that reads it now finds usable settings.
+        EXPECT_FALSE (settings.isFileUnreadable());
+        EXPECT_TRUE (settings.getTree().isEquivalentTo (juce::ValueTree ("Dialwise")));
+        EXPECT_TRUE (readBack().isEquivalentTo (juce::ValueTree ("Dialwise")));
 
+        // The old bytes are kept beside it, under a name that says what they are.
+        const auto kept = fileOf ("Dialwise").getSiblingFile ("QS_Dialwise.qss.unreadable");
+        ASSERT_TRUE (kept.existsAsFile());
+        EXPECT_EQ (contentOf (kept), c.bytes);
+
+        // Every later change is saved.
         settings.setValue (editorSize, 1.5);
-        EXPECT_FALSE (settings.save());
-        qs::test::pumpPendingMessages();
+        ASSERT_TRUE (qs::test::pumpMessagesUntil ([&] { return ! settings.isUpdatePending(); }));
+        EXPECT_EQ (static_cast<double> (readBack()[editorSize]), 1.5);
+        EXPECT_EQ (keptFiles().size(), 1);
     }
+}
 
-    juce::MemoryBlock after;
-    ASSERT_TRUE (fileOf ("Dialwise").loadFileAsData (after));
-    EXPECT_EQ (after, garbage);
+TEST_F (SettingsFile, EachUnreadableFileIsKeptOnItsOwnAndTheFileGetsWhatThisProcessHolds)
+{
+    const juce::MemoryBlock first ("first garbage", 13), second ("second garbage", 14), third ("third", 5);
+    writeFile ("Dialwise", first);
+
+    QsSettingsFile settings (folder);
+    settings.open ("Dialwise");
+    settings.setValue (editorSize, 1.5);
+    ASSERT_TRUE (qs::test::pumpMessagesUntil ([&] { return ! settings.isUpdatePending(); }));
+
+    // Damaged again while this process holds settings (saved ones, and one not saved yet), and once
+    // more while the next kept name is taken by something else: the file gets what this process
+    // holds, and no kept file ever replaces another.
+    settings.setValue (clockFormat, 0);
+    writeFile ("Dialwise", second);
+    settings.open ("Dialwise");
+
+    EXPECT_EQ (static_cast<double> (readBack()[editorSize]), 1.5);
+    EXPECT_EQ (static_cast<int> (readBack()[clockFormat]), 0);
+
+    const auto keptName = [this] (const char* suffix) { return fileOf ("Dialwise").getSiblingFile (juce::String ("QS_Dialwise.qss.unreadable") + suffix); };
+    ASSERT_TRUE (keptName ("-3").createDirectory());
+    writeFile ("Dialwise", third);
+    settings.load();
+
+    EXPECT_EQ (contentOf (keptName ("")), first);
+    EXPECT_EQ (contentOf (keptName ("-2")), second);
+    EXPECT_EQ (contentOf (keptName ("-4")), third);
+    EXPECT_EQ (static_cast<double> (readBack()[editorSize]), 1.5);
 }
 
 TEST_F (SettingsFile, WhatIsNoRegularFileIsNeverReadNorReplaced)
@@ -162,6 +241,7 @@ TEST_F (SettingsFile, WhatIsNoRegularFileIsNeverReadNorReplaced)
 
     EXPECT_FALSE (fifo.release()) << "a read waited in the pipe";
     EXPECT_TRUE (fileOf ("Zeros").isSymbolicLink());
+    EXPECT_TRUE (keptFiles().isEmpty());
 }
 
 TEST_F (SettingsFile, AFailedWriteLeavesThePreviousFileWhole)
