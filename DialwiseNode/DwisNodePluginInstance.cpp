@@ -417,9 +417,8 @@ void DwisNodePluginInstance::paramChanged (int id, juce::var value)
                 dorr.setReferenceShift (static_cast<float> (asInt));
             break;
 
-        // A screen's reset control flips its trigger on every click, so any change of a trigger,
-        // raised or released, is one reset. The writer sets a trigger only when the main plug-in's
-        // byte changed.
+        // Any change of a trigger, raised or released, is one reset: the node's writer flips it once
+        // for each reset a user asked for on a main plug-in's screen.
         case Na::dorrResetPeakHold:
             dorr.resetHolds();
             break;

@@ -75,6 +75,7 @@ QSDW_LufsScr::QSDW_LufsScr (Dwis_PluginInstance& p, Dwis_ScreenAnimator& animato
       truePeakResetId (448 + side),
       momentaryResetId (450 + side),
       nodeEntryId (416 + 2 * side),
+      processor (p),
       params (p.getDwisParamsManager()),
       delayed (std::move (delayedCalls)),
       propertySlider (p.getDwisParamsManager(), side),
@@ -98,13 +99,13 @@ QSDW_LufsScr::QSDW_LufsScr (Dwis_PluginInstance& p, Dwis_ScreenAnimator& animato
     playButton.setName ("PLAY");
     playButton.setClickingTogglesState (true);
     playButton.setToggleable (true);
-    playButton.onClick = [this] { params.setNaParam (nullptr, playId, playButton.getToggleState() ? lufsScreenPlaying : lufsScreenStopped); };
+    playButton.onClick = [this] { requestPlayState (playButton.getToggleState() ? lufsScreenPlaying : lufsScreenStopped); };
     addAndMakeVisible (playButton);
 
     pauseButton.setName ("PAUSE");
     pauseButton.setClickingTogglesState (true);
     pauseButton.setToggleable (true);
-    pauseButton.onClick = [this] { params.setNaParam (nullptr, playId, pauseButton.getToggleState() ? lufsScreenPaused : lufsScreenPlaying); };
+    pauseButton.onClick = [this] { requestPlayState (pauseButton.getToggleState() ? lufsScreenPaused : lufsScreenPlaying); };
     addAndMakeVisible (pauseButton);
 
     autoButton.setName ("AUTO");
@@ -186,6 +187,14 @@ void QSDW_LufsScr::showSettingsPanel (bool show)
 {
     panel.toFront (false);
     panel.slide (show);
+}
+
+void QSDW_LufsScr::requestPlayState (int state)
+{
+    // The user's click: the node the screen shows is asked for the state. The play parameter alone
+    // asks no node for anything (the screen also writes it when it takes the node's own state).
+    processor.getNodesManager().requestNodePlayState (side, appliedPlayState, state);
+    params.setNaParam (nullptr, playId, state);
 }
 
 void QSDW_LufsScr::applyPlayState (int state)
