@@ -37,7 +37,7 @@ class Dwis_ScreenAnimator;
     the state of the node (the play parameter alone asks the node for nothing), and the screen takes
     the state the display reports for the node, applied and written back to the play parameter in a
     call of its own, posted through delayed calls that the screen owns (a call still pending when the
-    screen goes never runs).
+    screen goes never runs). Taking a node's state restarts nothing: the node measures already.
 
     The measurement restarts on the reset button or trigger, on PLAYING after READY or STOPPED and on
     a change of the integration time. Building the screen (opening the editor, switching a layout)
@@ -118,7 +118,9 @@ private:
         takes it. */
     void requestPlayState (int state);
 
-    void applyPlayState (int state);
+    /** The buttons show `state`. A start restarts the display's measurement, unless the screen is
+        being built or `nodeHasIt` (the state is the node's own report: the node measures already). */
+    void applyPlayState (int state, bool nodeHasIt = false);
     void onNodePlayState (juce::qs::dsp_meter::lufs::LufsPlayState state);
     void onIntegratedReadoutClicked();
     void updateTransportEnablement();
@@ -150,8 +152,10 @@ private:
     SettingsPanel panel;
 
     int appliedPlayState = 0;  // the play state the buttons show
+    static constexpr int noReportedPlayState = -1;
     int reportedPlayState = 0; // the node's play state the display reported last
     bool assigned = false;
+    bool showsNode = false;    // the entry names a node, not this instance's own input
     bool building = true;      // the listeners' first calls only take the values over
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QSDW_LufsScr)
