@@ -549,6 +549,20 @@ void DwisNodePluginInstance::applySpectrumScale (const juce::var& value)
 
 void DwisNodePluginInstance::applyIntegrationTime (const juce::var& value)
 {
-    if (const auto ms = integrationTimeMs (juce::QsParamsManager::naValueAsInt (value)); ms != 0)
-        lufsPipeline.engine().setRequestedTimer (ms);
+    const auto ms = integrationTimeMs (juce::QsParamsManager::naValueAsInt (value));
+
+    if (ms == 0)
+        return;
+
+    // The engine stops a running or paused measurement when it takes a new timer: the node's play
+    // state says so, which its payloads carry to the screens that show it.
+    auto& engine = lufsPipeline.engine();
+    const auto state = lufsPlayState.load (std::memory_order_acquire);
+    const auto stops = ms != engine.getTimer()
+                    && (state == static_cast<int> (PlayState::PLAYING) || state == static_cast<int> (PlayState::PAUSED));
+
+    engine.setRequestedTimer (ms);
+
+    if (stops)
+        paramsManager.setNaParam (nullptr, DwisNodeNa::lufsPlay, static_cast<int> (PlayState::STOPPED));
 }

@@ -4,6 +4,7 @@
 // follows its own host's transport, and the screens take its state.
 
 #include "Dialwise/screens/QSDW_LufsScr.h"
+#include "DialwiseNode/DwisNodeNa.h"
 #include "Dialwise/widgets/Dwis_ScreenAnimator.h"
 #include "tests/Dialwise/ProcessorTestHelpers.h"
 #include "tests/Dialwise/link/LiveNodeRig.h"
@@ -164,4 +165,20 @@ TEST (NodePlayRequests, WithAutoTheNodeFollowsItsOwnHostAndTheScreenTakesItsStat
 
     rig.everyFrame.clear();
     rig.node->setPlayHead (nullptr);
+}
+
+TEST (NodePlayRequests, ANewIntegrationTimeStopsTheNodesMeasurementAndItsStateSaysSo)
+{
+    RequestRig rig ("PlayRequestsTimer");
+    rig.clicks ({ requestPlay });
+    rig.tones ({ { -12.0, 2.0 } });
+    ASSERT_EQ (rig.node->getLufsPlayState(), requestPlaying);
+
+    rig.screen->getPanel().integrationTime.setSelectedIndex (2, true);
+    rig.tones ({ { -12.0, 1.0 } });
+
+    EXPECT_EQ (rig.node->getLufsPipeline().engine().getRequestedPlayState(), RequestPlayState::STOPPED);
+    EXPECT_EQ (rig.node->getLufsPlayState(), requestStopped);
+    EXPECT_EQ (static_cast<int> (rig.node->getNodeParamsManager().getNaValue (DwisNodeNa::lufsPlay)), requestStopped);
+    EXPECT_EQ (rig.screen->getAppliedPlayState(), requestStopped);
 }
