@@ -121,7 +121,9 @@ public:
     void paramChanged (int id, juce::var value) override;
 
     /** Places (or clears, with `enable` false) this instance's request of `kind` in the node of
-        `slot`; the body carries the configuration of `kind` from the side's settings. */
+        `slot`; the body carries the configuration of `kind` from the side's settings, and in its
+        reset bytes, play-state bits and last word what this instance's users asked of that node
+        (never the side's trigger flags or play state). */
     void placeNodeRequest (int slot, int side, Mask kind, bool enable, int meterIndex);
 
     /** The request mask this instance holds for a slot (0 when none). */
