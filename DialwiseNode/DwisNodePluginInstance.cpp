@@ -419,9 +419,8 @@ void DwisNodePluginInstance::paramChanged (int id, juce::var value)
                 dorr.setReferenceShift (static_cast<float> (asInt));
             break;
 
-        // A screen's reset control flips its trigger on every click, so any change of a trigger,
-        // raised or released, is one reset. The writer sets a trigger only when the main plug-in's
-        // byte changed.
+        // Any change of a trigger, raised or released, is one reset: the node's writer flips it once
+        // for each reset a user asked for on a main plug-in's screen.
         case Na::dorrResetPeakHold:
             dorr.resetHolds();
             break;
@@ -552,6 +551,20 @@ void DwisNodePluginInstance::applySpectrumScale (const juce::var& value)
 
 void DwisNodePluginInstance::applyIntegrationTime (const juce::var& value)
 {
-    if (const auto ms = integrationTimeMs (juce::QsParamsManager::naValueAsInt (value)); ms != 0)
-        lufsPipeline.engine().setRequestedTimer (ms);
+    const auto ms = integrationTimeMs (juce::QsParamsManager::naValueAsInt (value));
+
+    if (ms == 0)
+        return;
+
+    // The engine stops a running or paused measurement when it takes a new timer: the node's play
+    // state says so, which its payloads carry to the screens that show it.
+    auto& engine = lufsPipeline.engine();
+    const auto state = lufsPlayState.load (std::memory_order_acquire);
+    const auto stops = ms != engine.getTimer()
+                    && (state == static_cast<int> (PlayState::PLAYING) || state == static_cast<int> (PlayState::PAUSED));
+
+    engine.setRequestedTimer (ms);
+
+    if (stops)
+        paramsManager.setNaParam (nullptr, DwisNodeNa::lufsPlay, static_cast<int> (PlayState::STOPPED));
 }

@@ -350,6 +350,7 @@ void DwisNode_ShmWriter::readRequests()
         if (owner == 0 || ! access.isEntryActive (slot, j))
         {
             kept.reset();
+            userRequests.forget (j);
             continue;
         }
 
@@ -370,6 +371,7 @@ void DwisNode_ShmWriter::readRequests()
         {
             enable = static_cast<std::uint16_t> (enable | (body->enableMask() & measurableKinds));
             dispatchRequest (*body);
+            actOnUserRequests (j, owner, *body);
         }
     }
 
@@ -416,6 +418,33 @@ void DwisNode_ShmWriter::dispatchRequest (const juce::ShmRequestBody& body)
         default:
             break;
     }
+}
+
+void DwisNode_ShmWriter::actOnUserRequests (int entry, std::uint32_t owner, const juce::ShmRequestBody& body)
+{
+    using Trigger = DwisNode_UserRequests::Trigger;
+    namespace Na = DwisNodeNa;
+
+    const auto actions = userRequests.take (entry, owner, body);
+
+    // As its settings: only a kind that the body's owner wants from the node.
+    if ((body.enableMask() & body.kind()) == 0)
+        return;
+
+    // Every change of a reset trigger is one reset (the processor and the node's editor listen).
+    const std::pair<Trigger, int> triggers[] { { Trigger::loudnessReset, Na::resetLufs },
+                                               { Trigger::truePeakReset, Na::resetLufsTruePeak },
+                                               { Trigger::momentaryReset, Na::resetLufsMomentary },
+                                               { Trigger::levelClipReset, Na::resetLevel },
+                                               { Trigger::dorroughHoldReset, Na::dorrResetPeakHold } };
+
+    for (const auto& [trigger, id] : triggers)
+        if (actions.resetsBy (trigger))
+            params.setNaParam (nullptr, id, ! static_cast<bool> (params.getNaValue (id)));
+
+    // The processor takes a state it has already as nothing: PLAYING while PLAYING starts nothing.
+    if (actions.playState.has_value())
+        params.setNaParam (nullptr, Na::lufsPlay, *actions.playState);
 }
 
 //==============================================================================

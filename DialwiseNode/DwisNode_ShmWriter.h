@@ -1,6 +1,7 @@
 #pragma once
 
 #include "DialwiseNode/DwisNode_MeterWriter.h"
+#include "DialwiseNode/DwisNode_UserRequests.h"
 #include "framework/params/QsParamsManager.h"
 #include "framework/params/ThreadBarierNonAutomatableParameter.h"
 #include "shared/link/QsSharedMemoryWriter.h"
@@ -27,7 +28,8 @@ class DwisNode_ShmWriter_VU;
 /** The node plug-in's side of the shared segment. It attaches to the segment, claims and keeps a
     slot, publishes the node's display name, colour and stereo flag there, keeps the slot's heartbeat,
     reads the request entries that main plug-ins place in the slot, hands their configurations to the
-    per-meter writers, and turns their enable masks into node NA 57 "MEASURE TYPE FLAGS" (the union of
+    per-meter writers, acts on the resets and play states users asked for (DwisNode_UserRequests:
+    only a change since the last body of the same main plug-in is a request), and turns their enable masks into node NA 57 "MEASURE TYPE FLAGS" (the union of
     the fresh entries' masks in the upper 16 bits; 0x00010000 while no main plug-in subscribes), from
     which the node processor runs its pipelines. The nine per-meter writers it owns publish every
     result of their pipelines into the slot on the node's worker thread.
@@ -208,11 +210,15 @@ private:
     /** `base` with "-<n + 1>" appended, or a higher number while another slot carries that name. */
     juce::String withSuffix (const juce::String& base, int n) const;
 
-    /** Reads the fresh request entries, dispatches their configurations and updates node NA 57. An
-        entry whose body cannot be read this tick counts with the last body that read cleanly from
-        the same owner. */
+    /** Reads the fresh request entries, dispatches their configurations, acts on the user requests
+        they carry and updates node NA 57. An entry whose body cannot be read this tick counts with
+        the last body that read cleanly from the same owner. */
     void readRequests();
     void dispatchRequest (const juce::ShmRequestBody& body);
+
+    /** Resets and play states that users asked for through the body's owner since the last body of
+        the same owner and session in that entry (DwisNode_UserRequests). */
+    void actOnUserRequests (int entry, std::uint32_t owner, const juce::ShmRequestBody& body);
 
     /** Stores a value of the identity a save copies (currentId, label, colour) under the params'
         save lock; the replaced value goes after the lock. */
@@ -269,6 +275,10 @@ private:
         juce::ShmRequestBody body;
     };
     std::array<std::optional<KeptBody>, juce::ShmLayout::numEntries> lastGoodBodies;
+
+    /** Per request entry, the user requests it carried last (message thread). Kept across attaches,
+        unlike the per-meter writers, which are made anew. */
+    DwisNode_UserRequests userRequests;
     int syncCountdown = syncTicks;
     bool running = false;
 

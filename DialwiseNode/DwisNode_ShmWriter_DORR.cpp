@@ -8,7 +8,7 @@ DwisNode_ShmWriter_DORR::DwisNode_ShmWriter_DORR (DwisNode_ShmWriter& owner, Dwi
     : DwisNode_MeterWriter (owner, paramsToUse, juce::qs::dsp_meter::MeterKindBits::dorrough),
       source (pipeline)
 {
-    listenTo ({ DwisNodeNa::dorrType, DwisNodeNa::dorrPeakHoldTimeId, DwisNodeNa::dorrReferenceShift, DwisNodeNa::dorrResetPeakHold });
+    listenTo ({ DwisNodeNa::dorrType, DwisNodeNa::dorrPeakHoldTimeId, DwisNodeNa::dorrReferenceShift });
 
     source.engine().setDataCallback ([this] (const Pipeline::Engine::Record& data, double timeStamp)
     {
@@ -28,7 +28,6 @@ void DwisNode_ShmWriter_DORR::paramChanged (int id, juce::var value)
         case DwisNodeNa::dorrType:           scaleType = juce::QsParamsManager::naValueAsInt (value); break;
         case DwisNodeNa::dorrPeakHoldTimeId: holdTimeId = juce::QsParamsManager::naValueAsInt (value); break;
         case DwisNodeNa::dorrReferenceShift: referenceShift = static_cast<double> (value); break;
-        case DwisNodeNa::dorrResetPeakHold:  resetPeakHold = static_cast<bool> (value); break;
         default: break;
     }
 }
@@ -43,10 +42,8 @@ void DwisNode_ShmWriter_DORR::apply (const juce::ShmRequestBody& body)
     // The listeners take each value as the copy.
     const auto s = juce::ShmConfigCodec::decodeDorrough (body.configuration);
     const auto shift = static_cast<double> (s.referenceShift);
-    const auto reset = s.resetPeakHold != 0;
 
     if (s.scaleType != scaleType)       setParam (DwisNodeNa::dorrType, static_cast<int> (s.scaleType));
     if (s.peakHoldTimeId != holdTimeId) setParam (DwisNodeNa::dorrPeakHoldTimeId, static_cast<int> (s.peakHoldTimeId));
     if (shift != referenceShift)        setParam (DwisNodeNa::dorrReferenceShift, shift);
-    if (reset != resetPeakHold)         setParam (DwisNodeNa::dorrResetPeakHold, reset);
 }

@@ -41,7 +41,6 @@ void DwisNode_ShmWriter_LUFS::paramChanged (int id, juce::var value)
         return;
 
     const auto state = toPlayState (juce::QsParamsManager::naValueAsInt (value));
-    copies.playState = static_cast<std::uint8_t> (state);
     payloadPlayState.store (static_cast<int> (state), std::memory_order_release);
 }
 
@@ -88,7 +87,6 @@ void DwisNode_ShmWriter_LUFS::apply (const juce::ShmRequestBody& body)
 
     number (Na::lufsIntegrationTime, c.integrationTime, s.integrationTime);
     number (Na::lufsPropertyButton, c.propertyButton, s.propertyButton);
-    number (Na::lufsPlay, c.playState, s.playState);
     flag (Na::lufsAutoPlay, c.autoPlay, s.autoPlay);
 
     level (Na::lufsTarget, c.target, s.target);
@@ -96,10 +94,7 @@ void DwisNode_ShmWriter_LUFS::apply (const juce::ShmRequestBody& body)
     level (Na::lufsShortMax, c.shortTermMax, s.shortTermMax);
     level (Na::lufsDbtpLimit, c.truePeakLimit, s.truePeakLimit);
 
-    flag (Na::resetLufs, c.reset, s.reset);
-    flag (Na::resetLufsTruePeak, c.truePeakReset, s.truePeakReset);
-    flag (Na::resetLufsMomentary, c.momentaryReset, s.momentaryReset);
-
-    // NA 37 came back through the listener meanwhile; the copies take the whole configuration.
+    // The play state and the reset triggers are no settings: what users ask of the node's
+    // measurement the node writer takes from their counters (DwisNode_UserRequests).
     copies = s;
 }

@@ -6,9 +6,11 @@
 #include <atomic>
 
 /** The node's loudness writer: publishes into record 4 (kind 0x0010), each result with the node's
-    loudness play state (its copy of node NA 37 "LUFS PLAY", which it listens to), and applies loudness
-    configurations (all 48 bytes) to node NA 11 to 21, 37 to 45 and the reset triggers 59 to 61.
-    Threads as DwisNode_MeterWriter. */
+    loudness play state (its copy of node NA 37 "LUFS PLAY", which it listens to), and applies the
+    settings of loudness configurations to node NA 11 to 21 and 38 to 45. The play state and the
+    reset triggers the configurations carry are user requests, which the node writer acts on (a
+    screen's state or a trigger byte taken as a setting would change the measurement whenever
+    another screen or main plug-in sends its own). Threads as DwisNode_MeterWriter. */
 class DwisNode_ShmWriter_LUFS final : public DwisNode_MeterWriter
 {
 public:
@@ -29,7 +31,7 @@ public:
 
 private:
     Pipeline& source;
-    juce::ShmLufsSettings copies = juce::ShmLufsSettings::nodeDefaults(); // message thread: the values last set
+    juce::ShmLufsSettings copies = juce::ShmLufsSettings::nodeDefaults(); // message thread: the settings last set
     std::atomic<int> payloadPlayState { 0 }; // written by the listener (message thread), read by the worker
 
     JUCE_DECLARE_NON_COPYABLE (DwisNode_ShmWriter_LUFS)

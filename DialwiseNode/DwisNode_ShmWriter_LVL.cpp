@@ -30,7 +30,6 @@ void DwisNode_ShmWriter_LVL::apply (const juce::ShmRequestBody& body)
 
     if (s.rmsMode != copies.rmsMode) setParam (DwisNodeNa::levelRms, static_cast<int> (s.rmsMode));
     if (s.stereo != copies.stereo)   setParam (DwisNodeNa::levelStereo, s.stereo != 0);
-    if (s.reset != copies.reset)     setParam (DwisNodeNa::resetLevel, s.reset != 0);
 
     copies = s;
 }

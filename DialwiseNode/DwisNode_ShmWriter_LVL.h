@@ -4,8 +4,8 @@
 #include "framework/metering/MPipeline_LEVEL.h"
 
 /** The node's level writer: publishes into record 2 (kind 0x0004) and applies level configurations
-    (bytes 0..7) to node NA 9 "LEVEL CFG RMS", 10 "LEVEL CFG STEREO" and 63 "RESET LEVEL". Threads as
-    DwisNode_MeterWriter. */
+    (bytes 0..7) to node NA 9 "LEVEL CFG RMS" and 10 "LEVEL CFG STEREO"; the clip reset they carry is
+    a user request, which the node writer acts on. Threads as DwisNode_MeterWriter. */
 class DwisNode_ShmWriter_LVL final : public DwisNode_MeterWriter
 {
 public:

@@ -122,9 +122,13 @@ void HidBridge_Lufs::paramChanged (int id, juce::var value)
     {
         const auto p = integerOf (value);
 
-        if (p == ready)
+        // A screen that takes a node's own state (this bridge's tick, the editor's screen) restarts
+        // nothing: the unit shows that node's measurement as it goes on.
+        const auto nodeHasIt = source.get() == HidSourceKind::node && nodeSource != nullptr && nodeSource->getPlayState() == p;
+
+        if (! nodeHasIt && p == ready)
             request (clearRequest);
-        else if (p == playing && playState != paused)
+        else if (! nodeHasIt && p == playing && playState != paused)
             request (fullResetRequest);
 
         playState = p;

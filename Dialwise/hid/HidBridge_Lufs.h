@@ -19,7 +19,8 @@
     the short-term limits and the integrated value's extremes.
 
     The screen's controls: the play state (READY clears the display, PLAYING from READY or STOPPED
-    restarts it), the property button and the four property values, the integration time (a new one
+    restarts it, unless the state is the one the node reports: a screen that takes a node's state
+    shows that node's measurement as it goes on), the property button and the four property values, the integration time (a new one
     stops a running measurement, clears the display and publishes nothing until the source has a new
     measurement), relative values and the three reset triggers.
 

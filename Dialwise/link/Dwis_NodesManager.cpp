@@ -4,6 +4,7 @@
 #include "Dialwise/Dwis_ParamsManager.h"
 #include "Dialwise/Dwis_PluginInstance.h"
 #include "Dialwise/link/ScreenSettingsMappers.h"
+#include "framework/metering/MData_LUFS.h"
 #include "shared/link/ShmText.h"
 
 #include <algorithm>
@@ -11,6 +12,7 @@
 #include <utility>
 #include <map>
 #include <mutex>
+#include <random>
 
 namespace
 {
@@ -97,7 +99,8 @@ Dwis_NodesManager::Dwis_NodesManager (Dwis_PluginInstance& owner, Dwis_NodesServ
       ownDelayedCalls (nodesServices.delayedCalls == nullptr ? Dwis_DelayedCalls::makeMessageThreadCalls() : nullptr),
       services (nodesServices),
       reader (*services.sharedMemory, *services.segmentClock),
-      worker (*services.engineClock)
+      worker (*services.engineClock),
+      sessionTag (makeSessionTag())
 {
     if (services.delayedCalls == nullptr)
         services.delayedCalls = ownDelayedCalls.get();
@@ -845,7 +848,16 @@ bool Dwis_NodesManager::settingChanged (int id, const juce::var& value)
         return true;
     }
 
-    if ((id >= 266 && id <= 287) || (id >= 369 && id <= 386) || (id >= 446 && id <= 451))
+    if (id >= 446 && id <= 451)
+    {
+        // A click on the loudness screen: its trigger flips (and a load never sets it).
+        using Requests = juce::ShmUserRequests;
+        const auto counter = id <= 447 ? &Requests::loudnessResets : id <= 449 ? &Requests::truePeakResets : &Requests::momentaryResets;
+        requestNodeReset (side, { 5, 6, 7, 8 }, 416 + 2 * side, 0x0010, -1, counter);
+        return true;
+    }
+
+    if ((id >= 266 && id <= 287) || (id >= 369 && id <= 386))
     {
         applyLufsScreenParam (id, lufsSettings[s], value);
         resendIfShown (side, { 5, 6, 7, 8 }, 416 + 2 * side, 0x0010, -1);
@@ -864,8 +876,13 @@ bool Dwis_NodesManager::settingChanged (int id, const juce::var& value)
 
             level->resetDisplay();
             level->getKindUpdater().expireHolds();
+
+            // A click on the meter: the node's clips are reset (one reset for all its meters).
+            requestNodeReset (side, { 4 }, 400 + 8 * side + band, 0x0004, band, &juce::ShmUserRequests::levelClipResets);
+            return true;
         }
-        else if (const auto rms = juce::QsParamsManager::naValueAsInt (value); rms != level->getKindUpdater().getRmsMode())
+
+        if (const auto rms = juce::QsParamsManager::naValueAsInt (value); rms != level->getKindUpdater().getRmsMode())
         {
             level->getKindUpdater().setRmsMode (rms);
             level->resetDisplay();
@@ -951,10 +968,12 @@ bool Dwis_NodesManager::settingChanged (int id, const juce::var& value)
             }
             else
             {
-                record.resetPeakHold = static_cast<std::uint8_t> (v != 0 ? 1 : 0);
-
+                // A click on either Dorrough screen (both sides share the trigger).
                 if (pipeline != nullptr)
                     pipeline->getKindUpdater().resetPeakHolds();
+
+                requestNodeReset (k, { 15 }, 436 + k, 0x0400, -1, &juce::ShmUserRequests::dorroughHoldResets);
+                continue;
             }
 
             resendIfShown (k, { 15 }, 436 + k, 0x0400, -1);
@@ -1285,8 +1304,75 @@ void Dwis_NodesManager::placeNodeRequest (int slot, int side, Mask kind, bool en
 
     // The low half names the kind whose configuration the body carries, so that the node reads the
     // bytes as the settings they are, whatever the side shows now.
-    const auto body = juce::ShmConfigCodec::makeBody (ownInstanceId, kind, enableMask, configurationOf (side, kind, meterIndex));
+    auto body = juce::ShmConfigCodec::makeBody (ownInstanceId, kind, enableMask, configurationOf (side, kind, meterIndex));
+
+    // Whichever side placed it, the body carries what users asked of the node, not the side's
+    // trigger flags or play state: a setting of one side never reads as a click of the other.
+    juce::ShmUserRequestCodec::stamp (body, getUserRequests (reader.attachedNodeId (slot)), sessionTag);
     reader.setPendingBody (slot, body);
+}
+
+juce::ShmUserRequests Dwis_NodesManager::getUserRequests (std::uint32_t instanceId) const
+{
+    const auto it = userRequests.find (instanceId);
+    return it != userRequests.end() ? it->second : juce::ShmUserRequests {};
+}
+
+std::uint16_t Dwis_NodesManager::makeSessionTag()
+{
+    static std::atomic<std::uint32_t> next { []
+    {
+        std::random_device source;
+        return static_cast<std::uint32_t> (std::uniform_int_distribution<int> (1, 0xFFFF) (source));
+    }() };
+
+    for (;;)
+        if (const auto tag = static_cast<std::uint16_t> (next.fetch_add (1)); tag != 0)
+            return tag;
+}
+
+void Dwis_NodesManager::requestNodeReset (int side, std::initializer_list<int> types, int entryId, Mask kind, int meterIndex,
+                                          std::uint8_t juce::ShmUserRequests::* counter)
+{
+    if (std::find (types.begin(), types.end(), screenType[static_cast<size_t> (side)]) == types.end())
+        return;
+
+    const auto id = assignmentOf (entryId).instanceId;
+    const auto slot = getPipeline (entryId)->getSlot();
+
+    if (id == 0 || id == ownInstanceId || slot < 0)
+        return;
+
+    auto& requests = userRequests[id];
+    ++(requests.*counter);
+    placeNodeRequest (slot, side, kind, true, meterIndex);
+}
+
+void Dwis_NodesManager::requestNodePlayState (int side, int shownState, int requestedState)
+{
+    using PlayState = juce::qs::dsp_meter::lufs::LufsPlayState;
+
+    if (requestedState < static_cast<int> (PlayState::READY) || requestedState > static_cast<int> (PlayState::PAUSED))
+        return;
+
+    const auto entryId = 416 + 2 * (side == 0 ? 0 : 1);
+    const auto id = assignmentOf (entryId).instanceId;
+    const auto slot = getPipeline (entryId)->getSlot();
+
+    if (id == 0 || id == ownInstanceId || slot < 0)
+        return;
+
+    auto& requests = userRequests[id];
+    requests.playState = static_cast<std::uint8_t> (requestedState);
+    ++requests.playRequests;
+
+    // A node that reads an END and the PLAY after it in one body sees only PLAYING; the reset makes
+    // it a new measurement all the same (and one the node starts itself it resets once more).
+    if (requestedState == static_cast<int> (PlayState::PLAYING)
+        && (shownState == static_cast<int> (PlayState::READY) || shownState == static_cast<int> (PlayState::STOPPED)))
+        ++requests.loudnessResets;
+
+    placeNodeRequest (slot, side == 0 ? 0 : 1, 0x0010, true, -1);
 }
 
 //==============================================================================

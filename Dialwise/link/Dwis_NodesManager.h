@@ -7,6 +7,7 @@
 #include "framework/params/QsParamsManager.h"
 #include "shared/link/NodeEntry.h"
 #include "shared/link/ShmConfigCodec.h"
+#include "shared/link/ShmUserRequests.h"
 
 #include <juce_events/juce_events.h>
 
@@ -125,11 +126,30 @@ public:
     void paramChanged (int id, juce::var value) override;
 
     /** Places (or clears, with `enable` false) this instance's request of `kind` in the node of
-        `slot`; the body carries the configuration of `kind` from the side's settings. */
+        `slot`; the body carries the configuration of `kind` from the side's settings, and in its
+        reset bytes, play-state bits and last word what this instance's users asked of that node
+        (never the side's trigger flags or play state). */
     void placeNodeRequest (int slot, int side, Mask kind, bool enable, int meterIndex);
 
     /** The request mask this instance holds for a slot (0 when none). */
     std::uint32_t getRequestMask (int slot) const;
+
+    /** A user's PLAY, PAUSE or END on the loudness screen of `side`, which showed `shownState` and
+        asks for `requestedState` (0 READY, 1 STOPPED, 2 PLAYING, 3 PAUSED). When the side's loudness
+        entry names a node, the node is asked to take the state: one more play request of it goes out
+        in a loudness body. A start from READY or STOPPED counts as a loudness reset too, so that an
+        END and a PLAY that the node reads in one tick still give a new measurement.
+
+        This call is the only way a main plug-in asks a node to change its play state: the play
+        parameters (369, 376) also change when a screen takes the node's state, with a load or a
+        snapshot and with the own input's auto play, and none of that is a request. */
+    void requestNodePlayState (int side, int shownState, int requestedState);
+
+    /** What this instance's users asked of the node `instanceId` so far (all zero before anything). */
+    juce::ShmUserRequests getUserRequests (std::uint32_t instanceId) const;
+
+    /** The tag of this nodes manager's session in the request bodies it writes (never 0). */
+    std::uint16_t getSessionTag() const noexcept { return sessionTag; }
 
     Mask getLocalMeterMask (int side) const noexcept { return localMeterMask[side == 0 ? 0 : 1]; }
 
@@ -225,6 +245,18 @@ private:
     bool isShownOn (int naId, int type) const noexcept;
     void registerShownPipelines (int side, int type);
     juce::ShmConfiguration configurationOf (int side, Mask kind, int meterIndex) const;
+
+    /** A session tag, 1..65535, that no other nodes manager made in this process before had (unless
+        65535 were made): a main plug-in made again is a new session to the nodes. The first one of a
+        process is random, so that one of a program started again matches its earlier one only by a
+        chance of 1 in 65535. Any thread. */
+    static std::uint16_t makeSessionTag();
+
+    /** A user's click on a control of `entryId`'s screen, shown on `side` as one of `types`, that
+        resets the node the entry names: one more of `counter` for that node, and a body of `kind`
+        that carries it. Nothing when the screen is not shown or the entry names no node. */
+    void requestNodeReset (int side, std::initializer_list<int> types, int entryId, Mask kind, int meterIndex,
+                           std::uint8_t juce::ShmUserRequests::* counter);
     juce::InstanceIdGenerator::Resolution settleIdentity (const juce::ShmSegmentAccess& access) const;
     int attachReaderToNode (juce::NodeEntry& entry);
     int subscribeTo (std::uint32_t& id);
@@ -268,6 +300,12 @@ private:
 
     std::array<Assignment, lastEntry - firstEntry + 1> assignments {};
     std::map<int, std::uint32_t> requestMasks;
+
+    // What users asked of each node, by instance id; every body for that node carries it. Kept while
+    // this manager lives, also while no entry reads the node: counters that started again from 0
+    // would read as clicks to a node that still remembers them.
+    std::map<std::uint32_t, juce::ShmUserRequests> userRequests;
+    const std::uint16_t sessionTag;
     std::array<Mask, 2> localMeterMask {};
     std::map<std::uint32_t, std::set<int>> labelUsers; // instance id -> name, colour and stereo params it feeds
     bool handover = false;

@@ -75,6 +75,7 @@ QSDW_LufsScr::QSDW_LufsScr (Dwis_PluginInstance& p, Dwis_ScreenAnimator& animato
       truePeakResetId (448 + side),
       momentaryResetId (450 + side),
       nodeEntryId (416 + 2 * side),
+      processor (p),
       params (p.getDwisParamsManager()),
       delayed (std::move (delayedCalls)),
       propertySlider (p.getDwisParamsManager(), side),
@@ -98,13 +99,13 @@ QSDW_LufsScr::QSDW_LufsScr (Dwis_PluginInstance& p, Dwis_ScreenAnimator& animato
     playButton.setName ("PLAY");
     playButton.setClickingTogglesState (true);
     playButton.setToggleable (true);
-    playButton.onClick = [this] { params.setNaParam (nullptr, playId, playButton.getToggleState() ? lufsScreenPlaying : lufsScreenStopped); };
+    playButton.onClick = [this] { requestPlayState (playButton.getToggleState() ? lufsScreenPlaying : lufsScreenStopped); };
     addAndMakeVisible (playButton);
 
     pauseButton.setName ("PAUSE");
     pauseButton.setClickingTogglesState (true);
     pauseButton.setToggleable (true);
-    pauseButton.onClick = [this] { params.setNaParam (nullptr, playId, pauseButton.getToggleState() ? lufsScreenPaused : lufsScreenPlaying); };
+    pauseButton.onClick = [this] { requestPlayState (pauseButton.getToggleState() ? lufsScreenPaused : lufsScreenPlaying); };
     addAndMakeVisible (pauseButton);
 
     autoButton.setName ("AUTO");
@@ -188,7 +189,15 @@ void QSDW_LufsScr::showSettingsPanel (bool show)
     panel.slide (show);
 }
 
-void QSDW_LufsScr::applyPlayState (int state)
+void QSDW_LufsScr::requestPlayState (int state)
+{
+    // The user's click: the node the screen shows is asked for the state. The play parameter alone
+    // asks no node for anything (the screen also writes it when it takes the node's own state).
+    processor.getNodesManager().requestNodePlayState (side, appliedPlayState, state);
+    params.setNaParam (nullptr, playId, state);
+}
+
+void QSDW_LufsScr::applyPlayState (int state, bool nodeHasIt)
 {
     const auto previous = appliedPlayState;
     appliedPlayState = state;
@@ -214,8 +223,9 @@ void QSDW_LufsScr::applyPlayState (int state)
             pauseButton.setBlinking (false);
 
             // A new measurement; a pause ending is none, and neither is a node's report of the
-            // PLAYING this screen has applied already. A screen being built only shows the state.
-            if (previous != lufsScreenPaused && previous != lufsScreenPlaying && ! building)
+            // PLAYING this screen has applied already. A screen being built only shows the state, and
+            // one that takes the state of a node that plays already shows that node's measurement.
+            if (previous != lufsScreenPaused && previous != lufsScreenPlaying && ! building && ! nodeHasIt)
                 display.resetMeasurement();
             break;
 
@@ -258,7 +268,7 @@ void QSDW_LufsScr::onNodePlayState (LufsScreenPlayState state)
     // for, so that two changes between frames (PLAYING, then PAUSED) both reach the buttons.
     delayed->callAfter (0, [this, reported]
     {
-        applyPlayState (reported);
+        applyPlayState (reported, true);
         params.setNaParam (this, playId, reported);
     });
 }
@@ -311,7 +321,8 @@ void QSDW_LufsScr::onMeterParamChanged (int id, const juce::var& value)
     }
     else if (id == playId)
     {
-        applyPlayState (v);
+        // The unit's bridge writes the node's state as well: the node has it already.
+        applyPlayState (v, showsNode && v == reportedPlayState);
     }
     else if (id == autoPlayId)
     {
@@ -347,7 +358,13 @@ void QSDW_LufsScr::onMeterParamChanged (int id, const juce::var& value)
     }
     else if (id == nodeEntryId)
     {
-        assigned = juce::NodeEntry::fromNaValue (value).isAssigned();
+        const auto entry = juce::NodeEntry::fromNaValue (value);
+        assigned = entry.isAssigned();
+        showsNode = assigned && entry.instanceId != processor.getOwnInstanceId();
+
+        // A node's first report is taken whatever the one before it said: the screen takes the state
+        // of the node it now shows, also one that an earlier source happened to report last.
+        reportedPlayState = noReportedPlayState;
         updateTransportEnablement();
     }
     else if (id == resetId)

@@ -33,9 +33,11 @@ class Dwis_ScreenAnimator;
     the panel's settings; the processor, the hardware link and the node requests follow them, and the
     screen follows them too, whoever wrote them.
 
-    A node's measurement runs by the node's transport: a change of the play state that the display
-    reports for a node is applied and written back to the play parameter in a call of its own, posted
-    through delayed calls that the screen owns (a call still pending when the screen goes never runs).
+    A node's measurement belongs to the node: PLAY, PAUSE and END ask the nodes manager to request
+    the state of the node (the play parameter alone asks the node for nothing), and the screen takes
+    the state the display reports for the node, applied and written back to the play parameter in a
+    call of its own, posted through delayed calls that the screen owns (a call still pending when the
+    screen goes never runs). Taking a node's state restarts nothing: the node measures already.
 
     The measurement restarts on the reset button or trigger, on PLAYING after READY or STOPPED and on
     a change of the integration time. Building the screen (opening the editor, switching a layout)
@@ -112,7 +114,13 @@ public:
     void resized() override;
 
 private:
-    void applyPlayState (int state);
+    /** PLAY, PAUSE or END clicked: the screen's node is asked for `state`, then the play parameter
+        takes it. */
+    void requestPlayState (int state);
+
+    /** The buttons show `state`. A start restarts the display's measurement, unless the screen is
+        being built or `nodeHasIt` (the state is the node's own report: the node measures already). */
+    void applyPlayState (int state, bool nodeHasIt = false);
     void onNodePlayState (juce::qs::dsp_meter::lufs::LufsPlayState state);
     void onIntegratedReadoutClicked();
     void updateTransportEnablement();
@@ -122,6 +130,7 @@ private:
     const int playId, autoPlayId, unitId, ebuScaleId, relativeId, warningColourId, propertyId, integrationId, holdWarningsId;
     const int resetId, truePeakResetId, momentaryResetId, nodeEntryId;
 
+    Dwis_PluginInstance& processor;
     juce::QsParamsManager& params;
     std::unique_ptr<Dwis_DelayedCalls> delayed;
 
@@ -143,8 +152,10 @@ private:
     SettingsPanel panel;
 
     int appliedPlayState = 0;  // the play state the buttons show
+    static constexpr int noReportedPlayState = -1;
     int reportedPlayState = 0; // the node's play state the display reported last
     bool assigned = false;
+    bool showsNode = false;    // the entry names a node, not this instance's own input
     bool building = true;      // the listeners' first calls only take the values over
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QSDW_LufsScr)

@@ -16,7 +16,8 @@ namespace juce
 
 /** A request body as it travels in a request entry (60 bytes, little-endian): the subscriber's id,
     its kind word (low 16 bits the meter kind of the configuration, high 16 bits the set of kinds it
-    wants from the node), the kind's 48-byte configuration and a last word that is 0. What the
+    wants from the node), the kind's 48-byte configuration and a last word (the user requests'
+    session and play-request count, ShmUserRequestCodec; 0 from older main plug-ins). What the
     configurations hold is in ShmConfigCodec. */
 struct ShmRequestBody
 {

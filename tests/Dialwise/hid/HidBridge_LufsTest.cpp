@@ -191,3 +191,44 @@ TEST_F (LoudnessBridge, ANodesPlayStateReachesTheScreensPlayParameter)
     EXPECT_EQ (static_cast<int> (getNa (play)), 2);
     EXPECT_EQ (bridge.getSourceKind(), HidSourceKind::local);
 }
+
+// A screen that takes the state of a node that plays already (this bridge mirrors it, or the editor's
+// screen writes it) shows the node's measurement as it goes on: nothing is cleared, and no new
+// measurement is waited for. The user's PLAY still waits for one.
+TEST_F (LoudnessBridge, TakingANodesStateRestartsNothing)
+{
+    HidBridge_Lufs bridge (processor, 0, &nodes);
+    setNa (relative, false);
+    auto& r = node().record;
+    r.momentary = -14.0f;
+    r.measuredTime = 5000.0;
+    r.measurementNumber = 4;
+    node().playState = 2;
+
+    setNa (entry, nodeEntry());
+    tickAndPump (bridge);
+    ASSERT_EQ (static_cast<int> (getNa (play)), 2) << "mirrored";
+    tickAndPump (bridge);
+    EXPECT_DOUBLE_EQ (getDouble (momentary), -14.0);
+    EXPECT_EQ (message(), "00:00:05.0");
+
+    // The node pauses and plays on; the editor's screen writes each state before the bridge does.
+    for (const auto state : { 3, 2 })
+    {
+        node().playState = state;
+        setNa (play, state);
+        r.measuredTime += 1000.0;
+        tickAndPump (bridge);
+        EXPECT_DOUBLE_EQ (getDouble (momentary), -14.0);
+    }
+
+    EXPECT_EQ (message(), "00:00:07.0");
+
+    // END, then the user's PLAY: the node has not started yet, so the old measurement goes.
+    node().playState = 1;
+    setNa (play, 1);
+    tickAndPump (bridge);
+    setNa (play, 2);
+    tickAndPump (bridge);
+    EXPECT_DOUBLE_EQ (getDouble (momentary), -120.0);
+}

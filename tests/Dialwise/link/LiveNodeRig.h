@@ -20,10 +20,12 @@ namespace qs::test
 /** A main plug-in (the nodes manager on manual clocks and delayed calls) and a real node plug-in on
     one test segment, all on the test thread. The node is prepared as a host prepares it; then its
     worker and writer timer are switched off and the rig runs them: every frame of audio (1/60 s)
-    goes through the node's processBlock, one pass over the node's pipelines, one tick of its writer
-    (which takes the main plug-in's requests), the nodes manager's reader pass and one display frame.
-    The same audio goes into the main plug-in's own loudness pipeline, so that a screen routed to the
-    own input measures what the node measures. */
+    goes through the node's processBlock, one pass over the node's pipelines, the nodes manager's
+    reader pass, whatever else the test runs with the frames (`everyFrame`) and one display frame;
+    every 100 ms, as its timer does, the node's writer ticks (and takes the main plug-ins' requests,
+    which the readers may have written several times, or replaced, since). The same audio goes into
+    the main plug-in's own loudness pipeline, so that a screen routed to the own input measures what
+    the node measures. */
 struct LiveNodeRig : NodesManagerRig
 {
     using LufsPipeline = Dwis_PluginInstance::LufsPipeline;
@@ -99,19 +101,24 @@ struct LiveNodeRig : NodesManagerRig
         play (seconds, [] (juce::AudioBuffer<float>& b, std::int64_t) { b.clear(); });
     }
 
-    /** Display frames without audio: the node's writer still ticks. */
+    /** Display frames without audio: the node's writer still ticks at its pace. */
     void idleFrames (int count)
     {
         for (int i = 0; i < count; ++i)
         {
-            tickNode();
+            writerTimerStep (samplesPerFrame);
             manager().getWorker().runPass (1.0 / 60.0);
+            runEveryFrame (1.0 / 60.0);
             displayFrame();
         }
     }
 
     /** The screens' delayed calls, stepped with the frames. */
     ManualDelayedCalls* screenCalls = nullptr;
+
+    /** Run with every frame (its elapsed seconds), after the main plug-in's reader pass: another main
+        plug-in's reader, another screen's delayed calls. */
+    std::vector<std::function<void (double)>> everyFrame;
 
     ManualFrameSource frames;
     std::unique_ptr<DwisNodePluginInstance> node;
@@ -125,9 +132,29 @@ private:
         juce::MidiBuffer midi;
         node->processBlock (nodeBlock, midi);
         runNodePass (elapsed);
-        tickNode();
+        writerTimerStep (nodeBlock.getNumSamples());
         manager().getWorker().runPass (elapsed);
+        runEveryFrame (elapsed);
         displayFrame();
+    }
+
+    /** The node's writer timer: a tick once 100 ms of audio have passed since the last one. */
+    void writerTimerStep (int samples)
+    {
+        constexpr auto samplesPerTick = static_cast<int> (sampleRate / 10.0);
+        samplesSinceWriterTick += samples;
+
+        if (samplesSinceWriterTick < samplesPerTick)
+            return;
+
+        samplesSinceWriterTick -= samplesPerTick;
+        tickNode();
+    }
+
+    void runEveryFrame (double elapsed)
+    {
+        for (const auto& f : everyFrame)
+            f (elapsed);
     }
 
     void displayFrame()
@@ -137,6 +164,8 @@ private:
         if (screenCalls != nullptr)
             screenCalls->advance (17);
     }
+
+    int samplesSinceWriterTick = 0;
 
     /** The node's worker pass over every pipeline it runs. */
     void runNodePass (double elapsed)

@@ -140,8 +140,13 @@ TEST_P (NodeResetTriggers, EveryClickResetsTheNode)
     if (c.prepare)
         c.prepare (rig);
 
-    // The loudness of a measurement that plays.
-    rig.params().setNaParam (nullptr, 369, 2);
+    // The loudness of a measurement that plays: the user starts it.
+    if (auto* lufs = dynamic_cast<QSDW_LufsScr*> (screen.get()))
+    {
+        lufs->getPlayButton().triggerClick();
+        qs::test::pumpPendingMessages();
+    }
+
     rig.silence (0.5);
 
     for (int click = 1; click <= 3; ++click)

@@ -1,0 +1,89 @@
+#pragma once
+
+#include "shared/link/ShmSegmentAccess.h"
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+
+namespace juce
+{
+
+/** What the users of one main plug-in asked of one node: counters that the main plug-in changes only
+    when a user clicks on a screen routed to that node, and that every request body it writes for
+    that node carries, whatever screen or side placed the body.
+
+    A node's measurement belongs to its user: its resets and its play state change only by such a
+    click (or by the node's own transport). Carried as counters rather than as states, a click reads
+    the same from every body of the main plug-in, so that routing the node to another screen or side,
+    a second main plug-in, a main plug-in made again or a node that attaches again repeats no action
+    and invents none: the node acts only on a counter that differs from the one it saw last from the
+    same main plug-in in the same session (ShmUserRequestCodec). */
+struct ShmUserRequests
+{
+    /** Loudness RESET, the true-peak and momentary maxima's resets, the level meters' clip reset and
+        the Dorrough held peaks' reset: one more for each click. */
+    std::uint8_t loudnessResets = 0;
+    std::uint8_t truePeakResets = 0;
+    std::uint8_t momentaryResets = 0;
+    std::uint8_t levelClipResets = 0;
+    std::uint8_t dorroughHoldResets = 0;
+
+    /** The play state (0 READY, 1 STOPPED, 2 PLAYING, 3 PAUSED) the last PLAY, PAUSE or END asked
+        for, and how many were asked. */
+    std::uint8_t playState = 0;
+    std::uint16_t playRequests = 0;
+
+    bool operator== (const ShmUserRequests&) const = default;
+};
+
+/** Where request bodies carry the user requests, and the session they belong to.
+
+    The triggers travel in the reset bytes of the kinds that have them: loudness bytes 45, 46 and 47
+    (reset, true-peak reset, momentary reset), levels byte 5 (clip reset), Dorrough byte 12 (held
+    peak reset). A loudness body also carries the requested play state in bits 5-6 of byte 39. The
+    body's last word, which is 0 in older bodies, holds the play-request count in its low 16 bits and
+    the main plug-in's session tag in its high 16 bits: a number its nodes manager picks when it is
+    made (never 0), so that a main plug-in made again under the same instance id is a new session.
+
+    Plain functions; any thread; nothing allocates. What they read is outside input: every byte is
+    taken as it is, and a kind that carries nothing gives nothing. */
+struct ShmUserRequestCodec
+{
+    enum class Trigger
+    {
+        loudnessReset,
+        truePeakReset,
+        momentaryReset,
+        levelClipReset,
+        dorroughHoldReset
+    };
+
+    static constexpr std::size_t numTriggers = 5;
+
+    /** The node's reading of a play request. */
+    struct PlayRequest
+    {
+        std::uint16_t count = 0;
+        std::uint8_t state = 0; // 0..3
+
+        bool operator== (const PlayRequest&) const = default;
+    };
+
+    /** Main side: writes what the body's kind carries of `requests` into its configuration, and the
+        play-request count and `sessionTag` into its last word. */
+    static void stamp (ShmRequestBody& body, const ShmUserRequests& requests, std::uint16_t sessionTag) noexcept;
+
+    /** Node side: the counter of `trigger` in `body`; nothing when the body's kind does not carry it. */
+    static std::optional<std::uint8_t> triggerOf (const ShmRequestBody& body, Trigger trigger) noexcept;
+
+    /** Node side: the play-request count and the requested state of a loudness body; nothing for a
+        body of another kind. */
+    static std::optional<PlayRequest> playRequestOf (const ShmRequestBody& body) noexcept;
+
+    /** Node side: the session tag of the main plug-in that wrote `body` (0 from older ones). */
+    static std::uint16_t sessionTagOf (const ShmRequestBody& body) noexcept;
+};
+
+} // namespace juce
