@@ -350,6 +350,8 @@ void DwisNode_ShmWriter::readRequests()
         if (owner == 0 || ! access.isEntryActive (slot, j))
         {
             kept.reset();
+            lastDispatchedBodies[static_cast<size_t> (j)].reset();
+            lastAskedTimers[static_cast<size_t> (j)].reset();
             userRequests.forget (j);
             continue;
         }
@@ -370,7 +372,30 @@ void DwisNode_ShmWriter::readRequests()
         if (body.has_value())
         {
             enable = static_cast<std::uint16_t> (enable | (body->enableMask() & measurableKinds));
-            dispatchRequest (*body);
+            auto& dispatched = lastDispatchedBodies[static_cast<size_t> (j)];
+            const auto sameSession = dispatched.has_value() && dispatched->owner == owner
+                                  && juce::ShmUserRequestCodec::sessionTagOf (dispatched->body) == juce::ShmUserRequestCodec::sessionTagOf (*body);
+
+            if (! sameSession || ! (dispatched->body == *body))
+            {
+                auto& timer = lastAskedTimers[static_cast<size_t> (j)];
+
+                if (! sameSession)
+                    timer.reset();
+
+                auto timerAsked = false;
+
+                if (body->kind() == Kinds::loudness)
+                {
+                    const auto asked = juce::ShmConfigCodec::decodeLufs (body->configuration).integrationTime;
+                    timerAsked = timer.has_value() && *timer != asked;
+                    timer = asked;
+                }
+
+                dispatchRequest (*body, timerAsked);
+                dispatched = KeptBody { owner, *body };
+            }
+
             actOnUserRequests (j, owner, *body);
         }
     }
@@ -388,16 +413,25 @@ void DwisNode_ShmWriter::readRequests()
     }
 }
 
-void DwisNode_ShmWriter::dispatchRequest (const juce::ShmRequestBody& body)
+void DwisNode_ShmWriter::dispatchRequest (const juce::ShmRequestBody& body, bool timerAsked)
 {
     const auto word = body.kindWord;
     const auto enabled = [word] (std::uint16_t kind) { return (word & (static_cast<std::uint32_t> (kind) << 16)) != 0; };
 
     switch (body.kind())
     {
+        case Kinds::loudness:
+            if (enabled (body.kind()) && lufsWriter != nullptr)
+            {
+                if (timerAsked)
+                    lufsWriter->apply (body);
+                else
+                    lufsWriter->applyKeepingTimerWhileMeasuring (body);
+            }
+            break;
+
         case Kinds::kMeter:
         case Kinds::levels:
-        case Kinds::loudness:
         case Kinds::spectrum:
         case Kinds::vuNeedles:
         case Kinds::dorrough:
@@ -647,6 +681,10 @@ void DwisNode_ShmWriter::closeMapping()
 //==============================================================================
 void DwisNode_ShmWriter::createMeterWriters()
 {
+    // New writers know no settings yet: every entry's body goes to them again.
+    for (auto& dispatched : lastDispatchedBodies)
+        dispatched.reset();
+
     auto& p = processor;
     vuWriter = std::make_unique<DwisNode_ShmWriter_VU> (*this, params, p.getVuPipeline());
     lufsWriter = std::make_unique<DwisNode_ShmWriter_LUFS> (*this, params, p.getLufsPipeline());

@@ -214,7 +214,12 @@ private:
         they carry and updates node NA 57. An entry whose body cannot be read this tick counts with
         the last body that read cleanly from the same owner. */
     void readRequests();
-    void dispatchRequest (const juce::ShmRequestBody& body);
+
+    /** Hands a body's configuration to the writers of the kinds its mask enables. `timerAsked`: the
+        body's integration time is one its owner set (not the first loudness body of its session in
+        its entry, and another time than its last one there); else the node keeps its own while it
+        measures (DwisNode_ShmWriter_LUFS::applyKeepingTimerWhileMeasuring). */
+    void dispatchRequest (const juce::ShmRequestBody& body, bool timerAsked);
 
     /** Resets and play states that users asked for through the body's owner since the last body of
         the same owner and session in that entry (DwisNode_UserRequests). */
@@ -275,6 +280,17 @@ private:
         juce::ShmRequestBody body;
     };
     std::array<std::optional<KeptBody>, juce::ShmLayout::numEntries> lastGoodBodies;
+
+    /** Per request entry, the last body whose configuration went to the writers, and whose entry it
+        was (message thread). Main plug-ins rewrite their bodies on every pass, and two of them that
+        show the node with other settings would otherwise hand the writers their settings by turns on
+        every tick: a body is dispatched only when its owner wrote another one. Forgotten with the
+        entry, and when the writers are made anew, which then take every entry's body again. */
+    std::array<std::optional<KeptBody>, juce::ShmLayout::numEntries> lastDispatchedBodies;
+
+    /** Per request entry, the integration time of the last loudness body of its owner's session
+        there (message thread); a body of another kind in between leaves it. */
+    std::array<std::optional<std::uint8_t>, juce::ShmLayout::numEntries> lastAskedTimers;
 
     /** Per request entry, the user requests it carried last (message thread). Kept across attaches,
         unlike the per-meter writers, which are made anew. */

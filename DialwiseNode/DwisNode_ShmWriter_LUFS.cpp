@@ -46,6 +46,17 @@ void DwisNode_ShmWriter_LUFS::paramChanged (int id, juce::var value)
 
 void DwisNode_ShmWriter_LUFS::apply (const juce::ShmRequestBody& body)
 {
+    applySettings (body, false);
+}
+
+void DwisNode_ShmWriter_LUFS::applyKeepingTimerWhileMeasuring (const juce::ShmRequestBody& body)
+{
+    const auto state = payloadPlayState.load (std::memory_order_acquire);
+    applySettings (body, state == static_cast<int> (PlayState::PLAYING) || state == static_cast<int> (PlayState::PAUSED));
+}
+
+void DwisNode_ShmWriter_LUFS::applySettings (const juce::ShmRequestBody& body, bool keepTimer)
+{
     namespace Na = DwisNodeNa;
 
     takeKindWord (body.kindWord);
@@ -53,7 +64,12 @@ void DwisNode_ShmWriter_LUFS::apply (const juce::ShmRequestBody& body)
     if (! takeConfiguration (body.configuration, 48))
         return;
 
-    const auto s = juce::ShmConfigCodec::decodeLufs (body.configuration);
+    auto s = juce::ShmConfigCodec::decodeLufs (body.configuration);
+
+    // The copy then holds the node's timer, so that the main's own change of it later still counts.
+    if (keepTimer)
+        s.integrationTime = static_cast<std::uint8_t> (juce::QsParamsManager::naValueAsInt (params.getNaValue (Na::lufsIntegrationTime)));
+
     const auto& c = copies;
     const auto flag = [this] (int id, std::uint8_t copy, std::uint8_t value)
     {

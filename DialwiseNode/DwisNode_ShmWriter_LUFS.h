@@ -25,14 +25,22 @@ public:
 
     void apply (const juce::ShmRequestBody& body) override;
 
+    /** As apply, but the node keeps its integration time while it measures (PLAYING or PAUSED):
+        a new timer ends the running measurement, which only its user may end, so a main plug-in
+        that begins to show the node (or is made again), or one whose body changed something else,
+        does not hand the node its timer then. */
+    void applyKeepingTimerWhileMeasuring (const juce::ShmRequestBody& body);
+
     /** Node NA 37 becomes the play state of the following payloads (a value that is no play state
         publishes READY). */
     void paramChanged (int id, juce::var value) override;
 
 private:
+    void applySettings (const juce::ShmRequestBody& body, bool keepTimer);
+
     Pipeline& source;
     juce::ShmLufsSettings copies = juce::ShmLufsSettings::nodeDefaults(); // message thread: the settings last set
-    std::atomic<int> payloadPlayState { 0 }; // written by the listener (message thread), read by the worker
+    std::atomic<int> payloadPlayState { 0 }; // written by the listener (message thread), read by the worker and apply
 
     JUCE_DECLARE_NON_COPYABLE (DwisNode_ShmWriter_LUFS)
 };

@@ -3,6 +3,7 @@
 // state goes on measuring as it was, and the screen takes the node's state, time and values.
 
 #include "Dialwise/screens/QSDW_LufsScr.h"
+#include "DialwiseNode/DwisNodeNa.h"
 #include "Dialwise/widgets/Dwis_ScreenAnimator.h"
 #include "tests/Dialwise/link/LiveSecondMain.h"
 
@@ -247,4 +248,56 @@ TEST (NodePlayStateMains, ASecondMainAndAMainMadeAgainTakeTheNodeAsItIs)
         expectWentOn (before, after, 1.0);
         expectShows (*screen.screen, after);
     }
+}
+
+// Two main plug-ins whose loudness screens show the node with other settings (another integration
+// time, target and auto play) take turns with their requests on every tick of the node: each main's
+// settings reach the node once, when that main first shows it or changes them, and the node does not
+// swing between them. Neither does a running measurement stop because a second main shows it.
+TEST (NodePlayStateMains, ASecondMainWithOtherSettingsChangesNothingInTheNodesMeasurement)
+{
+    LiveNodeRig rig ("AdoptOtherSettings");
+    Dwis_ScreenAnimator animator (rig.frames, std::make_unique<qs::test::ManualDelayedCalls>());
+
+    auto first = std::make_unique<LiveSecondMain> (rig);
+    first->params().selectScreenMeterType (0, 7);
+    first->params().setNaParam (nullptr, 383, 2); // 20 s
+    auto firstScreen = std::make_unique<AdoptScreen> (rig, *first->main, animator, 0);
+    first->params().setNaParam (nullptr, 416, LiveNodeRig::entryFor (rig.nodeId()));
+    rig.silence (0.5);
+    firstScreen->click (firstScreen->screen->getPlayButton());
+    rig.tones ({ { -12.0, 3.0 } });
+    rig.silence (0.3);
+
+    auto& nodeParams = rig.node->getNodeParamsManager();
+    ASSERT_EQ (juce::QsParamsManager::naValueAsInt (nodeParams.getNaValue (DwisNodeNa::lufsIntegrationTime)), 2);
+    const auto before = adoptNodeMeasurement (rig);
+    ASSERT_EQ (before.playState, adoptPlaying);
+
+    LiveSecondMain second (rig);
+    second.params().selectScreenMeterType (0, 7);
+    second.params().setNaParam (nullptr, 383, 1); // 5 s
+    second.params().setNaParam (nullptr, 372, -16.0);
+    AdoptScreen screen (rig, *second.main, animator, 0);
+    second.params().setNaParam (nullptr, 416, LiveNodeRig::entryFor (rig.nodeId()));
+    adoptNodeReadsAtOnce (rig, *second.main);
+
+    // Tick by tick the node's settings stay put.
+    auto lastTarget = nodeParams.getNaValue (DwisNodeNa::lufsTarget);
+    auto targetChanges = 0;
+
+    for (int tick = 0; tick < 10; ++tick)
+    {
+        rig.silence (0.1);
+
+        if (const auto target = nodeParams.getNaValue (DwisNodeNa::lufsTarget); target != lastTarget)
+        {
+            ++targetChanges;
+            lastTarget = target;
+        }
+    }
+
+    EXPECT_LE (targetChanges, 1) << "the node swings between the mains' settings";
+    expectWentOn (before, adoptNodeMeasurement (rig), 1.0);
+    expectShows (*screen.screen, adoptNodeMeasurement (rig));
 }
