@@ -43,7 +43,7 @@ bool lufsDisplayIsGated (float integrated) noexcept
     and +120 for a minimum that has no value yet). */
 juce::String lufsDisplayIntegratedText (float lufs)
 {
-    return lufsDisplayIsGated (lufs) && lufs < -QSDW_LufsComponent::restingLevel ? juce::String (lufs, 1) : juce::String ("---");
+    return lufsDisplayIsGated (lufs) && lufs < -QSDW_LufsComponent::restingLevel ? formatLoudness (lufs, 1) : juce::String ("---");
 }
 
 /** Not equal, and a NaN always counts as a change. */
@@ -275,14 +275,14 @@ void QSDW_LufsComponent::updateReadouts (bool& integratedChanged, bool& shortCha
     if (lufsDisplayDiffers (shown.shortTerm, current.shortTerm))
     {
         shown.shortTerm = current.shortTerm;
-        shortReadout.valueText = shown.shortTerm >= lufsDisplayShortTermFloor ? juce::String (shown.shortTerm, 1) : juce::String ("---");
+        shortReadout.valueText = shown.shortTerm >= lufsDisplayShortTermFloor ? formatLoudness (shown.shortTerm, 1) : juce::String ("---");
         shortChanged = true;
     }
 
     if (lufsDisplayDiffers (shown.loudnessRange, current.loudnessRange) || gatingChanged)
     {
         shown.loudnessRange = current.loudnessRange;
-        rangeReadout.valueText = gated && shown.loudnessRange >= 0.0f ? juce::String (shown.loudnessRange, 1) : juce::String ("---");
+        rangeReadout.valueText = gated && shown.loudnessRange >= 0.0f ? formatLoudness (shown.loudnessRange, 1) : juce::String ("---");
         rangeChanged = true;
     }
 
@@ -513,7 +513,9 @@ juce::String QSDW_LufsComponent::maximumText (float value)
     if (std::abs (value) >= 120.0f)
         return value > 0.0f ? "+INF" : "-INF";
 
-    return (value > 0.0f ? "+" : "") + juce::String (value, 2);
+    // Zero has no sign, either way.
+    const auto text = formatLoudness (value, 2);
+    return value > 0.0f && ! text.containsOnly ("0.") ? "+" + text : text;
 }
 
 //==============================================================================

@@ -81,7 +81,8 @@ TEST (QSDW_LufsComponent, ScaleLabelsAndMaximumTexts)
 
     EXPECT_EQ (truePeak.joinIntoString (","), ",-24,,,-21,,,-18,,,-15,,,-12,,-10,,-8,-7,-6,-5,-4,-3,-2,-1,0,+1,+2");
 
-    for (const auto& [value, text] : { std::pair { 0.25f, "+0.25" }, { -3.5f, "-3.50" }, { 0.0f, "0.00" }, { 119.99f, "+119.99" },
+    for (const auto& [value, text] : { std::pair { 0.25f, "+0.25" }, { -3.5f, "-3.50" }, { 0.0f, "0.00" }, { -0.0f, "0.00" }, { -0.004f, "0.00" },
+                                       { 0.004f, "0.00" }, { 119.99f, "+119.99" },
                                        { 120.0f, "+INF" }, { 500.0f, "+INF" }, { -120.0f, "-INF" }, { -119.5f, "-119.50" } })
         EXPECT_EQ (QSDW_LufsComponent::maximumText (value), text) << value;
 }
@@ -312,6 +313,35 @@ TEST (QSDW_LufsComponent, ResetMeasurementRestartsTheSourceAndClearsTheReadouts)
         }
 
         lufsDisplayExpectReadouts (rig, rig.sourceRecord());
+    }
+}
+
+// No readout reads "-0.0": a zero, or a negative value that rounds to zero, has no sign (the maxima
+// beside the bars are in the table above).
+TEST (QSDW_LufsComponent, NoTextShowsANegativeZero)
+{
+    for (const auto value : { -0.0f, -0.004f })
+    {
+        LufsRig rig ("LufsDisplayNegativeZero");
+        rig.routeToNode();
+
+        LufsRig::Record r;
+        r.integrated = r.integratedMin = r.integratedMax = r.lastIntegrated = value;
+        r.shortTerm = r.momentaryMax = r.truePeakMax = value;
+        r.loudnessRange = -0.0f; // below 0 a range is none
+        r.timerReached = 1;
+        r.measuredTime = 5000.0;
+        r.measurementNumber = 1;
+        juce::ShmPayload payload {};
+        juce::ShmPayloadCodec::encode (r, LufsRig::PlayState::PLAYING, rig.engineClock.nowSeconds(), payload);
+        rig.nodeSide.access().publishRecord (rig.slot, 0x0010, payload);
+        rig.manager().getWorker().runPass (0.01);
+        rig.settledFrame();
+
+        for (const auto* text : { &rig.integrated.valueText, &rig.integrated.topLeftText, &rig.integrated.bottomLeftText,
+                                  &rig.shortTerm.valueText, &rig.range.valueText })
+            EXPECT_EQ (*text, "0.0") << value;
+
     }
 }
 
