@@ -265,8 +265,10 @@ TEST (QSDW_LufsComponent, ShowingOrHidingTheBarsKeepsTheMeasurement)
     EXPECT_NEAR (w.getShownData().momentary, -10.0f, 0.1f);
 }
 
-// The measurement restarts on resetMeasurement: readouts and drawn values go back to their rests,
-// the own engine starts afresh, and the node reader's display drops its values.
+// The measurement restarts on resetMeasurement: readouts and drawn values go back to their rests and
+// the own engine starts afresh. A node takes its reset later (the request travels to its writer): the
+// node reader keeps what the node publishes, and the readouts show nothing of it until the node has
+// started afresh.
 TEST (QSDW_LufsComponent, ResetMeasurementRestartsTheSourceAndClearsTheReadouts)
 {
     for (const auto fromNode : { false, true })
@@ -292,26 +294,26 @@ TEST (QSDW_LufsComponent, ResetMeasurementRestartsTheSourceAndClearsTheReadouts)
         EXPECT_EQ (rig.integrated.topLeftText, "---");
         EXPECT_FALSE (rig.integrated.isHighlighted());
 
-        // The own engine starts afresh (its momentary windows still take the tone's last 300 ms);
-        // the node measures on, but the reader's display drops to the floor at its next pass.
+        // The own engine starts afresh (its momentary windows still take the tone's last 300 ms).
+        // The node measures on until it takes the reset, and its reader goes on showing that.
         if (fromNode)
-            rig.manager().getWorker().runPass (0.01);
-        else
-            rig.silence (0.1);
+        {
+            rig.play ({ { -20.0, 0.2 } });
+            EXPECT_GT (rig.sourceRecord().integrated, -21.0f);
+            EXPECT_EQ (rig.integrated.valueText, "---");
+            EXPECT_EQ (w.getTimerTenths(), 0);
+            EXPECT_EQ (w.getShownData().momentaryMax, -120.0f);
+            rig.node.engine().resetMeasurement();
+        }
 
+        rig.silence (0.1);
         const auto r = rig.sourceRecord();
         EXPECT_EQ (r.integrated, -120.0f) << fromNode;
         EXPECT_EQ (r.truePeakMax, -120.0f) << fromNode;
 
-        // The readouts show the measurement again, the node's steady range of 0.0 included.
+        // The readouts show the new measurement.
         rig.play ({ { -20.0, 5.0 } });
         rig.settledFrame();
-
-        if (fromNode)
-        {
-            ASSERT_EQ (rig.sourceRecord().loudnessRange, 0.0f);
-        }
-
         lufsDisplayExpectReadouts (rig, rig.sourceRecord());
     }
 }
