@@ -112,7 +112,15 @@ void HidBridge_Lufs::paramChanged (int id, juce::var value)
 
     if (id == nodeEntryId)
     {
-        source.set (chooseSource (juce::NodeEntry::fromNaValue (value), getProcessor().getOwnInstanceId(), nodeSource != nullptr));
+        const auto entry = juce::NodeEntry::fromNaValue (value);
+        const auto kind = chooseSource (entry, getProcessor().getOwnInstanceId(), nodeSource != nullptr);
+        const auto changed = kind != source.get() || entry.instanceId != entryNodeId.load();
+        entryNodeId.store (entry.instanceId);
+        source.set (kind);
+
+        // Nothing the unit showed belongs to another source.
+        if (changed && constructed)
+            request (sourceRequest);
     }
     else if (id == relativeId)
     {
@@ -123,8 +131,11 @@ void HidBridge_Lufs::paramChanged (int id, juce::var value)
         const auto p = integerOf (value);
 
         // A screen that takes a node's own state (this bridge's tick, the editor's screen) restarts
-        // nothing: the unit shows that node's measurement as it goes on.
-        const auto nodeHasIt = source.get() == HidSourceKind::node && nodeSource != nullptr && nodeSource->getPlayState() == p;
+        // nothing: the unit shows that node's measurement as it goes on. A node that has gone has
+        // nothing to show: its READY clears the unit.
+        const auto nodeHasIt = source.get() == HidSourceKind::node && nodeSource != nullptr
+                            && nodeSource->reportOf (entryNodeId.load()) == HidNodeReport::reporting
+                            && nodeSource->getPlayState() == p;
 
         if (! nodeHasIt && p == ready)
             request (clearRequest);
@@ -187,10 +198,17 @@ void HidBridge_Lufs::publishMessage (const juce::String& text)
     setDataParameter (dataId (messageAField), text);
 }
 
-void HidBridge_Lufs::clearDisplay()
+void HidBridge_Lufs::clearDisplay (bool keepFalling)
 {
+    const auto falling = snapshot;
     snapshot = {};
     sent = {};
+
+    if (keepFalling)
+    {
+        snapshot.truePeak = sent.truePeak = falling.truePeak;
+        snapshot.momentary = sent.momentary = falling.momentary;
+    }
 
     const auto rest = static_cast<double> (sent.truePeakMax);
     setDataParameter (dataId (truePeakField), sent.truePeak);
@@ -218,13 +236,15 @@ void HidBridge_Lufs::applyRequests()
         return;
 
     if ((bits & (fullResetRequest | awaitFreshRequest)) != 0)
-    {
-        freshMark = snapshot.measurementNumber;
-        awaitingFreshData = true;
-    }
+        resetWatch.arm (snapshot);
+
+    if ((bits & sourceRequest) != 0)
+        resetWatch.disarm();
 
     if ((bits & (fullResetRequest | clearRequest)) != 0)
-        clearDisplay();
+        clearDisplay (false);
+    else if ((bits & sourceRequest) != 0)
+        clearDisplay (source.get() == HidSourceKind::fallOnly);
 
     if ((bits & (fullResetRequest | timeResetRequest)) != 0)
     {
@@ -269,14 +289,14 @@ void HidBridge_Lufs::tick (double elapsedSeconds)
     switch (kind)
     {
         case HidSourceKind::local:    localSource.readForCallingThread (snapshot); break;
-        case HidSourceKind::node:     if (nodeSource != nullptr) nodeSource->readForCallingThread (snapshot); break;
+        case HidSourceKind::node:     readNode(); break;
         case HidSourceKind::fallOnly: decay.advance (snapshot, elapsedSeconds); break;
     }
 
     makeFinite (snapshot);
 
     // A node's measurement runs by the node's transport: the screen's play state follows it.
-    if (kind != HidSourceKind::local && nodeSource != nullptr)
+    if (kind == HidSourceKind::fallOnly && nodeSource != nullptr)
     {
         if (const auto state = nodeSource->getPlayState(); state != nodePlayState)
         {
@@ -285,13 +305,8 @@ void HidBridge_Lufs::tick (double elapsedSeconds)
         }
     }
 
-    if (awaitingFreshData)
-    {
-        if (snapshot.measurementNumber == freshMark)
-            return;
-
-        awaitingFreshData = false;
-    }
+    if (resetWatch.holdsOldMeasurement (snapshot, elapsedSeconds))
+        return;
 
     const auto tenths = static_cast<std::int64_t> (snapshot.measuredTime / 100.0);
 
@@ -304,6 +319,32 @@ void HidBridge_Lufs::tick (double elapsedSeconds)
     }
 
     publishChanged();
+}
+
+void HidBridge_Lufs::readNode()
+{
+    if (nodeSource == nullptr)
+        return;
+
+    // Only the node the entry names, once its reader holds its results; a node that has gone is no
+    // reading and measures nothing.
+    const auto report = nodeSource->reportOf (entryNodeId.load());
+
+    if (report == HidNodeReport::reporting)
+        nodeSource->readForCallingThread (snapshot);
+    else
+        snapshot = {};
+
+    if (report == HidNodeReport::none)
+        return;
+
+    const auto state = report == HidNodeReport::away ? ready : nodeSource->getPlayState();
+
+    if (state != nodePlayState)
+    {
+        nodePlayState = state;
+        setDataParameter (playId, state);
+    }
 }
 
 void HidBridge_Lufs::publishChanged()

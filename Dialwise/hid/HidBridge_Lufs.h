@@ -2,6 +2,7 @@
 
 #include "Dialwise/hid/HidBridge_iMeter.h"
 #include "Dialwise/hid/HidLocalSources.h"
+#include "Dialwise/meters/LufsResetWatch.h"
 
 #include "framework/metering/MResponse_LUFS.h"
 
@@ -26,7 +27,10 @@
 
     Sources: no node assigned, the last values decay (true peak and momentary fall 12 dB/s); this
     instance, its loudness pipeline; another node, the node's reader, whose play state the screen's
-    play parameter follows.
+    play parameter follows. Only the source's own readings are published: another source clears the
+    display, a node is read once its reader holds that node's results, and a node that has gone is
+    no reading and READY. After a reset nothing of the measurement before it is published again
+    (LufsResetWatch).
 
     Threads: construction, destruction and paramChanged on the message thread; tick on the HID
     thread. The parameter reactions only leave requests and settings in atomic words; the tick, which
@@ -57,15 +61,19 @@ private:
         momentaryResetRequest = 1u << 3,
         awaitFreshRequest = 1u << 4,
         timeResetRequest = 1u << 5,
-        messageRequest = 1u << 6
+        messageRequest = 1u << 6,
+        sourceRequest = 1u << 7
     };
 
     int dataId (int field) const noexcept { return 244 + 2 * field + side; }
     void request (std::uint32_t bits) noexcept { requests.fetch_or (bits); }
     void applyRequests();
-    void clearDisplay();
+    /** HID thread: every value to its rest, but the true peak and the momentary loudness when they
+        are to fall from where they are. */
+    void clearDisplay (bool keepFalling);
     void publishMessage (const juce::String& text);
     void publishChanged();
+    void readNode();
 
     const int side;
     const int nodeEntryId, playId, integrationId, propertyId, relativeId;
@@ -80,6 +88,7 @@ private:
     std::atomic<std::uint32_t> requests { 0 };
     std::atomic<float> relativeOffset { 0.0f };
     std::atomic<int> propertyShown { 0 };
+    std::atomic<std::uint32_t> entryNodeId { 0 }; // the instance the side's entry names
     std::array<std::atomic<double>, 4> propertyValues {};
 
     // Message thread.
@@ -94,6 +103,5 @@ private:
     juce::qs::dsp_meter::MResponse_LUFS<2> decay;
     int nodePlayState = 0;
     std::int64_t shownTenths = -1;
-    bool awaitingFreshData = false;
-    std::int32_t freshMark = 0;
+    LufsResetWatch resetWatch; // after a reset or a new integration time, until the source has a new measurement
 };

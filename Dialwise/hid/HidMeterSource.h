@@ -52,11 +52,28 @@ public:
     processor (own input) and the nodes manager (node readers) give it: readers only read. */
 using HidVuSource = HidMeterSource<juce::qs::dsp_meter::MData_VU_dbfs<2>>;
 
-/** A loudness source also tells the play state of the measurement it reads (0 READY .. 3 PAUSED). */
+/** Whether a source's values are those of the node an entry names. */
+enum class HidNodeReport : std::uint8_t
+{
+    none,      // not (yet): the values are no reading of that node
+    reporting, // they are
+    away       // the node has gone: the values are no reading, and nothing measures
+};
+
+/** A loudness source also tells the play state of the measurement it reads (0 READY .. 3 PAUSED),
+    and whose measurement it reads. */
 class HidLoudnessSource : public HidMeterSource<juce::qs::dsp_meter::MData_LUFS>
 {
 public:
     virtual int getPlayState() const noexcept = 0;
+
+    /** Whether the values are node `nodeId`'s (an entry's instance id). A source that reads one
+        measurement only (the own input's) always reports. */
+    virtual HidNodeReport reportOf (std::uint32_t nodeId) const noexcept
+    {
+        static_cast<void> (nodeId);
+        return HidNodeReport::reporting;
+    }
 };
 
 /** The node readers of every meter that a screen can take from a node, which the nodes manager

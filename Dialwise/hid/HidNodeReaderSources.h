@@ -57,6 +57,17 @@ public:
     using HidUpdaterSource::HidUpdaterSource;
 
     int getPlayState() const noexcept override { return static_cast<int> (updater.getPlayState()); }
+
+    HidNodeReport reportOf (std::uint32_t nodeId) const noexcept override
+    {
+        using Status = Shm_UpdaterPipeView::SourceStatus;
+        const auto source = updater.getSource();
+
+        if (source.nodeId != nodeId || source.status == Status::none)
+            return HidNodeReport::none;
+
+        return source.status == Status::away ? HidNodeReport::away : HidNodeReport::reporting;
+    }
 };
 
 /** The node readers of the hardware link: every meter a screen can take from a node, read from the

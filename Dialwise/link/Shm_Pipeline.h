@@ -30,30 +30,32 @@ public:
 
     virtual Shm_UpdaterPipeView& getUpdater() noexcept = 0;
 
-    /** Message thread: follow node `id` in `slot` (-1: no slot). */
-    void bind (std::uint32_t id, int slot) noexcept
-    {
-        nodeId.store (id, std::memory_order_release);
-        slotIndex.store (slot, std::memory_order_release);
-    }
+    /** Message thread: follow node `id` in `slot` (-1: no slot, the node is away). The two go in
+        one word, so that the reader thread never reads one node's slot as another's. */
+    void bind (std::uint32_t id, int slot) noexcept { binding.store (packBinding (id, slot), std::memory_order_release); }
 
     void unbind() noexcept { bind (0, -1); }
 
-    std::uint32_t getNodeId() const noexcept { return nodeId.load (std::memory_order_acquire); }
-    int getSlot() const noexcept { return slotIndex.load (std::memory_order_acquire); }
+    std::uint32_t getNodeId() const noexcept { return static_cast<std::uint32_t> (binding.load (std::memory_order_acquire) >> 32); }
+    int getSlot() const noexcept { return slotOf (binding.load (std::memory_order_acquire)); }
 
     void setKind (std::uint16_t k) noexcept { kind.store (k, std::memory_order_release); }
     std::uint16_t getKind() const noexcept { return kind.load (std::memory_order_acquire); }
 
-    /** Reader thread: reads the bound node's record and, when it is one this pipeline has not taken
-        in yet, hands it to the updater. Returns whether it did.
+    /** Reader thread: tells the updater which node the pipeline follows now (see
+        Shm_UpdaterPipeView::followNode), then reads that node's record and, when it is one this
+        pipeline has not taken in yet, hands it to the updater. Returns whether it did.
 
         A record taken in again on every pass would hold the display of a node that stopped
         publishing up for ever (the merge keeps peaks); every publish carries a new time stamp, so
         an unchanged payload is an old one. */
     bool readFromNode()
     {
-        const auto slot = getSlot();
+        const auto bound = binding.load (std::memory_order_acquire);
+        const auto slot = slotOf (bound);
+
+        if (getUpdater().followNode (static_cast<std::uint32_t> (bound >> 32), slot >= 0))
+            buffer = {}; // another node's payload may be equal to the last one of the node before
 
         if (slot < 0 || ! reader.readNodeData (slot, getKind(), incoming) || incoming == buffer)
             return false;
@@ -64,11 +66,17 @@ public:
     }
 
 private:
+    static std::uint64_t packBinding (std::uint32_t id, int slot) noexcept
+    {
+        return (static_cast<std::uint64_t> (id) << 32) | static_cast<std::uint32_t> (slot);
+    }
+
+    static int slotOf (std::uint64_t bound) noexcept { return static_cast<std::int32_t> (static_cast<std::uint32_t> (bound)); }
+
     juce::QsSharedMemoryReader& reader;
     juce::ShmPayload buffer {};   // reader thread: the last payload taken in
     juce::ShmPayload incoming {}; // reader thread: the payload being read
-    std::atomic<std::uint32_t> nodeId { 0 };
-    std::atomic<int> slotIndex { -1 };
+    std::atomic<std::uint64_t> binding { packBinding (0, -1) }; // node id (high word), slot (low word)
     std::atomic<std::uint16_t> kind;
 };
 

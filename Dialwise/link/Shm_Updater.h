@@ -21,6 +21,22 @@ class Shm_UpdaterPipeView
 public:
     virtual ~Shm_UpdaterPipeView() = default;
 
+    /** Whose results the records an updater published last hold. */
+    enum class SourceStatus : std::uint8_t
+    {
+        none,      // no node's: nothing is followed, or the node followed has published nothing since
+        reporting, // the node's results
+        away       // none: the node followed has no slot (it has gone, or is not found again yet)
+    };
+
+    struct Source
+    {
+        std::uint32_t nodeId = 0; // the node followed (0: none)
+        SourceStatus status = SourceStatus::none;
+
+        bool operator== (const Source&) const = default;
+    };
+
     /** Owner (message thread): the display starts again from the kind's floor (done by the reader
         thread before its next step with this updater). The arguments are not used: a node measures
         at its own rate. */
@@ -33,6 +49,17 @@ public:
     /** Reader thread: publishes the displayed record for the display readers and moves it on by
         `elapsedSeconds` with the kind's ballistics (holds, falls). */
     virtual void tick (double elapsedSeconds) = 0;
+
+    /** Reader thread, before each read of the pipeline: the node the pipeline follows now (0: none)
+        and whether it has a slot. Returns true when that is another node than before or one that
+        lost its slot: the records then hold nothing of the node before (the kinds that show a
+        measurement drop theirs to the floor), and the status reads "none" or "away" until the node
+        followed has published. */
+    virtual bool followNode (std::uint32_t nodeId, bool hasSlot) = 0;
+
+    /** Any thread: whose results the published records hold. A display reader that reads this
+        first and then the records never sees records of another source than the one it was told. */
+    virtual Source getSource() const noexcept = 0;
 
     /** Owner: the display values drop to their floor before the next tick (the level and VU kinds;
         the others keep theirs). */
@@ -82,9 +109,40 @@ public:
         this->servicePendingRequests();
         decodePayload (payload, this->currentRecord);
         response.merge (this->currentRecord, this->accumulatedRecord);
+        reported = true;
     }
 
-    void tick (double elapsedSeconds) override { this->publish (elapsedSeconds); }
+    void tick (double elapsedSeconds) override
+    {
+        const auto publishes = this->getPublishCount();
+        this->publish (elapsedSeconds);
+
+        // The status goes out with the first records that hold it (a skipped publish holds none).
+        if (this->getPublishCount() != publishes)
+            publishedSource.store (packSource (followedNode, currentStatus()), std::memory_order_release);
+    }
+
+    bool followNode (std::uint32_t nodeId, bool hasSlot) override
+    {
+        if (nodeId == followedNode && hasSlot == followedHasSlot)
+            return false;
+
+        const auto leaves = nodeId != followedNode || ! hasSlot;
+        followedNode = nodeId;
+        followedHasSlot = hasSlot;
+        reported = false;
+
+        if (leaves)
+            sourceLeft();
+
+        return leaves;
+    }
+
+    Source getSource() const noexcept override
+    {
+        const auto packed = publishedSource.load (std::memory_order_acquire);
+        return { static_cast<std::uint32_t> (packed >> 8), static_cast<SourceStatus> (packed & 0xFF) };
+    }
 
     bool registerDisplayReader() noexcept override { return this->registerReaderThread(); }
     void unregisterDisplayReader() noexcept override { this->unregisterReaderThread(); }
@@ -116,13 +174,20 @@ protected:
     /** Reader thread: applies settings the owner changed (settingsRequest). */
     virtual void applySettings() {}
 
+    /** Reader thread: the records held results of a node that is no longer followed, or that has
+        lost its slot. The kinds that fall on their own keep them. */
+    virtual void sourceLeft() {}
+
     void handleRequests (std::uint32_t bits) override
     {
         if ((bits & settingsRequest) != 0)
             applySettings();
 
         if ((bits & (prepareRequest | displayRequest)) != 0)
+        {
             floorRecords();
+            reported = false; // the floor is no result of the node
+        }
     }
 
     /** Reader thread: current and accumulated records become `record`; readers restart from it. */
@@ -135,6 +200,28 @@ protected:
 
     Response response;
     const Data floorRecord;
+
+private:
+    SourceStatus currentStatus() const noexcept
+    {
+        if (followedNode != 0 && ! followedHasSlot)
+            return SourceStatus::away;
+
+        return followedNode != 0 && reported ? SourceStatus::reporting : SourceStatus::none;
+    }
+
+    static std::uint64_t packSource (std::uint32_t nodeId, SourceStatus status) noexcept
+    {
+        return (static_cast<std::uint64_t> (nodeId) << 8) | static_cast<std::uint8_t> (status);
+    }
+
+    // Reader thread.
+    std::uint32_t followedNode = 0;
+    bool followedHasSlot = false;
+    bool reported = false; // the node followed has published since it was followed or the records floored
+
+    // Written by the reader thread after a publish, read by display readers.
+    std::atomic<std::uint64_t> publishedSource { packSource (0, SourceStatus::none) };
 };
 
 //==================================================================================================
@@ -220,10 +307,11 @@ public:
     explicit Shm_Updater_LUFS (const ::qs::platform::EngineClock& clock = ::qs::platform::systemEngineClock())
         : Shm_Updater ({}, clock) {}
 
-    /** Any thread: the node's play state of the last payload. */
+    /** Any thread: the node's play state of the last payload; READY while no node is followed or
+        the one followed has gone (nothing measures). */
     juce::ShmPayloadCodec::PlayState getPlayState() const noexcept { return playState.load (std::memory_order_acquire); }
 
-    /** The loudness widget also drops its values directly. */
+    /** The owner may also drop the values directly. */
     void resetDisplay() override { this->postRequests (displayRequest); }
 
 protected:
@@ -232,6 +320,14 @@ protected:
         auto state = juce::ShmPayloadCodec::PlayState::READY;
         juce::ShmPayloadCodec::decode (payload, record, state);
         playState.store (state, std::memory_order_release);
+    }
+
+    /** A measurement belongs to its node: nothing of it stays when another node, or none, is
+        followed. */
+    void sourceLeft() override
+    {
+        floorRecords();
+        playState.store (juce::ShmPayloadCodec::PlayState::READY, std::memory_order_release);
     }
 
 private:

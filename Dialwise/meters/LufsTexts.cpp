@@ -28,5 +28,13 @@ juce::String formatDecimals (int property, double value)
     if (property < 1 || property > 4)
         return "E_R_R_O_R";
 
-    return juce::String (value, 1);
+    return formatLoudness (value, 1);
+}
+
+juce::String formatLoudness (double value, int decimals)
+{
+    // Negative zero, or a small negative value that rounds to zero, would print a minus in front of
+    // a zero; a zero has no sign.
+    const auto text = juce::String (value, decimals);
+    return text.startsWithChar ('-') && text.substring (1).containsOnly ("0.") ? text.substring (1) : text;
 }

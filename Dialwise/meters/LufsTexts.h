@@ -11,6 +11,10 @@
     from 100 hours on. */
 juce::String formatDuration (std::int64_t tenths);
 
+/** A loudness value (LUFS, LU, dB) with `decimals` decimals, as every loudness text writes one: a
+    value that rounds to zero reads without a sign ("0.0", never "-0.0"). */
+juce::String formatLoudness (double value, int decimals);
+
 /** The value of a loudness property (1 target, 2 short-term minimum, 3 short-term maximum, 4 true-peak
     limit) with one decimal; "E_R_R_O_R" for another property. */
 juce::String formatDecimals (int property, double value);

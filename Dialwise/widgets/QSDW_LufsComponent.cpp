@@ -30,9 +30,6 @@ constexpr float lufsDisplayMaxImageFactor = 4.0f;
 constexpr float lufsDisplayShortTermFloor = -70.0f;
 constexpr float lufsDisplayIntegratedGate = -70.0f;
 
-// A source that has not taken a reset after this long is shown as it is (a node may be gone).
-constexpr juce::uint32 lufsDisplayResetWaitMs = 1000;
-
 /** Whether an integrated value is one: a gated block exists. */
 bool lufsDisplayIsGated (float integrated) noexcept
 {
@@ -43,7 +40,7 @@ bool lufsDisplayIsGated (float integrated) noexcept
     and +120 for a minimum that has no value yet). */
 juce::String lufsDisplayIntegratedText (float lufs)
 {
-    return lufsDisplayIsGated (lufs) && lufs < -QSDW_LufsComponent::restingLevel ? juce::String (lufs, 1) : juce::String ("---");
+    return lufsDisplayIsGated (lufs) && lufs < -QSDW_LufsComponent::restingLevel ? formatLoudness (lufs, 1) : juce::String ("---");
 }
 
 /** Not equal, and a NaN always counts as a change. */
@@ -137,7 +134,15 @@ void QSDW_LufsComponent::paramChanged (int id, juce::var value)
     if (id == nodeEntryId)
     {
         const auto entry = juce::NodeEntry::fromNaValue (value);
+        const auto previousSource = source;
+        const auto previousNode = entryNodeId;
+        entryNodeId = entry.instanceId;
         selectSource (entry.isAssigned(), entry.instanceId == processor.getOwnInstanceId());
+
+        // Nothing the screen showed belongs to the new source (without one, the bars fall from
+        // where they are).
+        if (source != previousSource || entryNodeId != previousNode)
+            forgetSource (source == Source::fallOnly);
     }
     else if (id == propertyButtonId)
     {
@@ -169,9 +174,26 @@ void QSDW_LufsComponent::readSource (double elapsedSeconds)
             break;
 
         case Source::node:
-            nodeUpdater->readForCallingThread (currentData);
-            playStateCallback (nodeUpdater->getPlayState());
+        {
+            // Only the records of the node the entry names, once it has published; a node that has
+            // gone measures nothing.
+            using Status = Shm_UpdaterPipeView::SourceStatus;
+            const auto shown = nodeUpdater->getSource();
+
+            if (shown.nodeId == entryNodeId && shown.status == Status::reporting)
+            {
+                nodeUpdater->readForCallingThread (currentData);
+                playStateCallback (nodeUpdater->getPlayState());
+            }
+            else
+            {
+                currentData = {};
+
+                if (shown.nodeId == entryNodeId && shown.status == Status::away)
+                    playStateCallback (PlayState::READY);
+            }
             break;
+        }
 
         case Source::fallOnly:
             fall.advance (currentData, elapsedSeconds);
@@ -195,7 +217,7 @@ void QSDW_LufsComponent::updateFrame()
 
     // Records the source published before it took a reset still hold the old measurement: only the
     // live values of the bars follow them.
-    const auto oldMeasurement = showsOldMeasurement (now);
+    const auto oldMeasurement = resetWatch.holdsOldMeasurement (currentData, elapsedSeconds);
 
     if (! oldMeasurement)
     {
@@ -230,10 +252,13 @@ void QSDW_LufsComponent::updateFrame()
         shownData.timerReached = currentData.timerReached;
     }
 
+    // The readouts show a measurement once it has reached its timer, and no reading before (a new
+    // source, a new measurement).
     if (! oldMeasurement && shownData.timerReached != 0)
     {
         auto integratedChanged = false, shortChanged = false, rangeChanged = false;
         updateReadouts (integratedChanged, shortChanged, rangeChanged);
+        readoutsHoldReading = true;
 
         if (integratedChanged)
             integratedReadout.repaint();
@@ -241,6 +266,10 @@ void QSDW_LufsComponent::updateFrame()
             shortReadout.repaint();
         if (rangeChanged)
             rangeReadout.repaint();
+    }
+    else if (! oldMeasurement && readoutsHoldReading)
+    {
+        showNoReading();
     }
 
     if (maximaChanged)
@@ -275,14 +304,14 @@ void QSDW_LufsComponent::updateReadouts (bool& integratedChanged, bool& shortCha
     if (lufsDisplayDiffers (shown.shortTerm, current.shortTerm))
     {
         shown.shortTerm = current.shortTerm;
-        shortReadout.valueText = shown.shortTerm >= lufsDisplayShortTermFloor ? juce::String (shown.shortTerm, 1) : juce::String ("---");
+        shortReadout.valueText = shown.shortTerm >= lufsDisplayShortTermFloor ? formatLoudness (shown.shortTerm, 1) : juce::String ("---");
         shortChanged = true;
     }
 
     if (lufsDisplayDiffers (shown.loudnessRange, current.loudnessRange) || gatingChanged)
     {
         shown.loudnessRange = current.loudnessRange;
-        rangeReadout.valueText = gated && shown.loudnessRange >= 0.0f ? juce::String (shown.loudnessRange, 1) : juce::String ("---");
+        rangeReadout.valueText = gated && shown.loudnessRange >= 0.0f ? formatLoudness (shown.loudnessRange, 1) : juce::String ("---");
         rangeChanged = true;
     }
 
@@ -346,26 +375,54 @@ void QSDW_LufsComponent::clearDrawnValues()
     repaint();
 }
 
-bool QSDW_LufsComponent::showsOldMeasurement (juce::uint32 now)
+void QSDW_LufsComponent::showNoReading()
 {
-    if (! awaitingSourceReset)
-        return false;
+    resetShortTermReadout();
+    resetIntegratedReadout();
+    resetRangeReadout();
+    readoutsHoldReading = false;
+}
 
-    // A source that took the reset measures its time from 0 again.
-    if (currentData.measuredTime < timeAtReset || now - resetAtMs >= lufsDisplayResetWaitMs)
-        awaitingSourceReset = false;
+void QSDW_LufsComponent::forgetSource (bool keepFalling)
+{
+    const auto truePeak = currentData.truePeak;
+    const auto momentary = currentData.momentary;
+    resetWatch.disarm();
+    currentData = {};
 
-    return awaitingSourceReset;
+    if (keepFalling)
+    {
+        currentData.truePeak = truePeak;
+        currentData.momentary = momentary;
+    }
+
+    const auto shownTruePeak = shownData.truePeak;
+    const auto shownMomentary = shownData.momentary;
+    showNoReading();
+    shownData = {};
+    shownData.loudnessRange = -1.0f; // as the range readout shows it: "---"
+    timerTenths = 0;
+
+    if (keepFalling)
+    {
+        shownData.truePeak = shownTruePeak;
+        shownData.momentary = shownMomentary;
+    }
+
+    refreshMaximumTexts();
+    repaint();
 }
 
 void QSDW_LufsComponent::resetMeasurement()
 {
-    // The source's records keep the old time until it takes the reset (a node does so some frames
-    // later); one that has measured no time has nothing old to show.
-    timeAtReset = currentData.measuredTime;
-    resetAtMs = nowMs();
-    awaitingSourceReset = source != Source::fallOnly && timeAtReset > 0.0;
+    // The source's records keep the old measurement until it takes the reset (a node does so at its
+    // writer's next tick, up to 100 ms later).
+    if (source == Source::fallOnly)
+        resetWatch.disarm();
+    else
+        resetWatch.arm (currentData);
 
+    readoutsHoldReading = false;
     shownData.momentary = shownData.momentaryMax = restingLevel;
     timerTenths = 0;
     repaint();
@@ -378,9 +435,8 @@ void QSDW_LufsComponent::resetMeasurement()
     shownData.truePeak = restingLevel;
     repaint();
 
-    if (nodeUpdater != nullptr)
-        nodeUpdater->resetDisplay();
-
+    // The node reader's records are left as the node publishes them: the hardware link reads them
+    // too, and a reader dropped to its rest would look like a node that has taken the reset.
     if (source == Source::local)
         processor.getLufsPipeline().engine().resetMeasurement();
 
@@ -513,7 +569,9 @@ juce::String QSDW_LufsComponent::maximumText (float value)
     if (std::abs (value) >= 120.0f)
         return value > 0.0f ? "+INF" : "-INF";
 
-    return (value > 0.0f ? "+" : "") + juce::String (value, 2);
+    // Zero has no sign, either way.
+    const auto text = formatLoudness (value, 2);
+    return value > 0.0f && ! text.containsOnly ("0.") ? "+" + text : text;
 }
 
 //==============================================================================

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Dialwise/meters/LufsResetWatch.h"
 #include "framework/metering/MData_LUFS.h"
 #include "framework/metering/MResponse_LUFS.h"
 #include "framework/params/QsParamsManager.h"
@@ -27,9 +28,15 @@ class Shm_Updater_LUFS;
     last values decay by a fall response of the widget's own (true peak and momentary loudness fall
     12 dB/s to -120). Reading a node or letting its values decay, it tells `playStateCallback` the
     node's play state every frame. The readouts take their values once the measurement has reached its
-    timer; the integrated readout is highlighted while the measurement is (or recently was) off
-    target. Until a block passes the gates (the integrated value rests at -120) the integrated value,
-    its minimum and maximum and the range read "---" and nothing is highlighted.
+    timer, and read no reading before; the integrated readout is highlighted while the measurement is
+    (or recently was) off target. Until a block passes the gates (the integrated value rests at -120)
+    the integrated value, its minimum and maximum and the range read "---" and nothing is highlighted.
+
+    A screen shows only its own source's readings. When the entry names another source (or none),
+    the time, maxima and readouts read no reading until the new source reports (the bars of a source
+    that is unassigned fall from where they were). A node is read only once the reader holds that
+    node's results; one that has gone (the main dropped it: its reader has no slot) shows no reading
+    and is told as READY, so the screen leaves PLAYING.
 
     Scales. The momentary bar stands on a loudness scale in LU against -23 LUFS from `scaleMin` to
     `scaleMax` (the EBU +9 scale -18..+9 or the +18 scale -36..+18, which the loudness screen sets);
@@ -98,11 +105,10 @@ public:
         renders it again. */
     void rebuildScaleImage();
 
-    /** Starts the measurement afresh: clears the bars, maxima, readouts and time, drops the node
-        reader's display values and, with the own input as source, restarts the own measurement.
-        Until the source has taken the reset (its measured time goes back), or for a second at most,
-        its records are the old measurement's: the bars follow them, the time, maxima and readouts
-        do not. */
+    /** Starts the measurement afresh: clears the bars, maxima, readouts and time and, with the own
+        input as source, restarts the own measurement (a node's reset travels as a request). Until
+        the source has taken the reset (see LufsResetWatch), or for a second at most, its records
+        are the old measurement's: the bars follow them, the time, maxima and readouts do not. */
     void resetMeasurement();
 
     /** Clears the true peak and its maximum (drawn values). */
@@ -165,8 +171,9 @@ private:
     };
 
     bool isLive() const;
-    bool showsOldMeasurement (juce::uint32 now);
     void readSource (double elapsedSeconds);
+    void showNoReading();
+    void forgetSource (bool keepFalling);
     void updateReadouts (bool& integratedChanged, bool& shortChanged, bool& rangeChanged);
     void clearDrawnValues();
     void refreshMaximumTexts();
@@ -206,10 +213,9 @@ private:
 
     std::int64_t timerTenths = -1, shownTimerTenths = -1;
 
-    // After a reset, until the source's time goes back (it took the reset) or a while has passed.
-    bool awaitingSourceReset = false;
-    double timeAtReset = 0.0; // ms
-    juce::uint32 resetAtMs = 0;
+    std::uint32_t entryNodeId = 0;   // the instance the side's entry names (0: none)
+    bool readoutsHoldReading = false; // the readouts show values, not their rest texts
+    LufsResetWatch resetWatch;        // after a reset, until the source has taken it
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QSDW_LufsComponent)
 };

@@ -37,6 +37,11 @@ TEST (LufsTexts, DurationsAndPropertyValues)
     EXPECT_EQ (formatDecimals (5, 5.0), "E_R_R_O_R");
     EXPECT_EQ (formatDecimals (1, -23.0), "-23.0");
     EXPECT_EQ (formatDecimals (4, -1.26), "-1.3");
+
+    // A zero has no sign, also where a small negative value rounds to it.
+    for (const auto& [value, text] : { std::pair { -0.0, "0.0" }, std::pair { -0.04, "0.0" }, std::pair { 0.04, "0.0" },
+                                       std::pair { -0.06, "-0.1" } })
+        EXPECT_EQ (formatDecimals (4, value), juce::String (text)) << value;
 }
 
 TEST_F (LoudnessBridge, WithoutASourceTheTruePeakFallsTwelveDbPerSecondToTheFloor)

@@ -20,12 +20,13 @@ namespace qs::test
 /** A main plug-in (the nodes manager on manual clocks and delayed calls) and a real node plug-in on
     one test segment, all on the test thread. The node is prepared as a host prepares it; then its
     worker and writer timer are switched off and the rig runs them: every frame of audio (1/60 s)
-    goes through the node's processBlock, one pass over the node's pipelines, the nodes manager's
-    reader pass, whatever else the test runs with the frames (`everyFrame`) and one display frame;
-    every 100 ms, as its timer does, the node's writer ticks (and takes the main plug-ins' requests,
-    which the readers may have written several times, or replaced, since). The same audio goes into
-    the main plug-in's own loudness pipeline, so that a screen routed to the own input measures what
-    the node measures. */
+    goes through the node's processBlock, a pass over the node's pipelines, the nodes manager's reader
+    pass, whatever else the test runs with the frames (`everyFrame`) and one display frame; every
+    100 ms, as its timer does, the node's writer ticks (and takes the main plug-ins' requests, which
+    the readers may have written several times, or replaced, since). By default the node publishes on
+    every frame; `pace` can give it the node's own rate instead (`nodesOwnPace`). The same audio goes into the main plug-in's own loudness pipeline, so that a screen
+    routed to the own input measures what the node measures. A second node (`addSecondNode`) takes
+    the same audio at its own gain and pace. */
 struct LiveNodeRig : NodesManagerRig
 {
     using LufsPipeline = Dwis_PluginInstance::LufsPipeline;
@@ -34,32 +35,60 @@ struct LiveNodeRig : NodesManagerRig
     static constexpr double sampleRate = 48000.0;
     static constexpr int samplesPerFrame = 800;
 
+    /** Every how many frames of 1/60 s the nodes' workers publish and their writers tick (every
+        100 ms, as their timers do, by default). */
+    struct Pace
+    {
+        int framesPerPublish = 1;
+        int framesPerWriterTick = 6;
+    };
+
+    /** A node's own: its worker publishes 30 times a second, its writer ticks every 100 ms. */
+    static constexpr Pace nodesOwnPace { 2, 6 };
+
     explicit LiveNodeRig (const std::string& testName) : NodesManagerRig (testName)
     {
         manager().cancelDefaultRouting();
 
-        node = std::make_unique<DwisNodePluginInstance> (qs::platform::systemSharedMemory(), segmentClock);
-        node->setPlayConfigDetails (2, 2, sampleRate, samplesPerFrame);
-        node->prepareToPlay (sampleRate, samplesPerFrame);
-        node->getMeterWorker().setEnabled (false);
-        node->getShmWriter().stopTimer();
-        pumpPendingMessages();
+        node = makeNode();
     }
 
     ~LiveNodeRig()
     {
-        node->releaseResources();
-        node.reset();
+        for (auto* n : { &secondNode, &node })
+            removeNode (*n);
+    }
+
+    /** A second node on the segment, fed the rig's audio times `gain`. */
+    void addSecondNode (float gain)
+    {
+        secondNode = makeNode();
+        secondNodeGain = gain;
+    }
+
+    /** The node goes as its host closes it: it leaves its slot. */
+    static void removeNode (std::unique_ptr<DwisNodePluginInstance>& n)
+    {
+        if (n == nullptr)
+            return;
+
+        n->releaseResources();
+        n.reset();
+        pumpPendingMessages();
     }
 
     std::uint32_t nodeId() const { return node->getShmWriter().getCurrentId(); }
+    std::uint32_t secondNodeId() const { return secondNode->getShmWriter().getCurrentId(); }
     juce::var nodeNa (int id) const { return node->getNodeParamsManager().getNaValue (id); }
 
     /** The entry `naId` names the node, whose writer takes the request at once; a moment of silence
         lets the main plug-in take in what the node publishes (its play state among it). */
-    void routeToNode (int naId)
+    void routeToNode (int naId) { routeTo (naId, nodeId()); }
+
+    /** The same for a node of the rig by its id. */
+    void routeTo (int naId, std::uint32_t id)
     {
-        route (naId, nodeId());
+        route (naId, id);
         tickNode();
         silence (0.1);
     }
@@ -67,10 +96,13 @@ struct LiveNodeRig : NodesManagerRig
     /** The entry `naId` names this main plug-in's own input. */
     void routeToOwnInput (int naId) { params().setNaParam (nullptr, naId, ownEntry (*main)); }
 
-    /** One tick of the node's writer and the messages it posted (its parameter barriers). */
+    /** One tick of each node's writer and the messages it posted (its parameter barriers). */
     void tickNode()
     {
-        node->getShmWriter().onWriterTimer();
+        for (auto* n : { node.get(), secondNode.get() })
+            if (n != nullptr)
+                n->getShmWriter().onWriterTimer();
+
         pumpPendingMessages();
     }
 
@@ -101,12 +133,14 @@ struct LiveNodeRig : NodesManagerRig
         play (seconds, [] (juce::AudioBuffer<float>& b, std::int64_t) { b.clear(); });
     }
 
-    /** Display frames without audio: the node's writer still ticks at its pace. */
+    /** Display frames without audio: the node's writer still ticks (at its pace). */
     void idleFrames (int count)
     {
         for (int i = 0; i < count; ++i)
         {
-            writerTimerStep (samplesPerFrame);
+            if (++frameCount % pace.framesPerWriterTick == 0)
+                tickNode();
+
             manager().getWorker().runPass (1.0 / 60.0);
             runEveryFrame (1.0 / 60.0);
             displayFrame();
@@ -121,34 +155,58 @@ struct LiveNodeRig : NodesManagerRig
     std::vector<std::function<void (double)>> everyFrame;
 
     ManualFrameSource frames;
-    std::unique_ptr<DwisNodePluginInstance> node;
+    Pace pace;
+    std::unique_ptr<DwisNodePluginInstance> node, secondNode;
+    float secondNodeGain = 1.0f;
     MeterPipelineDriver<LufsPipeline> ownDriver { main->getLufsPipeline(), engineClock, sampleRate, 2, { samplesPerFrame } };
 
 private:
+    std::unique_ptr<DwisNodePluginInstance> makeNode()
+    {
+        auto n = std::make_unique<DwisNodePluginInstance> (qs::platform::systemSharedMemory(), segmentClock);
+        n->setPlayConfigDetails (2, 2, sampleRate, samplesPerFrame);
+        n->prepareToPlay (sampleRate, samplesPerFrame);
+        n->getMeterWorker().setEnabled (false);
+        n->getShmWriter().stopTimer();
+        pumpPendingMessages();
+        return n;
+    }
+
     /** After the own pipeline's publish (the engine clock has moved on by the block). */
     void afterOwnPublish (juce::AudioBuffer<float>& nodeBlock)
     {
         const auto elapsed = nodeBlock.getNumSamples() / sampleRate;
         juce::MidiBuffer midi;
-        node->processBlock (nodeBlock, midi);
-        runNodePass (elapsed);
-        writerTimerStep (nodeBlock.getNumSamples());
+
+        if (secondNode != nullptr)
+        {
+            juce::AudioBuffer<float> quieter;
+            quieter.makeCopyOf (nodeBlock);
+            quieter.applyGain (secondNodeGain);
+            secondNode->processBlock (quieter, midi);
+        }
+
+        if (node != nullptr)
+            node->processBlock (nodeBlock, midi);
+
+        ++frameCount;
+        sincePublish += elapsed;
+
+        if (frameCount % pace.framesPerPublish == 0)
+        {
+            for (auto* n : { node.get(), secondNode.get() })
+                if (n != nullptr)
+                    runNodePass (*n, sincePublish);
+
+            sincePublish = 0.0;
+        }
+
+        if (frameCount % pace.framesPerWriterTick == 0)
+            tickNode();
+
         manager().getWorker().runPass (elapsed);
         runEveryFrame (elapsed);
         displayFrame();
-    }
-
-    /** The node's writer timer: a tick once 100 ms of audio have passed since the last one. */
-    void writerTimerStep (int samples)
-    {
-        constexpr auto samplesPerTick = static_cast<int> (sampleRate / 10.0);
-        samplesSinceWriterTick += samples;
-
-        if (samplesSinceWriterTick < samplesPerTick)
-            return;
-
-        samplesSinceWriterTick -= samplesPerTick;
-        tickNode();
     }
 
     void runEveryFrame (double elapsed)
@@ -165,19 +223,17 @@ private:
             screenCalls->advance (17);
     }
 
-    int samplesSinceWriterTick = 0;
-
-    /** The node's worker pass over every pipeline it runs. */
-    void runNodePass (double elapsed)
+    /** A node's worker pass over every pipeline it runs. */
+    static void runNodePass (DwisNodePluginInstance& n, double elapsed)
     {
         using Kinds = juce::qs::dsp_meter::MeterKindBits;
 
         for (const auto kind : { Kinds::kMeter, Kinds::levels, Kinds::loudness, Kinds::spectrum, Kinds::correlation30,
                                  Kinds::correlation10, Kinds::correlation3, Kinds::vuNeedles, Kinds::dorrough })
         {
-            auto* pipeline = node->getPipeline (kind);
+            auto* pipeline = n.getPipeline (kind);
 
-            if (! node->getMeterWorker().hasPipeline (pipeline))
+            if (! n.getMeterWorker().hasPipeline (pipeline))
                 continue;
 
             for (auto hops = pipeline->hopsWaiting(); hops > 0 && pipeline->frameReady(); --hops)
@@ -186,6 +242,9 @@ private:
             pipeline->publish (elapsed);
         }
     }
+
+    int frameCount = 0;         // frames of audio or idle frames so far
+    double sincePublish = 0.0;  // s of audio since the nodes last published
 };
 
 } // namespace qs::test

@@ -45,6 +45,9 @@ struct RequestRig : LiveNodeRig
         screen->setBounds (0, 0, 800, 480);
         screen->setVisible (true);
         routeToNode (416);
+
+        // The node publishes once its writer has taken the request; the screen then takes its state.
+        silence (0.3);
     }
 
     ~RequestRig() { screen.reset(); }

@@ -209,3 +209,73 @@ TEST (Shm_WorkerThreaded, TheThreadStartsOnTheFirstRegistrationAndFeedsTheUpdate
     worker.setEnabled (false);
     worker.removePipeline (&f.pipeline);
 }
+
+// A loudness reader holds one node's measurement only: followed to another node, or left by a node
+// that lost its slot (gone), it rests and reads READY, and its source tells whose records it holds
+// (with "none" until the node followed has published, "away" while it has no slot).
+TEST (Shm_Worker, ALoudnessReaderHoldsOnlyTheMeasurementOfTheNodeItFollows)
+{
+    using Status = Shm_UpdaterPipeView::SourceStatus;
+    using PlayState = juce::ShmPayloadCodec::PlayState;
+
+    LevelsFixture f ("WorkerLufsSource");
+    constexpr std::uint32_t a = 0xABCD, b = 0xBEEF;
+    const auto slotB = f.rig.addNode (b);
+    auto id = b;
+    f.rig.reader.attachShmReader (id);
+
+    ShmPipeline_LUFS lufs { 416, 0, f.rig.reader, 0x0010, f.engineClock };
+    auto& updater = lufs.getKindUpdater();
+    lufs.bind (a, f.slot);
+    f.worker.addPipeline (&lufs);
+
+    const auto publish = [&f] (int slot, float integrated, double timeStamp)
+    {
+        juce::ShmPayloadCodec::Lufs r;
+        r.integrated = r.shortTerm = integrated;
+        r.timerReached = 1;
+        r.measuredTime = 5000.0;
+        r.measurementNumber = 3;
+        juce::ShmPayload payload {};
+        juce::ShmPayloadCodec::encode (r, PlayState::PLAYING, timeStamp, payload);
+        f.rig.nodeSide.access().publishRecord (slot, 0x0010, payload);
+    };
+
+    const auto newest = [&updater]
+    {
+        juce::ShmPayloadCodec::Lufs r;
+        updater.readNewest ([&r] (const auto& record, double) { r = record; });
+        return r;
+    };
+
+    const auto expectRest = [&] (Shm_UpdaterPipeView::Source source, const char* when)
+    {
+        EXPECT_EQ (updater.getSource(), source) << when;
+        EXPECT_EQ (newest(), juce::ShmPayloadCodec::Lufs {}) << when;
+        EXPECT_EQ (updater.getPlayState(), PlayState::READY) << when;
+    };
+
+    EXPECT_EQ (updater.getSource(), (Shm_UpdaterPipeView::Source { 0, Status::none }));
+    publish (f.slot, -12.0f, 1.0);
+    f.worker.runPass (0.01);
+    EXPECT_EQ (updater.getSource(), (Shm_UpdaterPipeView::Source { a, Status::reporting }));
+    EXPECT_EQ (newest().integrated, -12.0f);
+    EXPECT_EQ (updater.getPlayState(), PlayState::PLAYING);
+
+    // Another node, which has not published yet.
+    lufs.bind (b, slotB);
+    f.worker.runPass (0.01);
+    expectRest ({ b, Status::none }, "another node");
+
+    publish (slotB, -30.0f, 2.0);
+    f.worker.runPass (0.01);
+    EXPECT_EQ (updater.getSource(), (Shm_UpdaterPipeView::Source { b, Status::reporting }));
+    EXPECT_EQ (newest().integrated, -30.0f);
+
+    // The node has gone: its slot was released.
+    lufs.bind (b, -1);
+    f.worker.runPass (0.01);
+    expectRest ({ b, Status::away }, "gone");
+
+    f.worker.removePipeline (&lufs);
+}

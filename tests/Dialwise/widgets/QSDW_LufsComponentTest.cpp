@@ -81,7 +81,8 @@ TEST (QSDW_LufsComponent, ScaleLabelsAndMaximumTexts)
 
     EXPECT_EQ (truePeak.joinIntoString (","), ",-24,,,-21,,,-18,,,-15,,,-12,,-10,,-8,-7,-6,-5,-4,-3,-2,-1,0,+1,+2");
 
-    for (const auto& [value, text] : { std::pair { 0.25f, "+0.25" }, { -3.5f, "-3.50" }, { 0.0f, "0.00" }, { 119.99f, "+119.99" },
+    for (const auto& [value, text] : { std::pair { 0.25f, "+0.25" }, { -3.5f, "-3.50" }, { 0.0f, "0.00" }, { -0.0f, "0.00" }, { -0.004f, "0.00" },
+                                       { 0.004f, "0.00" }, { 119.99f, "+119.99" },
                                        { 120.0f, "+INF" }, { 500.0f, "+INF" }, { -120.0f, "-INF" }, { -119.5f, "-119.50" } })
         EXPECT_EQ (QSDW_LufsComponent::maximumText (value), text) << value;
 }
@@ -264,8 +265,10 @@ TEST (QSDW_LufsComponent, ShowingOrHidingTheBarsKeepsTheMeasurement)
     EXPECT_NEAR (w.getShownData().momentary, -10.0f, 0.1f);
 }
 
-// The measurement restarts on resetMeasurement: readouts and drawn values go back to their rests,
-// the own engine starts afresh, and the node reader's display drops its values.
+// The measurement restarts on resetMeasurement: readouts and drawn values go back to their rests and
+// the own engine starts afresh. A node takes its reset later (the request travels to its writer): the
+// node reader keeps what the node publishes, and the readouts show nothing of it until the node has
+// started afresh.
 TEST (QSDW_LufsComponent, ResetMeasurementRestartsTheSourceAndClearsTheReadouts)
 {
     for (const auto fromNode : { false, true })
@@ -291,27 +294,56 @@ TEST (QSDW_LufsComponent, ResetMeasurementRestartsTheSourceAndClearsTheReadouts)
         EXPECT_EQ (rig.integrated.topLeftText, "---");
         EXPECT_FALSE (rig.integrated.isHighlighted());
 
-        // The own engine starts afresh (its momentary windows still take the tone's last 300 ms);
-        // the node measures on, but the reader's display drops to the floor at its next pass.
+        // The own engine starts afresh (its momentary windows still take the tone's last 300 ms).
+        // The node measures on until it takes the reset, and its reader goes on showing that.
         if (fromNode)
-            rig.manager().getWorker().runPass (0.01);
-        else
-            rig.silence (0.1);
+        {
+            rig.play ({ { -20.0, 0.2 } });
+            EXPECT_GT (rig.sourceRecord().integrated, -21.0f);
+            EXPECT_EQ (rig.integrated.valueText, "---");
+            EXPECT_EQ (w.getTimerTenths(), 0);
+            EXPECT_EQ (w.getShownData().momentaryMax, -120.0f);
+            rig.node.engine().resetMeasurement();
+        }
 
+        rig.silence (0.1);
         const auto r = rig.sourceRecord();
         EXPECT_EQ (r.integrated, -120.0f) << fromNode;
         EXPECT_EQ (r.truePeakMax, -120.0f) << fromNode;
 
-        // The readouts show the measurement again, the node's steady range of 0.0 included.
+        // The readouts show the new measurement.
         rig.play ({ { -20.0, 5.0 } });
         rig.settledFrame();
-
-        if (fromNode)
-        {
-            ASSERT_EQ (rig.sourceRecord().loudnessRange, 0.0f);
-        }
-
         lufsDisplayExpectReadouts (rig, rig.sourceRecord());
+    }
+}
+
+// No readout reads "-0.0": a zero, or a negative value that rounds to zero, has no sign (the maxima
+// beside the bars are in the table above).
+TEST (QSDW_LufsComponent, NoTextShowsANegativeZero)
+{
+    for (const auto value : { -0.0f, -0.004f })
+    {
+        LufsRig rig ("LufsDisplayNegativeZero");
+        rig.routeToNode();
+
+        LufsRig::Record r;
+        r.integrated = r.integratedMin = r.integratedMax = r.lastIntegrated = value;
+        r.shortTerm = r.momentaryMax = r.truePeakMax = value;
+        r.loudnessRange = -0.0f; // below 0 a range is none
+        r.timerReached = 1;
+        r.measuredTime = 5000.0;
+        r.measurementNumber = 1;
+        juce::ShmPayload payload {};
+        juce::ShmPayloadCodec::encode (r, LufsRig::PlayState::PLAYING, rig.engineClock.nowSeconds(), payload);
+        rig.nodeSide.access().publishRecord (rig.slot, 0x0010, payload);
+        rig.manager().getWorker().runPass (0.01);
+        rig.settledFrame();
+
+        for (const auto* text : { &rig.integrated.valueText, &rig.integrated.topLeftText, &rig.integrated.bottomLeftText,
+                                  &rig.shortTerm.valueText, &rig.range.valueText })
+            EXPECT_EQ (*text, "0.0") << value;
+
     }
 }
 

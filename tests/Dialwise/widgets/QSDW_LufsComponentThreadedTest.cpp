@@ -44,3 +44,46 @@ TEST (QSDW_LufsComponentThreaded, ReadsANodeAndFallsOnItsOwnWhileTheReaderThread
 
     rig.manager().setReaderEnabled (false);
 }
+
+// A node that goes while the reader thread runs (its host closes it; the main's scan finds it gone):
+// the display takes the reader's word for it and shows no reading, and tells READY.
+TEST (QSDW_LufsComponentThreaded, ShowsANodeThatHasGoneAsGoneWhileTheReaderThreadRuns)
+{
+    qs::test::LufsWidgetRig rig ("LufsDisplayThreadedGone");
+    auto& w = rig.w();
+    auto told = qs::test::LufsWidgetRig::PlayState::READY;
+    w.playStateCallback = [&told] (qs::test::LufsWidgetRig::PlayState s) { told = s; };
+    rig.routeToNode();
+    rig.playNode();
+    rig.manager().setReaderEnabled (true);
+    ASSERT_TRUE (rig.manager().getWorker().isRunning());
+
+    const auto start = juce::Time::getMillisecondCounter();
+
+    while (told != qs::test::LufsWidgetRig::PlayState::PLAYING
+           && juce::Time::getMillisecondCounter() - start < static_cast<juce::uint32> (qs::test::failingWaitMs))
+    {
+        rig.nodeDriver.run (rig.nodeDriver.samplesFor (0.1), [&rig] (juce::AudioBuffer<float>& b, std::int64_t first)
+        {
+            qs::test::ToneSequence { 1000.0, { { -20.0, 1.0e6 } } }.fill (b, first, rig.sampleRate);
+        });
+        rig.engineClock.advance (0.1);
+        rig.frames.frame (17);
+    }
+
+    ASSERT_EQ (told, qs::test::LufsWidgetRig::PlayState::PLAYING);
+
+    rig.nodeSide.clearNodeSlot (rig.slot);
+    rig.manager().timerCallback();
+
+    // A display frame at each look, until the reader thread's pass has seen the slot go.
+    EXPECT_TRUE (qs::test::waitForCondition ([&]
+    {
+        rig.frames.frame (17);
+        return told == qs::test::LufsWidgetRig::PlayState::READY;
+    }));
+    EXPECT_EQ (w.getShownData().momentary, -120.0f);
+    EXPECT_EQ (w.getShownData().truePeakMax, -120.0f);
+
+    rig.manager().setReaderEnabled (false);
+}

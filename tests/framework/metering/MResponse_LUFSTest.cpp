@@ -135,4 +135,67 @@ TEST (LufsResponse, ReadersBlendTheLoudnessButNeverLagTheStatistics)
     engine.unregisterReaderThread();
 }
 
+// Halfway between two records a reader blends the loudness of one measurement, but never across a
+// reset, and never the integrated loudness or the range between a reading and their rest values:
+// those in-between values were never measured (a -12 LUFS measurement reset to -120 would read
+// -66 LUFS for a frame).
+TEST (LufsResponse, NoBlendCrossesAResetOrARestValue)
+{
+    struct Case
+    {
+        const char* name;
+        MData_LUFS next;
+        bool blendsLoudness; // momentary, short-term
+        bool blendsIntegrated;
+        bool blendsRange;
+    };
+
+    MData_LUFS prev;
+    prev.momentary = prev.shortTerm = prev.integrated = -12.0f;
+    prev.loudnessRange = 2.0f;
+    prev.measuredTime = 10900.0;
+    prev.measurementNumber = 3;
+
+    const auto after = [&prev] (auto change)
+    {
+        auto r = prev;
+        r.momentary = r.shortTerm = -20.0f;
+        r.integrated = -14.0f;
+        r.loudnessRange = 4.0f;
+        r.measuredTime += 100.0;
+        change (r);
+        return r;
+    };
+
+    const Case cases[] {
+        { "the same measurement", after ([] (MData_LUFS&) {}), true, true, true },
+        { "a new number", after ([] (MData_LUFS& r) { ++r.measurementNumber; }), false, false, false },
+        { "a time that went back", after ([] (MData_LUFS& r) { r.measuredTime = 33.0; }), false, false, false },
+        { "no gated block", after ([] (MData_LUFS& r) { r.integrated = -120.0f; }), true, false, true },
+        { "too little material for a range", after ([] (MData_LUFS& r) { r.loudnessRange = -1.0f; }), true, true, false },
+    };
+
+    const MResponse_LUFS<2> response;
+
+    for (const auto& c : cases)
+    {
+        auto shown = prev;
+        auto tPrev = 1.0;
+        MData_LUFS out;
+        response.interpolate (shown, tPrev, c.next, 1.1, out, 1.05 + MResponse_LUFS<2>::renderDelaySeconds);
+
+        const auto expect = [&c] (float value, float from, float to, bool blends, const char* what)
+        {
+            EXPECT_FLOAT_EQ (value, blends ? 0.5f * (from + to) : to) << c.name << ": " << what;
+        };
+
+        expect (out.momentary, prev.momentary, c.next.momentary, c.blendsLoudness, "momentary");
+        expect (out.shortTerm, prev.shortTerm, c.next.shortTerm, c.blendsLoudness, "short-term");
+        expect (out.integrated, prev.integrated, c.next.integrated, c.blendsIntegrated, "integrated");
+        expect (out.loudnessRange, prev.loudnessRange, c.next.loudnessRange, c.blendsRange, "range");
+        EXPECT_EQ (out.measuredTime, c.next.measuredTime) << c.name;
+        EXPECT_EQ (shown, out) << c.name;
+    }
+}
+
 } // namespace
