@@ -5,6 +5,8 @@
 #include "tests/DialwiseNode/NodeTestRig.h"
 #include "tests/framework/metering/TestSignals.h"
 
+#include "shared/link/ShmPayloadCodec.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -17,6 +19,43 @@ namespace
 using qs::test::NodeRig;
 using Kinds = juce::qs::dsp_meter::MeterKindBits;
 
+/** A host playing the node: its audio thread hands the node blocks at its own pace until the object
+    goes. Then, on every way out of a test (a failed assertion included), the host stops its audio
+    thread and releases the node's resources, as a host does when it stops, which waits for the
+    worker's pass in progress however long it takes. */
+class HostPlaying
+{
+public:
+    explicit HostPlaying (DwisNodePluginInstance& nodeToPlay)
+        : node (nodeToPlay),
+          thread ([this]
+          {
+              auto block = qs::test::signals::toBuffer (qs::test::signals::sine (997.0, 48000.0, 256, 0.5), 2);
+              juce::MidiBuffer midi;
+
+              while (! stop.load())
+              {
+                  auto buffer = block;
+                  node.processBlock (buffer, midi);
+                  std::this_thread::sleep_for (std::chrono::microseconds (500));
+              }
+          })
+    {
+    }
+
+    ~HostPlaying()
+    {
+        stop.store (true);
+        thread.join();
+        node.releaseResources();
+    }
+
+private:
+    DwisNodePluginInstance& node;
+    std::atomic<bool> stop { false };
+    std::thread thread;
+};
+
 } // namespace
 
 TEST (NodeWriterThreaded, PublicationsNeverMeetAClosedMappingOrAReleasedSlot)
@@ -27,43 +66,48 @@ TEST (NodeWriterThreaded, PublicationsNeverMeetAClosedMappingOrAReleasedSlot)
     node.getShmWriter().stopTimer(); // this test ticks
 
     constexpr std::uint32_t mainId = 77;
+    const auto& clock = node.getLevelPipeline().engine().getClock();
+    double requestedAt = 0.0;
+
     const auto subscribe = [&]
     {
+        requestedAt = clock.nowSeconds();
         rig.request (node, mainId, Kinds::levels, 0x07F6);
         NodeRig::tick (node);
     };
     subscribe();
 
-    // The audio thread, as a host's: blocks at its own pace until told to stop.
-    std::atomic<bool> stop { false };
-    std::thread audio ([&]
-    {
-        auto block = qs::test::signals::toBuffer (qs::test::signals::sine (997.0, 48000.0, 256, 0.5), 2);
-        juce::MidiBuffer midi;
+    const HostPlaying host (node);
 
-        while (! stop.load())
-        {
-            auto buffer = block;
-            node.processBlock (buffer, midi);
-            std::this_thread::sleep_for (std::chrono::microseconds (500));
-        }
-    });
-
-    // Each round waits until the worker published into the node's current slot, then takes the
-    // slot or the mapping away in one of three ways while the worker goes on.
+    // Each round waits until the worker published into the node's current slot after the round's
+    // request (a level record left from before, when the slot was claimed again before the node's
+    // pipelines were removed, says nothing of the worker now), then takes the slot or the mapping
+    // away in one of three ways while the worker goes on.
     const auto publishedIntoCurrentSlot = [&]
     {
         return qs::test::pumpMessagesUntil ([&]
         {
-            const auto slot = NodeRig::slotOf (node);
-            return slot >= 0 && rig.main.access().recordFlags (slot, 2) != 0;
-        }, 60000);
+            juce::ShmPayload record;
+            return rig.main.access().readRecord (NodeRig::slotOf (node), Kinds::levels, record)
+                && juce::ShmPayloadCodec::timeStampOf (record) > requestedAt;
+        });
+    };
+
+    // What a silent node was doing, for a failure's message.
+    const auto workerState = [&]
+    {
+        const auto slot = NodeRig::slotOf (node);
+        const auto carriesNode = rig.main.access().instanceId (slot) == node.getShmWriter().getCurrentId();
+        return "slot " + juce::String (slot) + (carriesNode ? " carries the node" : " carries another id")
+             + ", pipelines " + juce::String (node.getMeterWorker().getNumPipelines())
+             + ", level publishes " + juce::String (node.getLevelPipeline().engine().getPublishCount())
+             + ", worker passes " + juce::String (static_cast<juce::int64> (node.getMeterWorker().getPassesCompleted()));
     };
 
     for (int round = 0; round < 30; ++round)
     {
         SCOPED_TRACE (round);
-        ASSERT_TRUE (publishedIntoCurrentSlot());
+        ASSERT_TRUE (publishedIntoCurrentSlot()) << workerState();
 
         switch (round % 3)
         {
@@ -87,10 +131,6 @@ TEST (NodeWriterThreaded, PublicationsNeverMeetAClosedMappingOrAReleasedSlot)
         subscribe();
     }
 
-    ASSERT_TRUE (publishedIntoCurrentSlot());
-    stop.store (true);
-    audio.join();
-    node.releaseResources();
-
+    ASSERT_TRUE (publishedIntoCurrentSlot()) << workerState();
     EXPECT_EQ (rig.main.access().instanceId (NodeRig::slotOf (node)), node.getShmWriter().getCurrentId());
 }

@@ -4,6 +4,7 @@
 
 #include <juce_core/juce_core.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace qs::test
@@ -189,6 +190,75 @@ std::optional<juce::Point<int>> pointAt (juce::Component& target, juce::Point<in
     });
 
     return seen ? onScreen : std::nullopt;
+}
+
+bool restPointerAt (juce::Component& target, juce::Point<int> position)
+{
+    // The places the window has handled, in the window's space, each once in a row: a move that
+    // leaves one component and enters another reports one place.
+    struct HandledPlaces final : juce::MouseListener
+    {
+        explicit HandledPlaces (juce::Component& w) : window (w) { window.addMouseListener (this, true); }
+        ~HandledPlaces() override { window.removeMouseListener (this); }
+
+        void note (const juce::MouseEvent& e)
+        {
+            const auto place = e.getEventRelativeTo (&window).getPosition();
+
+            if (places.empty() || places.back() != place)
+                places.push_back (place);
+        }
+
+        void mouseMove (const juce::MouseEvent& e) override { note (e); }
+        void mouseEnter (const juce::MouseEvent& e) override { note (e); }
+        void mouseExit (const juce::MouseEvent& e) override { note (e); }
+        void mouseDrag (const juce::MouseEvent& e) override { note (e); }
+
+        juce::Component& window;
+        std::vector<juce::Point<int>> places;
+    };
+
+    // A window manager places a new window with a move or two; a try that such a move spoiled is
+    // made again at once, the stirs going a pixel further each time.
+    constexpr int maxTries = 8;
+
+    auto& window = *target.getTopLevelComponent();
+    const auto at = window.getLocalPoint (&target, position);
+    const HandledPlaces handled (window);
+    const auto deadline = juce::Time::getMillisecondCounterHiRes() + failingWaitMs;
+    const auto tryMs = failingWaitMs / pointerGestureTries;
+
+    for (int attempt = 1; attempt <= maxTries && juce::Time::getMillisecondCounterHiRes() < deadline; ++attempt)
+    {
+        std::optional<juce::Point<int>> onScreen;
+
+        if (! pumpMessagesUntil ([&] { onScreen = xScreenPositionOf (target, position); return onScreen.has_value(); }, tryMs))
+            continue;
+
+        const auto aside = at + juce::Point<int> (attempt, 0);
+        const auto before = handled.places.size();
+        xdotool ({ "mousemove", juce::String (onScreen->x + attempt), juce::String (onScreen->y),
+                   "mousemove", juce::String (onScreen->x), juce::String (onScreen->y) });
+
+        // Done once this try's two places are the last handled. Any other place handled after the
+        // moves (the window manager moved the window under the pointer meanwhile) spoils the try,
+        // and the next one starts from where the X server shows the window now.
+        auto done = false, spoiled = false;
+
+        pumpMessagesUntil ([&]
+        {
+            const auto& p = handled.places;
+            done = p.size() >= before + 2 && p[p.size() - 2] == aside && p.back() == at;
+            spoiled = std::any_of (p.begin() + static_cast<std::ptrdiff_t> (before), p.end(),
+                                   [&] (juce::Point<int> place) { return place != aside && place != at; });
+            return done || spoiled;
+        }, tryMs);
+
+        if (done)
+            return true;
+    }
+
+    return false;
 }
 
 bool clickAt (juce::Component& target, juce::Point<int> position)

@@ -72,6 +72,17 @@ bool moveXWindowTo (juce::Component& window, juce::Point<int> topLeft);
     screen the pointer is then, or nothing when the target never saw it. */
 std::optional<juce::Point<int>> pointAt (juce::Component& target, juce::Point<int> position);
 
+/** Rests the display's pointer on `position` of `target`, a component on a window of this process,
+    where the X server shows it, and waits (running the message loop, for up to the suite's
+    deadline) until the program has handled every report the display made of that pointer. Reports
+    that Xlib reads while the program waits for an answer of the server stay queued, unhandled,
+    until the connection has news; a gesture that the test hands to a window's peer (PeerPointer)
+    would meet them half way. Each try moves the pointer a pixel further aside than the try before
+    and back, so that no report of an earlier try can pass for this try's: once the last two places
+    the target's window has handled are this try's, nothing of the display's pointer is left to
+    come. Returns whether that happened. */
+bool restPointerAt (juce::Component& target, juce::Point<int> position);
+
 /** Clicks button 1 on `position` of `target` (pointAt, then a click) and waits until the target has
     had the press and the release, stirring the pointer meanwhile. A click that a busy window manager
     or program lost (no press ever reached the target) is made again, up to three times, each try with

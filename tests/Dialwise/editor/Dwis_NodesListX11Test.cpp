@@ -8,6 +8,7 @@
 #include "tests/support/EditorTestBench.h"
 #include "tests/support/PeerPointer.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/XTestTools.h"
 
 #include <gtest/gtest.h>
 
@@ -55,14 +56,8 @@ protected:
 
         // A name is edited in a window that has the keyboard focus (losing it ends the edit): the
         // display's pointer goes into the window, which the window manager then focuses.
-        const auto parked = window->localPointToGlobal (juce::Point<int> (4, 4));
-        juce::Desktop::setMousePosition (parked);
+        ASSERT_TRUE (qs::test::restPointerAt (*window, PeerPointer::defaultRestPlace));
         window->toFront (true);
-
-        // The display reports the move once: the synthetic events below must come after it.
-        ASSERT_TRUE (qs::test::pumpMessagesUntil ([parked] {
-            return juce::Desktop::getInstance().getMainMouseSource().getScreenPosition().roundToInt() == parked;
-        }));
         ASSERT_TRUE (qs::test::pumpMessagesUntil ([this] { return window->getPeer()->isFocused(); }));
     }
 
@@ -119,7 +114,9 @@ TEST_F (NodesListX11, ADraggedChipDropsTheEntryWithTheChipsChannelModeAndTheMain
         auto expected = d.row->getEntry();
         expected.channelMode = d.mode;
 
-        pointer.drag (chip, chip.getLocalBounds().getCentre(), target, targetCentre);
+        ASSERT_TRUE (pointer.drag (chip, chip.getLocalBounds().getCentre(), target, targetCentre,
+                                   [&] { EXPECT_TRUE (target.isDragHovering()) << "chip " << d.chip; }))
+            << "chip " << d.chip;
         ASSERT_TRUE (qs::test::pumpMessagesUntil ([&] { return rig->entryAt (400) == expected; })) << "chip " << d.chip;
         EXPECT_EQ (target.getDescriptionLabel().getText(), expected.getName()) << "chip " << d.chip;
     }
@@ -131,7 +128,7 @@ TEST_F (NodesListX11, ADraggedChipDropsTheEntryWithTheChipsChannelModeAndTheMain
     // A drop onto nothing delivers nothing.
     const auto before = rig->entryAt (400);
     auto& chip = panel.getStereoGroup()->getRow (0)->getChip (0);
-    pointer.drag (chip, chip.getLocalBounds().getCentre(), window->list, { 455, 540 });
+    EXPECT_TRUE (pointer.drag (chip, chip.getLocalBounds().getCentre(), window->list, { 455, 540 }));
     qs::test::pumpPendingMessages();
     EXPECT_EQ (rig->entryAt (400), before);
 }

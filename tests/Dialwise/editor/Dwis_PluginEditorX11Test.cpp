@@ -138,6 +138,10 @@ TEST (MainEditorX11, ATileDraggedFromTheChooserOntoAScreenGivesThatSideItsType)
         qs::test::pumpPendingMessages();
     }
 
+    // The button comes up once the screen shows the tile over it, as a hand lets go: the drag asks
+    // the X server which buttons are held once it looks as if it left the program's windows, and a
+    // release the server had already taken would end it on the way.
+    ASSERT_TRUE (qs::test::pumpMessagesUntil ([&] { return screenView.isTileHovering(); }, 20000));
     qs::test::xdotool ({ "mouseup", "1" });
     ASSERT_TRUE (qs::test::pumpMessagesUntil ([&] { return static_cast<int> (params.getNaValue (510)) == 3; }, 20000))
         << static_cast<int> (params.getNaValue (510));

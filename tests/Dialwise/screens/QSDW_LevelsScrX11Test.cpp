@@ -63,13 +63,6 @@ protected:
         window = std::make_unique<LevelsScrX11Window> (*rig, *context);
         ASSERT_TRUE (qs::test::pumpMessagesUntil ([this] { return window->isShowing() && window->getPeer() != nullptr; }));
 
-        // The display's pointer rests in a corner of the window before the gestures start.
-        const auto parked = window->localPointToGlobal (juce::Point<int> (4, 4));
-        juce::Desktop::setMousePosition (parked);
-        ASSERT_TRUE (qs::test::pumpMessagesUntil ([parked] {
-            return juce::Desktop::getInstance().getMainMouseSource().getScreenPosition().roundToInt() == parked;
-        }));
-
         rig->tick();
         auto& panel = window->list.getPanel();
         ASSERT_NE (panel.getStereoGroup(), nullptr);
@@ -100,8 +93,8 @@ protected:
         auto& slot = window->screen.getLevels().getSlot (meter);
         auto& panel = window->list.getPanel();
         PeerPointer pointer { *window };
-        pointer.drag (from, from.getLocalBounds().getCentre(), slot, slot.getLocalBounds().getCentre(),
-                      [&] { EXPECT_TRUE (slot.isDragHovering()); });
+        ASSERT_TRUE (pointer.drag (from, from.getLocalBounds().getCentre(), slot, slot.getLocalBounds().getCentre(),
+                                   [&] { EXPECT_TRUE (slot.isDragHovering()); }));
 
         ASSERT_TRUE (qs::test::pumpMessagesUntil ([&] {
             return ! panel.isDragAndDropActive() && ! juce::Desktop::getInstance().getAnimator().isAnimating();

@@ -73,13 +73,6 @@ protected:
         window = std::make_unique<VuScrX11Window> (*rig, *context, variant);
         ASSERT_TRUE (qs::test::pumpMessagesUntil ([this] { return window->isShowing() && window->getPeer() != nullptr; }));
 
-        // The display's own pointer rests in a corner of the window, away from the screen.
-        const auto parked = window->localPointToGlobal (juce::Point<int> (4, 4));
-        juce::Desktop::setMousePosition (parked);
-        ASSERT_TRUE (qs::test::pumpMessagesUntil ([parked] {
-            return juce::Desktop::getInstance().getMainMouseSource().getScreenPosition().roundToInt() == parked;
-        }));
-
         rig->tick();
         auto& panel = window->list.getPanel();
         ASSERT_NE (panel.getStereoGroup(), nullptr);
@@ -98,7 +91,7 @@ protected:
     {
         auto& panel = window->list.getPanel();
         PeerPointer pointer { *window };
-        pointer.drag (from, from.getLocalBounds().getCentre(), onto, onto.getLocalBounds().getCentre(), whileOver);
+        ASSERT_TRUE (pointer.drag (from, from.getLocalBounds().getCentre(), onto, onto.getLocalBounds().getCentre(), whileOver));
         ASSERT_TRUE (qs::test::pumpMessagesUntil ([&] {
             return ! panel.isDragAndDropActive() && ! juce::Desktop::getInstance().getAnimator().isAnimating();
         }));

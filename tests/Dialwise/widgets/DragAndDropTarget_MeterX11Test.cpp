@@ -84,14 +84,6 @@ protected:
         window = std::make_unique<MeterTargetX11Window> (*rig, *context);
         ASSERT_TRUE (qs::test::pumpMessagesUntil ([this] { return window->isShowing() && window->getPeer() != nullptr; }));
 
-        // The display's own pointer rests in a corner of the window, away from every meter, and has
-        // told the window so before the events below arrive.
-        const auto parked = window->localPointToGlobal (juce::Point<int> (4, 4));
-        juce::Desktop::setMousePosition (parked);
-        ASSERT_TRUE (qs::test::pumpMessagesUntil ([parked] {
-            return juce::Desktop::getInstance().getMainMouseSource().getScreenPosition().roundToInt() == parked;
-        }));
-
         rig->tick(); // the list shows the nodes; its rows glide to their cells
         auto& panel = window->list.getPanel();
         ASSERT_NE (panel.getStereoGroup(), nullptr);
@@ -115,12 +107,7 @@ protected:
     {
         auto& panel = window->list.getPanel();
         PeerPointer pointer { *window };
-        pointer.drag (from, from.getLocalBounds().getCentre(), onto, onto.getLocalBounds().getCentre(), [&] {
-            EXPECT_TRUE (panel.isDragAndDropActive());
-
-            if (whileOver)
-                whileOver();
-        });
+        ASSERT_TRUE (pointer.drag (from, from.getLocalBounds().getCentre(), onto, onto.getLocalBounds().getCentre(), whileOver));
 
         ASSERT_TRUE (qs::test::pumpMessagesUntil ([&] {
             return ! panel.isDragAndDropActive() && ! juce::Desktop::getInstance().getAnimator().isAnimating();

@@ -2,6 +2,7 @@
 
 #include "DialwiseNode/DwisNodeNa.h"
 #include "DialwiseNode/DwisNodePluginInstance.h"
+#include "tests/support/PeerPointer.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/XTestTools.h"
 
@@ -17,8 +18,6 @@ struct NodeEditorHostWindow final : public juce::Component
 {
     explicit NodeEditorHostWindow (juce::AudioProcessorEditor& e) : editor (e)
     {
-        // Away from the display's centre, where the real pointer rests, so that only the events
-        // the test sends move the mouse over it.
         setBounds (1050, 20, 800, 600);
         addAndMakeVisible (editor);
         addToDesktop (juce::ComponentPeer::windowHasTitleBar);
@@ -29,18 +28,7 @@ struct NodeEditorHostWindow final : public juce::Component
 
     void paint (juce::Graphics& g) override { g.fillAll (juce::Colours::black); }
 
-    /** The main mouse as the display delivers it, at a position in the window. */
-    void send (juce::Point<int> position, juce::ModifierKeys mods)
-    {
-        time = juce::jmax (time + 30, juce::Time::currentTimeMillis());
-        juce::ModifierKeys::currentModifiers = mods;
-        getPeer()->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, position.toFloat(), mods,
-                                     juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation, time);
-        qs::test::pumpPendingMessages();
-    }
-
     juce::AudioProcessorEditor& editor;
-    juce::int64 time = 0;
 };
 
 TEST (DwisNodeAudioProcessorEditorX11, OpensInARealWindowShowsItsCornerUnderThePointerAndResizesByIt)
@@ -59,25 +47,30 @@ TEST (DwisNodeAudioProcessorEditorX11, OpensInARealWindowShowsItsCornerUnderTheP
         qs::test::pumpPendingMessages();
         EXPECT_EQ (editor->getBounds(), juce::Rectangle<int> (0, 0, 512, 366));
 
+        // The mouse as the display delivers it; the display's own pointer rests in the window's
+        // corner, beyond the editor at every size it takes here.
+        qs::test::PeerPointer pointer { window, { 760, 560 } };
+        const auto send = [&] (juce::Point<int> position, juce::ModifierKeys mods) { pointer.send (window, position, mods); };
+
         // The pointer over the main view: the corner shows; outside the editor it hides.
-        window.send ({ 200, 200 }, {});
+        send ({ 200, 200 }, {});
         EXPECT_TRUE (static_cast<bool> (params.getNaValue (DwisNodeNa::isMouseOverEditor)));
         EXPECT_TRUE (nodeEditor.getCorner().isVisible());
-        window.send ({ 700, 580 }, {});
+        send ({ 700, 580 }, {});
         EXPECT_FALSE (static_cast<bool> (params.getNaValue (DwisNodeNa::isMouseOverEditor)));
         EXPECT_FALSE (nodeEditor.getCorner().isVisible());
 
         // Drag the corner about half the editor's size right and down: it grows, its ratio and the
         // size parameter follow.
         const juce::Point<int> grip (507, 361);
-        window.send (grip, {});
+        send (grip, {});
         ASSERT_TRUE (nodeEditor.getCorner().isVisible());
-        window.send (grip, juce::ModifierKeys::leftButtonModifier);
+        send (grip, juce::ModifierKeys::leftButtonModifier);
 
         for (int step = 1; step <= 8; ++step)
-            window.send (grip + juce::Point<int> (32 * step, (183 * step) / 8), juce::ModifierKeys::leftButtonModifier);
+            send (grip + juce::Point<int> (32 * step, (183 * step) / 8), juce::ModifierKeys::leftButtonModifier);
 
-        window.send (grip + juce::Point<int> (256, 183), {});
+        send (grip + juce::Point<int> (256, 183), {});
         const auto width = editor->getWidth();
         EXPECT_GT (width, 700);
         EXPECT_LE (width, 1024);
