@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <vector>
+
 namespace
 {
 
@@ -59,11 +62,19 @@ protected:
         return folder.getChildFile ("Quillstrand").findChildFiles (juce::File::findFilesAndDirectories, false, "*.unreadable*");
     }
 
-    static juce::MemoryBlock contentOf (const juce::File& file)
+    /** The bytes of a block as a vector: JUCE's comparison of two empty blocks hands memcmp null
+        pointers. */
+    static std::vector<std::uint8_t> bytesOf (const juce::MemoryBlock& block)
+    {
+        const auto* first = static_cast<const std::uint8_t*> (block.getData());
+        return { first, first + block.getSize() };
+    }
+
+    static std::vector<std::uint8_t> contentOf (const juce::File& file)
     {
         juce::MemoryBlock bytes;
         file.loadFileAsData (bytes);
-        return bytes;
+        return bytesOf (bytes);
     }
 
     const juce::File folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
@@ -178,7 +189,7 @@ TEST_F (SettingsFile, AFileThatHoldsNoTreeIsKeptAsideAndWrittenAnewSoThatLaterCh
         // The old bytes are kept beside it, under a name that says what they are.
         const auto kept = fileOf ("Dialwise").getSiblingFile ("QS_Dialwise.qss.unreadable");
         ASSERT_TRUE (kept.existsAsFile());
-        EXPECT_EQ (contentOf (kept), c.bytes);
+        EXPECT_EQ (contentOf (kept), bytesOf (c.bytes));
 
         // Every later change is saved.
         settings.setValue (editorSize, 1.5);
@@ -213,9 +224,9 @@ TEST_F (SettingsFile, EachUnreadableFileIsKeptOnItsOwnAndTheFileGetsWhatThisProc
     writeFile ("Dialwise", third);
     settings.load();
 
-    EXPECT_EQ (contentOf (keptName ("")), first);
-    EXPECT_EQ (contentOf (keptName ("-2")), second);
-    EXPECT_EQ (contentOf (keptName ("-4")), third);
+    EXPECT_EQ (contentOf (keptName ("")), bytesOf (first));
+    EXPECT_EQ (contentOf (keptName ("-2")), bytesOf (second));
+    EXPECT_EQ (contentOf (keptName ("-4")), bytesOf (third));
     EXPECT_EQ (static_cast<double> (readBack()[editorSize]), 1.5);
 }
 
