@@ -860,6 +860,10 @@ bool Dwis_NodesManager::settingChanged (int id, const juce::var& value)
     if ((id >= 266 && id <= 287) || (id >= 369 && id <= 386))
     {
         applyLufsScreenParam (id, lufsSettings[s], value);
+
+        if (id == 383 || id == 385)
+            passIntegrationTimeToIdleNode (side);
+
         resendIfShown (side, { 5, 6, 7, 8 }, 416 + 2 * side, 0x0010, -1);
         return true;
     }
@@ -1306,9 +1310,19 @@ void Dwis_NodesManager::placeNodeRequest (int slot, int side, Mask kind, bool en
     // bytes as the settings they are, whatever the side shows now.
     auto body = juce::ShmConfigCodec::makeBody (ownInstanceId, kind, enableMask, configurationOf (side, kind, meterIndex));
 
+    // The first side that shows the node's loudness gives it its integration time; after that only a
+    // user's change of the setting does (requestNodeIntegrationTime), or any change while the node
+    // measures nothing (passIntegrationTimeToIdleNode): the node ends a running measurement on a new
+    // time, and the other side's setting may differ.
+    const auto nodeId = reader.attachedNodeId (slot);
+
+    if (kind == 0x0010 && nodeId != 0 && nodeId != ownInstanceId)
+        if (auto& asked = userRequests[nodeId].integrationTime; ! asked.has_value())
+            asked = static_cast<std::uint8_t> (lufsSettings[static_cast<size_t> (side)].integrationTime & 0x03u);
+
     // Whichever side placed it, the body carries what users asked of the node, not the side's
     // trigger flags or play state: a setting of one side never reads as a click of the other.
-    juce::ShmUserRequestCodec::stamp (body, getUserRequests (reader.attachedNodeId (slot)), sessionTag);
+    juce::ShmUserRequestCodec::stamp (body, getUserRequests (nodeId), sessionTag);
     reader.setPendingBody (slot, body);
 }
 
@@ -1346,6 +1360,36 @@ void Dwis_NodesManager::requestNodeReset (int side, std::initializer_list<int> t
     auto& requests = userRequests[id];
     ++(requests.*counter);
     placeNodeRequest (slot, side, kind, true, meterIndex);
+}
+
+void Dwis_NodesManager::requestNodeIntegrationTime (int side, int choice)
+{
+    const auto entryId = 416 + 2 * (side == 0 ? 0 : 1);
+    const auto id = assignmentOf (entryId).instanceId;
+    const auto slot = getPipeline (entryId)->getSlot();
+
+    if (id == 0 || id == ownInstanceId || slot < 0 || choice < 0)
+        return;
+
+    userRequests[id].integrationTime = static_cast<std::uint8_t> (std::min (choice, 3));
+    placeNodeRequest (slot, side == 0 ? 0 : 1, 0x0010, true, -1);
+}
+
+void Dwis_NodesManager::passIntegrationTimeToIdleNode (int side)
+{
+    const auto entryId = 416 + 2 * side;
+    auto* lufs = dynamic_cast<ShmPipeline_LUFS*> (getPipeline (entryId));
+    const auto id = assignmentOf (entryId).instanceId;
+
+    if (lufs == nullptr || id == 0 || id == ownInstanceId || ! isShownOn (entryId, screenType[static_cast<size_t> (side)]))
+        return;
+
+    // A node that measures nothing has nothing to end: it takes the side's new time whoever set it (a
+    // load as well as a user). One that measures takes only a user's (requestNodeIntegrationTime).
+    using PlayState = juce::ShmPayloadCodec::PlayState;
+
+    if (const auto state = lufs->getKindUpdater().getPlayState(); state != PlayState::PLAYING && state != PlayState::PAUSED)
+        userRequests[id].integrationTime = static_cast<std::uint8_t> (lufsSettings[static_cast<size_t> (side)].integrationTime & 0x03u);
 }
 
 void Dwis_NodesManager::requestNodePlayState (int side, int shownState, int requestedState)
@@ -1494,6 +1538,11 @@ void Dwis_NodesManager::runRemoval (int naId)
                 reader.detachShmReader (slot);
                 requestMasks.erase (slot);
             }
+
+            // The node forgets what this instance asked once it no longer reads it; the next side
+            // that shows it gives it its integration time again.
+            if (const auto asked = userRequests.find (nodeId); asked != userRequests.end())
+                asked->second.integrationTime.reset();
         }
     }
 

@@ -145,6 +145,13 @@ public:
         snapshot and with the own input's auto play, and none of that is a request. */
     void requestNodePlayState (int side, int shownState, int requestedState);
 
+    /** A user's choice of the loudness integration time (0..3) on the screen of `side`. When the
+        side's loudness entry names a node, the node is asked to measure with it: a running
+        measurement ends there. The setting itself (383, 385) reaches only a node that measures
+        nothing, so that routing the node to the other side, whose setting may differ, or a load of
+        that setting ends no measurement. */
+    void requestNodeIntegrationTime (int side, int choice);
+
     /** What this instance's users asked of the node `instanceId` so far (all zero before anything). */
     juce::ShmUserRequests getUserRequests (std::uint32_t instanceId) const;
 
@@ -257,6 +264,10 @@ private:
         that carries it. Nothing when the screen is not shown or the entry names no node. */
     void requestNodeReset (int side, std::initializer_list<int> types, int entryId, Mask kind, int meterIndex,
                            std::uint8_t juce::ShmUserRequests::* counter);
+
+    /** The integration time setting of `side` changed: the node its loudness screen shows takes it
+        when that node measures nothing (READY or STOPPED). */
+    void passIntegrationTimeToIdleNode (int side);
     juce::InstanceIdGenerator::Resolution settleIdentity (const juce::ShmSegmentAccess& access) const;
     int attachReaderToNode (juce::NodeEntry& entry);
     int subscribeTo (std::uint32_t& id);

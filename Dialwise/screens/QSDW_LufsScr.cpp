@@ -91,6 +91,16 @@ QSDW_LufsScr::QSDW_LufsScr (Dwis_PluginInstance& p, Dwis_ScreenAnimator& animato
     tooltipWindow.setLookAndFeel (&tooltipLook);
     tooltipWindow.setOpaque (false);
 
+    // The user's choice of integration time is also asked of the node the screen shows; the setting
+    // alone asks nothing of a node that measures (loads write it as well).
+    panel.integrationTime.onChange = [this, writeSetting = std::move (panel.integrationTime.onChange)]
+    {
+        processor.getNodesManager().requestNodeIntegrationTime (side, panel.integrationTime.getValue());
+
+        if (writeSetting != nullptr)
+            writeSetting();
+    };
+
     display.playStateCallback = [this] (LufsScreenPlayState state) { onNodePlayState (state); };
     addAndMakeVisible (display);
     addAndMakeVisible (propertySlider);

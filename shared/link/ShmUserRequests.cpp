@@ -20,6 +20,7 @@ constexpr std::size_t userRequestDorroughHoldResetByte = 12;
 constexpr std::size_t userRequestPlayStateByte = 39;
 constexpr int userRequestPlayStateShift = 5;
 constexpr std::uint8_t userRequestPlayStateBits = 0x03;
+constexpr std::uint8_t userRequestIntegrationTimeBits = 0x03; // bits 0-1 of byte 39
 
 /** The kind and byte that carry a trigger. */
 struct UserRequestPlace
@@ -58,6 +59,10 @@ void ShmUserRequestCodec::stamp (ShmRequestBody& body, const ShmUserRequests& r,
             c[userRequestMomentaryResetByte] = r.momentaryResets;
             c[userRequestPlayStateByte] = static_cast<std::uint8_t> ((c[userRequestPlayStateByte] & ~(userRequestPlayStateBits << userRequestPlayStateShift))
                                                                      | (r.playState & userRequestPlayStateBits) << userRequestPlayStateShift);
+
+            if (r.integrationTime.has_value())
+                c[userRequestPlayStateByte] = static_cast<std::uint8_t> ((c[userRequestPlayStateByte] & ~userRequestIntegrationTimeBits)
+                                                                         | (*r.integrationTime & userRequestIntegrationTimeBits));
             break;
 
         case userRequestLevelsKind:

@@ -35,6 +35,14 @@ struct ShmUserRequests
     std::uint8_t playState = 0;
     std::uint16_t playRequests = 0;
 
+    /** The loudness integration time (the setting's position, 0..3) the node is asked to measure
+        with. A node takes a new one as the end of a running measurement, so it is set only when a
+        side of the main plug-in is the first to show the node, when a user changes the setting on a
+        side that shows it, and when the setting changes while the node measures nothing: the other
+        side, routed to the node as well, does not hand the node its own setting. Nothing before
+        any of these; a body then carries its side's setting. */
+    std::optional<std::uint8_t> integrationTime;
+
     bool operator== (const ShmUserRequests&) const = default;
 };
 
@@ -42,7 +50,8 @@ struct ShmUserRequests
 
     The triggers travel in the reset bytes of the kinds that have them: loudness bytes 45, 46 and 47
     (reset, true-peak reset, momentary reset), levels byte 5 (clip reset), Dorrough byte 12 (held
-    peak reset). A loudness body also carries the requested play state in bits 5-6 of byte 39. The
+    peak reset). A loudness body also carries the requested play state in bits 5-6 of byte 39, and
+    in bits 0-1 of that byte the integration time asked for the node, when one was. The
     body's last word, which is 0 in older bodies, holds the play-request count in its low 16 bits and
     the main plug-in's session tag in its high 16 bits: a number its nodes manager picks when it is
     made (never 0), so that a main plug-in made again under the same instance id is a new session.

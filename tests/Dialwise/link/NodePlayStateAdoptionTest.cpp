@@ -190,6 +190,54 @@ INSTANTIATE_TEST_SUITE_P (Screens, NodePlayStateDrops,
                                              AdoptDrop { "ReadyNodeOnStopped", adoptStopped, false }),
                           [] (const auto& info) { return std::string (info.param.name); });
 
+// The main's other side, set to another integration time, shows the node as well: the node keeps its
+// timer and its measurement. What changes the node's timer (and so ends its measurement) is a user's
+// choice on a side that shows it.
+TEST (NodePlayStateDrops, TheOtherSideWithAnotherIntegrationTimeChangesNothingUntilItsUserChoosesOne)
+{
+    LiveNodeRig rig ("AdoptOtherTimer");
+    Dwis_ScreenAnimator animator (rig.frames, std::make_unique<qs::test::ManualDelayedCalls>());
+    rig.show (0, 7);
+    rig.show (1, 7);
+    rig.params().setNaParam (nullptr, 383, 2); // left: 20 s
+    rig.params().setNaParam (nullptr, 385, 1); // right: 5 s
+    AdoptScreen left (rig, *rig.main, animator, 0);
+    AdoptScreen right (rig, *rig.main, animator, 1);
+    const auto nodeTimer = [&rig] { return juce::QsParamsManager::naValueAsInt (rig.node->getNodeParamsManager().getNaValue (DwisNodeNa::lufsIntegrationTime)); };
+
+    rig.routeToNode (416);
+    left.click (left.screen->getPlayButton());
+    rig.tones ({ { -12.0, 4.0 } });
+    rig.silence (0.5);
+
+    const auto before = adoptNodeMeasurement (rig);
+    ASSERT_EQ (before.playState, adoptPlaying);
+    ASSERT_EQ (nodeTimer(), 2);
+
+    rig.route (418, rig.nodeId());
+    adoptNodeReadsAtOnce (rig, *rig.main);
+    rig.silence (1.0);
+
+    const auto after = adoptNodeMeasurement (rig);
+    expectWentOn (before, after, 1.0);
+    EXPECT_EQ (nodeTimer(), 2);
+    expectShows (*right.screen, after);
+
+    // A setting of either side that is no timer goes to the node and changes nothing in it either.
+    rig.params().setNaParam (nullptr, 379, -16.0);
+    rig.silence (0.5);
+    EXPECT_EQ (adoptNodeMeasurement (rig).number, before.number);
+    EXPECT_EQ (nodeTimer(), 2);
+
+    // The right side's user chooses 45 s.
+    right.screen->getPanel().integrationTime.setSelectedIndex (3, true);
+    qs::test::pumpPendingMessages();
+    rig.tones ({ { -12.0, 1.0 } });
+    EXPECT_EQ (nodeTimer(), 3);
+    EXPECT_EQ (rig.node->getLufsPlayState(), adoptStopped);
+    EXPECT_EQ (left.screen->getAppliedPlayState(), adoptStopped);
+}
+
 // A second main plug-in that shows the node takes its measurement as it is; so does a main plug-in
 // destroyed and made again from its saved state (a project or the program opened again), whose
 // screen had started the measurement.

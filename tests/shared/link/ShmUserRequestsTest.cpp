@@ -125,3 +125,35 @@ TEST (ShmUserRequests, StampingKeepsTheSettingsAndReadsBackWhatEachKindCarries)
         }
     }
 }
+
+// An integration time asked for the node replaces the side's in a loudness body and nothing else;
+// other kinds carry none.
+TEST (ShmUserRequests, AnAskedIntegrationTimeReplacesOnlyTheLoudnessBodysTime)
+{
+    auto lufs = juce::ShmLufsSettings::nodeDefaults();
+    lufs.integrationTime = 3;
+    lufs.propertyButton = 7;
+    lufs.autoPlay = 1;
+    auto requests = stampedRequests();
+    requests.integrationTime = 1;
+
+    auto body = ShmConfigCodec::makeBody (5, 0x0010, 0x0010, ShmConfigCodec::encodeLufs (lufs));
+    ShmUserRequestCodec::stamp (body, requests, 0x1234);
+    auto read = ShmConfigCodec::decodeLufs (body.configuration);
+    EXPECT_EQ (read.integrationTime, 1);
+    EXPECT_EQ (read.playState, 3);
+
+    auto expected = lufs;
+    expected.integrationTime = 1;
+    read.playState = expected.playState;
+    read.reset = expected.reset;
+    read.truePeakReset = expected.truePeakReset;
+    read.momentaryReset = expected.momentaryReset;
+    EXPECT_EQ (read, expected);
+
+    const auto level = ShmConfigCodec::makeBody (5, 0x0004, 0x0004, ShmConfigCodec::encodeLevel ({ 1, 1, 0 }, 2));
+    auto stampedLevel = level;
+    ShmUserRequestCodec::stamp (stampedLevel, requests, 0x1234);
+    stampedLevel.configuration[5] = level.configuration[5]; // the clip reset count
+    EXPECT_EQ (stampedLevel.configuration, level.configuration);
+}
