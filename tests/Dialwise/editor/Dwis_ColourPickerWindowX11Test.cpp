@@ -113,11 +113,13 @@ protected:
         return picker;
     }
 
-    /** Where the display shows the one picker window, once there is one and `placed` holds for its
+    /** Where the display shows the one picker window, once there is one, `placed` holds for its
         place (the window comes on the display where it was made, and the window manager may carry
-        out its move a moment later); nothing otherwise. */
-    static std::optional<juce::Rectangle<int>> pickerWindowOnDisplay (
-        const std::function<bool (juce::Rectangle<int>)>& placed = [] (juce::Rectangle<int>) { return true; })
+        out its move a moment later) and the picker knows of that place (JUCE learns it from the X
+        server's events, which a busy program reads late; a user's click waits for the picker to be
+        drawn there); nothing otherwise. */
+    std::optional<juce::Rectangle<int>> pickerWindowOnDisplay (
+        const std::function<bool (juce::Rectangle<int>)>& placed = [] (juce::Rectangle<int>) { return true; }) const
     {
         std::optional<juce::Rectangle<int>> shown;
 
@@ -125,7 +127,8 @@ protected:
         {
             const auto windows = qs::test::visibleXWindowsNamed ("Dialwise Colour Picker");
             shown = windows.size() == 1 ? qs::test::xWindowScreenBounds (windows[0]) : std::nullopt;
-            return shown.has_value() && placed (*shown);
+            const auto* picker = editor->getPickerWindow();
+            return shown.has_value() && placed (*shown) && picker != nullptr && picker->getScreenBounds() == *shown;
         };
 
         if (! qs::test::pumpMessagesUntil (isPlaced))
