@@ -259,7 +259,8 @@ void runStandaloneWindow (const juce::String& program, const juce::File& home, j
     }
 
     // Closed by the window manager, the program saves its state and ends.
-    ASSERT_TRUE (qs::test::closeXWindowThroughWindowManager (window)) << "the window never got the focus";
+    ASSERT_TRUE (qs::test::closeXWindowThroughWindowManager (window, [&] { return qs::test::visibleXWindowsOfProcess (run.pid).isEmpty(); }))
+        << "the window never closed";
     const auto exitCode = run.waitForExit();
     ASSERT_TRUE (exitCode.has_value()) << "the program did not end";
     EXPECT_EQ (*exitCode, 0u);
@@ -647,7 +648,8 @@ TEST (StandaloneAppX11, SaveCurrentStateInAHomeWithoutDocumentsWritesAFileNamedA
         EXPECT_FALSE (documents.exists()) << "the state was written where the documents folder belongs";
         EXPECT_TRUE (qs::platform::presetsFolder (documents).createDirectory());
 
-        ASSERT_TRUE (qs::test::closeXWindowThroughWindowManager (window)) << "the window never got the focus";
+        ASSERT_TRUE (qs::test::closeXWindowThroughWindowManager (window, [&] { return qs::test::visibleXWindowsOfProcess (run.pid).isEmpty(); }))
+            << "the window never closed";
         const auto exitCode = run.waitForExit();
         ASSERT_TRUE (exitCode.has_value()) << "the program did not end";
         EXPECT_EQ (*exitCode, 0u);

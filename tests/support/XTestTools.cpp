@@ -394,20 +394,32 @@ std::optional<juce::Colour> xWindowPixel (const juce::String& windowId, juce::Po
     return xPixelOf (xWindowIdOf (windowId), position);
 }
 
-bool closeXWindowThroughWindowManager (const juce::String& windowId)
+bool closeXWindowThroughWindowManager (const juce::String& windowId, const std::function<bool()>& closed)
 {
-    const auto bounds = xWindowScreenBounds (windowId);
+    const auto tryMs = failingWaitMs / pointerGestureTries;
 
-    if (! bounds)
-        return false;
+    for (int attempt = 0; attempt < pointerGestureTries; ++attempt)
+    {
+        const auto bounds = xWindowScreenBounds (windowId);
 
-    xdotool ({ "mousemove", juce::String (bounds->getCentreX()), juce::String (bounds->getCentreY()) });
+        if (! bounds)
+            return waitForCondition (closed, tryMs);
 
-    if (! waitForCondition ([&] { return xdotool ({ "getwindowfocus" }) == windowId; }))
-        return false;
+        xdotool ({ "mousemove", juce::String (bounds->getCentreX()), juce::String (bounds->getCentreY()) });
 
-    xdotool ({ "key", "alt+F4" });
-    return true;
+        if (! waitForCondition ([&] { return closed() || xdotool ({ "getwindowfocus" }) == windowId; }, tryMs))
+            continue;
+
+        if (closed())
+            return true;
+
+        xdotool ({ "key", "alt+F4" });
+
+        if (waitForCondition (closed, tryMs))
+            return true;
+    }
+
+    return false;
 }
 
 } // namespace qs::test

@@ -136,10 +136,13 @@ std::optional<juce::Rectangle<int>> xWindowScreenBounds (const juce::String& win
 /** xPixelOf for a window id as xdotool prints it. */
 std::optional<juce::Colour> xWindowPixel (const juce::String& windowId, juce::Point<int> position);
 
-/** Asks a window to close as its window manager does when the user closes it: the pointer goes into
-    the window, which the window manager then focuses, and the display's close key (Alt+F4, bound to
-    twm's f.delete in tools/test-display.twmrc) makes the window manager send the window a
-    WM_DELETE_WINDOW message. False when the window never got the focus. */
-bool closeXWindowThroughWindowManager (const juce::String& windowId);
+/** Asks a window to close as its window manager does when the user closes it, until `closed` holds:
+    the pointer goes into the window, which the window manager then focuses, and the display's close
+    key (Alt+F4, bound to twm's f.delete in tools/test-display.twmrc) makes the window manager send
+    the window a WM_DELETE_WINDOW message. A busy window manager may lose the key, as it may lose a
+    pointer gesture: while the window still has the focus and `closed` has not come about within a
+    share of the suite's deadline, the key is pressed again, as a user would. False when `closed`
+    never held. */
+bool closeXWindowThroughWindowManager (const juce::String& windowId, const std::function<bool()>& closed);
 
 } // namespace qs::test
