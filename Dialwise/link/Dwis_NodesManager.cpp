@@ -1318,7 +1318,7 @@ void Dwis_NodesManager::placeNodeRequest (int slot, int side, Mask kind, bool en
 
     if (kind == 0x0010 && nodeId != 0 && nodeId != ownInstanceId)
         if (auto& asked = userRequests[nodeId].integrationTime; ! asked.has_value())
-            asked = static_cast<std::uint8_t> (lufsSettings[static_cast<size_t> (side)].integrationTime & 0x03u);
+            asked = integrationTimeOf (side);
 
     // Whichever side placed it, the body carries what users asked of the node, not the side's
     // trigger flags or play state: a setting of one side never reads as a click of the other.
@@ -1351,37 +1351,33 @@ void Dwis_NodesManager::requestNodeReset (int side, std::initializer_list<int> t
     if (std::find (types.begin(), types.end(), screenType[static_cast<size_t> (side)]) == types.end())
         return;
 
-    const auto id = assignmentOf (entryId).instanceId;
-    const auto slot = getPipeline (entryId)->getSlot();
+    const auto node = routedNodeOf (entryId);
 
-    if (id == 0 || id == ownInstanceId || slot < 0)
+    if (! node.has_value())
         return;
 
-    auto& requests = userRequests[id];
-    ++(requests.*counter);
-    placeNodeRequest (slot, side, kind, true, meterIndex);
+    ++(userRequests[node->id].*counter);
+    placeNodeRequest (node->slot, side, kind, true, meterIndex);
 }
 
 void Dwis_NodesManager::requestNodeIntegrationTime (int side, int choice)
 {
-    const auto entryId = 416 + 2 * (side == 0 ? 0 : 1);
-    const auto id = assignmentOf (entryId).instanceId;
-    const auto slot = getPipeline (entryId)->getSlot();
+    const auto node = routedNodeOf (416 + 2 * (side == 0 ? 0 : 1));
 
-    if (id == 0 || id == ownInstanceId || slot < 0 || choice < 0)
+    if (! node.has_value() || choice < 0)
         return;
 
-    userRequests[id].integrationTime = static_cast<std::uint8_t> (std::min (choice, 3));
-    placeNodeRequest (slot, side == 0 ? 0 : 1, 0x0010, true, -1);
+    userRequests[node->id].integrationTime = static_cast<std::uint8_t> (std::min (choice, 3));
+    placeNodeRequest (node->slot, side == 0 ? 0 : 1, 0x0010, true, -1);
 }
 
 void Dwis_NodesManager::passIntegrationTimeToIdleNode (int side)
 {
     const auto entryId = 416 + 2 * side;
     auto* lufs = dynamic_cast<ShmPipeline_LUFS*> (getPipeline (entryId));
-    const auto id = assignmentOf (entryId).instanceId;
+    const auto node = routedNodeOf (entryId);
 
-    if (lufs == nullptr || id == 0 || id == ownInstanceId || ! isShownOn (entryId, screenType[static_cast<size_t> (side)]))
+    if (lufs == nullptr || ! node.has_value() || ! isShownOn (entryId, screenType[static_cast<size_t> (side)]))
         return;
 
     // A node that measures nothing has nothing to end: it takes the side's new time whoever set it (a
@@ -1389,7 +1385,7 @@ void Dwis_NodesManager::passIntegrationTimeToIdleNode (int side)
     using PlayState = juce::ShmPayloadCodec::PlayState;
 
     if (const auto state = lufs->getKindUpdater().getPlayState(); state != PlayState::PLAYING && state != PlayState::PAUSED)
-        userRequests[id].integrationTime = static_cast<std::uint8_t> (lufsSettings[static_cast<size_t> (side)].integrationTime & 0x03u);
+        userRequests[node->id].integrationTime = integrationTimeOf (side);
 }
 
 void Dwis_NodesManager::requestNodePlayState (int side, int shownState, int requestedState)
@@ -1399,14 +1395,12 @@ void Dwis_NodesManager::requestNodePlayState (int side, int shownState, int requ
     if (requestedState < static_cast<int> (PlayState::READY) || requestedState > static_cast<int> (PlayState::PAUSED))
         return;
 
-    const auto entryId = 416 + 2 * (side == 0 ? 0 : 1);
-    const auto id = assignmentOf (entryId).instanceId;
-    const auto slot = getPipeline (entryId)->getSlot();
+    const auto node = routedNodeOf (416 + 2 * (side == 0 ? 0 : 1));
 
-    if (id == 0 || id == ownInstanceId || slot < 0)
+    if (! node.has_value())
         return;
 
-    auto& requests = userRequests[id];
+    auto& requests = userRequests[node->id];
     requests.playState = static_cast<std::uint8_t> (requestedState);
     ++requests.playRequests;
 
@@ -1416,7 +1410,23 @@ void Dwis_NodesManager::requestNodePlayState (int side, int shownState, int requ
         && (shownState == static_cast<int> (PlayState::READY) || shownState == static_cast<int> (PlayState::STOPPED)))
         ++requests.loudnessResets;
 
-    placeNodeRequest (slot, side == 0 ? 0 : 1, 0x0010, true, -1);
+    placeNodeRequest (node->slot, side == 0 ? 0 : 1, 0x0010, true, -1);
+}
+
+std::optional<Dwis_NodesManager::RoutedNode> Dwis_NodesManager::routedNodeOf (int entryId)
+{
+    const auto id = assignmentOf (entryId).instanceId;
+    const auto slot = getPipeline (entryId)->getSlot();
+
+    if (id == 0 || id == ownInstanceId || slot < 0)
+        return std::nullopt;
+
+    return RoutedNode { id, slot };
+}
+
+std::uint8_t Dwis_NodesManager::integrationTimeOf (int side) const noexcept
+{
+    return static_cast<std::uint8_t> (lufsSettings[static_cast<size_t> (side)].integrationTime & 0x03u);
 }
 
 //==============================================================================

@@ -17,6 +17,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <shared_mutex>
 #include <vector>
@@ -268,6 +269,19 @@ private:
     /** The integration time setting of `side` changed: the node its loudness screen shows takes it
         when that node measures nothing (READY or STOPPED). */
     void passIntegrationTimeToIdleNode (int side);
+
+    /** A node an entry names (not this instance) and the reader's slot that follows it. */
+    struct RoutedNode
+    {
+        std::uint32_t id = 0;
+        int slot = -1;
+    };
+
+    /** The node `entryId` names, when it names one that has a slot; nothing otherwise. */
+    std::optional<RoutedNode> routedNodeOf (int entryId);
+
+    /** The integration time setting of `side` as a request body carries it (0..3). */
+    std::uint8_t integrationTimeOf (int side) const noexcept;
     juce::InstanceIdGenerator::Resolution settleIdentity (const juce::ShmSegmentAccess& access) const;
     int attachReaderToNode (juce::NodeEntry& entry);
     int subscribeTo (std::uint32_t& id);
