@@ -247,6 +247,7 @@ void Dwis_PluginInstance::processBlock (juce::AudioBuffer<float>& buffer, juce::
     if (l.kMeter || r.kMeter)               feed (kmtrPipeline);
     if (l.levels || r.levels)               feed (levelPipeline);
     if (l.loudness || r.loudness)           feed (lufsPipeline);
+    else                                    lufsPipeline.lufsAudioCapture().skipBlock(); // unmeasured: no join across it
     if (l.spectrum || r.spectrum)           feed (fftPipeline);
     if (l.correlation30 || r.correlation30) feed (correlation30Pipeline);
     if (l.correlation10 || r.correlation10) feed (correlation10Pipeline);

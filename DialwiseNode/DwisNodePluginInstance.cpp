@@ -195,6 +195,12 @@ void DwisNodePluginInstance::processBlock (juce::AudioBuffer<float>& buffer, juc
         followTransport();
         feed (lufsPipeline, view);
     }
+    else
+    {
+        // The track goes on unmeasured: the loudness metering that starts again later does not join
+        // its first block to the audio before this one.
+        lufsPipeline.lufsAudioCapture().skipBlock();
+    }
 
     if (wanted.spectrum)      feed (fftPipeline, view);
     if (wanted.correlation30) feed (correlation30Pipeline, view);
