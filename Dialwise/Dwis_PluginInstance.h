@@ -28,6 +28,7 @@
 #include <bitset>
 #include <cstdint>
 #include <functional>
+#include <mutex>
 #include <memory>
 #include <optional>
 #include <unordered_map>
@@ -51,11 +52,15 @@
       While the host renders offline it waits for the worker whenever a capture is full.
     - The meter worker "Qs Meter Worker" runs the registered pipelines.
     - A host thread may set the state and the track name: they are handed to the message thread
-      (HostCallHandOver). It may save the state: the label, colour and id it reads are guarded.
+      (HostCallHandOver). It may save the state: the label, colour and id it reads are guarded. It
+      may prepare and release the processor: the local pipelines are prepared and the worker switched
+      on and off on that thread, under the pipelines lock that the message thread takes to register
+      them; the mask update and the nodes manager's part are handed to the message thread in order
+      with the states.
     - The nodes manager's reader thread "Qs Meter Mother Thread" reads the nodes: while prepared, or,
       in the standalone program, from construction to destruction (readsNodesWithoutAudio).
-    - Message thread: everything else (construction, destruction, prepareToPlay, releaseResources, the
-      NA listener, the mask update, timer 0, commands, applying a state). */
+    - Message thread: everything else (construction, destruction, the NA listener, the mask update,
+      timer 0, commands, applying a state). */
 class Dwis_PluginInstance : public juce::QsPluginInstance,
                             public juce::CommandManager,
                             public juce::MultiTimer,
@@ -118,13 +123,16 @@ public:
     const juce::String getName() const override { return "QS Dialwise"; }
 
     /** Prepares the local pipelines for the current layout (the worker switched off meanwhile),
-        recomputes the screen meter masks, then switches the worker on and sets NA 503 "IS DWIS
-        PREPARED TO PLAY". Unless the node reader runs without audio (readsNodesWithoutAudio), it
-        also prepares the node displays and switches the node reader on. Message thread. */
+        switches the worker on and sets NA 503 "IS DWIS PREPARED TO PLAY"; then, on the message
+        thread (at once when called there, after the host's waiting calls), recomputes the screen
+        meter masks and, unless the node reader runs without audio (readsNodesWithoutAudio),
+        prepares the node displays and switches the node reader on. Any thread but the audio
+        thread. */
     void prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock) override;
 
     /** Switches the worker off and clears NA 503; the pipelines stay registered. Unless the node
-        reader runs without audio, the node reader goes off too. Message thread. */
+        reader runs without audio, the node reader goes off too, on the message thread. Any thread
+        but the audio thread. */
     void releaseResources() override;
 
     /** Whether the node reader runs from construction to destruction, prepared or not: in the
@@ -467,6 +475,11 @@ private:
     DorrPipeline dorrPipeline;
 
     Worker meterWorker;
+
+    // Held while the local pipelines are prepared and the worker switched on or off (on the thread the
+    // host prepares on) and while a pipeline is registered with the worker or leaves it (message
+    // thread): a pipeline that joins the worker starts from empty, which must not meet its prepare.
+    std::mutex pipelinesLock;
 
     // Per side: meter kind -> source record. Message thread.
     std::array<std::unordered_map<Mask, MeterSource>, 2> meterSources;

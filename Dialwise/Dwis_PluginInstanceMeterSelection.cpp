@@ -214,6 +214,7 @@ void Dwis_PluginInstance::registerPipeline (Mask kind)
     if ((registeredKinds & kind) != 0)
         return;
 
+    const std::lock_guard<std::mutex> guard (pipelinesLock);
     meterWorker.addPipeline (getLocalPipeline (kind));
     registeredKinds = static_cast<Mask> (registeredKinds | kind);
 }
@@ -223,6 +224,7 @@ void Dwis_PluginInstance::unregisterPipeline (Mask kind)
     if ((registeredKinds & kind) == 0)
         return;
 
+    const std::lock_guard<std::mutex> guard (pipelinesLock);
     meterWorker.removePipeline (getLocalPipeline (kind));
     registeredKinds = static_cast<Mask> (registeredKinds & ~kind);
 }

@@ -106,51 +106,64 @@ DwisNodePluginInstance::~DwisNodePluginInstance()
 //==============================================================================
 void DwisNodePluginInstance::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock)
 {
-    meterWorker.removeAllPipelines();
-    writer->setRunning (false);
-    writer->stopTimer();
-    meterWorker.setEnabled (false);
-
     const auto inputs = getChannelCountOfBus (true, 0);
     const auto totalOutputs = getTotalNumOutputChannels();
     const auto levelChannels = std::min (totalOutputs, 2);
     const auto block = maximumExpectedSamplesPerBlock;
 
-    fftPipeline.prepare (sampleRate, block, inputs);
-    correlation30Pipeline.prepare (sampleRate, block, inputs);
-    correlation10Pipeline.prepare (sampleRate, block, inputs);
-    correlation3Pipeline.prepare (sampleRate, block, inputs);
-    lufsPipeline.prepare (sampleRate, block, inputs);
-    kmtrPipeline.prepare (sampleRate, block, totalOutputs);
-    vuPipeline.prepare (sampleRate, block, totalOutputs);
-    dorrPipeline.prepare (sampleRate, block, totalOutputs);
-    levelPipeline.prepare (sampleRate, block, levelChannels);
+    {
+        // The audio that follows needs the pipelines prepared now, on whatever thread the host
+        // prepares on; the message thread's NA 57 listener registers them meanwhile only before or
+        // after.
+        const std::lock_guard<std::mutex> guard (pipelinesLock);
+        meterWorker.setEnabled (false);
+        meterWorker.removeAllPipelines();
+
+        fftPipeline.prepare (sampleRate, block, inputs);
+        correlation30Pipeline.prepare (sampleRate, block, inputs);
+        correlation10Pipeline.prepare (sampleRate, block, inputs);
+        correlation3Pipeline.prepare (sampleRate, block, inputs);
+        lufsPipeline.prepare (sampleRate, block, inputs);
+        kmtrPipeline.prepare (sampleRate, block, totalOutputs);
+        vuPipeline.prepare (sampleRate, block, totalOutputs);
+        dorrPipeline.prepare (sampleRate, block, totalOutputs);
+        levelPipeline.prepare (sampleRate, block, levelChannels);
+
+        // Every pipeline that was wanted is registered again (the removal above dropped them all).
+        registerWantedPipelines (requestedMask.exchange (0, std::memory_order_acq_rel));
+
+        meterWorker.setEnabled (true);
+        meterWorker.wake();
+    }
 
     notifyAudioPrepared();
-
-    const auto label = paramsManager.getNaValue (DwisNodeNa::instanceLabel).toString();
-    writer->attachToSegment (label.isNotEmpty() ? label : juce::String (undefinedLabel), false);
-
-    // Every pipeline that was wanted is registered again (the removal above dropped them all).
-    const auto previous = static_cast<std::uint32_t> (requestedMask.exchange (0, std::memory_order_acq_rel));
-    applyMeasureTypeFlags (static_cast<int> (previous << 16));
-
     stereoBarrier.setValueFromAnyThread (levelChannels == 2);
 
-    writer->setRunning (true);
-    writer->startTimer (DwisNode_ShmWriter::timerIntervalMs);
-    startTimer (playStateTimerIntervalMs);
-
-    meterWorker.setEnabled (true);
-    meterWorker.wake();
+    // The writer's mapping, slot and timers live on the message thread, where a state the host set
+    // just before may be attaching it right now: the attach waits its turn there.
+    hostCalls.callInOrder ([this]
+    {
+        const auto label = paramsManager.getNaValue (DwisNodeNa::instanceLabel).toString();
+        writer->attachToSegment (label.isNotEmpty() ? label : juce::String (undefinedLabel), false);
+        writer->setRunning (true);
+        writer->startTimer (DwisNode_ShmWriter::timerIntervalMs);
+        startTimer (playStateTimerIntervalMs);
+    });
 }
 
 void DwisNodePluginInstance::releaseResources()
 {
-    writer->setRunning (false);
-    writer->stopTimer();
-    stopTimer();
-    meterWorker.setEnabled (false);
+    {
+        const std::lock_guard<std::mutex> guard (pipelinesLock);
+        meterWorker.setEnabled (false);
+    }
+
+    hostCalls.callInOrder ([this]
+    {
+        writer->setRunning (false);
+        writer->stopTimer();
+        stopTimer();
+    });
 }
 
 bool DwisNodePluginInstance::isBusesLayoutSupported (const BusesLayout& layouts) const
@@ -485,6 +498,13 @@ void DwisNodePluginInstance::applyMeasureTypeFlags (const juce::var& value)
     // The kinds are the upper 16 bits; a value from outside may have any bits, of which only the
     // kinds' are looked at.
     const auto mask = static_cast<Mask> (static_cast<std::uint32_t> (juce::QsParamsManager::naValueAsInt (value)) >> 16);
+
+    const std::lock_guard<std::mutex> guard (pipelinesLock);
+    registerWantedPipelines (mask);
+}
+
+void DwisNodePluginInstance::registerWantedPipelines (Mask mask)
+{
     auto previous = requestedMask.load (std::memory_order_acquire);
 
     if ((mask & Kinds::clock) != 0)

@@ -21,6 +21,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 
 /** The audio processor of the node plug-in, "QS Dialwise Node", inserted on any number of tracks. In a
     DAW its main output carries its main input unchanged (a mono input on every output channel); in
@@ -39,10 +40,13 @@
       render goes unmeasured.
     - The meter worker "Qs Meter Worker" runs the registered pipelines and, through the per-meter
       writers, publishes their results into the slot.
-    - A host thread may set the state: it is handed to the message thread (HostCallHandOver).
-    - Message thread: everything else (construction, destruction, prepareToPlay, releaseResources,
-      the NA listener, the writer's timer, the play-state take-over timer, applying a state, track
-      properties). */
+    - A host thread may set the state and the track properties: they are handed to the message
+      thread (HostCallHandOver). It may prepare and release the processor: the pipelines are prepared
+      and the worker switched on that thread, under the pipelines lock that the NA 57 listener takes
+      to register them; the writer's attach and the timers are handed to the message thread in order
+      with the states.
+    - Message thread: everything else (construction, destruction, the NA listener, the writer's
+      timer, the play-state take-over timer, applying a state, track properties). */
 class DwisNodePluginInstance : public juce::QsPluginInstance,
                                public juce::CommandManager,
                                public juce::QsParamsManager::NonAutomatableParamListener,
@@ -88,12 +92,14 @@ public:
     //==============================================================================
     const juce::String getName() const override { return "QS Dialwise Node"; }
 
-    /** Unregisters every pipeline, prepares them for the layout, attaches the writer, registers the
-        wanted pipelines again, starts the writer's timer and switches the worker on. Message thread. */
+    /** Unregisters every pipeline, prepares them for the layout, registers the wanted pipelines
+        again and switches the worker on; then, on the message thread (at once when called there,
+        after the host's waiting calls), attaches the writer and starts its timer and the play-state
+        timer. Any thread but the audio thread. */
     void prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock) override;
 
-    /** Stops the writer's timer and switches the worker off; the pipelines stay registered. Message
-        thread. */
+    /** Switches the worker off (the pipelines stay registered); then, on the message thread, stops
+        the writer's timer and the play-state timer. Any thread but the audio thread. */
     void releaseResources() override;
 
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
@@ -180,12 +186,13 @@ protected:
     virtual void stateReadOnMessageThread() {}
 
 private:
-    /** The meter kinds the audio thread feeds. */
-
-
     void timerCallback() override { takeOverPlayState(); }
 
     void applyMeasureTypeFlags (const juce::var& value);
+
+    /** Registers the pipelines of the kinds in `mask` and unregisters the others (the clock bit:
+        every one), then stores the mask for the audio thread. Under pipelinesLock. */
+    void registerWantedPipelines (Mask mask);
     void applyPlayState (const juce::var& value);
     void applySpectrumScale (const juce::var& value);
     void applyIntegrationTime (const juce::var& value);
@@ -207,6 +214,11 @@ private:
     LevelPipeline levelPipeline;
 
     Worker meterWorker;
+
+    // Held while the pipelines are prepared (on the thread the host prepares on) and while they are
+    // registered with the worker or switched on and off (there, or on the message thread): a pipeline
+    // that joins the worker starts from empty, which must not meet its prepare.
+    std::mutex pipelinesLock;
 
     // The loudness play state: exchanged by the audio thread (auto play) and the NA 37 listener.
     std::atomic<int> lufsPlayState { 0 };

@@ -2,11 +2,13 @@
 // suite runs under ThreadSanitizer in CI.
 
 #include "tests/DialwiseNode/NodeTestRig.h"
+#include "shared/link/ShmPayloadCodec.h"
 #include "tests/support/HostSaves.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cmath>
 #include <functional>
 #include <memory>
 #include <thread>
@@ -18,6 +20,7 @@ namespace
 
 using qs::test::NodeRig;
 namespace Na = DwisNodeNa;
+using Kinds = juce::qs::dsp_meter::MeterKindBits;
 
 
 /** Runs the message thread until no state waits and the values that the states handed to their
@@ -405,8 +408,6 @@ TEST (NodeStateThreaded, SavesOnAHostThreadWhileTheMessageThreadChangesTheNodeAr
             && root.getChildWithName ("SETTINGS").getNumChildren() == settingsCount;
     };
 
-    using Kinds = juce::qs::dsp_meter::MeterKindBits;
-
     const auto change = [&] (int step)
     {
         const auto text = juce::String (step);
@@ -522,4 +523,128 @@ TEST (NodeStateThreaded, AfterTwoLoadsCrossASaveIsWhatTheNodeHoldsAndKeepsLaterE
         rig.nodes.clear();
         qs::test::pumpPendingMessages();
     }
+}
+
+namespace
+{
+
+/** Plays `blocks` blocks of a -6 dBFS 1 kHz tone through the node as a host's audio thread does. */
+void playTone (DwisNodePluginInstance& node, int blocks, int blockSize)
+{
+    juce::AudioBuffer<float> block (2, blockSize);
+    juce::MidiBuffer midi;
+
+    for (int b = 0; b < blocks; ++b)
+    {
+        for (int i = 0; i < blockSize; ++i)
+        {
+            const auto v = 0.5f * std::sin (juce::MathConstants<float>::twoPi * 1000.0f * static_cast<float> (b * blockSize + i) / 48000.0f);
+            block.setSample (0, i, v);
+            block.setSample (1, i, v);
+        }
+
+        node.processBlock (block, midi);
+    }
+}
+
+} // namespace
+
+// A host that, on a thread of its own, sets a state and at once activates the node, plays a few
+// blocks and deactivates it (a plug-in validator's bus-arrangement rounds, a DAW that loads a project),
+// over and over while the message thread runs: the state's attach and the activation's meet only on
+// the message thread (a mapping that one of them replaced under the other crashed the node, and the
+// sanitizer reports any such meeting). The node ends on one slot of its own under the last state, and
+// measures what its track plays for a main plug-in that asks.
+TEST (NodeStateThreaded, StatesAndActivationsFromAHostThreadLeaveTheNodeOnOneSlotOfItsOwn)
+{
+    NodeRig rig ("hostThreadActivations");
+    const NamedNodeState states[] { makeNamedNodeState (rig, "Alpha", 0xFF2080C0u, { { Na::levelRms, 1 }, { Na::dorrType, 3 } }),
+                                    makeNamedNodeState (rig, "Beta", 0xFFC08020u, { { Na::levelRms, 0 }, { Na::dorrType, 4 } }) };
+
+    // As a host has just made it: not attached, not prepared.
+    auto owned = std::make_unique<DwisNodePluginInstance> (qs::platform::systemSharedMemory(), rig.clock);
+    auto& node = *owned;
+    rig.nodes.push_back (std::move (owned));
+
+    juce::AudioProcessor::BusesLayout stereo, mono;
+    stereo.inputBuses.add (juce::AudioChannelSet::stereo());
+    stereo.inputBuses.add (juce::AudioChannelSet::disabled());
+    stereo.outputBuses.add (juce::AudioChannelSet::stereo());
+    mono.inputBuses.add (juce::AudioChannelSet::mono());
+    mono.inputBuses.add (juce::AudioChannelSet::disabled());
+    mono.outputBuses.add (juce::AudioChannelSet::mono());
+
+    constexpr int rounds = 300;
+    constexpr int blockSize = 256;
+    std::atomic<bool> hostDone { false };
+
+    std::thread host ([&]
+    {
+        for (int round = 0; round < rounds; ++round)
+        {
+            NodeRig::setState (node, states[round % 2].bytes);
+            node.setBusesLayout (round % 3 == 0 ? mono : stereo);
+            node.setRateAndBufferSizeDetails (48000.0, blockSize);
+            node.prepareToPlay (48000.0, blockSize);
+            playTone (node, 2, blockSize);
+            node.releaseResources();
+        }
+
+        hostDone = true;
+    });
+
+    const auto hostFinished = qs::test::pumpMessagesUntil ([&] { return hostDone.load(); });
+    host.join();
+    ASSERT_TRUE (hostFinished);
+    ASSERT_TRUE (applyWaitingStates (node));
+
+    const auto& last = states[(rounds - 1) % 2];
+    expectNamedNodeStateHolds (node, last);
+
+    // One slot carries the node's id and names, and it is the node's own: no slot was left behind by
+    // an attach that another one replaced.
+    const auto slot = NodeRig::slotOf (node);
+    ASSERT_GE (slot, 0);
+    auto access = rig.main.access();
+    EXPECT_EQ (access.instanceId (slot), node.getShmWriter().getCurrentId());
+
+    for (int k = 0; k < juce::ShmLayout::numSlots; ++k)
+    {
+        if (k == slot || ! access.isInUse (k))
+            continue;
+
+        EXPECT_NE (access.instanceId (k), last.id) << k;
+        EXPECT_NE (access.label (k), "Alpha") << k;
+        EXPECT_NE (access.label (k), "Beta") << k;
+    }
+
+    // A main plug-in asks the node for its levels; the host activates it once more and plays.
+    rig.request (node, 7, Kinds::levels, Kinds::levels);
+    NodeRig::tick (node);
+    ASSERT_NE (node.getRequestedMask() & Kinds::levels, 0);
+
+    std::thread player ([&]
+    {
+        node.setBusesLayout (stereo);
+        node.prepareToPlay (48000.0, blockSize);
+        playTone (node, 40, blockSize);
+    });
+    player.join();
+
+    const auto heard = qs::test::pumpMessagesUntil ([&]
+    {
+        juce::ShmPayload payload {};
+
+        if (! rig.main.access().readRecord (NodeRig::slotOf (node), Kinds::levels, payload))
+            return false;
+
+        juce::ShmPayloadCodec::Levels levels;
+        juce::ShmPayloadCodec::decode (payload, levels);
+        return levels.max[0] > -7.0f && levels.max[0] < -5.0f;
+    });
+    EXPECT_TRUE (heard);
+
+    node.releaseResources();
+    applyWaitingStates (node);
+    rig.nodes.clear();
 }
