@@ -8,6 +8,7 @@
 #include "tests/support/ManualDelayedCalls.h"
 #include "tests/support/TestSupport.h"
 
+#include <cmath>
 #include <functional>
 #include <memory>
 #include <string>
@@ -26,7 +27,8 @@ namespace qs::test
     the readers may have written several times, or replaced, since). By default the node publishes on
     every frame; `pace` can give it the node's own rate instead (`nodesOwnPace`). The same audio goes into the main plug-in's own loudness pipeline, so that a screen
     routed to the own input measures what the node measures. A second node (`addSecondNode`) takes
-    the same audio at its own gain and pace. */
+    the same audio at its own gain and pace. With `clockRate` below 1 the hosts render faster than
+    real time; `hostsStall` lets the clock run without audio. */
 struct LiveNodeRig : NodesManagerRig
 {
     using LufsPipeline = Dwis_PluginInstance::LufsPipeline;
@@ -111,6 +113,7 @@ struct LiveNodeRig : NodesManagerRig
     {
         juce::AudioBuffer<float> nodeBlock (2, samplesPerFrame);
         const auto start = ownDriver.position;
+        ownDriver.clockRate = clockRate;
 
         ownDriver.run (ownDriver.samplesFor (seconds),
                        [&] (juce::AudioBuffer<float>& b, std::int64_t first)
@@ -131,6 +134,20 @@ struct LiveNodeRig : NodesManagerRig
     void silence (double seconds)
     {
         play (seconds, [] (juce::AudioBuffer<float>& b, std::int64_t) { b.clear(); });
+    }
+
+    /** The hosts stop calling the plug-ins for `seconds` of clock (a stalled or suspended track): no
+        audio arrives, while frame by frame every worker passes at its pace, the nodes' writers tick,
+        the main plug-in reads and the display draws. */
+    void hostsStall (double seconds)
+    {
+        const auto frameSeconds = samplesPerFrame / sampleRate;
+
+        for (auto n = std::llround (seconds / frameSeconds); n > 0; --n)
+        {
+            ownDriver.idlePublish (frameSeconds);
+            nextFrame (frameSeconds);
+        }
     }
 
     /** Display frames without audio: the node's writer still ticks (at its pace). */
@@ -156,6 +173,7 @@ struct LiveNodeRig : NodesManagerRig
 
     ManualFrameSource frames;
     Pace pace;
+    double clockRate = 1.0; // seconds of clock per second of audio
     std::unique_ptr<DwisNodePluginInstance> node, secondNode;
     float secondNodeGain = 1.0f;
     MeterPipelineDriver<LufsPipeline> ownDriver { main->getLufsPipeline(), engineClock, sampleRate, 2, { samplesPerFrame } };
@@ -175,7 +193,6 @@ private:
     /** After the own pipeline's publish (the engine clock has moved on by the block). */
     void afterOwnPublish (juce::AudioBuffer<float>& nodeBlock)
     {
-        const auto elapsed = nodeBlock.getNumSamples() / sampleRate;
         juce::MidiBuffer midi;
 
         if (secondNode != nullptr)
@@ -189,6 +206,14 @@ private:
         if (node != nullptr)
             node->processBlock (nodeBlock, midi);
 
+        nextFrame (clockRate * nodeBlock.getNumSamples() / sampleRate);
+    }
+
+    /** What follows a frame's audio (if any), `elapsed` seconds of clock after the previous frame:
+        the nodes' worker passes and writer ticks at their pace, the main plug-in's reader pass, the
+        test's own steps and a display frame. */
+    void nextFrame (double elapsed)
+    {
         ++frameCount;
         sincePublish += elapsed;
 
@@ -244,7 +269,7 @@ private:
     }
 
     int frameCount = 0;         // frames of audio or idle frames so far
-    double sincePublish = 0.0;  // s of audio since the nodes last published
+    double sincePublish = 0.0;  // s of clock since the nodes last published
 };
 
 } // namespace qs::test
