@@ -134,11 +134,12 @@ public:
         message thread. Any thread. */
     bool isStateWaiting() const { return hostCalls.hasWaitingCalls(); }
 
-    /** The host's track name names the node, unless it is the name the node knows for the track
-        and the user named the node (DwisNode_ShmWriter::setTrackName); its track colour (unless
-        black or white, which hosts give when they have none) becomes the node's colour with full
-        alpha. On a thread other than the message thread (but the audio thread) they are handed to
-        the message thread, in order with the states the host set. */
+    /** The host's track name names the node, unless it is empty (no name reported) or the name the
+        node knows for the track and the user named the node (DwisNode_ShmWriter::setTrackName); its
+        track colour (unless black or white, which hosts give when they have none) becomes the
+        node's colour with full alpha, unless it is the colour the node knows for the track
+        (DwisNode_ShmWriter::setTrackColour). On a thread other than the message thread (but the
+        audio thread) they are handed to the message thread, in order with the states the host set. */
     void updateTrackProperties (const TrackProperties& properties) override;
 
     //==============================================================================

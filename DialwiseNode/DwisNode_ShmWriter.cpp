@@ -172,10 +172,13 @@ void DwisNode_ShmWriter::releaseOwnEarlierSlots()
 }
 
 bool DwisNode_ShmWriter::adoptSavedIdentity (std::uint32_t id, const juce::String& savedLabel, std::uint32_t savedColour,
-                                             const std::optional<juce::String>& savedTrackName)
+                                             const std::optional<juce::String>& savedTrackName,
+                                             const std::optional<std::uint32_t>& savedTrackColour)
 {
     auto wantedLabel = fittedLabel (savedLabel);
+    auto wantedColour = savedColour;
     std::optional<juce::String> trackNameNow;
+    std::optional<std::uint32_t> trackColourNow;
 
     // A state of an earlier build recorded no track name: the next report names the node, as it
     // always did.
@@ -196,10 +199,20 @@ bool DwisNode_ShmWriter::adoptSavedIdentity (std::uint32_t id, const juce::Strin
         }
     }
 
+    // The colour likewise: a track recoloured since the save gives the node its colour.
+    if (savedTrackColour.has_value())
+    {
+        if (trackColour.has_value() && *trackColour != *savedTrackColour)
+            wantedColour = *trackColour;
+
+        trackColourNow = trackColour.value_or (*savedTrackColour);
+    }
+
     // Kept before the segment is tried: a host that cannot map it still saves what it loaded.
     keepSaved (label, wantedLabel);
-    keepSaved (colour, savedColour);
+    keepSaved (colour, wantedColour);
     keepSaved (knownTrackName, trackNameNow);
+    keepSaved (knownTrackColour, trackColourNow);
     keepSaved (awaitedId, id);
     savedId = id;
 
@@ -565,6 +578,11 @@ juce::String DwisNode_ShmWriter::withSuffix (const juce::String& base, int n) co
 
 void DwisNode_ShmWriter::setTrackName (const juce::String& name)
 {
+    // A report without a name (JUCE's VST3 wrapper hands on a track context that carries only a
+    // colour as an empty name) says nothing about the name.
+    if (name.isEmpty())
+        return;
+
     const auto reported = fittedTrackName (name);
 
     // Hosts report the track's name again on every load (before the state or after it) and with
@@ -587,7 +605,15 @@ void DwisNode_ShmWriter::setTrackName (const juce::String& name)
 
 void DwisNode_ShmWriter::setTrackColour (std::uint32_t argb)
 {
-    colourBarrier.setValueFromAnyThread (static_cast<int> (argb));
+    // As with the name: hosts report the track's colour again on every load and with every other
+    // change of the track, which is no new colour of the track, and a colour the user gave the node
+    // stays. Another colour is the track's new one, which the node takes.
+    const auto recoloured = knownTrackColour != argb;
+    trackColour = argb;
+    keepSaved (knownTrackColour, std::optional<std::uint32_t> (argb));
+
+    if (recoloured)
+        colourBarrier.setValueFromAnyThread (static_cast<int> (argb));
 }
 
 //==============================================================================

@@ -294,6 +294,8 @@ TEST (NodeStateThreaded, AUsersNodeNameStaysWhenTheHostReportsTheTracksNameAgain
         { "Audio 1", "Drums", false, false, "Drums" },
         { nullptr, "Audio 1", true, false, "Audio 1" },
         { "Audio 1", nullptr, true, false, "Lead Vox" },
+        { nullptr, "", false, false, "Lead Vox" },
+        { "", "", false, true, "Lead Vox" },
     };
 
     // The host's calls of one load: the track's name before the state, the state, the name after it.
@@ -337,6 +339,113 @@ TEST (NodeStateThreaded, AUsersNodeNameStaysWhenTheHostReportsTheTracksNameAgain
             const auto* trackNow = c.after != nullptr ? c.after : c.before;
             ASSERT_TRUE (reopen (reopened, again, nullptr, trackNow, false));
             EXPECT_EQ (NodeRig::na (reopened, Na::instanceLabel).toString(), c.shown) << "after saving it again";
+        }
+
+        rig.nodes.clear();
+    }
+}
+
+// The user recolours a node (in a main's node list, which writes the colour into the node's slot) on
+// a track of the host's colour, and the project is saved. Reopened, the host reports the track again
+// (with its name): after the state or before it too, on the message thread or on a thread of its
+// own. The colour the track had when the state was saved recolours nothing; another colour is the
+// track's new one, which the node shows. A state of an earlier build, which recorded no track colour,
+// loads as it always did. What the node then shows comes back from its own save, the host reporting
+// the same colour again.
+TEST (NodeStateThreaded, AUsersNodeColourStaysWhenTheHostReportsTheTracksColourAgainAndGivesWayToANewColour)
+{
+    constexpr std::uint32_t trackColour = 0xFF2080C0u, usersColour = 0xFFC04020u, newColour = 0xFF10A040u;
+    NodeRig rig ("userColourOnReload");
+    auto& original = rig.addNode();
+    original.updateTrackProperties ({ "Audio 1", juce::Colour (trackColour) });
+    NodeRig::tick (original, DwisNode_ShmWriter::syncTicks);
+    rig.main.access().setColour (NodeRig::slotOf (original), usersColour);
+    NodeRig::tick (original);
+    ASSERT_EQ (static_cast<std::uint32_t> (static_cast<int> (NodeRig::na (original, Na::instanceColour))), usersColour);
+    const auto saved = NodeRig::stateOf (original);
+    rig.nodes.clear();
+
+    // The same state as an earlier build saved it.
+    juce::MemoryBlock older;
+    {
+        auto tree = juce::ValueTree::readFromData (saved.getData(), saved.getSize());
+        EXPECT_TRUE (tree.hasProperty ("SHM_NODE_TRACK_COLOUR"));
+        tree.removeProperty ("SHM_NODE_TRACK_COLOUR", nullptr);
+        juce::MemoryOutputStream stream (older, false);
+        tree.writeToStream (stream);
+    }
+
+    struct Case
+    {
+        std::uint32_t before; // reported before the state; 0: nothing
+        std::uint32_t after;  // reported after it; 0: nothing
+        bool olderState;
+        bool onHostThread;
+        std::uint32_t shown;
+    };
+
+    const Case cases[] {
+        { 0, trackColour, false, false, usersColour },
+        { 0, trackColour, false, true, usersColour },
+        { trackColour, trackColour, false, false, usersColour },
+        { trackColour, trackColour, false, true, usersColour },
+        { trackColour, 0, false, false, usersColour },
+        { 0, newColour, false, false, newColour },
+        { 0, newColour, false, true, newColour },
+        { newColour, newColour, false, false, newColour },
+        { newColour, 0, false, true, newColour },
+        { trackColour, newColour, false, false, newColour },
+        { 0, trackColour, true, false, trackColour },
+        { trackColour, 0, true, false, usersColour },
+    };
+
+    // The host's calls of one load: the track before the state, the state, the track after it.
+    const auto reopen = [] (DwisNodePluginInstance& node, const juce::MemoryBlock& state, std::uint32_t before,
+                            std::uint32_t after, bool onHostThread)
+    {
+        const auto hostCalls = [&]
+        {
+            if (before != 0)
+                node.updateTrackProperties ({ "Audio 1", juce::Colour (before) });
+
+            NodeRig::setState (node, state);
+
+            if (after != 0)
+                node.updateTrackProperties ({ "Audio 1", juce::Colour (after) });
+        };
+
+        if (onHostThread)
+            std::thread (hostCalls).join();
+        else
+            hostCalls();
+
+        return applyWaitingStates (node);
+    };
+
+    const auto colourOf = [] (DwisNodePluginInstance& node)
+    {
+        return static_cast<std::uint32_t> (static_cast<int> (NodeRig::na (node, Na::instanceColour)));
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto hex = [] (std::uint32_t colour) { return colour != 0 ? juce::String::toHexString (static_cast<int> (colour)) : juce::String ("-"); };
+        SCOPED_TRACE (juce::String (c.olderState ? "older state, " : "") + "before: " + hex (c.before) + ", after: " + hex (c.after)
+                      + (c.onHostThread ? ", host thread" : ""));
+        auto& node = rig.addNode();
+        ASSERT_TRUE (reopen (node, c.olderState ? older : saved, c.before, c.after, c.onHostThread));
+        NodeRig::tick (node);
+        EXPECT_EQ (colourOf (node), c.shown);
+        EXPECT_EQ (rig.main.access().colour (NodeRig::slotOf (node)), c.shown);
+
+        // Saved and reopened on the track as it is coloured now.
+        if (! c.olderState)
+        {
+            const auto again = NodeRig::stateOf (node);
+            rig.nodes.clear();
+            auto& reopened = rig.addNode();
+            ASSERT_TRUE (reopen (reopened, again, 0, c.after != 0 ? c.after : c.before, false));
+            EXPECT_EQ (colourOf (reopened), c.shown) << "after saving it again";
         }
 
         rig.nodes.clear();

@@ -326,6 +326,41 @@ TEST (NodeProcessor, TakesTheHostsTrackColourWithFullAlphaButNotBlackOrWhite)
     }
 }
 
+// The user names a node ("Lead Vox", in a main's node list) and recolours it; the host reports the
+// track without a name (JUCE's VST3 wrapper hands on a track context without its name as an empty
+// name: a host that reports only a new colour), or the track's colour again with its new name. The
+// user's name stays while no name comes, and the user's colour while the track keeps its colour; a
+// new name and a new colour are the track's, which the node takes.
+TEST (NodeProcessor, AUsersNameAndColourStayWhileTheHostReportsNoNameAndTheTracksColourAgain)
+{
+    NodeRig rig ("processorUsersNameAndColour");
+    auto& node = rig.addNode();
+    const auto shows = [&] (const juce::String& name, std::uint32_t colour, const char* when)
+    {
+        NodeRig::tick (node);
+        EXPECT_EQ (NodeRig::na (node, Na::instanceLabel).toString(), name) << when;
+        EXPECT_EQ (rig.main.access().label (NodeRig::slotOf (node)), name.toStdString()) << when;
+        EXPECT_EQ (static_cast<std::uint32_t> (static_cast<int> (NodeRig::na (node, Na::instanceColour))), colour) << when;
+        EXPECT_EQ (rig.main.access().colour (NodeRig::slotOf (node)), colour) << when;
+    };
+
+    node.updateTrackProperties ({ "Audio 1", juce::Colour (0xFF2080C0u) });
+    NodeRig::tick (node, DwisNode_ShmWriter::syncTicks);
+    rig.main.access().setLabel (NodeRig::slotOf (node), "Lead Vox");
+    rig.main.access().setColour (NodeRig::slotOf (node), 0xFFC04020u);
+    shows ("Lead Vox", 0xFFC04020u, "the user's");
+
+    node.updateTrackProperties ({ {}, juce::Colour (0xFF2080C0u) });
+    shows ("Lead Vox", 0xFFC04020u, "no name, the track's colour");
+
+    node.updateTrackProperties ({ {}, juce::Colour (0xFF10A040u) });
+    shows ("Lead Vox", 0xFF10A040u, "no name, a new colour");
+
+    rig.main.access().setColour (NodeRig::slotOf (node), 0xFFC04020u);
+    node.updateTrackProperties ({ "Drums", juce::Colour (0xFF10A040u) });
+    shows ("Drums", 0xFFC04020u, "a new name, the track's colour");
+}
+
 TEST (NodeProcessor, PassesSettingsToTheEnginesAndRefusesValuesTheyCannotTake)
 {
     const auto nan = std::numeric_limits<double>::quiet_NaN();
