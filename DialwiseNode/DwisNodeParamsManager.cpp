@@ -340,7 +340,10 @@ void DwisNodeParamsManager::applyNodeState (const juce::ValueTree& root)
                                                               : std::nullopt;
 
     if (processor != nullptr)
+    {
         processor->getShmWriter().adoptSavedIdentity (id, label, colour, trackName);
+        processor->getShmWriter().keepLoadedAutoPlay();
+    }
 
     // The label and colour come back through the identity above, not from the settings.
     const Reader reader ({ findNodeNaId, kindOfNodeNaId, isResetOnLoad,

@@ -120,7 +120,12 @@ QSDW_LufsScr::QSDW_LufsScr (Dwis_PluginInstance& p, Dwis_ScreenAnimator& animato
 
     autoButton.setName ("AUTO");
     autoButton.setClickingTogglesState (true);
-    autoButton.onClick = [this] { params.setNaParam (this, autoPlayId, autoButton.getToggleState()); };
+    autoButton.onClick = [this]
+    {
+        const auto on = autoButton.getToggleState();
+        processor.getNodesManager().requestNodeAutoPlay (side, on);
+        params.setNaParam (this, autoPlayId, on);
+    };
     addAndMakeVisible (autoButton);
 
     resetButton.setToggleable (false);
@@ -204,6 +209,12 @@ void QSDW_LufsScr::requestPlayState (int state)
     // The user's click: the node the screen shows is asked for the state. The play parameter alone
     // asks no node for anything (the screen also writes it when it takes the node's own state).
     processor.getNodesManager().requestNodePlayState (side, appliedPlayState, state);
+
+    // A pause or an end the user gives a node also ends its auto play, wherever its host's
+    // transport stands: the node pauses (ends) at once and stays so, and AUTO shows off.
+    if (showsNode && (state == lufsScreenPaused || state == lufsScreenStopped))
+        processor.getNodesManager().requestNodeAutoPlay (side, false);
+
     params.setNaParam (nullptr, playId, state);
 }
 
