@@ -14,6 +14,7 @@
 #include "Dialwise/widgets/QSDW_ToolTipWindow_LAF.h"
 #include "shared/kit/QsVBlankComponentAnimator.h"
 
+#include <cstdint>
 #include <memory>
 
 class Dwis_PluginInstance;
@@ -158,6 +159,7 @@ private:
     int reportedPlayState = 0; // the node's play state the display reported last
     bool assigned = false;
     bool showsNode = false;    // the entry names a node, not this instance's own input
+    std::uint32_t shownNodeId = 0; // the node the entry names (0 while it names none)
     bool building = true;      // the listeners' first calls only take the values over
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QSDW_LufsScr)
