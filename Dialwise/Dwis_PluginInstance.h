@@ -38,9 +38,10 @@
 
     It measures its own input with local meter pipelines, but only for the meters whose node entry
     points at this instance itself and whose screen shows their kind (`setScreenMeterSource`,
-    `updateScreenMeterMask`); it follows the host's transport for the loudness screens, passes
-    screen settings and resets to its own engines (`paramChanged`), and once a second tries to attach
-    a hardware unit (`timerCallback`).
+    `updateScreenMeterMask`), and its loudness also while a measurement of it runs, shown or not; it
+    follows the host's transport for the loudness screens, passes screen settings and resets to its
+    own engines (`paramChanged`), and once a second tries to attach a hardware unit
+    (`timerCallback`).
 
     It is its own command queue: commands that no listener consumes reach `perform` (message thread).
     It keeps the preset files of the user's documents folder: it lists, saves and loads them.
@@ -194,9 +195,10 @@ public:
     bool isOwnNodeEntry (int naId) const;
 
     /** Decides which local pipelines run: a kind is wanted while a screen shows it and an entry of that
-        screen for the kind points at this instance. Registers and unregisters the pipelines with the
-        worker and this processor's listeners of the kind's settings (those of `side`), and sets both
-        screen meter masks to the wanted kinds. */
+        screen for the kind points at this instance; loudness also while the own measurement runs
+        (isOwnMeasurementRunning). Registers and unregisters the pipelines with the worker and this
+        processor's listeners of the kind's settings (those of `side`; the reset triggers without an
+        initial call), and sets both screen meter masks to the wanted kinds. */
     void updateScreenMeterMask (int side);
 
     /** The side's record of a kind (a default record for a kind without one). */
@@ -233,6 +235,10 @@ public:
     bool hasLufsEntry (int side) const noexcept { return lufsEntryFlag[sideIndex (side)].load (std::memory_order_acquire); }
 
     bool isAutoPlayOn (int side) const noexcept { return autoPlayFlag[sideIndex (side)].load (std::memory_order_acquire); }
+
+    /** Whether the own input's loudness measurement runs or waits in a pause (its engine's requested
+        state is PLAYING or PAUSED): then it is measured whatever the screens show. */
+    bool isOwnMeasurementRunning() const noexcept;
 
     //==============================================================================
     // Hardware unit (message thread)
@@ -420,7 +426,7 @@ private:
     void adoptPendingBridgeWrapper (Dwis_HidManager& manager);
 
     // Meter selection
-    void listenTo (int id);
+    void listenTo (int id, bool skipInitialCall = false);
     void stopListeningTo (int id);
     bool isOwnMeterSource (Mask kind, int side, int index) const;
     std::uint8_t verifiedOwnIndices (Mask kind, int side) const;
@@ -437,6 +443,7 @@ private:
     void applyPlayState (int side, const juce::var& value);
     void applyIntegrationTime (int side, const juce::var& value);
     void updateLufsEntryFlag (int changedId, const juce::var& value);
+    void takeOwnPlayState (int side);
     void applySpectrumScale (int side, const juce::var& value);
     void applyVuReferenceShift();
 
@@ -502,6 +509,15 @@ private:
 
     // Message thread: set while takeOverPlayStates applies a handed-over state.
     bool applyingHandedOverPlayState = false;
+
+    // Message thread: set while a side takes the own measurement's state (takeOwnPlayState).
+    bool takingOwnPlayState = false;
+
+    // Message thread: set while the mask update takes in the own measurement that is about to start.
+    bool ownMeasurementStarting = false;
+
+    // Message thread: whether each side's loudness entry names this instance, as last seen.
+    std::array<bool, 2> showsOwnLoudness {};
 
     // Exchanged by the audio thread and the NA listener.
     std::array<std::atomic<int>, 2> lufsPlayState {};

@@ -351,7 +351,10 @@ void DwisNodeParamsManager::applyNodeState (const juce::ValueTree& root)
         *trackColour |= opaqueAlpha;
 
     if (processor != nullptr)
+    {
         processor->getShmWriter().adoptSavedIdentity (id, label, colour, trackName, trackColour);
+        processor->getShmWriter().keepLoadedAutoPlay();
+    }
 
     // The label and colour come back through the identity above, not from the settings.
     const Reader reader ({ findNodeNaId, kindOfNodeNaId, isResetOnLoad,

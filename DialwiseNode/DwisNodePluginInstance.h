@@ -152,10 +152,12 @@ public:
 
     /** The loudness play state the processor holds (0 READY, 1 STOPPED, 2 PLAYING, 3 PAUSED). Any
         thread. */
-    int getLufsPlayState() const noexcept { return lufsPlayState.load (std::memory_order_acquire); }
+    int getLufsPlayState() const noexcept { return lufsTransport.load (std::memory_order_acquire) & playStateBits; }
 
     /** Message thread (the timer calls it): applies a play state that the audio thread handed over to
-        node NA 37 when it differs from the parameter's value. */
+        node NA 37 when it differs from the parameter's value. A state handed over before the message
+        thread changed the state itself (a user's pause that came in between) is out of date and
+        dropped. */
     void takeOverPlayState();
 
     //==============================================================================
@@ -221,8 +223,13 @@ private:
     // that joins the worker starts from empty, which must not meet its prepare.
     std::mutex pipelinesLock;
 
-    // The loudness play state: exchanged by the audio thread (auto play) and the NA 37 listener.
-    std::atomic<int> lufsPlayState { 0 };
+    // The loudness play state (bits 0-1) and auto play (bit 2, node NA 38) in one word. The NA 37 and
+    // NA 38 listeners change their bits with atomic read-modify-writes; the audio thread (auto play)
+    // changes the state only by a compare-and-swap from the word it read, so that it never puts
+    // PLAYING back over a pause and an end of auto play that a user's request brought in meanwhile.
+    static constexpr int playStateBits = 0x3;
+    static constexpr int autoPlayBit = 0x4;
+    std::atomic<int> lufsTransport { 0 };
 
     // The play state the audio thread decided last and the message thread has not taken over yet
     // (noPlayStateHandedOver when none): stored by the audio thread, exchanged by takeOverPlayState.
@@ -235,9 +242,6 @@ private:
     // Audio thread only: the mask last decoded and what it decoded to.
     Mask appliedMask = 0;
     juce::qs::dsp_meter::MeterKindFlags wanted;
-
-    // Written by the NA 38 listener, read by the audio thread.
-    std::atomic<bool> autoPlay { false };
 
     // Given to the captures as the channel array of an input without channels.
     std::array<float*, 1> noChannels {};

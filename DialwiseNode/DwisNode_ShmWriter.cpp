@@ -365,6 +365,7 @@ void DwisNode_ShmWriter::readRequests()
             kept.reset();
             lastDispatchedBodies[static_cast<size_t> (j)].reset();
             lastAskedTimers[static_cast<size_t> (j)].reset();
+            lastAskedAutoPlays[static_cast<size_t> (j)].reset();
             userRequests.forget (j);
             continue;
         }
@@ -392,17 +393,24 @@ void DwisNode_ShmWriter::readRequests()
             if (! sameSession || ! (dispatched->body == *body))
             {
                 auto& timer = lastAskedTimers[static_cast<size_t> (j)];
+                auto& autoPlay = lastAskedAutoPlays[static_cast<size_t> (j)];
 
                 if (! sameSession)
+                {
                     timer.reset();
+                    autoPlay.reset();
+                }
 
                 auto timerAsked = false;
 
                 if (body->kind() == Kinds::loudness)
                 {
-                    const auto asked = juce::ShmConfigCodec::decodeLufs (body->configuration).integrationTime;
-                    timerAsked = timer.has_value() && *timer != asked;
-                    timer = asked;
+                    const auto asked = juce::ShmConfigCodec::decodeLufs (body->configuration);
+                    timerAsked = timer.has_value() && *timer != asked.integrationTime;
+                    timer = asked.integrationTime;
+
+                    if ((body->enableMask() & Kinds::loudness) != 0)
+                        takeAskedAutoPlay (autoPlay, asked.autoPlay != 0);
                 }
 
                 dispatchRequest (*body, timerAsked);
@@ -490,8 +498,38 @@ void DwisNode_ShmWriter::actOnUserRequests (int entry, std::uint32_t owner, cons
             params.setNaParam (nullptr, id, ! static_cast<bool> (params.getNaValue (id)));
 
     // The processor takes a state it has already as nothing: PLAYING while PLAYING starts nothing.
+    // A user's PAUSE or END also ends auto play, first: the host's transport, which may be playing,
+    // must not start the measurement again.
     if (actions.playState.has_value())
+    {
+        using PlayState = DwisNodePluginInstance::PlayState;
+
+        if (*actions.playState == static_cast<int> (PlayState::PAUSED) || *actions.playState == static_cast<int> (PlayState::STOPPED))
+        {
+            autoPlayGiven = true;
+            params.setNaParam (nullptr, Na::lufsAutoPlay, false);
+        }
+
         params.setNaParam (nullptr, Na::lufsPlay, *actions.playState);
+    }
+}
+
+void DwisNode_ShmWriter::takeAskedAutoPlay (std::optional<bool>& last, bool asked)
+{
+    // Auto play is the user's: a main plug-in asks for a change by changing the bit in its bodies (a
+    // user's click of AUTO there). The bit of a body in a new session (another main, one made again,
+    // an entry taken again) is what that main shows, not a request; only a node that nothing has
+    // given auto play yet takes it from there.
+    const auto clicked = last.has_value() && *last != asked;
+    last = asked;
+
+    if (! clicked && autoPlayGiven)
+        return;
+
+    autoPlayGiven = true;
+
+    if (static_cast<bool> (params.getNaValue (DwisNodeNa::lufsAutoPlay)) != asked)
+        params.setNaParam (nullptr, DwisNodeNa::lufsAutoPlay, asked);
 }
 
 //==============================================================================

@@ -114,6 +114,10 @@ public:
                              const std::optional<juce::String>& savedTrackName,
                              const std::optional<std::uint32_t>& savedTrackColour);
 
+    /** A loaded state gave the node its auto play (node NA 38): from now on only a user changes it
+        (takeAskedAutoPlay). */
+    void keepLoadedAutoPlay() noexcept { autoPlayGiven = true; }
+
     /** The host's track name (127 bytes at most) becomes the base of the default name. A name that
         differs from the one the node knows for the track renames the node (its label goes, the
         default name is shown); the name it knows changes nothing but a default name. An empty name
@@ -232,8 +236,14 @@ private:
     void dispatchRequest (const juce::ShmRequestBody& body, bool timerAsked);
 
     /** Resets and play states that users asked for through the body's owner since the last body of
-        the same owner and session in that entry (DwisNode_UserRequests). */
+        the same owner and session in that entry (DwisNode_UserRequests). A PAUSE or END also ends
+        auto play (node NA 38). */
     void actOnUserRequests (int entry, std::uint32_t owner, const juce::ShmRequestBody& body);
+
+    /** The auto play `asked` by a loudness body of an entry whose last one asked `last` in the same
+        session (nothing in a new one): a change is a user's click of AUTO and sets node NA 38, as
+        does the first one the node is ever given; any other body leaves NA 38 alone. */
+    void takeAskedAutoPlay (std::optional<bool>& last, bool asked);
 
     /** Stores a value of the identity a save copies (currentId, label, colour) under the params'
         save lock; the replaced value goes after the lock. */
@@ -307,6 +317,14 @@ private:
     /** Per request entry, the integration time of the last loudness body of its owner's session
         there (message thread); a body of another kind in between leaves it. */
     std::array<std::optional<std::uint8_t>, juce::ShmLayout::numEntries> lastAskedTimers;
+
+    /** Per request entry, the auto play of the last loudness body of its owner's session there that
+        enabled loudness (message thread). */
+    std::array<std::optional<bool>, juce::ShmLayout::numEntries> lastAskedAutoPlays;
+
+    /** Whether the node has its auto play from a body, a user's PAUSE or END, or a loaded state
+        (message thread). */
+    bool autoPlayGiven = false;
 
     /** Per request entry, the user requests it carried last (message thread). Kept across attaches,
         unlike the per-meter writers, which are made anew. */

@@ -246,14 +246,16 @@ public:
     /** Any thread: asks the worker to clear the momentary loudness, its block ring and its maximum. */
     void resetMomentaryMax() noexcept { this->postRequests (resetMomentaryMaxRequest); }
 
-    /** Any thread: the lower short-term limit (LUFS); its count restarts at 0. */
+    /** Any thread: the lower short-term limit (LUFS); its count restarts at 0 when the limit differs
+        from the one the engine has. */
     void setShortTermMin (double lufs) noexcept
     {
         requestedShortTermMin.store (lufs, std::memory_order_release);
         this->postRequests (shortTermMinRequest);
     }
 
-    /** Any thread: the upper short-term limit (LUFS); its count restarts at 0. */
+    /** Any thread: the upper short-term limit (LUFS); its count restarts at 0 when the limit differs
+        from the one the engine has. */
     void setShortTermMax (double lufs) noexcept
     {
         requestedShortTermMax.store (lufs, std::memory_order_release);
@@ -328,16 +330,28 @@ protected:
             this->restartReaders();
         }
 
+        // A limit counts afresh only when it changes: the same one given again (a screen that shows
+        // the measurement again hands over its settings) leaves the count as it is.
         if ((bits & shortTermMinRequest) != 0)
         {
-            shortTermMin = requestedShortTermMin.load (std::memory_order_acquire);
-            this->currentRecord.shortTermBelowMin = this->accumulatedRecord.shortTermBelowMin = 0;
+            const auto limit = requestedShortTermMin.load (std::memory_order_acquire);
+
+            if (limit != shortTermMin)
+            {
+                shortTermMin = limit;
+                this->currentRecord.shortTermBelowMin = this->accumulatedRecord.shortTermBelowMin = 0;
+            }
         }
 
         if ((bits & shortTermMaxRequest) != 0)
         {
-            shortTermMax = requestedShortTermMax.load (std::memory_order_acquire);
-            this->currentRecord.shortTermAboveMax = this->accumulatedRecord.shortTermAboveMax = 0;
+            const auto limit = requestedShortTermMax.load (std::memory_order_acquire);
+
+            if (limit != shortTermMax)
+            {
+                shortTermMax = limit;
+                this->currentRecord.shortTermAboveMax = this->accumulatedRecord.shortTermAboveMax = 0;
+            }
         }
     }
 

@@ -254,6 +254,43 @@ TEST (NodeProcessor, AutoPlayFollowsTheHostOncePerChange)
     node.releaseResources();
 }
 
+// The host starts playing, and before the message thread has taken over the PLAYING that the audio
+// thread handed over, a user's PAUSE ends auto play and pauses the node (as the node's writer applies
+// it): the pause stands, the late PLAYING is out of date.
+TEST (NodeProcessor, AUsersPauseBeforeTheHostsStartIsTakenOverStands)
+{
+    ScopedSegmentName name ("processorLatePlaying");
+    DwisNodePluginInstance node;
+    FakePlayHead playHead;
+    node.setPlayHead (&playHead);
+    node.prepareToPlay (rate, blockSize);
+    NodeRig::setNa (node, Na::measureTypeFlags, Kinds::loudness << 16);
+    NodeRig::setNa (node, Na::lufsAutoPlay, true);
+
+    juce::AudioBuffer<float> buffer (2, blockSize);
+    buffer.clear();
+    juce::MidiBuffer midi;
+    playHead.isPlaying = true;
+    node.processBlock (buffer, midi);
+
+    NodeRig::setNa (node, Na::lufsAutoPlay, false);
+    NodeRig::setNa (node, Na::lufsPlay, static_cast<int> (PlayState::PAUSED));
+    node.takeOverPlayState();
+
+    for (int n = 0; n < 4; ++n)
+    {
+        node.processBlock (buffer, midi);
+        node.takeOverPlayState();
+    }
+
+    EXPECT_EQ (node.getLufsPlayState(), static_cast<int> (PlayState::PAUSED));
+    EXPECT_EQ (static_cast<int> (NodeRig::na (node, Na::lufsPlay)), static_cast<int> (PlayState::PAUSED));
+    EXPECT_EQ (node.getLufsPipeline().engine().getRequestedPlayState(), PlayState::PAUSED);
+
+    node.releaseResources();
+    node.setPlayHead (nullptr);
+}
+
 TEST (NodeProcessor, InAStandaloneProgramAutoPlayLeavesPlayToTheUserWhileADawStillPausesIt)
 {
     const struct

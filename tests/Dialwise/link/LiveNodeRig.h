@@ -8,7 +8,9 @@
 #include "tests/support/ManualDelayedCalls.h"
 #include "tests/support/TestSupport.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -111,6 +113,12 @@ struct LiveNodeRig : NodesManagerRig
     /** Audio of `fill (block, firstSample)` for `seconds`, frame by frame. */
     void play (double seconds, const Fill& fill)
     {
+        if (ownInputThroughProcessor)
+        {
+            playThroughProcessor (seconds, fill);
+            return;
+        }
+
         juce::AudioBuffer<float> nodeBlock (2, samplesPerFrame);
         const auto start = ownDriver.position;
         ownDriver.clockRate = clockRate;
@@ -164,6 +172,12 @@ struct LiveNodeRig : NodesManagerRig
         }
     }
 
+    /** How the own input reaches the main plug-in's loudness pipeline: by default the rig pushes the
+        audio into it and runs it, whatever the main plug-in wants; set, the audio goes through the
+        main plug-in's processBlock, as a host gives it, and the pipeline runs only while the main
+        plug-in has it registered with its worker, as the worker runs it. */
+    bool ownInputThroughProcessor = false;
+
     /** The screens' delayed calls, stepped with the frames. */
     ManualDelayedCalls* screenCalls = nullptr;
 
@@ -188,6 +202,35 @@ private:
         n->getShmWriter().stopTimer();
         pumpPendingMessages();
         return n;
+    }
+
+    void playThroughProcessor (double seconds, const Fill& fill)
+    {
+        auto& pipeline = main->getLufsPipeline();
+        juce::AudioBuffer<float> block (2, samplesPerFrame), nodeBlock (2, samplesPerFrame);
+        juce::MidiBuffer midi;
+        const auto start = ownDriver.position;
+
+        for (auto left = ownDriver.samplesFor (seconds); left > 0; left -= samplesPerFrame)
+        {
+            const auto n = static_cast<int> (std::min<std::int64_t> (left, samplesPerFrame));
+            block.setSize (2, n, false, false, true);
+            fill (block, ownDriver.position - start);
+            nodeBlock.makeCopyOf (block, true);
+            main->processBlock (block, midi);
+            ownDriver.position += n;
+            engineClock.advance (n / sampleRate);
+
+            if (main->getMeterWorker().hasPipeline (&pipeline))
+            {
+                for (auto hops = pipeline.hopsWaiting(); hops > 0 && pipeline.frameReady(); --hops)
+                    pipeline.processFrame();
+
+                pipeline.publish (n / sampleRate);
+            }
+
+            afterOwnPublish (nodeBlock);
+        }
     }
 
     /** After the own pipeline's publish (the engine clock has moved on by the block). */
