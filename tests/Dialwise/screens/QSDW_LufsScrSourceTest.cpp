@@ -408,8 +408,8 @@ TEST (QSDW_LufsScrSourceSwitch, TheTimeTextAndTheReadoutsAreTheNewSourcesFromThe
     rig.routeToOwnInput (lufsSourceEntryId);
     checkFrames ("to the own input", -13.0f, -11.0f, false);
 
-    // The user starts the own input's measurement (END, PLAY), which reaches its timer.
-    LufsSourceRig::click (s.getPlayButton());
+    // The screen shows the own input's measurement as it is, never started (READY): the user starts
+    // it, and it reaches its timer.
     LufsSourceRig::click (s.getPlayButton());
     lufsSourceToneFrames (rig, unit.get(), -12.0, 6.0);
     display.timerCallback();
