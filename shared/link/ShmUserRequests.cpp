@@ -21,6 +21,7 @@ constexpr std::size_t userRequestPlayStateByte = 39;
 constexpr int userRequestPlayStateShift = 5;
 constexpr std::uint8_t userRequestPlayStateBits = 0x03;
 constexpr std::uint8_t userRequestIntegrationTimeBits = 0x03; // bits 0-1 of byte 39
+constexpr std::uint8_t userRequestAutoPlayBit = 0x80;         // bit 7 of byte 39
 
 /** The kind and byte that carry a trigger. */
 struct UserRequestPlace
@@ -63,6 +64,10 @@ void ShmUserRequestCodec::stamp (ShmRequestBody& body, const ShmUserRequests& r,
             if (r.integrationTime.has_value())
                 c[userRequestPlayStateByte] = static_cast<std::uint8_t> ((c[userRequestPlayStateByte] & ~userRequestIntegrationTimeBits)
                                                                          | (*r.integrationTime & userRequestIntegrationTimeBits));
+
+            if (r.autoPlay.has_value())
+                c[userRequestPlayStateByte] = static_cast<std::uint8_t> ((c[userRequestPlayStateByte] & ~userRequestAutoPlayBit)
+                                                                         | (*r.autoPlay ? userRequestAutoPlayBit : 0));
             break;
 
         case userRequestLevelsKind:

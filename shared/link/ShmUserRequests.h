@@ -43,6 +43,13 @@ struct ShmUserRequests
         any of these; a body then carries its side's setting. */
     std::optional<std::uint8_t> integrationTime;
 
+    /** Whether the node's loudness measurement follows its host's transport (AUTO). The first side of
+        the main plug-in that shows the node's loudness gives it; after that only a user changes it:
+        a click of AUTO on a side that shows the node, and PAUSE or END there, which end it. So every
+        body for the node carries the same, whichever side placed it, and another setting of the other
+        side, or a routing, never reads as a click. Nothing before; a body then carries its side's. */
+    std::optional<bool> autoPlay;
+
     bool operator== (const ShmUserRequests&) const = default;
 };
 
@@ -51,7 +58,8 @@ struct ShmUserRequests
     The triggers travel in the reset bytes of the kinds that have them: loudness bytes 45, 46 and 47
     (reset, true-peak reset, momentary reset), levels byte 5 (clip reset), Dorrough byte 12 (held
     peak reset). A loudness body also carries the requested play state in bits 5-6 of byte 39, and
-    in bits 0-1 of that byte the integration time asked for the node, when one was. The
+    in bits 0-1 of that byte the integration time asked for the node, and in bit 7 its auto play,
+    when they were. The
     body's last word, which is 0 in older bodies, holds the play-request count in its low 16 bits and
     the main plug-in's session tag in its high 16 bits: a number its nodes manager picks when it is
     made (never 0), so that a main plug-in made again under the same instance id is a new session.
