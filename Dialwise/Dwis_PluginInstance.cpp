@@ -277,6 +277,12 @@ void Dwis_PluginInstance::processBlock (juce::AudioBuffer<float>& buffer, juce::
     writeMainOutput (buffer);
 }
 
+void Dwis_PluginInstance::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+{
+    lufsPipeline.lufsAudioCapture().skipBlock();
+    juce::AudioProcessor::processBlockBypassed (buffer, midi);
+}
+
 //==============================================================================
 juce::AudioProcessorEditor* Dwis_PluginInstance::createEditor()
 {

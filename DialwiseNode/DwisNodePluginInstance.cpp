@@ -227,6 +227,12 @@ void DwisNodePluginInstance::processBlock (juce::AudioBuffer<float>& buffer, juc
     writeMainOutput (buffer);
 }
 
+void DwisNodePluginInstance::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+{
+    lufsPipeline.lufsAudioCapture().skipBlock();
+    juce::AudioProcessor::processBlockBypassed (buffer, midi);
+}
+
 void DwisNodePluginInstance::followTransport()
 {
     // With auto play the loudness measurement follows the host: PLAYING while it plays, PAUSED when

@@ -95,7 +95,11 @@ public:
                 block.setSample (1, i, -v);
             }
 
-            processor.processBlock (block, midi);
+            if (bypassed)
+                processor.processBlockBypassed (block, midi);
+            else
+                processor.processBlock (block, midi);
+
             position += block.getNumSamples();
 
             if (! processor.getMeterWorker().hasPipeline (&pipeline))
@@ -120,6 +124,7 @@ public:
     int blockSize;
     qs::test::QuietProcessor processor;
     double highestRead = -200.0; // the highest true peak or true-peak maximum the screens saw
+    bool bypassed = false;       // the host passes the input by the processor
     std::int64_t position = 0;
     std::int64_t toneStart = -1;
 };
@@ -158,6 +163,15 @@ TEST (DialwiseOwnInput, ATruePeakNeverReadsAboveTheInputsWhenLoudnessMeteringSta
               r.showOwnInput (false, 0);
               r.play (0.75);
               r.showOwnInput (true, 1);
+              return r.play (0.5);
+          } },
+        { "the host bypassed it for 0.75 s", [] (OwnInputRestartRig& r)
+          {
+              r.showOwnInput (true);
+              r.play (0.5);
+              r.bypassed = true;
+              r.play (0.75);
+              r.bypassed = false;
               return r.play (0.5);
           } },
     };

@@ -108,7 +108,11 @@ public:
                 block.setSample (1, i, -v);
             }
 
-            node.processBlock (block, midi);
+            if (bypassed)
+                node.processBlockBypassed (block, midi);
+            else
+                node.processBlock (block, midi);
+
             position += block.getNumSamples();
             runWorkerPass (block.getNumSamples());
 
@@ -128,6 +132,7 @@ public:
     }
 
     double highestRead = -200.0; // the highest true peak or true-peak maximum read from the slot
+    bool bypassed = false;       // the host passes the track by the node
 
 private:
     void runWorkerPass (int numSamples)
@@ -191,6 +196,15 @@ TEST (NodeProcessor, ATruePeakNeverReadsAboveTheTracksWhenLoudnessMeteringStarts
               r.leave();
               r.play (0.75);
               r.ask (Kinds::loudness, 9);
+              return r.play (0.5);
+          } },
+        { "the host bypassed it for 0.75 s", [] (NodeRestartRig& r)
+          {
+              r.ask (Kinds::loudness);
+              r.play (0.5);
+              r.bypassed = true;
+              r.play (0.75);
+              r.bypassed = false;
               return r.play (0.5);
           } },
         { "its slot released and claimed again", [] (NodeRestartRig& r)
