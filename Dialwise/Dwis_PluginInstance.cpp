@@ -36,6 +36,7 @@ Dwis_PluginInstance::Dwis_PluginInstance (const Dwis_NodesServices& nodesService
       clockProcessor (paramsManager, clockServices)
 {
     meterWorker.setEnabled (false);
+    processorLayoutsChanged();
 
     // The band count and time constant re-prepare a prepared correlation pipeline, which must never
     // happen while the audio thread or the worker may use it: they are set here, before any prepare.
@@ -546,10 +547,10 @@ void Dwis_PluginInstance::dropPendingRouting()
     nodesManager->cancelDefaultRouting();
 }
 
-bool Dwis_PluginInstance::isStereoProcessor() const
+void Dwis_PluginInstance::processorLayoutsChanged()
 {
     const auto* output = getBus (false, 0);
-    return output != nullptr && output->getNumberOfChannels() >= 2;
+    stereoOutput.store (output != nullptr && output->getNumberOfChannels() >= 2, std::memory_order_release);
 }
 
 //==============================================================================

@@ -144,6 +144,9 @@ public:
 
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
 
+    /** The layout changed (on the thread that changed it): keeps whether the output is stereo. */
+    void processorLayoutsChanged() override;
+
     /** Follows the host's transport for the loudness screens with auto play, then pushes the main
         input, once, into the capture of every pipeline that either screen wants. In a DAW the main
         input passes unchanged (with a mono input every output channel carries it); in the standalone
@@ -182,8 +185,9 @@ public:
         is taken on the message thread, in order with the states the host set. */
     void updateTrackProperties (const TrackProperties& properties) override;
 
-    /** True when the main output bus of the current layout has two or more channels. */
-    bool isStereoProcessor() const;
+    /** True when the main output bus of the current layout has two or more channels. Any thread: a
+        host may change the layout on a thread of its own while the nodes manager asks. */
+    bool isStereoProcessor() const noexcept { return stereoOutput.load (std::memory_order_acquire); }
 
     //==============================================================================
     // Local meter selection (message thread)
@@ -460,6 +464,10 @@ private:
     juce::String instanceLabel;
     juce::SpinLock mutable labelLock;
     std::atomic<std::uint32_t> instanceColour { Dwis_NodesManager::defaultColour };
+
+    // Whether the main output bus has two or more channels: written where the host changes the
+    // layout, read by the nodes manager on the message thread.
+    std::atomic<bool> stereoOutput { true };
 
     // Message thread.
     bool hostLabelFlag = false;

@@ -59,6 +59,15 @@ TEST (Dwis_NodesManager, TheScanListsLiveNodesAndClearsTheSlotOfADeadOne)
     EXPECT_EQ (seen[2].instanceId, 0xB2u);
     EXPECT_EQ (seen[2].channelMode, juce::NodeEntry::stereo);
 
+    // This instance's own entry follows its output layout, as the host sets it.
+    EXPECT_EQ (seen[0].channelMode, juce::NodeEntry::stereo);
+    rig.main->setPlayConfigDetails (1, 1, 48000.0, 512);
+    rig.manager().timerCallback();
+    EXPECT_EQ (seen[0].channelMode, juce::NodeEntry::mono);
+    rig.main->setPlayConfigDetails (2, 2, 48000.0, 512);
+    rig.manager().timerCallback();
+    EXPECT_EQ (seen[0].channelMode, juce::NodeEntry::stereo);
+
     // The reader heartbeat is written with every tick.
     EXPECT_FALSE (rig.nodeSide.access().isReaderHeartbeatStale());
 
