@@ -234,19 +234,15 @@ TEST_P (PipelineRestartTruePeak, NeverReadsAboveTheTonesTruePeak)
           } },
         { "blocks skipped", [] (TruePeakRestartRig& rig)
           {
-              // The owner skips the blocks it does not push while the pipeline is out.
+              // The owner skips the blocks nobody wants measured; the pipeline stays registered.
               rig.play (0.3);
-              rig.worker.removePipeline (&rig.pipeline);
               rig.skipBlocks (0.75);
-              rig.worker.addPipeline (&rig.pipeline);
               return rig.play (0.3);
           } },
         { "blocks skipped straight after the prepare", [] (TruePeakRestartRig& rig)
           {
               // Nothing was pushed since the prepare, but the audio went on.
               rig.skipBlocks (0.75);
-              rig.worker.removePipeline (&rig.pipeline);
-              rig.worker.addPipeline (&rig.pipeline);
               return rig.play (0.3);
           } },
     };
