@@ -266,6 +266,7 @@ void Dwis_PluginInstance::processBlock (juce::AudioBuffer<float>& buffer, juce::
     if (l.kMeter || r.kMeter)               feed (kmtrPipeline);
     if (l.levels || r.levels)               feed (levelPipeline);
     if (l.loudness || r.loudness)           feed (lufsPipeline);
+    else                                    lufsPipeline.lufsAudioCapture().skipBlock(); // unmeasured: no join across it
     if (l.spectrum || r.spectrum)           feed (fftPipeline);
     if (l.correlation30 || r.correlation30) feed (correlation30Pipeline);
     if (l.correlation10 || r.correlation10) feed (correlation10Pipeline);
@@ -275,6 +276,12 @@ void Dwis_PluginInstance::processBlock (juce::AudioBuffer<float>& buffer, juce::
     // In a DAW the input passes unchanged (an output channel beyond a mono input carries that
     // input); a standalone program plays nothing.
     writeMainOutput (buffer);
+}
+
+void Dwis_PluginInstance::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+{
+    lufsPipeline.lufsAudioCapture().skipBlock();
+    juce::AudioProcessor::processBlockBypassed (buffer, midi);
 }
 
 //==============================================================================

@@ -156,6 +156,10 @@ public:
         unmeasured. Audio thread. */
     void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
 
+    /** The host passes the input by (bypass): nothing is measured, and the loudness metering given
+        the input after it does not join that input to the input before. Audio thread. */
+    void processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+
     bool hasEditor() const override { return true; }
 
     /** Creates the editor, then posts the pending "showDeviceSelector" command again, if one waits, so

@@ -208,6 +208,12 @@ void DwisNodePluginInstance::processBlock (juce::AudioBuffer<float>& buffer, juc
         followTransport();
         feed (lufsPipeline, view);
     }
+    else
+    {
+        // The track goes on unmeasured: the loudness metering that starts again later does not join
+        // its first block to the audio before this one.
+        lufsPipeline.lufsAudioCapture().skipBlock();
+    }
 
     if (wanted.spectrum)      feed (fftPipeline, view);
     if (wanted.correlation30) feed (correlation30Pipeline, view);
@@ -219,6 +225,12 @@ void DwisNodePluginInstance::processBlock (juce::AudioBuffer<float>& buffer, juc
     // In a DAW the input passes unchanged (an output channel beyond a mono input carries that
     // input); a standalone program plays nothing.
     writeMainOutput (buffer);
+}
+
+void DwisNodePluginInstance::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+{
+    lufsPipeline.lufsAudioCapture().skipBlock();
+    juce::AudioProcessor::processBlockBypassed (buffer, midi);
 }
 
 void DwisNodePluginInstance::followTransport()

@@ -110,6 +110,10 @@ public:
         it); in the standalone program the output is silent. Audio thread. */
     void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
 
+    /** The host passes the track by (bypass): nothing is measured, and the loudness metering given
+        the audio after it does not join that audio to the audio before. Audio thread. */
+    void processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+
     bool hasEditor() const override { return true; }
     juce::AudioProcessorEditor* createEditor() override;
 

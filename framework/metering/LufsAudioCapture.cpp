@@ -16,7 +16,10 @@ void LufsAudioCapture::prepare (double sampleRate, int size, int channels)
     // Rates that round to less than half of the 192 kHz class (up to 128 kHz) are oversampled; the
     // samples of faster rates are close enough to the waveform.
     const auto oversample = std::isfinite (sampleRate) && sampleRate > 0.0 && std::nearbyint (192000.0 / sampleRate) >= 2.0;
+    // The audio starts here, from silence: nothing before it counts.
     truePeak.prepare (std::max (0, channels), oversample);
+    truePeakMax.store (truePeakFloorDb, std::memory_order_release);
+    givenAudio = false;
 
     weightingFilters.resize (static_cast<size_t> (std::max (0, channels)));
 
@@ -31,13 +34,23 @@ void LufsAudioCapture::push (const juce::AudioBuffer<float>& block) noexcept
     AudioCapture::push (block);
 }
 
+void LufsAudioCapture::skipBlock() noexcept
+{
+    truePeak.forgetHistory();
+}
+
 void LufsAudioCapture::restartStoredState() noexcept
 {
     // The filters' memory and the peak are of audio the pipeline no longer measures.
     for (auto& f : weightingFilters)
         f.reset();
 
-    truePeak.reset();
+    // Straight after a prepare the interpolator still holds the silence before the audio. Once audio
+    // was given, the host may have gone on without pushing (a pipeline left and registered again),
+    // so the next block is not taken to follow it.
+    if (givenAudio)
+        truePeak.forgetHistory();
+
     truePeakMax.store (truePeakFloorDb, std::memory_order_release);
 }
 
@@ -49,6 +62,7 @@ void LufsAudioCapture::measureTruePeak (const juce::AudioBuffer<float>& block) n
     if (channels <= 0 || numSamples <= 0)
         return;
 
+    givenAudio = true;
     const auto silent = block.hasBeenCleared();
     auto peak = 0.0f;
 

@@ -13,10 +13,13 @@ namespace juce::qs::dsp_meter
 /** The loudness pipeline's capture. Besides storing the audio it
     - measures the true peak of the input, keeping the maximum in dBTP until the engine takes it:
       4x oversampled through the linear-phase 48-tap interpolator (TruePeakInterpolator) at every
-      rate below the 192 kHz class (up to 128 kHz), the samples themselves above it; after a
-      prepare or a restart (startFromEmpty) nothing of the audio before counts, and the points
-      between samples count only once the interpolator's filter holds the new audio, so that a
-      meter that starts in the middle of a signal never reads the ringing of a step from silence;
+      rate below the 192 kHz class (up to 128 kHz), the samples themselves above it. A prepare is
+      the start of the audio, with silence before it: a peak in the first samples is measured in
+      full. Where the metering resumes within audio that went on unmeasured (a block the owner
+      skipped, or a restart with startFromEmpty after audio was given) nothing of the audio
+      before counts, and the points between samples count only once the interpolator's filter
+      holds the new audio, so that a meter that starts again in the middle of a signal never reads
+      the ringing of a step from silence that never was;
     - K-weights every stored sample, so the ring holds K-weighted audio (silence below about 3.4 kHz,
       where K-weighting cannot be built: the loudness then reads its floor).
 
@@ -30,9 +33,9 @@ public:
     LufsAudioCapture();
     ~LufsAudioCapture() override;
 
-    /** Owner thread (worker out of the pipeline): prepares the ring, the true-peak interpolator and one
-        weighting filter per channel for `sampleRate` (any value; a rate that is not positive and
-        finite measures the samples only). Allocates. */
+    /** Owner thread (worker out of the pipeline): prepares the ring, the true-peak interpolator (from
+        silence, the maximum at its floor) and one weighting filter per channel for `sampleRate` (any
+        value; a rate that is not positive and finite measures the samples only). Allocates. */
     void prepare (double sampleRate, int size, int channels) override;
 
     /** Audio thread: raises the true-peak maximum with the block's true peak, then stores the block
@@ -40,6 +43,10 @@ public:
         from the previous block); NaN and infinite samples are measured and stored as silence, so they
         cannot poison the filters. */
     void push (const juce::AudioBuffer<float>& block) noexcept override;
+
+    /** Audio thread: the host processed a block that is not pushed here (nobody wants loudness now):
+        the next block pushed is not joined to the audio before. Allocation-free. */
+    void skipBlock() noexcept;
 
     /** Any thread: the highest true peak (dBTP) since the maximum was last exchanged. */
     double getTruePeakMax() const noexcept { return truePeakMax.load (std::memory_order_acquire); }
@@ -63,6 +70,7 @@ private:
     TruePeakInterpolator truePeak;                               // audio thread while running
     std::vector<KWeightingFilter> weightingFilters;              // audio thread while running
     std::atomic<double> truePeakMax { truePeakFloorDb };         // raised by the audio thread, taken by the worker
+    bool givenAudio = false; // since the prepare; audio thread while running
 };
 
 } // namespace juce::qs::dsp_meter

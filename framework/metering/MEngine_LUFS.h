@@ -117,6 +117,15 @@ public:
     /** Worker: one frame (400 ms of K-weighted audio, oldest first; `numNew` = the 100 ms hop). */
     void process (juce::AudioBuffer<float>& frame, int numNew) override
     {
+        // A timer or play state asked for before the audio came starts the measurement that the
+        // first frame after a prepare or a restart belongs to: taken at the next publish instead, it
+        // would end that measurement and throw the frame away.
+        if (paddingHopsLeft < 0)
+        {
+            applyRequestedTimer();
+            applyRequestedPlayState();
+        }
+
         const auto channels = std::min (frame.getNumChannels(), numActiveChannels);
         const auto hop = std::clamp (numNew, 0, frame.getNumSamples());
         const auto measuringNow = playState == PlayState::READY || playState == PlayState::PLAYING;
@@ -298,7 +307,7 @@ protected:
 
         if ((bits & resetTruePeakMaxRequest) != 0)
         {
-            takeTruePeak();
+            dropTruePeakShownBefore();
             truePeakMax = -120.0f;
 
             for (auto* r : { &this->currentRecord, &this->accumulatedRecord })
@@ -496,6 +505,16 @@ private:
                                          : LufsAudioCapture::truePeakFloorDb;
     }
 
+    /** Worker, on a reset: drops the true peak waiting in the capture, which belongs to what is
+        reset, unless no frame came since a prepare or a restart: then it is of the audio that starts
+        anew (a prepare's first block, the first block after a gap), which the settings and resets
+        applied along with the start must not throw away. */
+    void dropTruePeakShownBefore() noexcept
+    {
+        if (paddingHopsLeft >= 0)
+            takeTruePeak();
+    }
+
     void setPlayState (PlayState s) noexcept
     {
         playState = s;
@@ -610,7 +629,7 @@ private:
     /** Worker: a fresh measurement (the measured time and the number are left to the caller). */
     void resetMeasurementNow() noexcept
     {
-        takeTruePeak();
+        dropTruePeakShownBefore();
         clearRings();
         integrated.reset();
         loudnessRange.reset();
@@ -636,7 +655,7 @@ private:
     std::array<ChannelRings, NumChannels> measuredRings {}; // the hops of READY and PLAYING
     int numActiveChannels = 0;
     double momentaryLength = 1.0, shortTermLength = 1.0; // samples per window
-    int paddingHopsLeft = -1; // provider padding still to come after a prepare (-1: not known yet)
+    int paddingHopsLeft = -1; // provider padding still to come after a prepare or a restart (-1: no frame yet)
     std::uint32_t arrivalHistory = ~0u; // bit k: the hop that arrived k frames ago came while measuring
     int momentaryHops = 0, shortTermHops = 0; // measured hops of audio since the rings were cleared (capped at their sizes)
     IntegrLufsContainer integrated;

@@ -59,10 +59,10 @@ void TruePeakInterpolator::prepare (int numChannels, bool shouldInterpolate)
     histories.assign (static_cast<size_t> (std::max (0, numChannels)), History {});
 }
 
-void TruePeakInterpolator::reset() noexcept
+void TruePeakInterpolator::forgetHistory() noexcept
 {
     for (auto& h : histories)
-        h = History {};
+        h = History { {}, 0 };
 }
 
 float TruePeakInterpolator::process (int channel, const float* samples, int numSamples) noexcept
@@ -125,8 +125,8 @@ float TruePeakInterpolator::filterChunk (History& history, int numSamples) noexc
         phaseOut[3][static_cast<size_t> (i)] = y3;
     }
 
-    // The points of sample i use the samples i - 11 .. i; while some of them are the zeros of a
-    // prepare or reset, the points are of a step that never was, and are left out.
+    // The points of sample i use the samples i - 11 .. i; while some of them are the zeros that
+    // stand for audio nobody measured, the points are of a step that never was, and are left out.
     const auto firstMeasured = std::min (historyLength - history.given, numSamples);
     auto peak = 0.0f;
 

@@ -19,15 +19,16 @@ namespace juce::qs::dsp_meter
     there is no feedback, so whatever a channel was given leaves it 11 samples later. NaN and
     infinite samples are measured and filtered as silence.
 
-    After a prepare or a reset nothing is known of the audio before: a meter that starts (or starts
-    again) in the middle of a signal would otherwise filter a step from silence that never was, and
-    the filter's overshoot on that step reads up to 1 dB above the signal's true peak. So a channel
-    measures only its samples until its filter holds 12 given ones (11 before the newest); from then
-    on every point counts. Zeros it is given (feedSilence included) are audio like any other: a
-    signal that really starts from silence is measured with its overshoot.
+    A prepare is the start of the audio: before it is silence, so a peak in the first samples is
+    measured in full, the ringing of a signal that starts with a step included. Metering that
+    resumes within audio that went on unmeasured (forgetHistory) knows nothing of the audio before:
+    filtering a step from silence that never was would read up to 1 dB above the signal's true
+    peak. So after forgetHistory a channel measures only its samples until its filter holds 12 given
+    ones (11 before the newest); from then on every point counts. Zeros it is given (feedSilence
+    included) are audio like any other.
 
-    Contract: prepare() allocates (the channel histories); process() and feedSilence() are noexcept,
-    allocate nothing and accept any number of samples; reset() clears the histories. One thread uses
+    Contract: prepare() allocates (the channel histories); process(), feedSilence() and
+    forgetHistory() are noexcept, allocate nothing and accept any number of samples. One thread uses
     an interpolator at a time. */
 class TruePeakInterpolator
 {
@@ -35,14 +36,14 @@ public:
     static constexpr int factor = 4;        // interpolated points per input sample
     static constexpr int tapsPerPhase = 12; // 48 taps over 4 phases
 
-    /** Sizes the histories for `numChannels` channels (0 or more) and clears them. Without
+    /** Sizes the histories for `numChannels` channels (0 or more); each starts from silence. Without
         `shouldInterpolate` only the input samples are measured (for rates high enough that the
         samples are close enough to the waveform). Allocates. */
     void prepare (int numChannels, bool shouldInterpolate = true);
 
-    /** Forgets every channel's history: the points between samples count again once each channel's
-        filter holds given samples only. */
-    void reset() noexcept;
+    /** Forgets every channel's history (the audio before the next sample went by unmeasured): the
+        points between samples count again once each channel's filter holds given samples only. */
+    void forgetHistory() noexcept;
 
     /** Channels prepared. */
     int getNumChannels() const noexcept { return static_cast<int> (histories.size()); }
@@ -66,16 +67,16 @@ private:
     static constexpr int historyLength = tapsPerPhase - 1;
     static constexpr int chunkLength = 256; // input samples filtered per step; sizes the work arrays
 
-    /** One channel's newest samples and how many of them were given since the prepare or reset (the
-        rest are the zeros the history starts from, which stand for nothing). */
+    /** One channel's newest samples and how many of them are known: all of them after a prepare
+        (silence), none after forgetHistory, whose zeros stand for nothing until samples are given. */
     struct History
     {
         std::array<float, historyLength> samples {};
-        int given = 0; // 0..historyLength
+        int given = historyLength; // 0..historyLength
     };
 
     /** Filters `numSamples` (at most chunkLength) samples that are already in `work` after the
-        history, returns the largest magnitude of the points whose taps all hold given samples and
+        history, returns the largest magnitude of the points whose taps all hold known samples and
         keeps the newest samples as the history. */
     float filterChunk (History& history, int numSamples) noexcept;
 

@@ -1,5 +1,6 @@
 // A node whose loudness metering starts, stops and starts again while its track plays publishes the
-// true peak of what it measures, never more because the metering (re)started mid-signal.
+// true peak of what it measures, never more because the metering (re)started mid-signal; a hit on
+// the first sample after a prepare is measured in full.
 
 #include "DialwiseNode/DwisNodePluginInstance.h"
 #include "shared/link/ShmPayloadCodec.h"
@@ -21,17 +22,18 @@ using qs::test::NodeRig;
 using Kinds = juce::qs::dsp_meter::MeterKindBits;
 
 /** A node on a test segment whose track plays one endless -12 dBFS 997 Hz tone (true peak -12 dBTP),
-    L = -R. The test is the host (blocks of 480 samples at 48 kHz), the node's worker (one pass per
-    block) and its writer's timer, and plays main plug-ins through the segment; every true peak that
-    a main can read from the node's loudness record is kept. */
+    L = -R, fading in over its first 10 ms (a start from silence without a step, which would really
+    overshoot). The test is the host (blocks of 480 samples at 48 kHz unless told), the node's worker
+    (one pass per block) and its writer's timer, and plays main plug-ins through the segment; every
+    true peak that a main can read from the node's loudness record is kept. */
 class NodeRestartRig
 {
 public:
     static constexpr double rate = 48000.0;
-    static constexpr int blockSize = 480;
     static constexpr double amplitude = 0.25118864315095796; // -12 dBFS
+    static constexpr double fadeInSeconds = 0.01;
 
-    explicit NodeRestartRig (const std::string& name) : rig (name), node (rig.addNode())
+    explicit NodeRestartRig (const std::string& name, int hostBlockSize = 480) : blockSize (hostBlockSize), rig (name), node (rig.addNode())
     {
         node.setPlayConfigDetails (2, 2, rate, blockSize);
         prepare();
@@ -61,29 +63,58 @@ public:
         NodeRig::tick (node);
     }
 
+    /** A main plug-in releases the node's slot, as it does for a node it takes for dead; the node's
+        writer claims a slot again at its next tick. */
+    void loseSlot()
+    {
+        rig.main.access().clearNodeSlot (NodeRig::slotOf (node));
+        NodeRig::tick (node);
+    }
+
     /** The tone's next `samples` pass by before the node is given any. */
     void skip (int samples) { position += samples; }
 
-    /** The host plays the tone's next `seconds` through the node; after each block the worker runs
-        a pass and the main reads the slot. Returns the highest true peak read in these seconds. */
+    /** The host plays the tone's next `seconds` through the node. Returns the highest true peak read
+        in these seconds. */
     double play (double seconds)
     {
+        return host (static_cast<int> (seconds * rate), [this] (int n)
+        {
+            if (toneStart < 0)
+                toneStart = n;
+
+            const auto fade = std::min (1.0, static_cast<double> (n - toneStart) / (fadeInSeconds * rate));
+            return static_cast<float> ((0.5 - 0.5 * std::cos (qs::test::signals::twoPi * 0.5 * fade))
+                                       * amplitude * std::sin (qs::test::signals::twoPi * 997.0 * static_cast<double> (n) / rate));
+        });
+    }
+
+    /** The host plays `numSamples` of `sampleAt (position)` (L, and -L on the right); after each
+        block the worker runs a pass and the main reads the slot. Returns the highest true peak read. */
+    double host (int numSamples, const std::function<float (std::int64_t)>& sampleAt)
+    {
         auto highest = -200.0;
-        juce::AudioBuffer<float> block (2, blockSize);
+        juce::AudioBuffer<float> buffer (2, blockSize);
         juce::MidiBuffer midi;
 
-        for (auto left = static_cast<int> (seconds * rate); left > 0; left -= blockSize)
+        for (auto left = numSamples; left > 0; left -= blockSize)
         {
-            for (int i = 0; i < blockSize; ++i)
+            juce::AudioBuffer<float> block (buffer.getArrayOfWritePointers(), 2, std::min (left, blockSize));
+
+            for (int i = 0; i < block.getNumSamples(); ++i)
             {
-                const auto v = static_cast<float> (amplitude * std::sin (qs::test::signals::twoPi * 997.0 * static_cast<double> (position + i) / rate));
+                const auto v = sampleAt (position + i);
                 block.setSample (0, i, v);
                 block.setSample (1, i, -v);
             }
 
-            node.processBlock (block, midi);
-            position += blockSize;
-            runWorkerPass();
+            if (bypassed)
+                node.processBlockBypassed (block, midi);
+            else
+                node.processBlock (block, midi);
+
+            position += block.getNumSamples();
+            runWorkerPass (block.getNumSamples());
 
             juce::ShmPayload payload {};
 
@@ -101,9 +132,10 @@ public:
     }
 
     double highestRead = -200.0; // the highest true peak or true-peak maximum read from the slot
+    bool bypassed = false;       // the host passes the track by the node
 
 private:
-    void runWorkerPass()
+    void runWorkerPass (int numSamples)
     {
         auto& pipeline = node.getLufsPipeline();
 
@@ -113,12 +145,14 @@ private:
         for (auto hops = pipeline.hopsWaiting(); hops > 0 && pipeline.frameReady(); --hops)
             pipeline.processFrame();
 
-        pipeline.publish (blockSize / rate);
+        pipeline.publish (numSamples / rate);
     }
 
+    int blockSize;
     NodeRig rig;
     DwisNodePluginInstance& node;
     std::int64_t position = 0;
+    std::int64_t toneStart = -1;
     int entry = -1;
 };
 
@@ -136,6 +170,12 @@ TEST (NodeProcessor, ATruePeakNeverReadsAboveTheTracksWhenLoudnessMeteringStarts
         { "asked for while the track plays", [] (NodeRestartRig& r)
           {
               r.ask (Kinds::levels);
+              r.play (0.5);
+              r.ask (Kinds::loudness);
+              return r.play (0.5);
+          } },
+        { "asked for first after the track played unread", [] (NodeRestartRig& r)
+          {
               r.play (0.5);
               r.ask (Kinds::loudness);
               return r.play (0.5);
@@ -158,11 +198,22 @@ TEST (NodeProcessor, ATruePeakNeverReadsAboveTheTracksWhenLoudnessMeteringStarts
               r.ask (Kinds::loudness, 9);
               return r.play (0.5);
           } },
-        { "the host prepared it again", [] (NodeRestartRig& r)
+        { "the host bypassed it for 0.75 s", [] (NodeRestartRig& r)
           {
               r.ask (Kinds::loudness);
               r.play (0.5);
-              r.prepare();
+              r.bypassed = true;
+              r.play (0.75);
+              r.bypassed = false;
+              return r.play (0.5);
+          } },
+        { "its slot released and claimed again", [] (NodeRestartRig& r)
+          {
+              r.ask (Kinds::loudness);
+              r.play (0.5);
+              r.loseSlot();
+              r.play (0.75);
+              r.ask (Kinds::loudness);
               return r.play (0.5);
           } },
     };
@@ -182,5 +233,42 @@ TEST (NodeProcessor, ATruePeakNeverReadsAboveTheTracksWhenLoudnessMeteringStarts
             EXPECT_LE (rig.highestRead, -11.95) << c.what << ", phase " << p;
             EXPECT_GE (afterRestart, -12.1) << c.what << ", phase " << p; // it does measure the tone
         }
+    }
+}
+
+TEST (NodeProcessor, AHitOnTheFirstSampleAfterAPrepareIsMeasuredInFull)
+{
+    // Six samples of a quarter-rate sine at 45 degrees (sample peak -6.02 dBFS, about -2.97 dBTP
+    // through the standard's filter) on the first sample the host gives after a prepare: before it
+    // is silence. It reads as the same burst after twelve zeros the node measured.
+    const auto burstAt = [] (std::int64_t first)
+    {
+        return [first] (std::int64_t n)
+        {
+            const auto i = static_cast<double> (n - first);
+            return i < 0.0 || i >= 6.0 ? 0.0f : static_cast<float> (std::sqrt (0.5) * std::sin (juce::MathConstants<double>::halfPi * i + juce::MathConstants<double>::pi / 4.0));
+        };
+    };
+
+    // The burst and what follows it until the main has read the frame that holds it.
+    constexpr int span = 4 * 4800;
+
+    for (const auto blockSize : { 1, 64, 4800 })
+    {
+        NodeRestartRig zeros ("nodeTruePeakBurstZeros", blockSize);
+        zeros.ask (Kinds::loudness);
+        const auto afterZeros = zeros.host (span, burstAt (12));
+        ASSERT_NEAR (afterZeros, -2.97, 0.01) << blockSize;
+
+        NodeRestartRig asked ("nodeTruePeakBurstAsked", blockSize);
+        asked.ask (Kinds::loudness);
+        EXPECT_NEAR (asked.host (span, burstAt (0)), afterZeros, 0.001) << "asked for straight after the prepare, blocks of " << blockSize;
+
+        // The host prepares the node again after a louder tone (an offline render after playback).
+        NodeRestartRig again ("nodeTruePeakBurstAgain", blockSize);
+        again.ask (Kinds::loudness);
+        again.host (span, [] (std::int64_t n) { return static_cast<float> (0.9 * std::sin (0.13 * static_cast<double> (n))); });
+        again.prepare();
+        EXPECT_NEAR (again.host (span, burstAt (span)), afterZeros, 0.001) << "prepared again, blocks of " << blockSize;
     }
 }

@@ -1,13 +1,17 @@
 // The loudness engine against libebur128 (a test-only oracle) on synthetic programme material.
 
 #include "framework/metering/MPipeline_LUFS.h"
+#include "framework/metering/MWorkerThread.h"
 #include "tests/framework/metering/TestProgramme.h"
+#include "tests/framework/metering/TestSignals.h"
 
 #include <ebur128.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace
@@ -147,5 +151,130 @@ TEST_P (LufsAgainstLibebur128, AgreesOnProgrammeMaterial)
 
 INSTANTIATE_TEST_SUITE_P (Rates, LufsAgainstLibebur128, ::testing::Values (44100.0, 48000.0),
                           [] (const auto& info) { return std::to_string (static_cast<int> (info.param)); });
+
+//==================================================================================================
+// A hit on the first sample after a prepare (an offline render that starts on a transient, a one-shot
+// clip): before a prepare is silence, as the standard and the oracle take it, so the peak is measured
+// in full, however the blocks come and whether the pipeline was prepared before.
+
+class TruePeakAfterAPrepare : public ::testing::TestWithParam<int>
+{
+};
+
+TEST_P (TruePeakAfterAPrepare, AHitOnTheFirstSampleReadsAsLibebur128Does)
+{
+    constexpr double rate = 48000.0;
+    const auto blockSize = GetParam();
+
+    // Six samples of a quarter-rate sine at 45 degrees: a sample peak of -6.02 dBFS between which
+    // the waveform rises to about -2.8 dBTP. Then silence to the end of the first hop.
+    const auto hop = static_cast<int> (rate / 10.0);
+    juce::AudioBuffer<float> burst (2, hop);
+    burst.clear();
+
+    for (int i = 0; i < 6; ++i)
+    {
+        const auto v = static_cast<float> (std::sqrt (0.5) * std::sin (juce::MathConstants<double>::halfPi * i + juce::MathConstants<double>::pi / 4.0));
+        burst.setSample (0, i, v);
+        burst.setSample (1, i, -v);
+    }
+
+    Ebur128 oracle (ebur128_init (2, static_cast<unsigned long> (rate), EBUR128_MODE_TRUE_PEAK));
+    ASSERT_NE (oracle, nullptr);
+    addToOracle (oracle.get(), burst, 0, hop);
+    double oracleTruePeak = 0.0;
+
+    for (unsigned c = 0; c < 2; ++c)
+    {
+        double tp = 0.0;
+        ebur128_true_peak (oracle.get(), c, &tp);
+        oracleTruePeak = std::max (oracleTruePeak, tp);
+    }
+
+    const auto oracleDb = 20.0 * std::log10 (oracleTruePeak);
+
+    struct Case
+    {
+        const char* what;
+        int zerosFirst;                                          // zeros the stream starts with
+        std::function<void (MPipeline_LUFS<2>&, MWorkerThread<2>&)> before; // on the prepared, registered pipeline
+    };
+
+    // A loud tone measured before the pipeline is prepared again: nothing of it reads after.
+    const auto loudTone = [blockSize] (MPipeline_LUFS<2>& pipeline)
+    {
+        const auto tone = qs::test::signals::toBuffer (qs::test::signals::sine (997.0, rate, static_cast<int> (0.3 * rate), 0.95), 2);
+
+        for (int start = 0; start < tone.getNumSamples(); start += blockSize)
+        {
+            const auto n = std::min (blockSize, tone.getNumSamples() - start);
+            pipeline.capture().push (juce::AudioBuffer<float> (const_cast<float* const*> (tone.getArrayOfReadPointers()), 2, start, n));
+
+            while (pipeline.frameReady())
+                pipeline.processFrame();
+        }
+    };
+
+    const Case cases[] {
+        { "twelve zeros first", 12, [] (auto&, auto&) {} },
+        { "prepared", 0, [] (auto&, auto&) {} },
+        { "prepared again while registered", 0, [&] (MPipeline_LUFS<2>& p, MWorkerThread<2>&)
+          {
+              loudTone (p);
+              p.prepare (rate, blockSize, 2);
+          } },
+        { "prepared again and registered again", 0, [&] (MPipeline_LUFS<2>& p, MWorkerThread<2>& worker)
+          {
+              loudTone (p);
+              worker.removePipeline (&p);
+              p.prepare (rate, blockSize, 2);
+              worker.addPipeline (&p);
+          } },
+    };
+
+    auto afterZeros = 0.0;
+
+    for (const auto& c : cases)
+    {
+        qs::platform::ManualEngineClock clock;
+        MPipeline_LUFS<2> pipeline (clock);
+        MWorkerThread<2> worker (clock);
+        pipeline.prepare (rate, blockSize, 2);
+        worker.addPipeline (&pipeline); // as the owners register their pipelines after a prepare
+        c.before (pipeline, worker);
+
+        juce::AudioBuffer<float> stream (2, c.zerosFirst + hop);
+        stream.clear();
+
+        for (int ch = 0; ch < 2; ++ch)
+            stream.copyFrom (ch, c.zerosFirst, burst, ch, 0, hop - c.zerosFirst);
+
+        auto truePeak = -200.0;
+
+        for (int start = 0; start < stream.getNumSamples(); start += blockSize)
+        {
+            const auto n = std::min (blockSize, stream.getNumSamples() - start);
+            pipeline.capture().push (juce::AudioBuffer<float> (stream.getArrayOfWritePointers(), 2, start, n));
+
+            while (pipeline.frameReady())
+            {
+                pipeline.processFrame();
+                truePeak = std::max (truePeak, pipeline.engine().getCurrentRecord().truePeak);
+            }
+        }
+
+        if (c.zerosFirst > 0)
+            afterZeros = truePeak;
+
+        // The standard's 48-tap filter reads this burst 0.2 dB below the oracle's own interpolator
+        // (the band-limited waveform peaks between the two, at -2.84 dBTP).
+        EXPECT_NEAR (truePeak, oracleDb, 0.25) << c.what;
+        EXPECT_NEAR (truePeak, afterZeros, 0.001) << c.what << ": as after real silence";
+        RecordProperty (c.what, std::to_string (truePeak) + " vs " + std::to_string (oracleDb));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (Blocks, TruePeakAfterAPrepare, ::testing::Values (1, 64, 4800),
+                          [] (const auto& info) { return std::to_string (info.param); });
 
 } // namespace

@@ -123,10 +123,13 @@ TEST (PipelineRestart, ALoudnessPipelineRegisteredAgainMeasuresOnlyTheAudioThatF
 // that never was, enters a reading.
 
 /** A loudness pipeline fed with one endless -12 dBFS 997 Hz tone (true peak -12 dBTP) in blocks of
-    one size, the worker's side run by the test after every block, every true-peak reading kept. */
+    one size, the worker's side run by the test after every block, every true-peak reading kept. The
+    tone fades in over its first 10 ms: it starts from the silence before the prepare without a
+    step, which would really overshoot. */
 struct TruePeakRestartRig
 {
     static constexpr double amplitude = 0.25118864315095796; // -12 dBFS
+    static constexpr double fadeInSeconds = 0.01;
 
     TruePeakRestartRig (double sampleRate, int blockSize) : rate (sampleRate), block (2, blockSize)
     {
@@ -136,6 +139,18 @@ struct TruePeakRestartRig
 
     /** The tone's next `seconds` pass by unmeasured: the pipeline is not fed. */
     void skip (double seconds) { position += static_cast<std::int64_t> (seconds * rate); }
+
+    /** The same, the audio thread telling the capture of each block it does not push. */
+    void skipBlocks (double seconds)
+    {
+        if (toneStart < 0)
+            toneStart = position;
+
+        for (auto left = static_cast<std::int64_t> (seconds * rate); left > 0; left -= block.getNumSamples())
+            pipeline.lufsAudioCapture().skipBlock();
+
+        skip (seconds);
+    }
 
     /** The audio thread pushes the tone's next `seconds`; after each block the worker takes every
         waiting hop and publishes, and every true peak it shows is kept. Returns the highest true peak
@@ -149,9 +164,14 @@ struct TruePeakRestartRig
             const auto n = static_cast<int> (std::min<std::int64_t> (left, block.getNumSamples()));
             juce::AudioBuffer<float> part (block.getArrayOfWritePointers(), 2, n);
 
+            if (toneStart < 0)
+                toneStart = position;
+
             for (int i = 0; i < n; ++i)
             {
-                const auto v = static_cast<float> (amplitude * std::sin (sig::twoPi * 997.0 * static_cast<double> (position + i) / rate));
+                const auto fade = std::min (1.0, static_cast<double> (position + i - toneStart) / (fadeInSeconds * rate));
+                const auto gain = 0.5 - 0.5 * std::cos (sig::twoPi * 0.5 * fade);
+                const auto v = static_cast<float> (gain * amplitude * std::sin (sig::twoPi * 997.0 * static_cast<double> (position + i) / rate));
                 part.getWritePointer (0)[i] = v;
                 part.getWritePointer (1)[i] = -v;
             }
@@ -181,6 +201,7 @@ struct TruePeakRestartRig
     double rate;
     juce::AudioBuffer<float> block;
     std::int64_t position = 0;
+    std::int64_t toneStart = -1; // where the tone starts fading in: the first sample played or skipped
     double frameTruePeak = -200.0; // the highest true peak of a frame (the engine's raw value) since the rig was made
     double highestShown = -200.0;  // the highest true peak or maximum a reader saw
     qs::platform::ManualEngineClock clock { 1000.0 };
@@ -203,7 +224,6 @@ TEST_P (PipelineRestartTruePeak, NeverReadsAboveTheTonesTruePeak)
     };
 
     const Restart restarts[] {
-        { "a cold start", [] (TruePeakRestartRig& rig) { return rig.play (0.3); } },
         { "a gap", [] (TruePeakRestartRig& rig)
           {
               rig.play (0.3);
@@ -212,17 +232,23 @@ TEST_P (PipelineRestartTruePeak, NeverReadsAboveTheTonesTruePeak)
               rig.worker.addPipeline (&rig.pipeline);
               return rig.play (0.3);
           } },
-        { "a prepare while registered", [blockSize = blockSize] (TruePeakRestartRig& rig)
+        { "blocks skipped", [] (TruePeakRestartRig& rig)
           {
+              // The owner skips the blocks nobody wants measured; the pipeline stays registered.
               rig.play (0.3);
-              rig.skip (0.02);
-              rig.pipeline.prepare (rig.rate, blockSize, 2);
+              rig.skipBlocks (0.75);
+              return rig.play (0.3);
+          } },
+        { "blocks skipped straight after the prepare", [] (TruePeakRestartRig& rig)
+          {
+              // Nothing was pushed since the prepare, but the audio went on.
+              rig.skipBlocks (0.75);
               return rig.play (0.3);
           } },
     };
 
-    // The tone (re)starts at eight points of its cycle, at the crests too, where a filter that
-    // starts from silence overshoots most.
+    // The tone restarts at eight points of its cycle, at the crests too, where a filter that starts
+    // from silence overshoots most.
     constexpr int phases = 8;
     const auto samplesPerCycle = rate / 997.0;
 

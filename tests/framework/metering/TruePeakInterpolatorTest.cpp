@@ -19,8 +19,8 @@ namespace sig = qs::test::signals;
 constexpr int taps = TruePeakInterpolator::tapsPerPhase;
 
 /** The slow, obvious reference: the samples themselves, and every point of every phase by direct
-    convolution in double precision once all taps hold samples of x (nothing is known before its
-    first sample); the largest magnitude in [from, to). */
+    convolution in double precision, with silence before the first sample of x; the largest
+    magnitude in [from, to). */
 double referencePeak (const std::vector<float>& x, int from, int to)
 {
     const auto& h = TruePeakInterpolator::coefficients();
@@ -30,14 +30,11 @@ double referencePeak (const std::vector<float>& x, int from, int to)
     {
         peak = std::max (peak, std::abs (static_cast<double> (x[static_cast<size_t> (n)])));
 
-        if (n < taps - 1)
-            continue;
-
         for (const auto& phase : h)
         {
             auto y = 0.0;
 
-            for (int k = 0; k < taps; ++k)
+            for (int k = 0; k < taps && k <= n; ++k)
                 y += static_cast<double> (phase[static_cast<size_t> (k)]) * x[static_cast<size_t> (n - k)];
 
             peak = std::max (peak, std::abs (y));
@@ -186,17 +183,18 @@ TEST (TruePeakInterpolator, SilenceAfterABlockStillMeasuresTheWayDown)
     EXPECT_GT (interpolator.feedSilence (0, 11), 0.0f);
     EXPECT_EQ (interpolator.feedSilence (0, 1), 0.0f);
 
-    // So does a reset.
+    // So does forgetting it.
     interpolator.process (0, x.data(), 64);
-    interpolator.reset();
+    interpolator.forgetHistory();
     EXPECT_EQ (interpolator.feedSilence (0, 11), 0.0f);
 }
 
-TEST (TruePeakInterpolator, AfterAPrepareOrResetMeasuresNoPointUntilItsFilterHoldsRealSamples)
+TEST (TruePeakInterpolator, AfterAPrepareMeasuresFromSilenceAndAfterAGapOnlyOnceItsFilterHoldsRealSamples)
 {
-    // A steady level switched on. After real zeros the waveform really does overshoot (about 1.12
-    // times the level); after a prepare or a reset nothing is known of the audio before, so only the
-    // samples count until the filter is full of given ones: zeros it was given count as real.
+    // A steady level switched on. After silence the waveform really does overshoot (about 1.12 times
+    // the level): before a prepare is silence. After forgetHistory nothing is known of the audio
+    // before, so only the samples count until the filter is full of given ones: zeros it was given
+    // count as real.
     constexpr float level = 0.5f;
     constexpr float overshoot = 1.1f * level;
     constexpr float noOvershoot = 1.005f * level; // the filter's gain at DC is 1.0017 at most
@@ -211,23 +209,30 @@ TEST (TruePeakInterpolator, AfterAPrepareOrResetMeasuresNoPointUntilItsFilterHol
 
     const std::vector<float> zeros (64, 0.0f);
     const auto feedZeros = [&zeros] (int n) { return [&zeros, n] (TruePeakInterpolator& t) { t.process (0, zeros.data(), n); }; };
-    const auto afterAudio = [] (TruePeakInterpolator& t)
+    const auto afterAGap = [] (TruePeakInterpolator& t)
     {
         const auto tone = sig::sine (1000.0, 48000.0, 500, 0.9);
         t.process (0, tone.data(), 500);
-        t.reset();
+        t.forgetHistory();
     };
 
     const Case cases[] {
-        { "prepared", [] (TruePeakInterpolator&) {}, 64, false },
-        { "prepared, one sample a block", [] (TruePeakInterpolator&) {}, 1, false },
-        { "reset after audio", afterAudio, 64, false },
-        { "reset after audio, one sample a block", afterAudio, 1, false },
-        { "eleven zeros given", feedZeros (11), 64, true },
-        { "five zeros given", feedZeros (5), 64, true }, // the filter is full of given samples while the step passes
-        { "eleven zeros given one at a time", [&] (TruePeakInterpolator& t) { for (int i = 0; i < 11; ++i) t.process (0, zeros.data(), 1); }, 1, true },
-        { "a silent block", [] (TruePeakInterpolator& t) { t.feedSilence (0, 480); }, 64, true },
-        { "three short silent blocks", [] (TruePeakInterpolator& t) { for (int i = 0; i < 3; ++i) t.feedSilence (0, 4); }, 7, true },
+        { "prepared", [] (TruePeakInterpolator&) {}, 64, true },
+        { "prepared, one sample a block", [] (TruePeakInterpolator&) {}, 1, true },
+        { "prepared again after audio", [] (TruePeakInterpolator& t)
+          {
+              const auto tone = sig::sine (1000.0, 48000.0, 500, 0.9);
+              t.process (0, tone.data(), 500);
+              t.prepare (2);
+          }, 64, true },
+        { "after a gap", afterAGap, 64, false },
+        { "after a gap, one sample a block", afterAGap, 1, false },
+        { "a gap straight after the prepare", [] (TruePeakInterpolator& t) { t.forgetHistory(); }, 64, false },
+        { "eleven zeros given after a gap", [&] (TruePeakInterpolator& t) { t.forgetHistory(); feedZeros (11) (t); }, 64, true },
+        { "five zeros given after a gap", [&] (TruePeakInterpolator& t) { t.forgetHistory(); feedZeros (5) (t); }, 64, true }, // the filter is full of given samples while the step passes
+        { "eleven zeros given one at a time after a gap", [&] (TruePeakInterpolator& t) { t.forgetHistory(); for (int i = 0; i < 11; ++i) t.process (0, zeros.data(), 1); }, 1, true },
+        { "a silent block after a gap", [] (TruePeakInterpolator& t) { t.forgetHistory(); t.feedSilence (0, 480); }, 64, true },
+        { "three short silent blocks after a gap", [] (TruePeakInterpolator& t) { t.forgetHistory(); for (int i = 0; i < 3; ++i) t.feedSilence (0, 4); }, 7, true },
     };
 
     const std::vector<float> steady (64, level);
@@ -248,10 +253,15 @@ TEST (TruePeakInterpolator, AfterAPrepareOrResetMeasuresNoPointUntilItsFilterHol
             EXPECT_LT (peak, noOvershoot) << c.what;
 
         EXPECT_GE (peak, level) << c.what; // the samples themselves always count
-
-        // Each channel keeps its own count: channel 1 was given nothing yet.
-        EXPECT_LT (interpolator.process (1, steady.data(), 64), noOvershoot) << c.what;
     }
+
+    // Each channel keeps its own count: after a gap channel 0 is given zeros, channel 1 nothing.
+    TruePeakInterpolator interpolator;
+    interpolator.prepare (2);
+    interpolator.forgetHistory();
+    interpolator.process (0, zeros.data(), 11);
+    EXPECT_GT (interpolator.process (0, steady.data(), 64), overshoot);
+    EXPECT_LT (interpolator.process (1, steady.data(), 64), noOvershoot);
 }
 
 TEST (TruePeakInterpolator, NonFiniteSamplesCountAsSilenceAndHugeOnesStayFinite)
