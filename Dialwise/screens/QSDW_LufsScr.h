@@ -37,7 +37,9 @@ class Dwis_ScreenAnimator;
     the state of the node (the play parameter alone asks the node for nothing), and the screen takes
     the state the display reports for the node, applied and written back to the play parameter in a
     call of its own, posted through delayed calls that the screen owns (a call still pending when the
-    screen goes never runs). Taking a node's state restarts nothing: the node measures already.
+    screen goes never runs). The same for the integration time the node measures with, which the
+    settings panel then shows: the user's choice there asks the node for a time, the setting alone
+    does not. Taking a node's state or time restarts nothing: the node measures already.
 
     The measurement restarts on the reset button or trigger, on PLAYING after READY or STOPPED and on
     a change of the integration time. Building the screen (opening the editor, switching a layout)
@@ -122,6 +124,7 @@ private:
         being built or `nodeHasIt` (the state is the node's own report: the node measures already). */
     void applyPlayState (int state, bool nodeHasIt = false);
     void onNodePlayState (juce::qs::dsp_meter::lufs::LufsPlayState state);
+    void onNodeIntegrationTime (int time);
     void onIntegratedReadoutClicked();
     void updateTransportEnablement();
 
@@ -154,6 +157,9 @@ private:
     int appliedPlayState = 0;  // the play state the buttons show
     static constexpr int noReportedPlayState = -1;
     int reportedPlayState = 0; // the node's play state the display reported last
+    static constexpr int noReportedIntegrationTime = -1;
+    int reportedIntegrationTime = noReportedIntegrationTime; // the node's integration time the display reported last
+    bool integrationTimeTaken = false; // the setting took the time of the node shown now
     bool assigned = false;
     bool showsNode = false;    // the entry names a node, not this instance's own input
     bool building = true;      // the listeners' first calls only take the values over
