@@ -116,47 +116,65 @@ Dwis_PluginInstance::~Dwis_PluginInstance()
 //==============================================================================
 void Dwis_PluginInstance::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock)
 {
-    // Returns once no pass runs, so the pipelines may be prepared.
-    meterWorker.setEnabled (false);
-
     const auto inputs = getChannelCountOfBus (true, 0);
     const auto outputs = getChannelCountOfBus (false, 0);
     const auto totalOutputs = getTotalNumOutputChannels();
     const auto block = maximumExpectedSamplesPerBlock;
 
-    fftPipeline.prepare (sampleRate, block, inputs);
-    correlation30Pipeline.prepare (sampleRate, block, inputs);
-    correlation10Pipeline.prepare (sampleRate, block, inputs);
-    correlation3Pipeline.prepare (sampleRate, block, inputs);
-    lufsPipeline.prepare (sampleRate, block, inputs);
-    kmtrPipeline.prepare (sampleRate, block, totalOutputs);
-    vuPipeline.prepare (sampleRate, block, totalOutputs);
-    levelPipeline.prepare (sampleRate, block, std::min (outputs, 2));
-    dorrPipeline.prepare (sampleRate, block, totalOutputs);
-
-    updateScreenMeterMask (0);
-    updateScreenMeterMask (1);
-
-    // A reader that runs throughout keeps its displays: a device that starts must not drop them.
-    if (! readsNodesWithoutAudio())
     {
-        nodesManager->prepareToPlay (sampleRate, block, std::max (inputs, 1));
-        nodesManager->setReaderEnabled (true);
+        // The audio that follows needs the pipelines prepared now, on whatever thread the host
+        // prepares on; the message thread registers them meanwhile only before or after.
+        const std::lock_guard<std::mutex> guard (pipelinesLock);
+
+        // Returns once no pass runs, so the pipelines may be prepared.
+        meterWorker.setEnabled (false);
+
+        fftPipeline.prepare (sampleRate, block, inputs);
+        correlation30Pipeline.prepare (sampleRate, block, inputs);
+        correlation10Pipeline.prepare (sampleRate, block, inputs);
+        correlation3Pipeline.prepare (sampleRate, block, inputs);
+        lufsPipeline.prepare (sampleRate, block, inputs);
+        kmtrPipeline.prepare (sampleRate, block, totalOutputs);
+        vuPipeline.prepare (sampleRate, block, totalOutputs);
+        levelPipeline.prepare (sampleRate, block, std::min (outputs, 2));
+        dorrPipeline.prepare (sampleRate, block, totalOutputs);
+
+        meterWorker.setEnabled (true);
+        meterWorker.wake();
     }
 
-    meterWorker.setEnabled (true);
-    meterWorker.wake();
-
     preparedBarrier.setValueFromAnyThread (true);
+
+    // The mask update (NA listeners) and the nodes manager (the segment, the node readers) live on
+    // the message thread, where a state the host set just before may be changing them right now.
+    hostCalls.callInOrder ([this, sampleRate, block, inputs]
+    {
+        updateScreenMeterMask (0);
+        updateScreenMeterMask (1);
+
+        // A reader that runs throughout keeps its displays: a device that starts must not drop them.
+        if (! readsNodesWithoutAudio())
+        {
+            nodesManager->prepareToPlay (sampleRate, block, std::max (inputs, 1));
+            nodesManager->setReaderEnabled (true);
+        }
+    });
 }
 
 void Dwis_PluginInstance::releaseResources()
 {
-    if (! readsNodesWithoutAudio())
-        nodesManager->setReaderEnabled (false);
+    {
+        const std::lock_guard<std::mutex> guard (pipelinesLock);
+        meterWorker.setEnabled (false);
+    }
 
-    meterWorker.setEnabled (false);
     preparedBarrier.setValueFromAnyThread (false);
+
+    hostCalls.callInOrder ([this]
+    {
+        if (! readsNodesWithoutAudio())
+            nodesManager->setReaderEnabled (false);
+    });
 }
 
 bool Dwis_PluginInstance::isBusesLayoutSupported (const BusesLayout& layouts) const

@@ -28,6 +28,7 @@
 #include <bitset>
 #include <cstdint>
 #include <functional>
+#include <mutex>
 #include <memory>
 #include <optional>
 #include <unordered_map>
@@ -37,9 +38,10 @@
 
     It measures its own input with local meter pipelines, but only for the meters whose node entry
     points at this instance itself and whose screen shows their kind (`setScreenMeterSource`,
-    `updateScreenMeterMask`); it follows the host's transport for the loudness screens, passes
-    screen settings and resets to its own engines (`paramChanged`), and once a second tries to attach
-    a hardware unit (`timerCallback`).
+    `updateScreenMeterMask`), and its loudness also while a measurement of it runs, shown or not; it
+    follows the host's transport for the loudness screens, passes screen settings and resets to its
+    own engines (`paramChanged`), and once a second tries to attach a hardware unit
+    (`timerCallback`).
 
     It is its own command queue: commands that no listener consumes reach `perform` (message thread).
     It keeps the preset files of the user's documents folder: it lists, saves and loads them.
@@ -51,11 +53,15 @@
       While the host renders offline it waits for the worker whenever a capture is full.
     - The meter worker "Qs Meter Worker" runs the registered pipelines.
     - A host thread may set the state and the track name: they are handed to the message thread
-      (HostCallHandOver). It may save the state: the label, colour and id it reads are guarded.
+      (HostCallHandOver). It may save the state: the label, colour and id it reads are guarded. It
+      may prepare and release the processor: the local pipelines are prepared and the worker switched
+      on and off on that thread, under the pipelines lock that the message thread takes to register
+      them; the mask update and the nodes manager's part are handed to the message thread in order
+      with the states.
     - The nodes manager's reader thread "Qs Meter Mother Thread" reads the nodes: while prepared, or,
       in the standalone program, from construction to destruction (readsNodesWithoutAudio).
-    - Message thread: everything else (construction, destruction, prepareToPlay, releaseResources, the
-      NA listener, the mask update, timer 0, commands, applying a state). */
+    - Message thread: everything else (construction, destruction, the NA listener, the mask update,
+      timer 0, commands, applying a state). */
 class Dwis_PluginInstance : public juce::QsPluginInstance,
                             public juce::CommandManager,
                             public juce::MultiTimer,
@@ -118,13 +124,16 @@ public:
     const juce::String getName() const override { return "QS Dialwise"; }
 
     /** Prepares the local pipelines for the current layout (the worker switched off meanwhile),
-        recomputes the screen meter masks, then switches the worker on and sets NA 503 "IS DWIS
-        PREPARED TO PLAY". Unless the node reader runs without audio (readsNodesWithoutAudio), it
-        also prepares the node displays and switches the node reader on. Message thread. */
+        switches the worker on and sets NA 503 "IS DWIS PREPARED TO PLAY"; then, on the message
+        thread (at once when called there, after the host's waiting calls), recomputes the screen
+        meter masks and, unless the node reader runs without audio (readsNodesWithoutAudio),
+        prepares the node displays and switches the node reader on. Any thread but the audio
+        thread. */
     void prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock) override;
 
     /** Switches the worker off and clears NA 503; the pipelines stay registered. Unless the node
-        reader runs without audio, the node reader goes off too. Message thread. */
+        reader runs without audio, the node reader goes off too, on the message thread. Any thread
+        but the audio thread. */
     void releaseResources() override;
 
     /** Whether the node reader runs from construction to destruction, prepared or not: in the
@@ -186,9 +195,10 @@ public:
     bool isOwnNodeEntry (int naId) const;
 
     /** Decides which local pipelines run: a kind is wanted while a screen shows it and an entry of that
-        screen for the kind points at this instance. Registers and unregisters the pipelines with the
-        worker and this processor's listeners of the kind's settings (those of `side`), and sets both
-        screen meter masks to the wanted kinds. */
+        screen for the kind points at this instance; loudness also while the own measurement runs
+        (isOwnMeasurementRunning). Registers and unregisters the pipelines with the worker and this
+        processor's listeners of the kind's settings (those of `side`; the reset triggers without an
+        initial call), and sets both screen meter masks to the wanted kinds. */
     void updateScreenMeterMask (int side);
 
     /** The side's record of a kind (a default record for a kind without one). */
@@ -225,6 +235,10 @@ public:
     bool hasLufsEntry (int side) const noexcept { return lufsEntryFlag[sideIndex (side)].load (std::memory_order_acquire); }
 
     bool isAutoPlayOn (int side) const noexcept { return autoPlayFlag[sideIndex (side)].load (std::memory_order_acquire); }
+
+    /** Whether the own input's loudness measurement runs or waits in a pause (its engine's requested
+        state is PLAYING or PAUSED): then it is measured whatever the screens show. */
+    bool isOwnMeasurementRunning() const noexcept;
 
     //==============================================================================
     // Hardware unit (message thread)
@@ -412,7 +426,7 @@ private:
     void adoptPendingBridgeWrapper (Dwis_HidManager& manager);
 
     // Meter selection
-    void listenTo (int id);
+    void listenTo (int id, bool skipInitialCall = false);
     void stopListeningTo (int id);
     bool isOwnMeterSource (Mask kind, int side, int index) const;
     std::uint8_t verifiedOwnIndices (Mask kind, int side) const;
@@ -429,6 +443,7 @@ private:
     void applyPlayState (int side, const juce::var& value);
     void applyIntegrationTime (int side, const juce::var& value);
     void updateLufsEntryFlag (int changedId, const juce::var& value);
+    void takeOwnPlayState (int side);
     void applySpectrumScale (int side, const juce::var& value);
     void applyVuReferenceShift();
 
@@ -468,6 +483,11 @@ private:
 
     Worker meterWorker;
 
+    // Held while the local pipelines are prepared and the worker switched on or off (on the thread the
+    // host prepares on) and while a pipeline is registered with the worker or leaves it (message
+    // thread): a pipeline that joins the worker starts from empty, which must not meet its prepare.
+    std::mutex pipelinesLock;
+
     // Per side: meter kind -> source record. Message thread.
     std::array<std::unordered_map<Mask, MeterSource>, 2> meterSources;
 
@@ -489,6 +509,15 @@ private:
 
     // Message thread: set while takeOverPlayStates applies a handed-over state.
     bool applyingHandedOverPlayState = false;
+
+    // Message thread: set while a side takes the own measurement's state (takeOwnPlayState).
+    bool takingOwnPlayState = false;
+
+    // Message thread: set while the mask update takes in the own measurement that is about to start.
+    bool ownMeasurementStarting = false;
+
+    // Message thread: whether each side's loudness entry names this instance, as last seen.
+    std::array<bool, 2> showsOwnLoudness {};
 
     // Exchanged by the audio thread and the NA listener.
     std::array<std::atomic<int>, 2> lufsPlayState {};

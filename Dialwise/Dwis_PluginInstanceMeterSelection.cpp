@@ -66,6 +66,12 @@ bool isRunning (int playState) noexcept
     return playState == static_cast<int> (PlayState::PLAYING) || playState == static_cast<int> (PlayState::PAUSED);
 }
 
+/** RESET, the true-peak reset and the momentary reset of either loudness screen. */
+bool isLoudnessResetTrigger (int id) noexcept
+{
+    return id >= 446 && id <= 451;
+}
+
 } // namespace
 
 //==============================================================================
@@ -162,7 +168,18 @@ Mask Dwis_PluginInstance::computeWantedKinds() const
             if (juce::qs::dsp_meter::meterKindOfScreenType (types[s]) == kind && verifiedOwnIndices (kind, s) != 0)
                 wanted = static_cast<Mask> (wanted | kind);
 
+    // The own input's loudness measurement is its user's: while it runs (or waits in a pause) it goes
+    // on measuring the input, whatever the screens show meanwhile, and a screen that shows it again
+    // finds it as the user left it.
+    if (ownMeasurementStarting || isOwnMeasurementRunning())
+        wanted = static_cast<Mask> (wanted | Kinds::loudness);
+
     return wanted;
+}
+
+bool Dwis_PluginInstance::isOwnMeasurementRunning() const noexcept
+{
+    return isRunning (static_cast<int> (lufsPipeline.engine().getRequestedPlayState()));
 }
 
 //==============================================================================
@@ -214,6 +231,7 @@ void Dwis_PluginInstance::registerPipeline (Mask kind)
     if ((registeredKinds & kind) != 0)
         return;
 
+    const std::lock_guard<std::mutex> guard (pipelinesLock);
     meterWorker.addPipeline (getLocalPipeline (kind));
     registeredKinds = static_cast<Mask> (registeredKinds | kind);
 }
@@ -223,6 +241,7 @@ void Dwis_PluginInstance::unregisterPipeline (Mask kind)
     if ((registeredKinds & kind) == 0)
         return;
 
+    const std::lock_guard<std::mutex> guard (pipelinesLock);
     meterWorker.removePipeline (getLocalPipeline (kind));
     registeredKinds = static_cast<Mask> (registeredKinds & ~kind);
 }
@@ -236,8 +255,10 @@ void Dwis_PluginInstance::registerSettingsListeners (Mask kind, int side)
 
     settingsListenerKinds[s] = static_cast<Mask> (settingsListenerKinds[s] | kind);
 
+    // The settings reach the engine at once; a reset trigger's value is no setting (only a change of
+    // it is a user's click), so registering for it resets nothing.
     for (const auto id : settingsIdsOf (kind, s))
-        listenTo (id);
+        listenTo (id, isLoudnessResetTrigger (id));
 }
 
 void Dwis_PluginInstance::unregisterSettingsListeners (Mask kind)
@@ -287,10 +308,10 @@ void Dwis_PluginInstance::unregisterLevelResetTriggers()
     }
 }
 
-void Dwis_PluginInstance::listenTo (int id)
+void Dwis_PluginInstance::listenTo (int id, bool skipInitialCall)
 {
     listenedIds.set (static_cast<std::size_t> (id));
-    paramsManager.addNaListener (this, id, false);
+    paramsManager.addNaListener (this, id, skipInitialCall);
 }
 
 void Dwis_PluginInstance::stopListeningTo (int id)
@@ -556,8 +577,9 @@ void Dwis_PluginInstance::applyPlayState (int side, const juce::var& value)
 
         case PlayState::PAUSED:
             // A pause the user gives while the host plays ends auto play; the one the audio thread
-            // hands over when the host stops does not.
-            if (! applyingHandedOverPlayState && hostWasPlaying[s].load (std::memory_order_acquire))
+            // hands over when the host stops does not, nor does the screen taking the own
+            // measurement's pause again.
+            if (! applyingHandedOverPlayState && ! takingOwnPlayState && hostWasPlaying[s].load (std::memory_order_acquire))
                 paramsManager.setNaParam (nullptr, DwisNa::lufsAutoPlayLeft + offset, false);
 
             paramsManager.setNaParam (nullptr, DwisNa::lufsPropertyButtonLeft + offset, 0);
@@ -570,8 +592,25 @@ void Dwis_PluginInstance::applyPlayState (int side, const juce::var& value)
     if (! applyingHandedOverPlayState)
         lufsPlayState[s].exchange (v, std::memory_order_acq_rel);
 
-    if (own)
-        lufsPipeline.engine().setRequestedPlayState (static_cast<PlayState> (v));
+    if (! own)
+        return;
+
+    // A measurement that starts runs on while no screen shows it: its pipeline and settings are
+    // taken in before it starts, so that no setting reaches it as a change (a new integration time
+    // would end it). One that ends needs the input no more.
+    const auto wasRunning = isOwnMeasurementRunning();
+    const auto runs = isRunning (v);
+
+    if (runs && ! wasRunning)
+    {
+        const juce::ScopedValueSetter<bool> starting (ownMeasurementStarting, true);
+        updateScreenMeterMask (side);
+    }
+
+    lufsPipeline.engine().setRequestedPlayState (static_cast<PlayState> (v));
+
+    if (wasRunning && ! runs)
+        updateScreenMeterMask (side);
 }
 
 void Dwis_PluginInstance::applyIntegrationTime (int side, const juce::var& value)
@@ -611,10 +650,31 @@ void Dwis_PluginInstance::updateLufsEntryFlag (int changedId, const juce::var& v
 
     lufsEntryFlag[side].store (assigned, std::memory_order_release);
 
-    // A screen whose entry becomes this instance while it shows a play state hands that state to the
-    // local engine: otherwise the screen would say PLAYING while nothing here measures.
-    if (isOwnLoudnessEntry (static_cast<int> (side)))
-        lufsPipeline.engine().setRequestedPlayState (static_cast<PlayState> (getLufsPlayState (static_cast<int> (side))));
+    // A screen that shows the own input again takes the own measurement as it is, its play state
+    // too: the state the screen showed for another source is no request of the own input's user.
+    const auto own = isOwnLoudnessEntry (static_cast<int> (side));
+
+    if (own && ! showsOwnLoudness[side])
+        takeOwnPlayState (static_cast<int> (side));
+
+    showsOwnLoudness[side] = own;
+}
+
+void Dwis_PluginInstance::takeOwnPlayState (int side)
+{
+    const auto s = sideIndex (side);
+    const auto state = static_cast<int> (lufsPipeline.engine().getRequestedPlayState());
+
+    // In the side's word before anyone hears of it, so that the play listener finds nothing to start.
+    lufsPlayState[s].exchange (state, std::memory_order_acq_rel);
+
+    const auto playId = DwisNa::lufsPlayLeft + 7 * static_cast<int> (s);
+
+    if (juce::QsParamsManager::naValueAsInt (paramsManager.getNaValue (playId)) == state)
+        return;
+
+    const juce::ScopedValueSetter<bool> taking (takingOwnPlayState, true);
+    paramsManager.setNaParam (nullptr, playId, state);
 }
 
 void Dwis_PluginInstance::applySpectrumScale (int side, const juce::var& value)

@@ -24,6 +24,10 @@ const juce::Identifier instanceColourProperty { "SHM_NODE_INSTANCE_COLOUR" };
 // earlier builds): the label stands while the host reports that name again.
 const juce::Identifier trackNameProperty { "SHM_NODE_TRACK_NAME" };
 
+// The track's colour likewise (absent while the node knew none, and in states of earlier builds): the
+// node's colour stands while the host reports that colour again.
+const juce::Identifier trackColourProperty { "SHM_NODE_TRACK_COLOUR" };
+
 constexpr const char* names[DwisNodeNa::count] {
     "IS MOUSE OVER EDITOR", "EDITOR SIZE", "AUDIO PROCESSOR SAMPLE RATE", "KMRT CFG MODE", "KMRT CFG SD COLOR",
     "KMRT CFG SHOW OVERS", "KMRT CFG SHOW PEAKS", "KMRT CFG SHOW DBFS", "KMRT CFG ITUR", "LEVEL CFG RMS",
@@ -312,6 +316,9 @@ juce::ValueTree DwisNodeParamsManager::saveNodeState() const
     if (writer != nullptr && writer->getKnownTrackName().has_value())
         root.setProperty (trackNameProperty, *writer->getKnownTrackName(), nullptr);
 
+    if (writer != nullptr && writer->getKnownTrackColour().has_value())
+        root.setProperty (trackColourProperty, static_cast<int> (*writer->getKnownTrackColour()), nullptr);
+
     root.appendChild (juce::QsNaSettingsTree::make (*this, isPersistedNodeNaId, getNodeNaName), nullptr);
     return root;
 }
@@ -338,9 +345,16 @@ void DwisNodeParamsManager::applyNodeState (const juce::ValueTree& root)
     const auto id = Reader::bitsOf (root, instanceIdProperty).value_or (0);
     const auto trackName = root[trackNameProperty].isString() ? std::optional<juce::String> (root[trackNameProperty].toString())
                                                               : std::nullopt;
+    auto trackColour = Reader::bitsOf (root, trackColourProperty);
+
+    if (trackColour.has_value())
+        *trackColour |= opaqueAlpha;
 
     if (processor != nullptr)
-        processor->getShmWriter().adoptSavedIdentity (id, label, colour, trackName);
+    {
+        processor->getShmWriter().adoptSavedIdentity (id, label, colour, trackName, trackColour);
+        processor->getShmWriter().keepLoadedAutoPlay();
+    }
 
     // The label and colour come back through the identity above, not from the settings.
     const Reader reader ({ findNodeNaId, kindOfNodeNaId, isResetOnLoad,

@@ -102,10 +102,10 @@ public:
     //==============================================================================
     /** The node state: a root of type "QS_DIALWISE_NODE_1_0_0_BUILD" with the writer's identity
         ("SHM_NODE_INSTANCE_ID": the id it attached with, or a loaded one that waits for the segment;
-        "SHM_NODE_INSTANCE_LABEL", "SHM_NODE_INSTANCE_COLOUR"; then "SHM_NODE_TRACK_NAME", the
-        track's name as the writer knows it, only while it knows one) and a child "SETTINGS" with one
-        "NA_PARAM" (NAME, PARAM_ID, VALUE) per persisted id, ascending. Copied under the save lock
-        (getSaveLock). Any thread but the audio thread. */
+        "SHM_NODE_INSTANCE_LABEL", "SHM_NODE_INSTANCE_COLOUR"; then "SHM_NODE_TRACK_NAME" and
+        "SHM_NODE_TRACK_COLOUR", the track's name and colour as the writer knows them, each only while
+        it knows one) and a child "SETTINGS" with one "NA_PARAM" (NAME, PARAM_ID, VALUE) per persisted
+        id, ascending. Copied under the save lock (getSaveLock). Any thread but the audio thread. */
     juce::ValueTree saveNodeState() const;
 
     /** The tree of a node state; an invalid tree for bytes that are no value tree, or a tree of
@@ -113,15 +113,15 @@ public:
     static juce::ValueTree readNodeState (const void* data, int sizeInBytes);
 
     /** Applies a node state tree. The writer takes over the saved identity (label, colour with full
-        alpha, the track name it was saved under, and id, which comes back as a clone with the saved
-        id as parent while another live node holds it; kept for the next attach when the segment
-        cannot be opened; DwisNode_ShmWriter::adoptSavedIdentity), and every saved persisted id but
-        55 and 56 goes to its barrier, which applies it on the message thread after this returns when
-        it differs from the current value; ids 0, 23, 24, 30, 37, 49 and 50 go back to their defaults
-        instead, and runtime ids and unknown names are skipped. A saved value is taken only when it
-        is of its id's kind (juce::QsSavedStateReader), brought into the id's range (getNodeNaRange,
-        isChoiceNodeNaId); an identity number that no int can hold reads as 0. The load ends once the
-        barriers applied every value it handed over, and the processor is told
+        alpha, the track name and colour it was saved under, and id, which comes back as a clone
+        with the saved id as parent while another live node holds it; kept for the next attach when
+        the segment cannot be opened; DwisNode_ShmWriter::adoptSavedIdentity), and every saved
+        persisted id but 55 and 56 goes to its barrier, which applies it on the message thread after
+        this returns when it differs from the current value; ids 0, 23, 24, 30, 37, 49 and 50 go back
+        to their defaults instead, and runtime ids and unknown names are skipped. A saved value is
+        taken only when it is of its id's kind (juce::QsSavedStateReader), brought into the id's range
+        (getNodeNaRange, isChoiceNodeNaId); an identity number that no int can hold reads as 0. The
+        load ends once the barriers applied every value it handed over, and the processor is told
         (DwisNodePluginInstance::stateLoadEnded). Message thread. */
     void applyNodeState (const juce::ValueTree& root);
 

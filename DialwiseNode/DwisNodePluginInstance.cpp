@@ -106,51 +106,64 @@ DwisNodePluginInstance::~DwisNodePluginInstance()
 //==============================================================================
 void DwisNodePluginInstance::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock)
 {
-    meterWorker.removeAllPipelines();
-    writer->setRunning (false);
-    writer->stopTimer();
-    meterWorker.setEnabled (false);
-
     const auto inputs = getChannelCountOfBus (true, 0);
     const auto totalOutputs = getTotalNumOutputChannels();
     const auto levelChannels = std::min (totalOutputs, 2);
     const auto block = maximumExpectedSamplesPerBlock;
 
-    fftPipeline.prepare (sampleRate, block, inputs);
-    correlation30Pipeline.prepare (sampleRate, block, inputs);
-    correlation10Pipeline.prepare (sampleRate, block, inputs);
-    correlation3Pipeline.prepare (sampleRate, block, inputs);
-    lufsPipeline.prepare (sampleRate, block, inputs);
-    kmtrPipeline.prepare (sampleRate, block, totalOutputs);
-    vuPipeline.prepare (sampleRate, block, totalOutputs);
-    dorrPipeline.prepare (sampleRate, block, totalOutputs);
-    levelPipeline.prepare (sampleRate, block, levelChannels);
+    {
+        // The audio that follows needs the pipelines prepared now, on whatever thread the host
+        // prepares on; the message thread's NA 57 listener registers them meanwhile only before or
+        // after.
+        const std::lock_guard<std::mutex> guard (pipelinesLock);
+        meterWorker.setEnabled (false);
+        meterWorker.removeAllPipelines();
+
+        fftPipeline.prepare (sampleRate, block, inputs);
+        correlation30Pipeline.prepare (sampleRate, block, inputs);
+        correlation10Pipeline.prepare (sampleRate, block, inputs);
+        correlation3Pipeline.prepare (sampleRate, block, inputs);
+        lufsPipeline.prepare (sampleRate, block, inputs);
+        kmtrPipeline.prepare (sampleRate, block, totalOutputs);
+        vuPipeline.prepare (sampleRate, block, totalOutputs);
+        dorrPipeline.prepare (sampleRate, block, totalOutputs);
+        levelPipeline.prepare (sampleRate, block, levelChannels);
+
+        // Every pipeline that was wanted is registered again (the removal above dropped them all).
+        registerWantedPipelines (requestedMask.exchange (0, std::memory_order_acq_rel));
+
+        meterWorker.setEnabled (true);
+        meterWorker.wake();
+    }
 
     notifyAudioPrepared();
-
-    const auto label = paramsManager.getNaValue (DwisNodeNa::instanceLabel).toString();
-    writer->attachToSegment (label.isNotEmpty() ? label : juce::String (undefinedLabel), false);
-
-    // Every pipeline that was wanted is registered again (the removal above dropped them all).
-    const auto previous = static_cast<std::uint32_t> (requestedMask.exchange (0, std::memory_order_acq_rel));
-    applyMeasureTypeFlags (static_cast<int> (previous << 16));
-
     stereoBarrier.setValueFromAnyThread (levelChannels == 2);
 
-    writer->setRunning (true);
-    writer->startTimer (DwisNode_ShmWriter::timerIntervalMs);
-    startTimer (playStateTimerIntervalMs);
-
-    meterWorker.setEnabled (true);
-    meterWorker.wake();
+    // The writer's mapping, slot and timers live on the message thread, where a state the host set
+    // just before may be attaching it right now: the attach waits its turn there.
+    hostCalls.callInOrder ([this]
+    {
+        const auto label = paramsManager.getNaValue (DwisNodeNa::instanceLabel).toString();
+        writer->attachToSegment (label.isNotEmpty() ? label : juce::String (undefinedLabel), false);
+        writer->setRunning (true);
+        writer->startTimer (DwisNode_ShmWriter::timerIntervalMs);
+        startTimer (playStateTimerIntervalMs);
+    });
 }
 
 void DwisNodePluginInstance::releaseResources()
 {
-    writer->setRunning (false);
-    writer->stopTimer();
-    stopTimer();
-    meterWorker.setEnabled (false);
+    {
+        const std::lock_guard<std::mutex> guard (pipelinesLock);
+        meterWorker.setEnabled (false);
+    }
+
+    hostCalls.callInOrder ([this]
+    {
+        writer->setRunning (false);
+        writer->stopTimer();
+        stopTimer();
+    });
 }
 
 bool DwisNodePluginInstance::isBusesLayoutSupported (const BusesLayout& layouts) const
@@ -214,7 +227,9 @@ void DwisNodePluginInstance::followTransport()
     // it stops. The decided state reaches node NA 37 through one atomic word that the message thread
     // takes over: no lock, no message post here. Without a transport (none given, or a standalone
     // program's) the play state is the user's.
-    if (! autoPlay.load (std::memory_order_acquire))
+    auto word = lufsTransport.load (std::memory_order_acquire);
+
+    if ((word & autoPlayBit) == 0)
         return;
 
     auto* playHead = getTransportPlayHead();
@@ -229,26 +244,23 @@ void DwisNodePluginInstance::followTransport()
 
     constexpr auto playing = static_cast<int> (PlayState::PLAYING);
     constexpr auto paused = static_cast<int> (PlayState::PAUSED);
+    const auto state = word & playStateBits;
+    const auto next = position->getIsPlaying() ? playing : state == playing ? paused : state;
 
-    if (position->getIsPlaying())
-    {
-        if (lufsPlayState.exchange (playing, std::memory_order_acq_rel) != playing)
-            handedOverPlayState.store (playing, std::memory_order_release);
-    }
-    else
-    {
-        auto expected = playing;
-
-        if (lufsPlayState.compare_exchange_strong (expected, paused, std::memory_order_acq_rel))
-            handedOverPlayState.store (paused, std::memory_order_release);
-    }
+    // Only over the word as it was read: a request that changed the state or ended auto play since
+    // wins, and the next block looks again.
+    if (next != state && lufsTransport.compare_exchange_strong (word, (word & ~playStateBits) | next, std::memory_order_acq_rel))
+        handedOverPlayState.store (next, std::memory_order_release);
 }
 
 void DwisNodePluginInstance::takeOverPlayState()
 {
     const auto state = handedOverPlayState.exchange (noPlayStateHandedOver, std::memory_order_acq_rel);
 
-    if (state != noPlayStateHandedOver && juce::var (state) != paramsManager.getNaValue (DwisNodeNa::lufsPlay))
+    if (state == noPlayStateHandedOver || state != getLufsPlayState())
+        return;
+
+    if (juce::var (state) != paramsManager.getNaValue (DwisNodeNa::lufsPlay))
         paramsManager.setNaParam (nullptr, DwisNodeNa::lufsPlay, state);
 }
 
@@ -446,7 +458,10 @@ void DwisNodePluginInstance::paramChanged (int id, juce::var value)
             break;
 
         case Na::lufsAutoPlay:
-            autoPlay.store (static_cast<bool> (value), std::memory_order_release);
+            if (static_cast<bool> (value))
+                lufsTransport.fetch_or (autoPlayBit, std::memory_order_acq_rel);
+            else
+                lufsTransport.fetch_and (~autoPlayBit, std::memory_order_acq_rel);
             break;
 
         // Levels that are no finite number are ignored: the engine compares with them.
@@ -485,6 +500,13 @@ void DwisNodePluginInstance::applyMeasureTypeFlags (const juce::var& value)
     // The kinds are the upper 16 bits; a value from outside may have any bits, of which only the
     // kinds' are looked at.
     const auto mask = static_cast<Mask> (static_cast<std::uint32_t> (juce::QsParamsManager::naValueAsInt (value)) >> 16);
+
+    const std::lock_guard<std::mutex> guard (pipelinesLock);
+    registerWantedPipelines (mask);
+}
+
+void DwisNodePluginInstance::registerWantedPipelines (Mask mask)
+{
     auto previous = requestedMask.load (std::memory_order_acquire);
 
     if ((mask & Kinds::clock) != 0)
@@ -524,7 +546,14 @@ void DwisNodePluginInstance::applyPlayState (const juce::var& value)
     if (! isPlayState (s))
         return;
 
-    const auto previous = lufsPlayState.load (std::memory_order_acquire);
+    // The state bits change, auto play stays as it is.
+    auto word = lufsTransport.load (std::memory_order_acquire);
+
+    while (! lufsTransport.compare_exchange_weak (word, (word & ~playStateBits) | s, std::memory_order_acq_rel))
+    {
+    }
+
+    const auto previous = word & playStateBits;
 
     // A measurement that starts from READY or STOPPED starts afresh; one that auto play started
     // (the mirror is PLAYING already) or that was paused goes on.
@@ -532,7 +561,6 @@ void DwisNodePluginInstance::applyPlayState (const juce::var& value)
         && (previous == static_cast<int> (PlayState::READY) || previous == static_cast<int> (PlayState::STOPPED)))
         lufsPipeline.engine().resetMeasurement();
 
-    lufsPlayState.store (s, std::memory_order_release);
     lufsPipeline.engine().setRequestedPlayState (static_cast<PlayState> (s));
 }
 
@@ -559,7 +587,7 @@ void DwisNodePluginInstance::applyIntegrationTime (const juce::var& value)
     // The engine stops a running or paused measurement when it takes a new timer: the node's play
     // state says so, which its payloads carry to the screens that show it.
     auto& engine = lufsPipeline.engine();
-    const auto state = lufsPlayState.load (std::memory_order_acquire);
+    const auto state = getLufsPlayState();
     const auto stops = ms != engine.getTimer()
                     && (state == static_cast<int> (PlayState::PLAYING) || state == static_cast<int> (PlayState::PAUSED));
 

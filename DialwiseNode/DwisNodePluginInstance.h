@@ -21,6 +21,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 
 /** The audio processor of the node plug-in, "QS Dialwise Node", inserted on any number of tracks. In a
     DAW its main output carries its main input unchanged (a mono input on every output channel); in
@@ -39,10 +40,13 @@
       render goes unmeasured.
     - The meter worker "Qs Meter Worker" runs the registered pipelines and, through the per-meter
       writers, publishes their results into the slot.
-    - A host thread may set the state: it is handed to the message thread (HostCallHandOver).
-    - Message thread: everything else (construction, destruction, prepareToPlay, releaseResources,
-      the NA listener, the writer's timer, the play-state take-over timer, applying a state, track
-      properties). */
+    - A host thread may set the state and the track properties: they are handed to the message
+      thread (HostCallHandOver). It may prepare and release the processor: the pipelines are prepared
+      and the worker switched on that thread, under the pipelines lock that the NA 57 listener takes
+      to register them; the writer's attach and the timers are handed to the message thread in order
+      with the states.
+    - Message thread: everything else (construction, destruction, the NA listener, the writer's
+      timer, the play-state take-over timer, applying a state, track properties). */
 class DwisNodePluginInstance : public juce::QsPluginInstance,
                                public juce::CommandManager,
                                public juce::QsParamsManager::NonAutomatableParamListener,
@@ -88,12 +92,14 @@ public:
     //==============================================================================
     const juce::String getName() const override { return "QS Dialwise Node"; }
 
-    /** Unregisters every pipeline, prepares them for the layout, attaches the writer, registers the
-        wanted pipelines again, starts the writer's timer and switches the worker on. Message thread. */
+    /** Unregisters every pipeline, prepares them for the layout, registers the wanted pipelines
+        again and switches the worker on; then, on the message thread (at once when called there,
+        after the host's waiting calls), attaches the writer and starts its timer and the play-state
+        timer. Any thread but the audio thread. */
     void prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock) override;
 
-    /** Stops the writer's timer and switches the worker off; the pipelines stay registered. Message
-        thread. */
+    /** Switches the worker off (the pipelines stay registered); then, on the message thread, stops
+        the writer's timer and the play-state timer. Any thread but the audio thread. */
     void releaseResources() override;
 
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
@@ -128,11 +134,12 @@ public:
         message thread. Any thread. */
     bool isStateWaiting() const { return hostCalls.hasWaitingCalls(); }
 
-    /** The host's track name names the node, unless it is the name the node knows for the track
-        and the user named the node (DwisNode_ShmWriter::setTrackName); its track colour (unless
-        black or white, which hosts give when they have none) becomes the node's colour with full
-        alpha. On a thread other than the message thread (but the audio thread) they are handed to
-        the message thread, in order with the states the host set. */
+    /** The host's track name names the node, unless it is empty (no name reported) or the name the
+        node knows for the track and the user named the node (DwisNode_ShmWriter::setTrackName); its
+        track colour (unless black or white, which hosts give when they have none) becomes the
+        node's colour with full alpha, unless it is the colour the node knows for the track
+        (DwisNode_ShmWriter::setTrackColour). On a thread other than the message thread (but the
+        audio thread) they are handed to the message thread, in order with the states the host set. */
     void updateTrackProperties (const TrackProperties& properties) override;
 
     //==============================================================================
@@ -145,10 +152,12 @@ public:
 
     /** The loudness play state the processor holds (0 READY, 1 STOPPED, 2 PLAYING, 3 PAUSED). Any
         thread. */
-    int getLufsPlayState() const noexcept { return lufsPlayState.load (std::memory_order_acquire); }
+    int getLufsPlayState() const noexcept { return lufsTransport.load (std::memory_order_acquire) & playStateBits; }
 
     /** Message thread (the timer calls it): applies a play state that the audio thread handed over to
-        node NA 37 when it differs from the parameter's value. */
+        node NA 37 when it differs from the parameter's value. A state handed over before the message
+        thread changed the state itself (a user's pause that came in between) is out of date and
+        dropped. */
     void takeOverPlayState();
 
     //==============================================================================
@@ -180,12 +189,13 @@ protected:
     virtual void stateReadOnMessageThread() {}
 
 private:
-    /** The meter kinds the audio thread feeds. */
-
-
     void timerCallback() override { takeOverPlayState(); }
 
     void applyMeasureTypeFlags (const juce::var& value);
+
+    /** Registers the pipelines of the kinds in `mask` and unregisters the others (the clock bit:
+        every one), then stores the mask for the audio thread. Under pipelinesLock. */
+    void registerWantedPipelines (Mask mask);
     void applyPlayState (const juce::var& value);
     void applySpectrumScale (const juce::var& value);
     void applyIntegrationTime (const juce::var& value);
@@ -208,8 +218,18 @@ private:
 
     Worker meterWorker;
 
-    // The loudness play state: exchanged by the audio thread (auto play) and the NA 37 listener.
-    std::atomic<int> lufsPlayState { 0 };
+    // Held while the pipelines are prepared (on the thread the host prepares on) and while they are
+    // registered with the worker or switched on and off (there, or on the message thread): a pipeline
+    // that joins the worker starts from empty, which must not meet its prepare.
+    std::mutex pipelinesLock;
+
+    // The loudness play state (bits 0-1) and auto play (bit 2, node NA 38) in one word. The NA 37 and
+    // NA 38 listeners change their bits with atomic read-modify-writes; the audio thread (auto play)
+    // changes the state only by a compare-and-swap from the word it read, so that it never puts
+    // PLAYING back over a pause and an end of auto play that a user's request brought in meanwhile.
+    static constexpr int playStateBits = 0x3;
+    static constexpr int autoPlayBit = 0x4;
+    std::atomic<int> lufsTransport { 0 };
 
     // The play state the audio thread decided last and the message thread has not taken over yet
     // (noPlayStateHandedOver when none): stored by the audio thread, exchanged by takeOverPlayState.
@@ -222,9 +242,6 @@ private:
     // Audio thread only: the mask last decoded and what it decoded to.
     Mask appliedMask = 0;
     juce::qs::dsp_meter::MeterKindFlags wanted;
-
-    // Written by the NA 38 listener, read by the audio thread.
-    std::atomic<bool> autoPlay { false };
 
     // Given to the captures as the channel array of an input without channels.
     std::array<float*, 1> noChannels {};

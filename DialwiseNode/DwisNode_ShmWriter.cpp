@@ -172,10 +172,13 @@ void DwisNode_ShmWriter::releaseOwnEarlierSlots()
 }
 
 bool DwisNode_ShmWriter::adoptSavedIdentity (std::uint32_t id, const juce::String& savedLabel, std::uint32_t savedColour,
-                                             const std::optional<juce::String>& savedTrackName)
+                                             const std::optional<juce::String>& savedTrackName,
+                                             const std::optional<std::uint32_t>& savedTrackColour)
 {
     auto wantedLabel = fittedLabel (savedLabel);
+    auto wantedColour = savedColour;
     std::optional<juce::String> trackNameNow;
+    std::optional<std::uint32_t> trackColourNow;
 
     // A state of an earlier build recorded no track name: the next report names the node, as it
     // always did.
@@ -196,10 +199,20 @@ bool DwisNode_ShmWriter::adoptSavedIdentity (std::uint32_t id, const juce::Strin
         }
     }
 
+    // The colour likewise: a track recoloured since the save gives the node its colour.
+    if (savedTrackColour.has_value())
+    {
+        if (trackColour.has_value() && *trackColour != *savedTrackColour)
+            wantedColour = *trackColour;
+
+        trackColourNow = trackColour.value_or (*savedTrackColour);
+    }
+
     // Kept before the segment is tried: a host that cannot map it still saves what it loaded.
     keepSaved (label, wantedLabel);
-    keepSaved (colour, savedColour);
+    keepSaved (colour, wantedColour);
     keepSaved (knownTrackName, trackNameNow);
+    keepSaved (knownTrackColour, trackColourNow);
     keepSaved (awaitedId, id);
     savedId = id;
 
@@ -351,6 +364,7 @@ void DwisNode_ShmWriter::readRequests()
         {
             kept.reset();
             lastDispatchedBodies[static_cast<size_t> (j)].reset();
+            lastAskedAutoPlays[static_cast<size_t> (j)].reset();
             continue;
         }
 
@@ -374,6 +388,17 @@ void DwisNode_ShmWriter::readRequests()
             if (auto& dispatched = lastDispatchedBodies[static_cast<size_t> (j)];
                 ! dispatched.has_value() || dispatched->owner != owner || ! (dispatched->body == *body))
             {
+                // Auto play travels as a level, not a counter: within one session of an entry's owner
+                // a change is a click of AUTO.
+                auto& autoPlay = lastAskedAutoPlays[static_cast<size_t> (j)];
+
+                if (! dispatched.has_value() || dispatched->owner != owner
+                    || juce::ShmUserRequestCodec::sessionTagOf (dispatched->body) != juce::ShmUserRequestCodec::sessionTagOf (*body))
+                    autoPlay.reset();
+
+                if (body->kind() == Kinds::loudness && (body->enableMask() & Kinds::loudness) != 0)
+                    takeAskedAutoPlay (autoPlay, juce::ShmConfigCodec::decodeLufs (body->configuration).autoPlay != 0);
+
                 dispatchRequest (*body);
                 dispatched = KeptBody { owner, *body };
             }
@@ -466,8 +491,38 @@ void DwisNode_ShmWriter::actOnUserRequests (std::uint32_t owner, const juce::Shm
     }
 
     // The processor takes a state it has already as nothing: PLAYING while PLAYING starts nothing.
+    // A user's PAUSE or END also ends auto play, first: the host's transport, which may be playing,
+    // must not start the measurement again.
     if (actions.playState.has_value())
+    {
+        using PlayState = DwisNodePluginInstance::PlayState;
+
+        if (*actions.playState == static_cast<int> (PlayState::PAUSED) || *actions.playState == static_cast<int> (PlayState::STOPPED))
+        {
+            autoPlayGiven = true;
+            params.setNaParam (nullptr, Na::lufsAutoPlay, false);
+        }
+
         params.setNaParam (nullptr, Na::lufsPlay, *actions.playState);
+    }
+}
+
+void DwisNode_ShmWriter::takeAskedAutoPlay (std::optional<bool>& last, bool asked)
+{
+    // Auto play is the user's: a main plug-in asks for a change by changing the bit in its bodies (a
+    // user's click of AUTO there). The bit of a body in a new session (another main, one made again,
+    // an entry taken again) is what that main shows, not a request; only a node that nothing has
+    // given auto play yet takes it from there.
+    const auto clicked = last.has_value() && *last != asked;
+    last = asked;
+
+    if (! clicked && autoPlayGiven)
+        return;
+
+    autoPlayGiven = true;
+
+    if (static_cast<bool> (params.getNaValue (DwisNodeNa::lufsAutoPlay)) != asked)
+        params.setNaParam (nullptr, DwisNodeNa::lufsAutoPlay, asked);
 }
 
 //==============================================================================
@@ -554,6 +609,11 @@ juce::String DwisNode_ShmWriter::withSuffix (const juce::String& base, int n) co
 
 void DwisNode_ShmWriter::setTrackName (const juce::String& name)
 {
+    // A report without a name (JUCE's VST3 wrapper hands on a track context that carries only a
+    // colour as an empty name) says nothing about the name.
+    if (name.isEmpty())
+        return;
+
     const auto reported = fittedTrackName (name);
 
     // Hosts report the track's name again on every load (before the state or after it) and with
@@ -576,7 +636,15 @@ void DwisNode_ShmWriter::setTrackName (const juce::String& name)
 
 void DwisNode_ShmWriter::setTrackColour (std::uint32_t argb)
 {
-    colourBarrier.setValueFromAnyThread (static_cast<int> (argb));
+    // As with the name: hosts report the track's colour again on every load and with every other
+    // change of the track, which is no new colour of the track, and a colour the user gave the node
+    // stays. Another colour is the track's new one, which the node takes.
+    const auto recoloured = knownTrackColour != argb;
+    trackColour = argb;
+    keepSaved (knownTrackColour, std::optional<std::uint32_t> (argb));
+
+    if (recoloured)
+        colourBarrier.setValueFromAnyThread (static_cast<int> (argb));
 }
 
 //==============================================================================

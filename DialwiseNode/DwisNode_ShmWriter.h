@@ -48,7 +48,9 @@ class DwisNode_ShmWriter_VU;
     the track keeps the name the node knew for it (the host's last report, or what a loaded state
     recorded, saved beside the label): hosts report the name again on every load and with every other
     change of the track, which renames nothing; a name that differs is the track's new name, which
-    takes the label's place.
+    takes the label's place. The node's colour (the track's, the user's) follows the same rule: the
+    colour the node knew for the track, reported again, changes nothing; another is the track's new
+    colour, which the node takes.
 
     Threads: everything on the message thread (the processor's calls, the timer, parameter changes,
     the state load), except publishResult, which the per-meter writers call on the node's worker. The
@@ -102,22 +104,31 @@ public:
     /** The name and colour exchange with the slot (see the class comment). */
     void syncLabelAndColour();
 
-    /** The state load's identity: the saved label (31 bytes), colour and id, and the track name the
-        state recorded (nothing for states that recorded none). They are kept whether or not a
-        segment can be mapped, so that a save carries them: the node attaches afresh (forced) with
-        them at once when the segment opens (true), else at its next attach (false; the node shows
-        the label and colour meanwhile). A label saved on a track of another name than the one the
-        host reported in this run gives way to that name, as a report after the load would make it. */
+    /** The state load's identity: the saved label (31 bytes), colour and id, and the track name and
+        colour the state recorded (nothing for states that recorded none). They are kept whether or
+        not a segment can be mapped, so that a save carries them: the node attaches afresh (forced)
+        with them at once when the segment opens (true), else at its next attach (false; the node
+        shows the label and colour meanwhile). A label saved on a track of another name than the one
+        the host reported in this run gives way to that name, and a colour saved on a track of
+        another colour to that colour, as a report after the load would make them. */
     bool adoptSavedIdentity (std::uint32_t savedId, const juce::String& savedLabel, std::uint32_t savedColour,
-                             const std::optional<juce::String>& savedTrackName);
+                             const std::optional<juce::String>& savedTrackName,
+                             const std::optional<std::uint32_t>& savedTrackColour);
+
+    /** A loaded state gave the node its auto play (node NA 38): from now on only a user changes it
+        (takeAskedAutoPlay). */
+    void keepLoadedAutoPlay() noexcept { autoPlayGiven = true; }
 
     /** The host's track name (127 bytes at most) becomes the base of the default name. A name that
         differs from the one the node knows for the track renames the node (its label goes, the
-        default name is shown); the name it knows changes nothing but a default name. The display
-        name is handed to node NA 55. */
+        default name is shown); the name it knows changes nothing but a default name. An empty name
+        is none (a host that reports only the track's colour hands on no name) and changes nothing.
+        The display name is handed to node NA 55. */
     void setTrackName (const juce::String& name);
 
-    /** The host's track colour, handed to node NA 56. */
+    /** The host's track colour (full alpha). A colour that differs from the one the node knows for
+        the track is the track's new one and becomes the node's, handed to node NA 56; the colour it
+        knows changes nothing, so a colour the user gave the node stays. */
     void setTrackColour (std::uint32_t argb);
 
     /** Set by the processor's prepareToPlay, cleared by its releaseResources. */
@@ -150,8 +161,8 @@ public:
     void publishResult (std::uint32_t kindWord, const juce::ShmPayload& payload);
 
     //==============================================================================
-    // Inspection (message thread; the id to save, label, colour and known track name also on any
-    // thread that holds the params' save lock, as a save does)
+    // Inspection (message thread; the id to save, label, colour and known track name and colour also
+    // on any thread that holds the params' save lock, as a save does)
 
     std::uint32_t getCurrentId() const noexcept { return currentId; }
     std::uint32_t getParentIdOfClone() const noexcept { return cloned ? parentOfClone : 0u; }
@@ -167,6 +178,9 @@ public:
 
     /** The track's name as the node knows it (see the class comment); nothing while it knows none. */
     const std::optional<juce::String>& getKnownTrackName() const noexcept { return knownTrackName; }
+
+    /** The track's colour as the node knows it (see the class comment); nothing while it knows none. */
+    const std::optional<std::uint32_t>& getKnownTrackColour() const noexcept { return knownTrackColour; }
 
     std::uint32_t getLastPublishedMask() const noexcept { return lastPublishedMask; }
     const std::vector<std::uint32_t>& getSavedSubscriberIds() const noexcept { return savedSubscriberIds; }
@@ -222,8 +236,14 @@ private:
 
     /** Resets, play states and integration times that users asked for through the body's owner
         since its last body of the same session (DwisNode_UserRequests); an integration time the owner
-        asks without a user's choice while the node measures nothing. */
+        asks without a user's choice while the node measures nothing. A PAUSE or END also ends auto
+        play (node NA 38). */
     void actOnUserRequests (std::uint32_t owner, const juce::ShmRequestBody& body);
+
+    /** The auto play `asked` by a loudness body of an entry whose last one asked `last` in the same
+        session (nothing in a new one): a change is a user's click of AUTO and sets node NA 38, as
+        does the first one the node is ever given; any other body leaves NA 38 alone. */
+    void takeAskedAutoPlay (std::optional<bool>& last, bool asked);
 
     /** Stores a value of the identity a save copies (currentId, label, colour) under the params'
         save lock; the replaced value goes after the lock. */
@@ -239,10 +259,10 @@ private:
     juce::ThreadBarierNonAutomatableParameter labelBarrier;
     juce::ThreadBarierNonAutomatableParameter colourBarrier;
 
-    // Identity, message thread; currentId, awaitedId, label, colour and knownTrackName are written
-    // under the params' save lock (keepSaved), which a save on any thread reads them under. The ids
-    // the slot was claimed with also sit in the base (setIds), written under the publish lock, which
-    // the worker reads them under.
+    // Identity, message thread; currentId, awaitedId, label, colour, knownTrackName and
+    // knownTrackColour are written under the params' save lock (keepSaved), which a save on any
+    // thread reads them under. The ids the slot was claimed with also sit in the base (setIds),
+    // written under the publish lock, which the worker reads them under.
     std::uint32_t currentId = 0;
     std::uint32_t parentOfClone = 0;
     bool cloned = false;
@@ -256,6 +276,12 @@ private:
     juce::String trackName;
     bool trackNameReported = false;
     std::optional<juce::String> knownTrackName;
+
+    // The track's colour likewise (knownTrackColour: see above): what the host reported last, and the
+    // colour the node's colour stands under, reported or loaded.
+    std::optional<std::uint32_t> trackColour;
+    std::optional<std::uint32_t> knownTrackColour;
+
     juce::String userLabel;
     juce::String displayName;
     juce::String label;
@@ -287,6 +313,14 @@ private:
         every tick: a body is dispatched only when its owner wrote another one. Forgotten with the
         entry, and when the writers are made anew, which then take every entry's body again. */
     std::array<std::optional<KeptBody>, juce::ShmLayout::numEntries> lastDispatchedBodies;
+
+    /** Per request entry, the auto play of the last loudness body of its owner's session there that
+        enabled loudness (message thread). */
+    std::array<std::optional<bool>, juce::ShmLayout::numEntries> lastAskedAutoPlays;
+
+    /** Whether the node has its auto play from a body, a user's PAUSE or END, or a loaded state
+        (message thread). */
+    bool autoPlayGiven = false;
 
     /** Per main plug-in, the user requests it carried last (message thread). Kept across attaches
         and while a main plug-in subscribes again, unlike the per-meter writers, which are made anew. */

@@ -103,14 +103,15 @@ void DwisNode_ShmWriter_LUFS::apply (const juce::ShmRequestBody& body)
     flag (Na::lufsHoldAllWarnings, c.holdAllWarnings, s.holdAllWarnings);
 
     number (Na::lufsPropertyButton, c.propertyButton, s.propertyButton);
-    flag (Na::lufsAutoPlay, c.autoPlay, s.autoPlay);
 
     level (Na::lufsTarget, c.target, s.target);
     level (Na::lufsShortMin, c.shortTermMin, s.shortTermMin);
     level (Na::lufsShortMax, c.shortTermMax, s.shortTermMax);
     level (Na::lufsDbtpLimit, c.truePeakLimit, s.truePeakLimit);
 
-    // The play state, the integration time and the reset triggers are no settings: what users ask
-    // of the node's measurement the node writer takes from their counters (DwisNode_UserRequests).
+    // The play state, the integration time, auto play and the reset triggers are no settings: what
+    // users ask of the node's measurement the node writer takes from their counters
+    // (DwisNode_UserRequests) and from the changes of each main plug-in's auto play
+    // (DwisNode_ShmWriter::takeAskedAutoPlay).
     copies = s;
 }

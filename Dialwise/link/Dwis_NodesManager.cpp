@@ -1332,8 +1332,16 @@ void Dwis_NodesManager::placeNodeRequest (int slot, int side, Mask kind, bool en
     const auto nodeId = reader.attachedNodeId (slot);
 
     if (kind == 0x0010 && nodeId != 0 && nodeId != ownInstanceId)
-        if (auto& asked = userRequests[nodeId].integrationTime; ! asked.has_value())
-            asked = integrationTimeOf (side);
+    {
+        auto& asked = userRequests[nodeId];
+
+        if (! asked.integrationTime.has_value())
+            asked.integrationTime = integrationTimeOf (side);
+
+        // Likewise auto play, which only a user changes afterwards (requestNodeAutoPlay).
+        if (! asked.autoPlay.has_value())
+            asked.autoPlay = lufsSettings[static_cast<size_t> (side)].autoPlay != 0;
+    }
 
     // Whichever side placed it and whatever its kind, the body carries all that users asked of the
     // node, not the side's trigger flags or play state: a setting of one side never reads as a click
@@ -1429,6 +1437,23 @@ void Dwis_NodesManager::requestNodePlayState (int side, int shownState, int requ
     if (requestedState == static_cast<int> (PlayState::PLAYING)
         && (shownState == static_cast<int> (PlayState::READY) || shownState == static_cast<int> (PlayState::STOPPED)))
         ++requests.loudnessResets;
+
+    placeNodeRequest (node->slot, side == 0 ? 0 : 1, 0x0010, true, -1);
+}
+
+void Dwis_NodesManager::requestNodeAutoPlay (int side, bool on)
+{
+    const auto node = routedNodeOf (416 + 2 * (side == 0 ? 0 : 1));
+
+    if (! node.has_value())
+        return;
+
+    userRequests[node->id].autoPlay = on;
+
+    // Each side that shows the node shows its AUTO; the setting itself asks the node nothing.
+    for (int s = 0; s < 2; ++s)
+        if (assignmentOf (416 + 2 * s).instanceId == node->id)
+            params.setNaParam (nullptr, DwisNa::lufsAutoPlayLeft + 7 * s, on);
 
     placeNodeRequest (node->slot, side == 0 ? 0 : 1, 0x0010, true, -1);
 }

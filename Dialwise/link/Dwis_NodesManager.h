@@ -146,6 +146,13 @@ public:
         snapshot and with the own input's auto play, and none of that is a request. */
     void requestNodePlayState (int side, int shownState, int requestedState);
 
+    /** A user's click of AUTO on the loudness screen of `side` (`on`: the state it asks for), or a
+        user's PAUSE or END there (false). When the side's loudness entry names a node, the node is
+        asked to follow its host's transport or not: its bodies carry it from now on, and each side
+        that shows the node shows it (370, 377). The setting alone asks no node anything: a node's
+        auto play is its user's, not the setting of whichever side shows it. */
+    void requestNodeAutoPlay (int side, bool on);
+
     /** A user's choice of the loudness integration time (0..3) on the screen of `side`. When the
         side's loudness entry names a node, the node is asked to measure with it (one more choice):
         a running measurement ends there. The setting itself (383, 385) reaches only a node that

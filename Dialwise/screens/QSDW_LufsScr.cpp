@@ -121,7 +121,12 @@ QSDW_LufsScr::QSDW_LufsScr (Dwis_PluginInstance& p, Dwis_ScreenAnimator& animato
 
     autoButton.setName ("AUTO");
     autoButton.setClickingTogglesState (true);
-    autoButton.onClick = [this] { params.setNaParam (this, autoPlayId, autoButton.getToggleState()); };
+    autoButton.onClick = [this]
+    {
+        const auto on = autoButton.getToggleState();
+        processor.getNodesManager().requestNodeAutoPlay (side, on);
+        params.setNaParam (this, autoPlayId, on);
+    };
     addAndMakeVisible (autoButton);
 
     resetButton.setToggleable (false);
@@ -205,6 +210,12 @@ void QSDW_LufsScr::requestPlayState (int state)
     // The user's click: the node the screen shows is asked for the state. The play parameter alone
     // asks no node for anything (the screen also writes it when it takes the node's own state).
     processor.getNodesManager().requestNodePlayState (side, appliedPlayState, state);
+
+    // A pause or an end the user gives a node also ends its auto play, wherever its host's
+    // transport stands: the node pauses (ends) at once and stays so, and AUTO shows off.
+    if (showsNode && (state == lufsScreenPaused || state == lufsScreenStopped))
+        processor.getNodesManager().requestNodeAutoPlay (side, false);
+
     params.setNaParam (nullptr, playId, state);
 }
 
@@ -276,9 +287,14 @@ void QSDW_LufsScr::onNodePlayState (LufsScreenPlayState state)
 
     // Never from inside the display's frame: the screen applies it and tells the others (not itself)
     // in a call of its own, which dies with the screen. Each call applies the state it was posted
-    // for, so that two changes between frames (PLAYING, then PAUSED) both reach the buttons.
-    delayed->callAfter (0, [this, reported]
+    // for, so that two changes between frames (PLAYING, then PAUSED) both reach the buttons; one
+    // whose node the screen no longer shows applies nothing (written to the play parameter, the
+    // state of a node that was replaced by the own input would change the own measurement).
+    delayed->callAfter (0, [this, reported, node = shownNodeId]
     {
+        if (! showsNode || shownNodeId != node)
+            return;
+
         applyPlayState (reported, true);
         params.setNaParam (this, playId, reported);
     });
@@ -398,6 +414,7 @@ void QSDW_LufsScr::onMeterParamChanged (int id, const juce::var& value)
         const auto entry = juce::NodeEntry::fromNaValue (value);
         assigned = entry.isAssigned();
         showsNode = assigned && entry.instanceId != processor.getOwnInstanceId();
+        shownNodeId = showsNode ? entry.instanceId : 0;
 
         // A node's first report is taken whatever the one before it said: the screen takes the state
         // and time of the node it now shows, also those that an earlier source happened to report last.

@@ -14,6 +14,7 @@
 #include "Dialwise/widgets/QSDW_ToolTipWindow_LAF.h"
 #include "shared/kit/QsVBlankComponentAnimator.h"
 
+#include <cstdint>
 #include <memory>
 
 class Dwis_PluginInstance;
@@ -34,12 +35,14 @@ class Dwis_ScreenAnimator;
     screen follows them too, whoever wrote them.
 
     A node's measurement belongs to the node: PLAY, PAUSE and END ask the nodes manager to request
-    the state of the node (the play parameter alone asks the node for nothing), and the screen takes
-    the state the display reports for the node, applied and written back to the play parameter in a
-    call of its own, posted through delayed calls that the screen owns (a call still pending when the
-    screen goes never runs). The same for the integration time the node measures with, which the
-    settings panel then shows: the user's choice there asks the node for a time, the setting alone
-    does not. Taking a node's state or time restarts nothing: the node measures already.
+    the state of the node (the play parameter alone asks the node for nothing); PAUSE and END also
+    end the node's auto play, and AUTO asks the node to follow its host's transport or not (the auto
+    play parameter alone asks nothing either). The screen takes the state the display reports for
+    the node, applied and written back to the play parameter in a call of its own, posted through
+    delayed calls that the screen owns (a call still pending when the screen goes never runs). The
+    same for the integration time the node measures with, which the settings panel then shows: the
+    user's choice there asks the node for a time, the setting alone does not. Taking a node's state
+    or time restarts nothing: the node measures already.
 
     The measurement restarts on the reset button or trigger, on PLAYING after READY or STOPPED and on
     a change of the integration time. Building the screen (opening the editor, switching a layout)
@@ -162,6 +165,7 @@ private:
     bool integrationTimeTaken = false; // the setting took the time of the node shown now
     bool assigned = false;
     bool showsNode = false;    // the entry names a node, not this instance's own input
+    std::uint32_t shownNodeId = 0; // the node the entry names (0 while it names none)
     bool building = true;      // the listeners' first calls only take the values over
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QSDW_LufsScr)

@@ -356,11 +356,24 @@ void QSDW_LufsComponent::updateReadouts (bool& integratedChanged, bool& shortCha
 
 void QSDW_LufsComponent::timerCallback()
 {
-    if (timerTenths == shownTimerTenths)
-        return;
+    if (timerTenths != shownTimerTenths)
+        showTimeText();
+}
 
+void QSDW_LufsComponent::showTimeText()
+{
     shownTimerTenths = timerTenths;
     propertySlider.getValueBox().setText (formatDuration (timerTenths), juce::dontSendNotification);
+}
+
+void QSDW_LufsComponent::restartTime()
+{
+    timerTenths = 0;
+
+    // The text shows no time of the source or measurement before, not even until the timer's next
+    // step: the time of another source would stand under this one's name.
+    if (isTimerRunning())
+        showTimeText();
 }
 
 //==============================================================================
@@ -404,7 +417,7 @@ void QSDW_LufsComponent::forgetSource (bool keepFalling)
     showNoReading();
     shownData = {};
     shownData.loudnessRange = -1.0f; // as the range readout shows it: "---"
-    timerTenths = 0;
+    restartTime();
 
     if (keepFalling)
     {
@@ -427,7 +440,7 @@ void QSDW_LufsComponent::resetMeasurement()
 
     readoutsHoldReading = false;
     shownData.momentary = shownData.momentaryMax = restingLevel;
-    timerTenths = 0;
+    restartTime();
     repaint();
 
     resetShortTermReadout();

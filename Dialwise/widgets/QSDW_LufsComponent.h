@@ -35,9 +35,10 @@ class Shm_Updater_LUFS;
 
     A screen shows only its own source's readings. When the entry names another source (or none),
     the time, maxima and readouts read no reading until the new source reports (the bars of a source
-    that is unassigned fall from where they were). A node is read only once the reader holds that
-    node's results; one that has gone (the main dropped it: its reader has no slot) shows no reading
-    and is told as READY, so the screen leaves PLAYING.
+    that is unassigned fall from where they were); the time text, which the timer steps every 100 ms,
+    goes back to 0 at once, as it does for a new measurement. A node is read only once the reader
+    holds that node's results; one that has gone (the main dropped it: its reader has no slot) shows
+    no reading and is told as READY, so the screen leaves PLAYING.
 
     Scales. The momentary bar stands on a loudness scale in LU against -23 LUFS from `scaleMin` to
     `scaleMax` (the EBU +9 scale -18..+9 or the +18 scale -36..+18, which the loudness screen sets);
@@ -181,6 +182,10 @@ private:
     void forgetSource (bool keepFalling);
     void updateReadouts (bool& integratedChanged, bool& shortChanged, bool& rangeChanged);
     void clearDrawnValues();
+    /** The time text shows the time now (timerTenths). */
+    void showTimeText();
+    /** The time starts again from 0 (another source, a new measurement), its text at once while shown. */
+    void restartTime();
     void refreshMaximumTexts();
     void renderScaleImage();
     juce::uint32 nowMs() const { return frames.getMillisecondCounter(); }

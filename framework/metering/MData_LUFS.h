@@ -38,7 +38,7 @@ struct MData_LUFS
     std::uint8_t warning = 0;         // the integrated value is off target now
     std::uint8_t warningHeld = 0;     // it was off target within the last 3 s (or held)
     std::uint8_t timerReached = 0;    // the measured time has reached the timer
-    double measuredTime = 0.0;        // ms of PLAYING since the measurement started
+    double measuredTime = 0.0;        // ms of audio measured while PLAYING since the measurement started
     std::int32_t measurementNumber = 0;
 
     bool operator== (const MData_LUFS&) const = default;

@@ -37,6 +37,11 @@ namespace juce::qs::dsp_meter
     or STOPPED the integrated loudness, the range, the limit counts and the maxima therefore hold, and
     PLAYING after a pause goes on from the audio played before it, as if the pause had been cut out.
 
+    The measured time is the duration of the audio taken in while PLAYING, counted in samples: an
+    offline render counts the programme's duration, not the render's, and a host that stops calling
+    the plug-in stops the time, although the worker goes on publishing. The timer and the warning's
+    hold run on the same time.
+
     Threads
     - Worker: process, getData and the requests below (through MEngine's request bits), so the
       engine's own state changes only on the worker, between frames.
@@ -77,7 +82,8 @@ public:
 
     /** Owner with the worker out of the pipeline: sizes the block rings for `sampleRate` and
         `channels` (at most NumChannels count), clears them and returns the records to their initial
-        values; the measured time restarts. The histograms and the statistics keep their content. */
+        values. The measurement goes on: the histograms, the statistics and the measured time keep
+        their content (the time counts at the new rate from here on). */
     void prepare (double sampleRate, int frameLength, int channels) override
     {
         static_cast<void> (frameLength);
@@ -91,8 +97,9 @@ public:
 
         this->currentRecord = MData_LUFS {};
         this->accumulatedRecord = MData_LUFS {};
-        measuredTimeMs = 0.0;
-        timeSinceOffTargetMs = 0.0;
+        measuredTime.setSampleRate (sampleRate);
+        timeSinceOffTarget.setSampleRate (sampleRate);
+        timeSinceOffTarget.clear();
     }
 
     /** The worker's side: the block rings empty and the provider's padding is expected again, so that
@@ -114,6 +121,15 @@ public:
         const auto hop = std::clamp (numNew, 0, frame.getNumSamples());
         const auto measuringNow = playState == PlayState::READY || playState == PlayState::PLAYING;
         const auto measuring = tookHopWhileMeasuring (frame.getNumSamples(), hop, measuringNow);
+
+        // The time counts the audio as it arrives: the frame's newest hop.
+        if (playState == PlayState::PLAYING)
+        {
+            measuredTime.add (hop);
+            timeSinceOffTarget.add (hop);
+            noteTimerReached();
+        }
+
         auto momentaryPower = 0.0f, shortTermPower = 0.0f;
         auto measuredMomentaryPower = 0.0f, measuredShortTermPower = 0.0f;
 
@@ -186,28 +202,22 @@ public:
             watchIntegrated (current.integrated);
     }
 
-    /** Worker, from publish: applies the requested play state and timer, runs the measured time (and
-        with it the warning's hold) and hands out the accumulated record with the statistics. `dt` is
-        the time since the previous publish (s). The maxima and the range of the integrated value are
-        taken from every frame as it is processed. */
-    void getData (MData_LUFS& out, double dt) override
+    /** Worker, from publish: applies the requested play state and timer and hands out the
+        accumulated record with the statistics. The time since the previous publish (the second
+        argument) is not used: the measured time, the maxima and the range of the integrated value
+        are taken from every frame as it is processed. */
+    void getData (MData_LUFS& out, double) override
     {
         // The timer first: a new timer stops the measurement that runs, but must not stop the one
         // that a PLAYING requested together with it is about to start.
         applyRequestedTimer();
         applyRequestedPlayState();
 
+        // A timer of 0 s is reached as soon as the measurement plays, before any audio.
         if (playState == PlayState::PLAYING)
-        {
-            measuredTimeMs += 1000.0 * dt;
-            timeSinceOffTargetMs += 1000.0 * dt;
+            noteTimerReached();
 
-            if (measuredTimeMs >= timerMs)
-                timerReached = 1;
-        }
-
-        // Once more at the publish: the timer may have been reached just now, and the warning's hold
-        // runs out with time, also while no frame arrives.
+        // Once more at the publish: the timer may have been reached just now, or the target changed.
         auto& current = this->currentRecord;
 
         if (playState == PlayState::PLAYING && timerReached != 0)
@@ -236,14 +246,16 @@ public:
     /** Any thread: asks the worker to clear the momentary loudness, its block ring and its maximum. */
     void resetMomentaryMax() noexcept { this->postRequests (resetMomentaryMaxRequest); }
 
-    /** Any thread: the lower short-term limit (LUFS); its count restarts at 0. */
+    /** Any thread: the lower short-term limit (LUFS); its count restarts at 0 when the limit differs
+        from the one the engine has. */
     void setShortTermMin (double lufs) noexcept
     {
         requestedShortTermMin.store (lufs, std::memory_order_release);
         this->postRequests (shortTermMinRequest);
     }
 
-    /** Any thread: the upper short-term limit (LUFS); its count restarts at 0. */
+    /** Any thread: the upper short-term limit (LUFS); its count restarts at 0 when the limit differs
+        from the one the engine has. */
     void setShortTermMax (double lufs) noexcept
     {
         requestedShortTermMax.store (lufs, std::memory_order_release);
@@ -281,7 +293,7 @@ protected:
         if ((bits & resetMeasurementRequest) != 0)
         {
             resetMeasurementNow();
-            measuredTimeMs = 0.0;
+            measuredTime.clear();
         }
 
         if ((bits & resetTruePeakMaxRequest) != 0)
@@ -318,16 +330,28 @@ protected:
             this->restartReaders();
         }
 
+        // A limit counts afresh only when it changes: the same one given again (a screen that shows
+        // the measurement again hands over its settings) leaves the count as it is.
         if ((bits & shortTermMinRequest) != 0)
         {
-            shortTermMin = requestedShortTermMin.load (std::memory_order_acquire);
-            this->currentRecord.shortTermBelowMin = this->accumulatedRecord.shortTermBelowMin = 0;
+            const auto limit = requestedShortTermMin.load (std::memory_order_acquire);
+
+            if (limit != shortTermMin)
+            {
+                shortTermMin = limit;
+                this->currentRecord.shortTermBelowMin = this->accumulatedRecord.shortTermBelowMin = 0;
+            }
         }
 
         if ((bits & shortTermMaxRequest) != 0)
         {
-            shortTermMax = requestedShortTermMax.load (std::memory_order_acquire);
-            this->currentRecord.shortTermAboveMax = this->accumulatedRecord.shortTermAboveMax = 0;
+            const auto limit = requestedShortTermMax.load (std::memory_order_acquire);
+
+            if (limit != shortTermMax)
+            {
+                shortTermMax = limit;
+                this->currentRecord.shortTermAboveMax = this->accumulatedRecord.shortTermAboveMax = 0;
+            }
         }
     }
 
@@ -357,6 +381,37 @@ private:
     {
         BlockRing<momentaryBlocks> momentary;
         BlockRing<shortTermBlocks> shortTerm;
+    };
+
+    /** A duration of audio, counted in samples so that it is exact however the audio comes in blocks
+        and hops; what was counted at an earlier rate is kept in ms. */
+    class AudioDuration
+    {
+    public:
+        void add (int samples) noexcept { count += samples; }
+
+        void clear() noexcept
+        {
+            earlierMs = 0.0;
+            count = 0;
+        }
+
+        /** Counts at `rate` (Hz) from now on; the duration so far stays. */
+        void setSampleRate (double rate) noexcept
+        {
+            earlierMs = milliseconds();
+            count = 0;
+            sampleRate = rate;
+        }
+
+        double milliseconds() const noexcept
+        {
+            return sampleRate > 0.0 ? earlierMs + static_cast<double> (count) * 1000.0 / sampleRate : earlierMs;
+        }
+
+    private:
+        double sampleRate = 0.0, earlierMs = 0.0;
+        std::int64_t count = 0; // samples at sampleRate
     };
 
     /** Channel weights by index (left, right, centre, left and right surround). */
@@ -459,7 +514,7 @@ private:
         const auto previous = playState;
 
         if (requested == PlayState::PLAYING && (previous == PlayState::READY || previous == PlayState::STOPPED))
-            measuredTimeMs = 0.0;
+            measuredTime.clear();
 
         setPlayState (requested);
 
@@ -484,7 +539,7 @@ private:
 
         timerMs = requested;
         appliedTimerMs.store (requested, std::memory_order_release);
-        measuredTimeMs = 0.0;
+        measuredTime.clear();
 
         if (playState == PlayState::PLAYING || playState == PlayState::PAUSED)
         {
@@ -496,6 +551,13 @@ private:
 
         resetMeasurementNow();
         ++measurementNumber;
+    }
+
+    /** Worker, while PLAYING: the timer is reached once the measured time has come to it. */
+    void noteTimerReached() noexcept
+    {
+        if (measuredTime.milliseconds() >= timerMs)
+            timerReached = 1;
     }
 
     /** Worker, while PLAYING after the timer, for every frame and at every publish: the warning
@@ -511,7 +573,7 @@ private:
 
         if (offTargetNow)
         {
-            timeSinceOffTargetMs = 0.0;
+            timeSinceOffTarget.clear();
             warning = 1;
             warningHeld = 1;
         }
@@ -519,7 +581,7 @@ private:
         {
             warning = 0;
 
-            if (timeSinceOffTargetMs > warningHoldMs)
+            if (timeSinceOffTarget.milliseconds() > warningHoldMs)
                 warningHeld = 0;
         }
 
@@ -541,7 +603,7 @@ private:
         r.warning = warning;
         r.warningHeld = warningHeld;
         r.timerReached = timerReached;
-        r.measuredTime = measuredTimeMs;
+        r.measuredTime = measuredTime.milliseconds();
         r.measurementNumber = measurementNumber;
     }
 
@@ -559,7 +621,7 @@ private:
         integratedMin = 120.0f;
         integratedMax = -120.0f;
         timerReached = offTarget = warning = warningHeld = 0;
-        timeSinceOffTargetMs = 0.0;
+        timeSinceOffTarget.clear();
 
         this->currentRecord = MData_LUFS {};
         this->accumulatedRecord = MData_LUFS {};
@@ -581,7 +643,7 @@ private:
     LoudRangeContainer loudnessRange;
     double shortTermMin = defaultShortTermMin, shortTermMax = defaultShortTermMax;
     PlayState playState = PlayState::READY;
-    double measuredTimeMs = 0.0, timeSinceOffTargetMs = 0.0;
+    AudioDuration measuredTime, timeSinceOffTarget; // audio taken in while PLAYING
     int timerMs = defaultTimerMs;
     float truePeakMax = -120.0f, momentaryMax = -120.0f, lastIntegrated = -120.0f;
     float integratedMin = 120.0f, integratedMax = -120.0f;

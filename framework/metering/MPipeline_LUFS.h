@@ -41,6 +41,7 @@ public:
     AudioCapture& capture() noexcept override { return lufsCapture; }
     OverlapFrameProvider& frameProvider() noexcept override { return provider; }
     MEngine_LUFS<NumChannels>& engine() noexcept override { return lufsEngine; }
+    const MEngine_LUFS<NumChannels>& engine() const noexcept { return lufsEngine; }
 
     /** The capture with its true-peak maximum (audio thread: push only). */
     LufsAudioCapture& lufsAudioCapture() noexcept { return lufsCapture; }

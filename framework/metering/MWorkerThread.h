@@ -33,8 +33,9 @@ namespace juce::qs::dsp_meter
     nothing of a bounce goes unmeasured.
 
     Threads
-    - Owner (message thread, or whichever thread prepares the processor): addPipeline,
-      removePipeline, removeAllPipelines, setEnabled, wake, stop. setEnabled (false), removePipeline
+    - Owner (the thread that prepares the processor, or the message thread, one at a time: the
+      processor serialises them): addPipeline, removePipeline, removeAllPipelines, setEnabled, wake,
+      stop. setEnabled (false), removePipeline
       and removeAllPipelines return only once no pass is using the pipelines any more, so an owner may
       then prepare (or destroy) them.
     - Audio thread: the data-ready callbacks (DataReadyTarget::dataReady), lock-free; in an offline

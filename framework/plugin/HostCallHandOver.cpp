@@ -41,6 +41,20 @@ void HostCallHandOver::runWaitingCalls()
     }
 }
 
+void HostCallHandOver::callInOrder (std::function<void()> call)
+{
+    if (! juce::MessageManager::existsAndIsCurrentThread())
+    {
+        post (std::move (call));
+        return;
+    }
+
+    runWaitingCalls();
+
+    if (call != nullptr)
+        call();
+}
+
 bool HostCallHandOver::hasWaitingCalls() const
 {
     const std::lock_guard guard (lock);

@@ -15,9 +15,9 @@
     reach the plug-in's objects only bit by bit (on the message thread, through barriers), so until
     then the set bytes, not the objects, are what the plug-in holds, and a save returns them.
 
-    Threads: `post` and `postState` from any thread but the audio thread (they take a short lock, and
-    posting a message may allocate); `hasWaitingCalls` and `copyHeldState` from any thread;
-    everything else on the message thread. */
+    Threads: `post`, `callInOrder` and `postState` from any thread but the audio thread (they take a
+    short lock, and posting a message may allocate); `hasWaitingCalls` and `copyHeldState` from any
+    thread; everything else on the message thread. */
 class HostCallHandOver : private juce::AsyncUpdater
 {
 public:
@@ -34,6 +34,11 @@ public:
         arrives on the message thread runs this first, so that it lands after the calls the host made
         before it. Message thread. */
     void runWaitingCalls();
+
+    /** The part of a host call that changes message-thread objects: on the message thread it runs now,
+        after the waiting calls; on any other thread it is queued behind them (post). Any thread but the
+        audio thread. */
+    void callInOrder (std::function<void()> call);
 
     /** Whether calls wait for the message thread. Any thread. */
     bool hasWaitingCalls() const;

@@ -22,6 +22,7 @@ constexpr std::size_t userRequestPlayStateByte = 39;
 constexpr int userRequestPlayStateShift = 5;
 constexpr std::uint8_t userRequestPlayStateBits = 0x03;
 constexpr std::uint8_t userRequestIntegrationTimeBits = 0x03;
+constexpr std::uint8_t userRequestAutoPlayBit = 0x80; // bit 7 of byte 39
 
 // The request block: the owner's id, then the triggers in the order of Trigger, the play state,
 // the asked integration time (bit 7: one was asked) and the number of choices.
@@ -106,6 +107,10 @@ void ShmUserRequestCodec::stamp (ShmRequestBody& body, const ShmUserRequests& r,
             if (r.integrationTime.has_value())
                 c[userRequestPlayStateByte] = static_cast<std::uint8_t> ((c[userRequestPlayStateByte] & ~userRequestIntegrationTimeBits)
                                                                          | (*r.integrationTime & userRequestIntegrationTimeBits));
+
+            if (r.autoPlay.has_value())
+                c[userRequestPlayStateByte] = static_cast<std::uint8_t> ((c[userRequestPlayStateByte] & ~userRequestAutoPlayBit)
+                                                                         | (*r.autoPlay ? userRequestAutoPlayBit : 0));
             break;
 
         case userRequestLevelsKind:

@@ -49,6 +49,13 @@ struct ShmUserRequests
         measures nothing. */
     std::uint8_t integrationTimeChoices = 0;
 
+    /** Whether the node's loudness measurement follows its host's transport (AUTO). The first side of
+        the main plug-in that shows the node's loudness gives it; after that only a user changes it:
+        a click of AUTO on a side that shows the node, and PAUSE or END there, which end it. So every
+        body for the node carries the same, whichever side placed it, and another setting of the other
+        side, or a routing, never reads as a click. Nothing before; a body then carries its side's. */
+    std::optional<bool> autoPlay;
+
     bool operator== (const ShmUserRequests&) const = default;
 };
 
@@ -63,6 +70,10 @@ struct ShmUserRequests
     the play-request count in its low 16 bits and the main plug-in's session tag in its high 16 bits:
     a number its nodes manager picks when it is made (never 0), so that a main plug-in made again
     under the same instance id is a new session.
+
+    Auto play (whether the node's loudness measurement follows its host's transport) is no counter:
+    a loudness body carries it in bit 7 of byte 39, when it was given, and the node takes a change of
+    it from one body of a main plug-in to the next as its user's click of AUTO.
 
     Main plug-ins built before the block carried the triggers only in the reset bytes of the kinds
     that have them (loudness bytes 45, 46 and 47, levels byte 5, Dorrough byte 12) and the play state

@@ -288,9 +288,12 @@ TEST (DialwiseLoudness, PlayStatesReachTheOwnEngineOnly)
     EXPECT_EQ (processor.getLufsPlayState (0), playing);
     EXPECT_EQ (engine.getRequestedPlayState(), PlayState::READY);
 
-    // The screen becomes this instance's own while it shows PLAYING: the engine follows it.
+    // The screen becomes this instance's own while it shows the node's PLAYING: it takes the own
+    // measurement's state, which a routing never changes.
     setNa (processor, lufsEntryA, qs::test::ownEntry (processor));
-    EXPECT_EQ (engine.getRequestedPlayState(), PlayState::PLAYING);
+    EXPECT_EQ (engine.getRequestedPlayState(), PlayState::READY);
+    EXPECT_EQ (processor.getLufsPlayState (0), ready);
+    EXPECT_EQ (static_cast<int> (getNa (processor, lufsPlayLeft)), ready);
 
     setNa (processor, lufsPlayLeft, paused);
     EXPECT_EQ (engine.getRequestedPlayState(), PlayState::PAUSED);

@@ -10,6 +10,7 @@
 
 #include <array>
 #include <atomic>
+#include <cmath>
 #include <cstdlib>
 #include <functional>
 #include <limits>
@@ -922,4 +923,95 @@ TEST (DialwiseStateThreaded, AfterTwoLoadsCrossASaveIsWhatTheInstanceHoldsAndKee
         EXPECT_EQ (static_cast<double> (savedSetting (edited, DwisNa::screenBrightness)), 7.0);
         EXPECT_EQ (juce::ValueTree::readFromData (edited.getData(), edited.getSize())["THIS_INSTANCE_LABEL"].toString(), "Edited");
     }
+}
+
+// A host that, on a thread of its own, sets a state and at once activates the instance, plays a few
+// blocks and deactivates it, over and over while the message thread runs and the editor follows: the
+// screens' meter masks, the settings listeners and the nodes manager change on the message thread
+// only (the sanitizer reports any other meeting), and once the loads have ended the last state holds
+// and the instance measures its own input for the screens that show it.
+TEST (DialwiseStateThreaded, StatesAndActivationsFromAHostThreadChangeTheInstanceOnlyOnTheMessageThread)
+{
+    const NamedState states[] { makeNamedState ("Alpha", 0xff2080c0u, { 3, 4 }, 64),
+                                makeNamedState ("Beta", 0xffc08020u, { 4, 13 }, 32) };
+
+    juce::AudioProcessor::BusesLayout stereo, mono;
+    stereo.inputBuses.add (juce::AudioChannelSet::stereo());
+    stereo.inputBuses.add (juce::AudioChannelSet::disabled());
+    stereo.outputBuses.add (juce::AudioChannelSet::stereo());
+    mono.inputBuses.add (juce::AudioChannelSet::mono());
+    mono.inputBuses.add (juce::AudioChannelSet::disabled());
+    mono.outputBuses.add (juce::AudioChannelSet::mono());
+
+    constexpr int blockSize = 256;
+    const auto play = [] (Dwis_PluginInstance& processor, int blocks)
+    {
+        juce::AudioBuffer<float> block (2, blockSize);
+        juce::MidiBuffer midi;
+
+        for (int b = 0; b < blocks; ++b)
+        {
+            for (int i = 0; i < blockSize; ++i)
+                block.setSample (0, i, 0.5f * std::sin (juce::MathConstants<float>::twoPi * 1000.0f * static_cast<float> (b * blockSize + i) / 48000.0f));
+
+            block.copyFrom (1, 0, block, 0, 0, blockSize);
+            processor.processBlock (block, midi);
+        }
+    };
+
+    Dwis_PluginInstance processor;
+    std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditorIfNeeded());
+    ASSERT_NE (editor, nullptr);
+
+    constexpr int rounds = 60;
+    std::atomic<bool> hostDone { false };
+
+    std::thread host ([&]
+    {
+        for (int round = 0; round < rounds; ++round)
+        {
+            const auto& state = states[round % 2];
+            processor.setStateInformation (state.bytes.getData(), static_cast<int> (state.bytes.getSize()));
+            processor.setBusesLayout (round % 3 == 0 ? mono : stereo);
+            processor.setRateAndBufferSizeDetails (48000.0, blockSize);
+            processor.prepareToPlay (48000.0, blockSize);
+            play (processor, 2);
+            processor.releaseResources();
+        }
+
+        hostDone = true;
+    });
+
+    const auto hostFinished = qs::test::pumpMessagesUntil ([&] { return hostDone.load(); });
+    host.join();
+    EXPECT_TRUE (hostFinished);
+    EXPECT_TRUE (qs::test::pumpMessagesUntil ([&] { return ! processor.getDwisParamsManager().isRestoringState(); }));
+
+    // As above: entries settle on a state the host sets once the loads before it are done.
+    std::thread lastLoad ([&]
+    {
+        processor.setStateInformation (states[0].bytes.getData(), static_cast<int> (states[0].bytes.getSize()));
+        processor.setBusesLayout (stereo);
+        processor.prepareToPlay (48000.0, blockSize);
+    });
+    lastLoad.join();
+    EXPECT_TRUE (qs::test::pumpMessagesUntil ([&] { return ! processor.getDwisParamsManager().isRestoringState(); }));
+    expectNamedStateHolds (processor, states[0]);
+
+    // Its levels screen shows its own input: the level pipeline runs and hears the tone.
+    EXPECT_NE (processor.getRegisteredKinds() & juce::qs::dsp_meter::MeterKindBits::levels, 0);
+    std::thread player ([&] { play (processor, 40); });
+    player.join();
+
+    EXPECT_TRUE (qs::test::pumpMessagesUntil ([&]
+    {
+        juce::qs::dsp_meter::MData_LEVEL levels;
+        processor.getLevelPipeline().readForCallingThread (levels);
+        return levels.max[0] > -7.0f && levels.max[0] < -5.0f;
+    }));
+
+    processor.releaseResources();
+    qs::test::pumpPendingMessages();
+    processor.editorBeingDeleted (editor.get());
+    editor.reset();
 }

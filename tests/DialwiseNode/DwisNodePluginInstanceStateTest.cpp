@@ -2,11 +2,13 @@
 // suite runs under ThreadSanitizer in CI.
 
 #include "tests/DialwiseNode/NodeTestRig.h"
+#include "shared/link/ShmPayloadCodec.h"
 #include "tests/support/HostSaves.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cmath>
 #include <functional>
 #include <memory>
 #include <thread>
@@ -18,6 +20,7 @@ namespace
 
 using qs::test::NodeRig;
 namespace Na = DwisNodeNa;
+using Kinds = juce::qs::dsp_meter::MeterKindBits;
 
 
 /** Runs the message thread until no state waits and the values that the states handed to their
@@ -291,6 +294,8 @@ TEST (NodeStateThreaded, AUsersNodeNameStaysWhenTheHostReportsTheTracksNameAgain
         { "Audio 1", "Drums", false, false, "Drums" },
         { nullptr, "Audio 1", true, false, "Audio 1" },
         { "Audio 1", nullptr, true, false, "Lead Vox" },
+        { nullptr, "", false, false, "Lead Vox" },
+        { "", "", false, true, "Lead Vox" },
     };
 
     // The host's calls of one load: the track's name before the state, the state, the name after it.
@@ -334,6 +339,113 @@ TEST (NodeStateThreaded, AUsersNodeNameStaysWhenTheHostReportsTheTracksNameAgain
             const auto* trackNow = c.after != nullptr ? c.after : c.before;
             ASSERT_TRUE (reopen (reopened, again, nullptr, trackNow, false));
             EXPECT_EQ (NodeRig::na (reopened, Na::instanceLabel).toString(), c.shown) << "after saving it again";
+        }
+
+        rig.nodes.clear();
+    }
+}
+
+// The user recolours a node (in a main's node list, which writes the colour into the node's slot) on
+// a track of the host's colour, and the project is saved. Reopened, the host reports the track again
+// (with its name): after the state or before it too, on the message thread or on a thread of its
+// own. The colour the track had when the state was saved recolours nothing; another colour is the
+// track's new one, which the node shows. A state of an earlier build, which recorded no track colour,
+// loads as it always did. What the node then shows comes back from its own save, the host reporting
+// the same colour again.
+TEST (NodeStateThreaded, AUsersNodeColourStaysWhenTheHostReportsTheTracksColourAgainAndGivesWayToANewColour)
+{
+    constexpr std::uint32_t trackColour = 0xFF2080C0u, usersColour = 0xFFC04020u, newColour = 0xFF10A040u;
+    NodeRig rig ("userColourOnReload");
+    auto& original = rig.addNode();
+    original.updateTrackProperties ({ "Audio 1", juce::Colour (trackColour) });
+    NodeRig::tick (original, DwisNode_ShmWriter::syncTicks);
+    rig.main.access().setColour (NodeRig::slotOf (original), usersColour);
+    NodeRig::tick (original);
+    ASSERT_EQ (static_cast<std::uint32_t> (static_cast<int> (NodeRig::na (original, Na::instanceColour))), usersColour);
+    const auto saved = NodeRig::stateOf (original);
+    rig.nodes.clear();
+
+    // The same state as an earlier build saved it.
+    juce::MemoryBlock older;
+    {
+        auto tree = juce::ValueTree::readFromData (saved.getData(), saved.getSize());
+        EXPECT_TRUE (tree.hasProperty ("SHM_NODE_TRACK_COLOUR"));
+        tree.removeProperty ("SHM_NODE_TRACK_COLOUR", nullptr);
+        juce::MemoryOutputStream stream (older, false);
+        tree.writeToStream (stream);
+    }
+
+    struct Case
+    {
+        std::uint32_t before; // reported before the state; 0: nothing
+        std::uint32_t after;  // reported after it; 0: nothing
+        bool olderState;
+        bool onHostThread;
+        std::uint32_t shown;
+    };
+
+    const Case cases[] {
+        { 0, trackColour, false, false, usersColour },
+        { 0, trackColour, false, true, usersColour },
+        { trackColour, trackColour, false, false, usersColour },
+        { trackColour, trackColour, false, true, usersColour },
+        { trackColour, 0, false, false, usersColour },
+        { 0, newColour, false, false, newColour },
+        { 0, newColour, false, true, newColour },
+        { newColour, newColour, false, false, newColour },
+        { newColour, 0, false, true, newColour },
+        { trackColour, newColour, false, false, newColour },
+        { 0, trackColour, true, false, trackColour },
+        { trackColour, 0, true, false, usersColour },
+    };
+
+    // The host's calls of one load: the track before the state, the state, the track after it.
+    const auto reopen = [] (DwisNodePluginInstance& node, const juce::MemoryBlock& state, std::uint32_t before,
+                            std::uint32_t after, bool onHostThread)
+    {
+        const auto hostCalls = [&]
+        {
+            if (before != 0)
+                node.updateTrackProperties ({ "Audio 1", juce::Colour (before) });
+
+            NodeRig::setState (node, state);
+
+            if (after != 0)
+                node.updateTrackProperties ({ "Audio 1", juce::Colour (after) });
+        };
+
+        if (onHostThread)
+            std::thread (hostCalls).join();
+        else
+            hostCalls();
+
+        return applyWaitingStates (node);
+    };
+
+    const auto colourOf = [] (DwisNodePluginInstance& node)
+    {
+        return static_cast<std::uint32_t> (static_cast<int> (NodeRig::na (node, Na::instanceColour)));
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto hex = [] (std::uint32_t colour) { return colour != 0 ? juce::String::toHexString (static_cast<int> (colour)) : juce::String ("-"); };
+        SCOPED_TRACE (juce::String (c.olderState ? "older state, " : "") + "before: " + hex (c.before) + ", after: " + hex (c.after)
+                      + (c.onHostThread ? ", host thread" : ""));
+        auto& node = rig.addNode();
+        ASSERT_TRUE (reopen (node, c.olderState ? older : saved, c.before, c.after, c.onHostThread));
+        NodeRig::tick (node);
+        EXPECT_EQ (colourOf (node), c.shown);
+        EXPECT_EQ (rig.main.access().colour (NodeRig::slotOf (node)), c.shown);
+
+        // Saved and reopened on the track as it is coloured now.
+        if (! c.olderState)
+        {
+            const auto again = NodeRig::stateOf (node);
+            rig.nodes.clear();
+            auto& reopened = rig.addNode();
+            ASSERT_TRUE (reopen (reopened, again, 0, c.after != 0 ? c.after : c.before, false));
+            EXPECT_EQ (colourOf (reopened), c.shown) << "after saving it again";
         }
 
         rig.nodes.clear();
@@ -404,8 +516,6 @@ TEST (NodeStateThreaded, SavesOnAHostThreadWhileTheMessageThreadChangesTheNodeAr
         return root.getType().toString() == DwisNodeParamsManager::stateRootType
             && root.getChildWithName ("SETTINGS").getNumChildren() == settingsCount;
     };
-
-    using Kinds = juce::qs::dsp_meter::MeterKindBits;
 
     const auto change = [&] (int step)
     {
@@ -522,4 +632,128 @@ TEST (NodeStateThreaded, AfterTwoLoadsCrossASaveIsWhatTheNodeHoldsAndKeepsLaterE
         rig.nodes.clear();
         qs::test::pumpPendingMessages();
     }
+}
+
+namespace
+{
+
+/** Plays `blocks` blocks of a -6 dBFS 1 kHz tone through the node as a host's audio thread does. */
+void playTone (DwisNodePluginInstance& node, int blocks, int blockSize)
+{
+    juce::AudioBuffer<float> block (2, blockSize);
+    juce::MidiBuffer midi;
+
+    for (int b = 0; b < blocks; ++b)
+    {
+        for (int i = 0; i < blockSize; ++i)
+        {
+            const auto v = 0.5f * std::sin (juce::MathConstants<float>::twoPi * 1000.0f * static_cast<float> (b * blockSize + i) / 48000.0f);
+            block.setSample (0, i, v);
+            block.setSample (1, i, v);
+        }
+
+        node.processBlock (block, midi);
+    }
+}
+
+} // namespace
+
+// A host that, on a thread of its own, sets a state and at once activates the node, plays a few
+// blocks and deactivates it (a plug-in validator's bus-arrangement rounds, a DAW that loads a project),
+// over and over while the message thread runs: the state's attach and the activation's meet only on
+// the message thread (a mapping that one of them replaced under the other crashed the node, and the
+// sanitizer reports any such meeting). The node ends on one slot of its own under the last state, and
+// measures what its track plays for a main plug-in that asks.
+TEST (NodeStateThreaded, StatesAndActivationsFromAHostThreadLeaveTheNodeOnOneSlotOfItsOwn)
+{
+    NodeRig rig ("hostThreadActivations");
+    const NamedNodeState states[] { makeNamedNodeState (rig, "Alpha", 0xFF2080C0u, { { Na::levelRms, 1 }, { Na::dorrType, 3 } }),
+                                    makeNamedNodeState (rig, "Beta", 0xFFC08020u, { { Na::levelRms, 0 }, { Na::dorrType, 4 } }) };
+
+    // As a host has just made it: not attached, not prepared.
+    auto owned = std::make_unique<DwisNodePluginInstance> (qs::platform::systemSharedMemory(), rig.clock);
+    auto& node = *owned;
+    rig.nodes.push_back (std::move (owned));
+
+    juce::AudioProcessor::BusesLayout stereo, mono;
+    stereo.inputBuses.add (juce::AudioChannelSet::stereo());
+    stereo.inputBuses.add (juce::AudioChannelSet::disabled());
+    stereo.outputBuses.add (juce::AudioChannelSet::stereo());
+    mono.inputBuses.add (juce::AudioChannelSet::mono());
+    mono.inputBuses.add (juce::AudioChannelSet::disabled());
+    mono.outputBuses.add (juce::AudioChannelSet::mono());
+
+    constexpr int rounds = 300;
+    constexpr int blockSize = 256;
+    std::atomic<bool> hostDone { false };
+
+    std::thread host ([&]
+    {
+        for (int round = 0; round < rounds; ++round)
+        {
+            NodeRig::setState (node, states[round % 2].bytes);
+            node.setBusesLayout (round % 3 == 0 ? mono : stereo);
+            node.setRateAndBufferSizeDetails (48000.0, blockSize);
+            node.prepareToPlay (48000.0, blockSize);
+            playTone (node, 2, blockSize);
+            node.releaseResources();
+        }
+
+        hostDone = true;
+    });
+
+    const auto hostFinished = qs::test::pumpMessagesUntil ([&] { return hostDone.load(); });
+    host.join();
+    ASSERT_TRUE (hostFinished);
+    ASSERT_TRUE (applyWaitingStates (node));
+
+    const auto& last = states[(rounds - 1) % 2];
+    expectNamedNodeStateHolds (node, last);
+
+    // One slot carries the node's id and names, and it is the node's own: no slot was left behind by
+    // an attach that another one replaced.
+    const auto slot = NodeRig::slotOf (node);
+    ASSERT_GE (slot, 0);
+    auto access = rig.main.access();
+    EXPECT_EQ (access.instanceId (slot), node.getShmWriter().getCurrentId());
+
+    for (int k = 0; k < juce::ShmLayout::numSlots; ++k)
+    {
+        if (k == slot || ! access.isInUse (k))
+            continue;
+
+        EXPECT_NE (access.instanceId (k), last.id) << k;
+        EXPECT_NE (access.label (k), "Alpha") << k;
+        EXPECT_NE (access.label (k), "Beta") << k;
+    }
+
+    // A main plug-in asks the node for its levels; the host activates it once more and plays.
+    rig.request (node, 7, Kinds::levels, Kinds::levels);
+    NodeRig::tick (node);
+    ASSERT_NE (node.getRequestedMask() & Kinds::levels, 0);
+
+    std::thread player ([&]
+    {
+        node.setBusesLayout (stereo);
+        node.prepareToPlay (48000.0, blockSize);
+        playTone (node, 40, blockSize);
+    });
+    player.join();
+
+    const auto heard = qs::test::pumpMessagesUntil ([&]
+    {
+        juce::ShmPayload payload {};
+
+        if (! rig.main.access().readRecord (NodeRig::slotOf (node), Kinds::levels, payload))
+            return false;
+
+        juce::ShmPayloadCodec::Levels levels;
+        juce::ShmPayloadCodec::decode (payload, levels);
+        return levels.max[0] > -7.0f && levels.max[0] < -5.0f;
+    });
+    EXPECT_TRUE (heard);
+
+    node.releaseResources();
+    applyWaitingStates (node);
+    rig.nodes.clear();
 }

@@ -254,6 +254,43 @@ TEST (NodeProcessor, AutoPlayFollowsTheHostOncePerChange)
     node.releaseResources();
 }
 
+// The host starts playing, and before the message thread has taken over the PLAYING that the audio
+// thread handed over, a user's PAUSE ends auto play and pauses the node (as the node's writer applies
+// it): the pause stands, the late PLAYING is out of date.
+TEST (NodeProcessor, AUsersPauseBeforeTheHostsStartIsTakenOverStands)
+{
+    ScopedSegmentName name ("processorLatePlaying");
+    DwisNodePluginInstance node;
+    FakePlayHead playHead;
+    node.setPlayHead (&playHead);
+    node.prepareToPlay (rate, blockSize);
+    NodeRig::setNa (node, Na::measureTypeFlags, Kinds::loudness << 16);
+    NodeRig::setNa (node, Na::lufsAutoPlay, true);
+
+    juce::AudioBuffer<float> buffer (2, blockSize);
+    buffer.clear();
+    juce::MidiBuffer midi;
+    playHead.isPlaying = true;
+    node.processBlock (buffer, midi);
+
+    NodeRig::setNa (node, Na::lufsAutoPlay, false);
+    NodeRig::setNa (node, Na::lufsPlay, static_cast<int> (PlayState::PAUSED));
+    node.takeOverPlayState();
+
+    for (int n = 0; n < 4; ++n)
+    {
+        node.processBlock (buffer, midi);
+        node.takeOverPlayState();
+    }
+
+    EXPECT_EQ (node.getLufsPlayState(), static_cast<int> (PlayState::PAUSED));
+    EXPECT_EQ (static_cast<int> (NodeRig::na (node, Na::lufsPlay)), static_cast<int> (PlayState::PAUSED));
+    EXPECT_EQ (node.getLufsPipeline().engine().getRequestedPlayState(), PlayState::PAUSED);
+
+    node.releaseResources();
+    node.setPlayHead (nullptr);
+}
+
 TEST (NodeProcessor, InAStandaloneProgramAutoPlayLeavesPlayToTheUserWhileADawStillPausesIt)
 {
     const struct
@@ -324,6 +361,41 @@ TEST (NodeProcessor, TakesTheHostsTrackColourWithFullAlphaButNotBlackOrWhite)
         EXPECT_EQ (rig.main.access().colour (NodeRig::slotOf (node)), c.expected);
         EXPECT_EQ (NodeRig::na (node, Na::instanceLabel).toString(), "Drums");
     }
+}
+
+// The user names a node ("Lead Vox", in a main's node list) and recolours it; the host reports the
+// track without a name (JUCE's VST3 wrapper hands on a track context without its name as an empty
+// name: a host that reports only a new colour), or the track's colour again with its new name. The
+// user's name stays while no name comes, and the user's colour while the track keeps its colour; a
+// new name and a new colour are the track's, which the node takes.
+TEST (NodeProcessor, AUsersNameAndColourStayWhileTheHostReportsNoNameAndTheTracksColourAgain)
+{
+    NodeRig rig ("processorUsersNameAndColour");
+    auto& node = rig.addNode();
+    const auto shows = [&] (const juce::String& name, std::uint32_t colour, const char* when)
+    {
+        NodeRig::tick (node);
+        EXPECT_EQ (NodeRig::na (node, Na::instanceLabel).toString(), name) << when;
+        EXPECT_EQ (rig.main.access().label (NodeRig::slotOf (node)), name.toStdString()) << when;
+        EXPECT_EQ (static_cast<std::uint32_t> (static_cast<int> (NodeRig::na (node, Na::instanceColour))), colour) << when;
+        EXPECT_EQ (rig.main.access().colour (NodeRig::slotOf (node)), colour) << when;
+    };
+
+    node.updateTrackProperties ({ "Audio 1", juce::Colour (0xFF2080C0u) });
+    NodeRig::tick (node, DwisNode_ShmWriter::syncTicks);
+    rig.main.access().setLabel (NodeRig::slotOf (node), "Lead Vox");
+    rig.main.access().setColour (NodeRig::slotOf (node), 0xFFC04020u);
+    shows ("Lead Vox", 0xFFC04020u, "the user's");
+
+    node.updateTrackProperties ({ {}, juce::Colour (0xFF2080C0u) });
+    shows ("Lead Vox", 0xFFC04020u, "no name, the track's colour");
+
+    node.updateTrackProperties ({ {}, juce::Colour (0xFF10A040u) });
+    shows ("Lead Vox", 0xFF10A040u, "no name, a new colour");
+
+    rig.main.access().setColour (NodeRig::slotOf (node), 0xFFC04020u);
+    node.updateTrackProperties ({ "Drums", juce::Colour (0xFF10A040u) });
+    shows ("Drums", 0xFFC04020u, "a new name, the track's colour");
 }
 
 TEST (NodeProcessor, PassesSettingsToTheEnginesAndRefusesValuesTheyCannotTake)

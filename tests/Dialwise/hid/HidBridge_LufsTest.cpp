@@ -189,11 +189,12 @@ TEST_F (LoudnessBridge, ANodesPlayStateReachesTheScreensPlayParameter)
     tickAndPump (bridge);
     EXPECT_EQ (static_cast<int> (getNa (play)), 2);
 
-    // The own pipeline runs by this instance's transport: nothing is mirrored.
+    // The own pipeline runs by this instance's transport: nothing is mirrored. The screen shows the
+    // own measurement as it is (never started here).
     setNa (entry, ownEntry());
     node().playState = 3;
     tickAndPump (bridge);
-    EXPECT_EQ (static_cast<int> (getNa (play)), 2);
+    EXPECT_EQ (static_cast<int> (getNa (play)), 0);
     EXPECT_EQ (bridge.getSourceKind(), HidSourceKind::local);
 }
 

@@ -8,6 +8,9 @@
 #include "tests/support/ManualDelayedCalls.h"
 #include "tests/support/TestSupport.h"
 
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -26,7 +29,8 @@ namespace qs::test
     the readers may have written several times, or replaced, since). By default the node publishes on
     every frame; `pace` can give it the node's own rate instead (`nodesOwnPace`). The same audio goes into the main plug-in's own loudness pipeline, so that a screen
     routed to the own input measures what the node measures. A second node (`addSecondNode`) takes
-    the same audio at its own gain and pace. */
+    the same audio at its own gain and pace. With `clockRate` below 1 the hosts render faster than
+    real time; `hostsStall` lets the clock run without audio. */
 struct LiveNodeRig : NodesManagerRig
 {
     using LufsPipeline = Dwis_PluginInstance::LufsPipeline;
@@ -109,8 +113,15 @@ struct LiveNodeRig : NodesManagerRig
     /** Audio of `fill (block, firstSample)` for `seconds`, frame by frame. */
     void play (double seconds, const Fill& fill)
     {
+        if (ownInputThroughProcessor)
+        {
+            playThroughProcessor (seconds, fill);
+            return;
+        }
+
         juce::AudioBuffer<float> nodeBlock (2, samplesPerFrame);
         const auto start = ownDriver.position;
+        ownDriver.clockRate = clockRate;
 
         ownDriver.run (ownDriver.samplesFor (seconds),
                        [&] (juce::AudioBuffer<float>& b, std::int64_t first)
@@ -133,6 +144,20 @@ struct LiveNodeRig : NodesManagerRig
         play (seconds, [] (juce::AudioBuffer<float>& b, std::int64_t) { b.clear(); });
     }
 
+    /** The hosts stop calling the plug-ins for `seconds` of clock (a stalled or suspended track): no
+        audio arrives, while frame by frame every worker passes at its pace, the nodes' writers tick,
+        the main plug-in reads and the display draws. */
+    void hostsStall (double seconds)
+    {
+        const auto frameSeconds = samplesPerFrame / sampleRate;
+
+        for (auto n = std::llround (seconds / frameSeconds); n > 0; --n)
+        {
+            ownDriver.idlePublish (frameSeconds);
+            nextFrame (frameSeconds);
+        }
+    }
+
     /** Display frames without audio: the node's writer still ticks (at its pace). */
     void idleFrames (int count)
     {
@@ -147,6 +172,12 @@ struct LiveNodeRig : NodesManagerRig
         }
     }
 
+    /** How the own input reaches the main plug-in's loudness pipeline: by default the rig pushes the
+        audio into it and runs it, whatever the main plug-in wants; set, the audio goes through the
+        main plug-in's processBlock, as a host gives it, and the pipeline runs only while the main
+        plug-in has it registered with its worker, as the worker runs it. */
+    bool ownInputThroughProcessor = false;
+
     /** The screens' delayed calls, stepped with the frames. */
     ManualDelayedCalls* screenCalls = nullptr;
 
@@ -156,6 +187,7 @@ struct LiveNodeRig : NodesManagerRig
 
     ManualFrameSource frames;
     Pace pace;
+    double clockRate = 1.0; // seconds of clock per second of audio
     std::unique_ptr<DwisNodePluginInstance> node, secondNode;
     float secondNodeGain = 1.0f;
     MeterPipelineDriver<LufsPipeline> ownDriver { main->getLufsPipeline(), engineClock, sampleRate, 2, { samplesPerFrame } };
@@ -172,10 +204,38 @@ private:
         return n;
     }
 
+    void playThroughProcessor (double seconds, const Fill& fill)
+    {
+        auto& pipeline = main->getLufsPipeline();
+        juce::AudioBuffer<float> block (2, samplesPerFrame), nodeBlock (2, samplesPerFrame);
+        juce::MidiBuffer midi;
+        const auto start = ownDriver.position;
+
+        for (auto left = ownDriver.samplesFor (seconds); left > 0; left -= samplesPerFrame)
+        {
+            const auto n = static_cast<int> (std::min<std::int64_t> (left, samplesPerFrame));
+            block.setSize (2, n, false, false, true);
+            fill (block, ownDriver.position - start);
+            nodeBlock.makeCopyOf (block, true);
+            main->processBlock (block, midi);
+            ownDriver.position += n;
+            engineClock.advance (n / sampleRate);
+
+            if (main->getMeterWorker().hasPipeline (&pipeline))
+            {
+                for (auto hops = pipeline.hopsWaiting(); hops > 0 && pipeline.frameReady(); --hops)
+                    pipeline.processFrame();
+
+                pipeline.publish (n / sampleRate);
+            }
+
+            afterOwnPublish (nodeBlock);
+        }
+    }
+
     /** After the own pipeline's publish (the engine clock has moved on by the block). */
     void afterOwnPublish (juce::AudioBuffer<float>& nodeBlock)
     {
-        const auto elapsed = nodeBlock.getNumSamples() / sampleRate;
         juce::MidiBuffer midi;
 
         if (secondNode != nullptr)
@@ -189,6 +249,14 @@ private:
         if (node != nullptr)
             node->processBlock (nodeBlock, midi);
 
+        nextFrame (clockRate * nodeBlock.getNumSamples() / sampleRate);
+    }
+
+    /** What follows a frame's audio (if any), `elapsed` seconds of clock after the previous frame:
+        the nodes' worker passes and writer ticks at their pace, the main plug-in's reader pass, the
+        test's own steps and a display frame. */
+    void nextFrame (double elapsed)
+    {
         ++frameCount;
         sincePublish += elapsed;
 
@@ -244,7 +312,7 @@ private:
     }
 
     int frameCount = 0;         // frames of audio or idle frames so far
-    double sincePublish = 0.0;  // s of audio since the nodes last published
+    double sincePublish = 0.0;  // s of clock since the nodes last published
 };
 
 } // namespace qs::test

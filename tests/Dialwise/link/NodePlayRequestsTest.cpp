@@ -8,6 +8,7 @@
 #include "Dialwise/widgets/Dwis_ScreenAnimator.h"
 #include "tests/Dialwise/ProcessorTestHelpers.h"
 #include "tests/Dialwise/link/LiveNodeRig.h"
+#include "tests/Dialwise/link/LiveSecondMain.h"
 
 #include <gtest/gtest.h>
 
@@ -167,6 +168,134 @@ TEST (NodePlayRequests, WithAutoTheNodeFollowsItsOwnHostAndTheScreenTakesItsStat
     EXPECT_EQ (requestNodeLoudness (rig).measurementNumber, number) << "a pause ends no measurement";
 
     rig.everyFrame.clear();
+    rig.node->setPlayHead (nullptr);
+}
+
+// A node whose host plays throughout, AUTO on (the default), and a main plug-in whose own host does
+// not play: a user's PAUSE or END pauses (ends) the node at once and for good, ends its AUTO and the
+// screen shows both; PLAY goes on from there while the host plays on.
+TEST (NodePlayRequests, APauseOrEndWhileTheNodesHostPlaysHoldsTheNodeAndEndsItsAuto)
+{
+    struct Case
+    {
+        const char* what;
+        RequestRig::Click click, play;
+        int state;
+        bool newMeasurement;
+    };
+
+    const Case cases[] {
+        { "PAUSE, then PLAY", requestPause, requestPause, requestPaused, false },
+        { "END, then PLAY", requestPlay, requestPlay, requestStopped, true },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        RequestRig rig ("PlayRequestsPauseWhileHostPlays");
+        qs::test::FakePlayHead host;
+        host.isPlaying = true;
+        rig.node->setPlayHead (&host);
+        rig.everyFrame.push_back ([&rig] (double) { rig.node->takeOverPlayState(); });
+
+        rig.tones ({ { -12.0, 2.0 } });
+        ASSERT_EQ (rig.node->getLufsPlayState(), requestPlaying);
+        ASSERT_EQ (rig.screen->getAppliedPlayState(), requestPlaying);
+        const auto number = requestNodeLoudness (rig).measurementNumber;
+
+        rig.clicks ({ c.click });
+        rig.tones ({ { -12.0, 0.2 } }); // the node's writer takes the click
+        const auto held = requestNodeLoudness (rig).measuredTime;
+        rig.tones ({ { -12.0, 2.0 } });
+
+        EXPECT_EQ (requestNodeLoudness (rig).measuredTime, held) << "the node's time stands";
+        EXPECT_EQ (rig.node->getLufsPlayState(), c.state);
+        EXPECT_FALSE (static_cast<bool> (rig.nodeNa (DwisNodeNa::lufsAutoPlay)));
+        EXPECT_EQ (rig.screen->getAppliedPlayState(), c.state);
+        EXPECT_FALSE (rig.screen->getAutoButton().getToggleState());
+
+        rig.clicks ({ c.play });
+        rig.tones ({ { -12.0, 1.5 } });
+
+        const auto after = requestNodeLoudness (rig);
+        EXPECT_EQ (rig.node->getLufsPlayState(), requestPlaying);
+        EXPECT_EQ (rig.screen->getAppliedPlayState(), requestPlaying);
+
+        if (c.newMeasurement)
+        {
+            EXPECT_EQ (after.measurementNumber, number + 1);
+            EXPECT_NEAR (after.measuredTime, 1500.0, 150.0);
+        }
+        else
+        {
+            EXPECT_EQ (after.measurementNumber, number);
+            EXPECT_NEAR (after.measuredTime, held + 1500.0, 150.0);
+        }
+
+        rig.everyFrame.clear();
+        rig.node->setPlayHead (nullptr);
+    }
+}
+
+// One user's PAUSE ends the node's AUTO whatever else shows the node: the main's other side and a
+// second main plug-in, both with AUTO on, send the node their settings again, and the other side
+// shows it again after a while with AUTO on: nothing turns it back on. A user's click of AUTO does:
+// the node follows its host again.
+TEST (NodePlayRequests, OneUsersPauseEndsTheNodesAutoForEverySideAndMainThatShowsIt)
+{
+    RequestRig rig ("PlayRequestsPauseOtherShows");
+    rig.show (1, 7);
+    rig.route (418, rig.nodeId());
+    qs::test::LiveSecondMain second (rig);
+    second.params().selectScreenMeterType (0, 7);
+    second.params().setNaParam (nullptr, 416, LiveNodeRig::entryFor (rig.nodeId()));
+
+    qs::test::FakePlayHead host;
+    host.isPlaying = true;
+    rig.node->setPlayHead (&host);
+    const auto takeOver = rig.everyFrame.size();
+    rig.everyFrame.push_back ([&rig] (double) { rig.node->takeOverPlayState(); });
+
+    rig.tones ({ { -12.0, 2.0 } });
+    ASSERT_EQ (rig.node->getLufsPlayState(), requestPlaying);
+    ASSERT_TRUE (static_cast<bool> (rig.params().getNaValue (377)));
+    ASSERT_TRUE (static_cast<bool> (second.params().getNaValue (370)));
+    const auto number = requestNodeLoudness (rig).measurementNumber;
+
+    rig.clicks ({ requestPause });
+    rig.tones ({ { -12.0, 0.2 } });
+    const auto held = requestNodeLoudness (rig).measuredTime;
+
+    // Both shows of the node send it their settings again.
+    rig.params().setNaParam (nullptr, 379, -16.0);
+    second.params().setNaParam (nullptr, 372, -18.0);
+    rig.tones ({ { -12.0, 2.0 } });
+
+    EXPECT_EQ (requestNodeLoudness (rig).measuredTime, held) << "the node's time stands";
+    EXPECT_EQ (rig.node->getLufsPlayState(), requestPaused);
+    EXPECT_FALSE (static_cast<bool> (rig.nodeNa (DwisNodeNa::lufsAutoPlay)));
+    EXPECT_FALSE (static_cast<bool> (rig.params().getNaValue (377))) << "the other side shows the node's AUTO";
+
+    // The other side shows the own input for a while, whose AUTO its user turns on, and then the node
+    // again: the node's AUTO is still the one its user left.
+    rig.routeToOwnInput (418);
+    rig.params().setNaParam (nullptr, 377, true);
+    rig.tones ({ { -12.0, 0.2 } });
+    rig.route (418, rig.nodeId());
+    rig.tones ({ { -12.0, 1.0 } });
+
+    EXPECT_EQ (requestNodeLoudness (rig).measuredTime, held);
+    EXPECT_FALSE (static_cast<bool> (rig.nodeNa (DwisNodeNa::lufsAutoPlay)));
+
+    rig.clicks ({ [] (QSDW_LufsScr& s) -> juce::Button& { return s.getAutoButton(); } });
+    rig.tones ({ { -12.0, 1.0 } });
+
+    EXPECT_TRUE (static_cast<bool> (rig.nodeNa (DwisNodeNa::lufsAutoPlay)));
+    EXPECT_EQ (rig.node->getLufsPlayState(), requestPlaying);
+    EXPECT_EQ (requestNodeLoudness (rig).measurementNumber, number);
+    EXPECT_GT (requestNodeLoudness (rig).measuredTime, held + 500.0);
+
+    rig.everyFrame[takeOver] = [] (double) {};
     rig.node->setPlayHead (nullptr);
 }
 

@@ -1,6 +1,7 @@
 // The loudness screen's readouts over a whole measurement, with the screen's own buttons, for the own
 // input and for a real node on the test segment alike: RESET starts the time from 0 and shows no rest
-// value as a reading; PAUSE and END hold the measurement while the bars go on.
+// value as a reading; PAUSE and END hold the measurement while the bars go on; the time and the
+// timer count the audio measured, not the clock.
 
 #include "tests/Dialwise/screens/LufsLiveScreenRig.h"
 
@@ -95,6 +96,51 @@ TEST_P (QSDW_LufsScrMeasurement, PauseAndEndHoldTheMeasurementWhileTheBarsGoOn)
     LufsMeasurementRig::click (s.getPlayButton());
     rig.tones ({ { -20.0, 0.5 }, { -6.0, 5.0 } });
     EXPECT_EQ (texts(), measured);
+}
+
+// The time is the audio measured: a render faster than real time shows the programme's duration and
+// reaches the timer with it; a host that stops calling the plug-in stops the time, although its
+// worker, the main plug-in and the screen go on.
+TEST_P (QSDW_LufsScrMeasurement, TheTimeAndTheTimerCountTheAudioNotTheClock)
+{
+    LufsMeasurementRig rig ("LufsScrMeasurementAudioTime" + std::to_string (GetParam()), GetParam());
+    auto& s = *rig.screen;
+    auto& engine = GetParam() ? rig.node->getLufsPipeline().engine() : rig.main->getLufsPipeline().engine();
+    rig.params().setNaParam (nullptr, 383, 3); // a timer of 45 s
+
+    // The source takes PLAY (a node at its writer's next tick) before any audio comes.
+    LufsMeasurementRig::click (s.getPlayButton());
+    rig.hostsStall (0.2);
+    ASSERT_EQ (engine.getTimer(), 45000);
+    ASSERT_EQ (s.getAppliedPlayState(), static_cast<int> (juce::qs::dsp_meter::lufs::LufsPlayState::PLAYING));
+    EXPECT_EQ (rig.display().getTimerTenths(), 0) << "no audio yet";
+
+    // 60 s of audio while the clock moves 3 s.
+    const auto start = rig.engineClock.nowSeconds();
+    rig.clockRate = 0.05;
+    rig.tones ({ { -20.0, 44.9 } });
+    EXPECT_EQ (rig.display().getTimerTenths(), 449);
+    EXPECT_EQ (rig.display().getShownData().timerReached, 0);
+    EXPECT_EQ (rig.integrated(), "---");
+
+    rig.tones ({ { -20.0, 0.1 } });
+    EXPECT_EQ (rig.display().getTimerTenths(), 450);
+    EXPECT_NE (rig.display().getShownData().timerReached, 0);
+    EXPECT_EQ (rig.integrated(), "-20.0");
+
+    rig.tones ({ { -20.0, 15.0 } });
+    EXPECT_NEAR (rig.engineClock.nowSeconds() - start, 3.0, 1.0e-6);
+    EXPECT_EQ (rig.display().getTimerTenths(), 600);
+
+    // 2 s of clock without audio: the time stands.
+    rig.hostsStall (2.0);
+    EXPECT_EQ (rig.display().getTimerTenths(), 600);
+    EXPECT_EQ (rig.display().getShownData().measuredTime, 60000.0);
+
+    // The audio comes back: the time goes on from there.
+    rig.clockRate = 1.0;
+    rig.tones ({ { -20.0, 1.0 } });
+    EXPECT_EQ (rig.display().getTimerTenths(), 610);
 }
 
 INSTANTIATE_TEST_SUITE_P (Sources, QSDW_LufsScrMeasurement, ::testing::Values (false, true),

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <set>
 #include <string>
 
 namespace
@@ -329,4 +330,96 @@ TEST (QSDW_LufsScrSourceGone, LeavesPlayingAndShowsNoReading)
     EXPECT_LE (l.momentaryPeak, -119.9f);
     EXPECT_LE (l.dbtpPeak, -119.9f);
     EXPECT_LE (l.truePeak, -119.9f);
+}
+
+//==============================================================================
+// The time under a screen's name is its source's. A screen that shows a node measuring (PLAYING, its
+// timer of 5 s reached; the node plays the tone 18 dB lower than the own input) switched to the own
+// input, which the user then starts and lets reach its timer, and back to the node: at the switch
+// and on every frame after it the time text is 0 or a time the new source measured, never the
+// former source's, while the text steps every 100 ms (as the display's timer steps it); the readouts
+// and maxima hold the new source's readings or none; the unit likewise, from the frame on at which
+// the link had taken the switch.
+TEST (QSDW_LufsScrSourceSwitch, TheTimeTextAndTheReadoutsAreTheNewSourcesFromTheFirstFrame)
+{
+    LufsSourceRig rig ("LufsScrSourceTimeText", true);
+    rig.addSecondNode (0.125f);
+    rig.pace = LufsSourceRig::nodesOwnPace;
+    rig.routeTo (lufsSourceEntryId, rig.secondNodeId());
+    auto& s = *rig.screen;
+    auto& display = rig.display();
+    rig.params().setNaParam (nullptr, lufsSourceIntegrationId, 1);
+    const auto unit = lufsSourceUnit (rig);
+    const auto timeText = [&s] { return s.getPropertySlider().getValueBox().getText().toStdString(); };
+
+    LufsSourceRig::click (s.getPlayButton());
+    lufsSourceToneFrames (rig, unit.get(), -12.0, 7.0);
+    display.timerCallback();
+    ASSERT_GE (lufsSourceTenths (timeText()), 60);
+    ASSERT_NEAR (rig.integrated().getFloatValue(), -30.0f, 0.2f);
+
+    // The frames after a switch to a source whose loudness is `low` .. `high`: its readouts read
+    // that or nothing (nothing at all while it has not reached its timer), its maxima never more
+    // (they rise from the rest as its measurement starts); the display's timer steps the text every
+    // sixth frame.
+    const auto checkFrames = [&] (const std::string& to, float low, float high, bool timerReached)
+    {
+        std::set<int> newTimes { 0 };
+        const auto check = [&] (int frame)
+        {
+            const auto when = to + ", frame " + std::to_string (frame);
+            newTimes.insert (static_cast<int> (display.getTimerTenths()));
+            EXPECT_EQ (newTimes.count (lufsSourceTenths (timeText())), 1u) << when << ": the time text " << timeText();
+
+            if (! timerReached)
+                lufsSourceExpectNoReading (s, when);
+
+            for (const auto* readout : { &s.getIntegratedReadout(), &s.getShortReadout() })
+            {
+                if (readout->valueText != "---")
+                {
+                    EXPECT_TRUE (lufsSourceRestOrWithin (readout->valueText.getFloatValue(), low, high)) << when << ": " << readout->valueText;
+                }
+            }
+
+            EXPECT_LE (display.getShownData().momentaryMax, high) << when;
+            EXPECT_LE (display.getShownData().truePeakMax, high) << when;
+
+            if (frame <= lufsSourceUnitLagFrames)
+                return;
+
+            const auto& l = unit->display.sides[0].loudness;
+            EXPECT_EQ (newTimes.count (lufsSourceTenths (l.messageA)), 1u) << when << ": the unit's time " << l.messageA;
+            EXPECT_TRUE (lufsSourceRestOrWithin (l.integrated, low, high)) << when << ": the unit's " << l.integrated;
+            EXPECT_LE (l.momentaryPeak, high) << when;
+            EXPECT_LE (l.dbtpPeak, high) << when;
+        };
+
+        check (0);
+        lufsSourceToneFrames (rig, unit.get(), -12.0, 1.0, [&] (int frame)
+        {
+            if (frame % 6 == 0)
+                display.timerCallback();
+
+            check (frame);
+        });
+    };
+
+    rig.routeToOwnInput (lufsSourceEntryId);
+    checkFrames ("to the own input", -13.0f, -11.0f, false);
+
+    // The screen shows the own input's measurement as it is, never started (READY): the user starts
+    // it, and it reaches its timer.
+    LufsSourceRig::click (s.getPlayButton());
+    lufsSourceToneFrames (rig, unit.get(), -12.0, 6.0);
+    display.timerCallback();
+    ASSERT_GE (lufsSourceTenths (timeText()), 55);
+    ASSERT_EQ (rig.integrated(), "-12.0");
+
+    rig.route (lufsSourceEntryId, rig.secondNodeId());
+    checkFrames ("back to the node", -31.0f, -29.0f, true);
+
+    // The node's measurement went on meanwhile: its time is longer than the own input's.
+    EXPECT_NEAR (rig.integrated().getFloatValue(), -30.0f, 0.2f);
+    EXPECT_GT (lufsSourceTenths (timeText()), 130);
 }

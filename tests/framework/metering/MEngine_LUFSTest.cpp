@@ -84,7 +84,7 @@ TEST_P (LufsPlayStateTransition, ChangesTheMeasurementAsTabled)
 
     const auto runs = t.to == PlayState::PLAYING;
     EXPECT_EQ (after.measurementNumber, before.measurementNumber + t.numberIncrement);
-    EXPECT_NEAR (after.measuredTime, (t.timeRestarts ? 0.0 : before.measuredTime) + (runs ? 10.0 : 0.0), 1.0e-6);
+    EXPECT_EQ (after.measuredTime, t.timeRestarts ? 0.0 : before.measuredTime) << "no audio, no time";
 
     if (t.resets)
     {
@@ -342,7 +342,7 @@ TEST (LufsEngine, ResetsRequestedByOwnersTakeEffectOnTheWorker)
     EXPECT_EQ (r.integrated, -120.0f);
     EXPECT_EQ (r.truePeakMax, -120.0f);
     EXPECT_EQ (r.measurementNumber, number);
-    EXPECT_NEAR (r.measuredTime, 10.0, 1.0e-6);
+    EXPECT_EQ (r.measuredTime, 0.0);
 }
 
 TEST (LufsEngine, PrepareRestartsTheRecordsButKeepsTheMeasurement)
@@ -351,15 +351,87 @@ TEST (LufsEngine, PrepareRestartsTheRecordsButKeepsTheMeasurement)
     h.requestPlayState (PlayState::PLAYING);
     h.tones ({ { -20.0, 3.0 } });
     const auto before = h.read();
+    ASSERT_EQ (before.measuredTime, 3000.0);
 
     h.pipeline.prepare (44100.0, 512, 2);
     const auto after = h.read();
     EXPECT_EQ (after.integrated, -120.0f);
     EXPECT_EQ (after.measuredTime, 0.0);
 
-    // The statistics survive and come back with the next publish.
+    // The statistics and the measured time survive and come back with the next publish; the time
+    // goes on with the audio at the new rate.
     h.driver.idlePublish (0.01);
     EXPECT_EQ (h.read().momentaryMax, before.momentaryMax);
+    EXPECT_EQ (h.read().measuredTime, before.measuredTime);
+
+    h.driver.run (44100, [] (juce::AudioBuffer<float>& b, std::int64_t) { b.clear(); });
+    EXPECT_EQ (h.read().measuredTime, before.measuredTime + 1000.0);
+}
+
+//==================================================================================================
+// The measured time is the duration of the audio measured while PLAYING, whatever the worker's clock
+// does: a render faster than real time counts the programme's duration and reaches the timer with
+// it; a host that stops calling the plug-in stops the time, although the worker goes on publishing.
+TEST (LufsEngine, TheMeasuredTimeAndTheTimerCountTheAudioNotTheClock)
+{
+    LufsHarness h;
+    setTimer (h, 45000);
+    h.requestPlayState (PlayState::PLAYING, 0.0);
+    const auto start = h.clock.nowSeconds();
+
+    // 60 s of audio while the clock moves 3 s.
+    h.driver.clockRate = 0.05;
+    h.tones ({ { -20.0, 44.9 } });
+    EXPECT_EQ (h.read().timerReached, 0);
+    EXPECT_EQ (h.read().lastIntegrated, -120.0f) << "the statistics wait for the timer";
+
+    h.tones ({ { -20.0, 0.1 } });
+    EXPECT_EQ (h.read().timerReached, 1);
+    EXPECT_NEAR (h.read().lastIntegrated, -20.0f, 0.05f);
+
+    h.tones ({ { -20.0, 15.0 } });
+    ASSERT_NEAR (h.clock.nowSeconds() - start, 3.0, 1.0e-9);
+    EXPECT_EQ (h.read().measuredTime, 60000.0);
+
+    // 2 s of clock without audio: the time stands.
+    for (int i = 0; i < 100; ++i)
+        h.driver.idlePublish (0.02);
+
+    EXPECT_EQ (h.read().measuredTime, 60000.0);
+    EXPECT_EQ (h.engine().getPlayState(), PlayState::PLAYING);
+
+    // The audio comes back: the time goes on from there.
+    h.driver.clockRate = 1.0;
+    h.tones ({ { -20.0, 1.0 } });
+    EXPECT_EQ (h.read().measuredTime, 61000.0);
+}
+
+// The time is counted in samples: at any rate and block size it is the duration of the hops taken in
+// (all of the audio but the part of a hop still waiting), with no rounding per block or hop.
+TEST (LufsEngine, TheMeasuredTimeIsTheAudiosDurationAtAnyRateAndBlockSize)
+{
+    for (const auto rate : { 8000.0, 44100.0, 123456.78, 384000.0 })
+    {
+        for (const auto& sizes : { std::vector<int> { 1, 7, 441, 1013, 67 }, std::vector<int> { 16384 } })
+        {
+            SCOPED_TRACE (std::to_string (rate) + " Hz, " + std::to_string (sizes.size()) + " block sizes");
+            qs::platform::ManualEngineClock clock;
+            LufsHarness::Pipeline pipeline { clock };
+            qs::test::MeterPipelineDriver<LufsHarness::Pipeline> driver (pipeline, clock, rate, 2, sizes);
+            driver.clockRate = 0.05;
+            pipeline.engine().setRequestedPlayState (PlayState::PLAYING);
+            driver.idlePublish (0.0);
+
+            driver.run (driver.samplesFor (6.05), [rate] (juce::AudioBuffer<float>& b, std::int64_t first)
+            {
+                qs::test::ToneSequence { 997.0, { { -20.0, 100.0 } } }.fill (b, first, rate);
+            });
+
+            const auto hop = pipeline.frameProvider().getHopLength();
+            const auto taken = driver.position - driver.position % hop;
+            EXPECT_DOUBLE_EQ (driver.read().measuredTime, static_cast<double> (taken) * 1000.0 / rate);
+        }
+    }
 }
 
 //==================================================================================================

@@ -190,7 +190,7 @@ TEST (MeterKindsAtAnyBlockSize, Loudness)
             EXPECT_GT (valueOf (v, "shortTermBelowMin"), 100.0);
             EXPECT_GT (valueOf (v, "shortTermAboveMax"), 100.0);
             EXPECT_EQ (valueOf (v, "timerReached"), 1.0);
-            EXPECT_NEAR (valueOf (v, "measuredTime"), 25610.0, 1.0); // from the publish that applied PLAYING
+            EXPECT_EQ (valueOf (v, "measuredTime"), 25600.0); // the whole programme, played
         });
 }
 

@@ -20,7 +20,8 @@ namespace qs::test
 /** Runs a pipeline as the audio thread and the worker would, on one thread: pushes audio in blocks of
     odd, changing sizes (or sizes of the caller's choice) into the capture, moves the clock on by each
     block's duration, lets the worker process every ready frame and publishes once per block (with
-    that block's duration as elapsed). */
+    that block's duration as elapsed). With `clockRate` below 1 the audio comes faster than real time
+    (an offline render): the clock and the elapsed time are the block's duration times the rate. */
 template <typename Pipeline>
 class MeterPipelineDriver
 {
@@ -57,12 +58,13 @@ public:
             position += n;
             done += n;
 
-            clock.advance (n / sampleRate);
+            const auto elapsed = clockRate * n / sampleRate;
+            clock.advance (elapsed);
 
             while (pipeline.frameReady())
                 pipeline.processFrame();
 
-            pipeline.publish (n / sampleRate);
+            pipeline.publish (elapsed);
 
             if (afterPublish)
                 afterPublish();
@@ -96,6 +98,7 @@ public:
     const double sampleRate;
     const int numChannels;
     std::int64_t position = 0; // samples pushed so far
+    double clockRate = 1.0;    // seconds of clock per second of audio pushed
 
 private:
     const std::vector<int> blockSizes;
