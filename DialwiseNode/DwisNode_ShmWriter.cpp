@@ -364,9 +364,7 @@ void DwisNode_ShmWriter::readRequests()
         {
             kept.reset();
             lastDispatchedBodies[static_cast<size_t> (j)].reset();
-            lastAskedTimers[static_cast<size_t> (j)].reset();
             lastAskedAutoPlays[static_cast<size_t> (j)].reset();
-            userRequests.forget (j);
             continue;
         }
 
@@ -386,38 +384,26 @@ void DwisNode_ShmWriter::readRequests()
         if (body.has_value())
         {
             enable = static_cast<std::uint16_t> (enable | (body->enableMask() & measurableKinds));
-            auto& dispatched = lastDispatchedBodies[static_cast<size_t> (j)];
-            const auto sameSession = dispatched.has_value() && dispatched->owner == owner
-                                  && juce::ShmUserRequestCodec::sessionTagOf (dispatched->body) == juce::ShmUserRequestCodec::sessionTagOf (*body);
 
-            if (! sameSession || ! (dispatched->body == *body))
+            if (auto& dispatched = lastDispatchedBodies[static_cast<size_t> (j)];
+                ! dispatched.has_value() || dispatched->owner != owner || ! (dispatched->body == *body))
             {
-                auto& timer = lastAskedTimers[static_cast<size_t> (j)];
+                // Auto play travels as a level, not a counter: within one session of an entry's owner
+                // a change is a click of AUTO.
                 auto& autoPlay = lastAskedAutoPlays[static_cast<size_t> (j)];
 
-                if (! sameSession)
-                {
-                    timer.reset();
+                if (! dispatched.has_value() || dispatched->owner != owner
+                    || juce::ShmUserRequestCodec::sessionTagOf (dispatched->body) != juce::ShmUserRequestCodec::sessionTagOf (*body))
                     autoPlay.reset();
-                }
 
-                auto timerAsked = false;
+                if (body->kind() == Kinds::loudness && (body->enableMask() & Kinds::loudness) != 0)
+                    takeAskedAutoPlay (autoPlay, juce::ShmConfigCodec::decodeLufs (body->configuration).autoPlay != 0);
 
-                if (body->kind() == Kinds::loudness)
-                {
-                    const auto asked = juce::ShmConfigCodec::decodeLufs (body->configuration);
-                    timerAsked = timer.has_value() && *timer != asked.integrationTime;
-                    timer = asked.integrationTime;
-
-                    if ((body->enableMask() & Kinds::loudness) != 0)
-                        takeAskedAutoPlay (autoPlay, asked.autoPlay != 0);
-                }
-
-                dispatchRequest (*body, timerAsked);
+                dispatchRequest (*body);
                 dispatched = KeptBody { owner, *body };
             }
 
-            actOnUserRequests (j, owner, *body);
+            actOnUserRequests (owner, *body);
         }
     }
 
@@ -434,25 +420,16 @@ void DwisNode_ShmWriter::readRequests()
     }
 }
 
-void DwisNode_ShmWriter::dispatchRequest (const juce::ShmRequestBody& body, bool timerAsked)
+void DwisNode_ShmWriter::dispatchRequest (const juce::ShmRequestBody& body)
 {
     const auto word = body.kindWord;
     const auto enabled = [word] (std::uint16_t kind) { return (word & (static_cast<std::uint32_t> (kind) << 16)) != 0; };
 
     switch (body.kind())
     {
-        case Kinds::loudness:
-            if (enabled (body.kind()) && lufsWriter != nullptr)
-            {
-                if (timerAsked)
-                    lufsWriter->apply (body);
-                else
-                    lufsWriter->applyKeepingTimerWhileMeasuring (body);
-            }
-            break;
-
         case Kinds::kMeter:
         case Kinds::levels:
+        case Kinds::loudness:
         case Kinds::spectrum:
         case Kinds::vuNeedles:
         case Kinds::dorrough:
@@ -475,16 +452,14 @@ void DwisNode_ShmWriter::dispatchRequest (const juce::ShmRequestBody& body, bool
     }
 }
 
-void DwisNode_ShmWriter::actOnUserRequests (int entry, std::uint32_t owner, const juce::ShmRequestBody& body)
+void DwisNode_ShmWriter::actOnUserRequests (std::uint32_t owner, const juce::ShmRequestBody& body)
 {
     using Trigger = DwisNode_UserRequests::Trigger;
     namespace Na = DwisNodeNa;
 
-    const auto actions = userRequests.take (entry, owner, body);
-
-    // As its settings: only a kind that the body's owner wants from the node.
-    if ((body.enableMask() & body.kind()) == 0)
-        return;
+    // Whatever kind the body is and whatever its owner wants of the node now: a click the owner
+    // counted was made on a screen that showed the node.
+    const auto actions = userRequests.take (owner, body);
 
     // Every change of a reset trigger is one reset (the processor and the node's editor listen).
     const std::pair<Trigger, int> triggers[] { { Trigger::loudnessReset, Na::resetLufs },
@@ -496,6 +471,24 @@ void DwisNode_ShmWriter::actOnUserRequests (int entry, std::uint32_t owner, cons
     for (const auto& [trigger, id] : triggers)
         if (actions.resetsBy (trigger))
             params.setNaParam (nullptr, id, ! static_cast<bool> (params.getNaValue (id)));
+
+    // A user's choice of integration time is taken at once (the processor ends a running measurement
+    // on a new time); a time a main plug-in asks without one reaches a node that measures nothing,
+    // where there is nothing to end.
+    const auto timeNow = juce::QsParamsManager::naValueAsInt (params.getNaValue (Na::lufsIntegrationTime));
+    const auto playNow = juce::QsParamsManager::naValueAsInt (params.getNaValue (Na::lufsPlay));
+    const auto measures = playNow == static_cast<int> (DwisNode_ShmWriter_LUFS::PlayState::PLAYING)
+                       || playNow == static_cast<int> (DwisNode_ShmWriter_LUFS::PlayState::PAUSED);
+
+    if (actions.chosenIntegrationTime.has_value())
+    {
+        if (*actions.chosenIntegrationTime != timeNow)
+            params.setNaParam (nullptr, Na::lufsIntegrationTime, *actions.chosenIntegrationTime);
+    }
+    else if (actions.offeredIntegrationTime.has_value() && ! measures && *actions.offeredIntegrationTime != timeNow)
+    {
+        params.setNaParam (nullptr, Na::lufsIntegrationTime, *actions.offeredIntegrationTime);
+    }
 
     // The processor takes a state it has already as nothing: PLAYING while PLAYING starts nothing.
     // A user's PAUSE or END also ends auto play, first: the host's transport, which may be playing,

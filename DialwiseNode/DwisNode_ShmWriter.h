@@ -28,8 +28,9 @@ class DwisNode_ShmWriter_VU;
 /** The node plug-in's side of the shared segment. It attaches to the segment, claims and keeps a
     slot, publishes the node's display name, colour and stereo flag there, keeps the slot's heartbeat,
     reads the request entries that main plug-ins place in the slot, hands their configurations to the
-    per-meter writers, acts on the resets and play states users asked for (DwisNode_UserRequests:
-    only a change since the last body of the same main plug-in is a request), and turns their enable masks into node NA 57 "MEASURE TYPE FLAGS" (the union of
+    per-meter writers, acts on the resets, play states and integration times users asked for
+    (DwisNode_UserRequests: only a change since the last body of the same main plug-in is a
+    request), and turns their enable masks into node NA 57 "MEASURE TYPE FLAGS" (the union of
     the fresh entries' masks in the upper 16 bits; 0x00010000 while no main plug-in subscribes), from
     which the node processor runs its pipelines. The nine per-meter writers it owns publish every
     result of their pipelines into the slot on the node's worker thread.
@@ -229,16 +230,15 @@ private:
         the last body that read cleanly from the same owner. */
     void readRequests();
 
-    /** Hands a body's configuration to the writers of the kinds its mask enables. `timerAsked`: the
-        body's integration time is one its owner set (not the first loudness body of its session in
-        its entry, and another time than its last one there); else the node keeps its own while it
-        measures (DwisNode_ShmWriter_LUFS::applyKeepingTimerWhileMeasuring). */
-    void dispatchRequest (const juce::ShmRequestBody& body, bool timerAsked);
+    /** Hands a body's configuration to the writers of the kinds its mask enables (the integration
+        time is no setting: actOnUserRequests). */
+    void dispatchRequest (const juce::ShmRequestBody& body);
 
-    /** Resets and play states that users asked for through the body's owner since the last body of
-        the same owner and session in that entry (DwisNode_UserRequests). A PAUSE or END also ends
-        auto play (node NA 38). */
-    void actOnUserRequests (int entry, std::uint32_t owner, const juce::ShmRequestBody& body);
+    /** Resets, play states and integration times that users asked for through the body's owner
+        since its last body of the same session (DwisNode_UserRequests); an integration time the owner
+        asks without a user's choice while the node measures nothing. A PAUSE or END also ends auto
+        play (node NA 38). */
+    void actOnUserRequests (std::uint32_t owner, const juce::ShmRequestBody& body);
 
     /** The auto play `asked` by a loudness body of an entry whose last one asked `last` in the same
         session (nothing in a new one): a change is a user's click of AUTO and sets node NA 38, as
@@ -314,10 +314,6 @@ private:
         entry, and when the writers are made anew, which then take every entry's body again. */
     std::array<std::optional<KeptBody>, juce::ShmLayout::numEntries> lastDispatchedBodies;
 
-    /** Per request entry, the integration time of the last loudness body of its owner's session
-        there (message thread); a body of another kind in between leaves it. */
-    std::array<std::optional<std::uint8_t>, juce::ShmLayout::numEntries> lastAskedTimers;
-
     /** Per request entry, the auto play of the last loudness body of its owner's session there that
         enabled loudness (message thread). */
     std::array<std::optional<bool>, juce::ShmLayout::numEntries> lastAskedAutoPlays;
@@ -326,8 +322,8 @@ private:
         (message thread). */
     bool autoPlayGiven = false;
 
-    /** Per request entry, the user requests it carried last (message thread). Kept across attaches,
-        unlike the per-meter writers, which are made anew. */
+    /** Per main plug-in, the user requests it carried last (message thread). Kept across attaches
+        and while a main plug-in subscribes again, unlike the per-meter writers, which are made anew. */
     DwisNode_UserRequests userRequests;
     int syncCountdown = syncTicks;
     bool running = false;

@@ -4,6 +4,8 @@
 #include "framework/metering/MeterKinds.h"
 #include "shared/link/ShmPayloadCodec.h"
 
+#include <algorithm>
+
 namespace
 {
 
@@ -21,12 +23,23 @@ DwisNode_ShmWriter_LUFS::DwisNode_ShmWriter_LUFS (DwisNode_ShmWriter& owner, Dwi
     : DwisNode_MeterWriter (owner, paramsToUse, juce::qs::dsp_meter::MeterKindBits::loudness),
       source (pipeline)
 {
-    listenTo ({ DwisNodeNa::lufsPlay });
+    // Made anew whenever the node attaches again: what the node holds now is published from the
+    // first result on.
+    for (const auto id : { DwisNodeNa::lufsPlay, DwisNodeNa::lufsIntegrationTime })
+        paramChanged (id, params.getNaValue (id));
+
+    listenTo ({ DwisNodeNa::lufsPlay, DwisNodeNa::lufsIntegrationTime });
 
     source.engine().setDataCallback ([this] (const juce::qs::dsp_meter::MData_LUFS& data, double timeStamp)
     {
         const auto playState = toPlayState (payloadPlayState.load (std::memory_order_acquire));
-        publish ([&] (juce::ShmPayload& payload) { juce::ShmPayloadCodec::encode (data, playState, timeStamp, payload); });
+        const auto integrationTime = static_cast<std::uint8_t> (payloadIntegrationTime.load (std::memory_order_acquire));
+
+        publish ([&] (juce::ShmPayload& payload)
+        {
+            juce::ShmPayloadCodec::encode (data, playState, timeStamp, payload);
+            juce::ShmPayloadCodec::encodeIntegrationTime (integrationTime, payload);
+        });
     });
 }
 
@@ -37,25 +50,18 @@ DwisNode_ShmWriter_LUFS::~DwisNode_ShmWriter_LUFS()
 
 void DwisNode_ShmWriter_LUFS::paramChanged (int id, juce::var value)
 {
-    if (id != DwisNodeNa::lufsPlay)
-        return;
-
-    const auto state = toPlayState (juce::QsParamsManager::naValueAsInt (value));
-    payloadPlayState.store (static_cast<int> (state), std::memory_order_release);
+    if (id == DwisNodeNa::lufsPlay)
+    {
+        const auto state = toPlayState (juce::QsParamsManager::naValueAsInt (value));
+        payloadPlayState.store (static_cast<int> (state), std::memory_order_release);
+    }
+    else if (id == DwisNodeNa::lufsIntegrationTime)
+    {
+        payloadIntegrationTime.store (std::clamp (juce::QsParamsManager::naValueAsInt (value), 0, 3), std::memory_order_release);
+    }
 }
 
 void DwisNode_ShmWriter_LUFS::apply (const juce::ShmRequestBody& body)
-{
-    applySettings (body, false);
-}
-
-void DwisNode_ShmWriter_LUFS::applyKeepingTimerWhileMeasuring (const juce::ShmRequestBody& body)
-{
-    const auto state = payloadPlayState.load (std::memory_order_acquire);
-    applySettings (body, state == static_cast<int> (PlayState::PLAYING) || state == static_cast<int> (PlayState::PAUSED));
-}
-
-void DwisNode_ShmWriter_LUFS::applySettings (const juce::ShmRequestBody& body, bool keepTimer)
 {
     namespace Na = DwisNodeNa;
 
@@ -64,12 +70,7 @@ void DwisNode_ShmWriter_LUFS::applySettings (const juce::ShmRequestBody& body, b
     if (! takeConfiguration (body.configuration, 48))
         return;
 
-    auto s = juce::ShmConfigCodec::decodeLufs (body.configuration);
-
-    // The copy then holds the node's timer, so that the main's own change of it later still counts.
-    if (keepTimer)
-        s.integrationTime = static_cast<std::uint8_t> (juce::QsParamsManager::naValueAsInt (params.getNaValue (Na::lufsIntegrationTime)));
-
+    const auto s = juce::ShmConfigCodec::decodeLufs (body.configuration);
     const auto& c = copies;
     const auto flag = [this] (int id, std::uint8_t copy, std::uint8_t value)
     {
@@ -101,7 +102,6 @@ void DwisNode_ShmWriter_LUFS::applySettings (const juce::ShmRequestBody& body, b
     flag (Na::lufsEnableWarnMessage, c.enableWarnMessage, s.enableWarnMessage);
     flag (Na::lufsHoldAllWarnings, c.holdAllWarnings, s.holdAllWarnings);
 
-    number (Na::lufsIntegrationTime, c.integrationTime, s.integrationTime);
     number (Na::lufsPropertyButton, c.propertyButton, s.propertyButton);
 
     level (Na::lufsTarget, c.target, s.target);
@@ -109,8 +109,9 @@ void DwisNode_ShmWriter_LUFS::applySettings (const juce::ShmRequestBody& body, b
     level (Na::lufsShortMax, c.shortTermMax, s.shortTermMax);
     level (Na::lufsDbtpLimit, c.truePeakLimit, s.truePeakLimit);
 
-    // The play state, auto play and the reset triggers are no settings: what users ask of the
-    // node's measurement the node writer takes from their counters (DwisNode_UserRequests) and from
-    // the changes of each main plug-in's auto play (DwisNode_ShmWriter::takeAskedAutoPlay).
+    // The play state, the integration time, auto play and the reset triggers are no settings: what
+    // users ask of the node's measurement the node writer takes from their counters
+    // (DwisNode_UserRequests) and from the changes of each main plug-in's auto play
+    // (DwisNode_ShmWriter::takeAskedAutoPlay).
     copies = s;
 }

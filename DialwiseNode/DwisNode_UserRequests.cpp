@@ -1,46 +1,73 @@
 #include "DialwiseNode/DwisNode_UserRequests.h"
 
-DwisNode_UserRequests::Actions DwisNode_UserRequests::take (int entry, std::uint32_t owner, const juce::ShmRequestBody& body)
-{
-    using Codec = juce::ShmUserRequestCodec;
+#include <algorithm>
 
+DwisNode_UserRequests::Seen& DwisNode_UserRequests::memoryOf (std::uint32_t owner)
+{
+    if (const auto found = std::find_if (owners.begin(), owners.end(), [owner] (const Seen& s) { return s.owner == owner; });
+        found != owners.end())
+        return *found;
+
+    // Unused memories have never been used: the least recently used one is one of them while any is left.
+    auto& oldest = *std::min_element (owners.begin(), owners.end(), [] (const Seen& a, const Seen& b) { return a.lastUse < b.lastUse; });
+    oldest = {};
+    oldest.owner = owner;
+    return oldest;
+}
+
+DwisNode_UserRequests::Actions DwisNode_UserRequests::take (std::uint32_t owner, const juce::ShmRequestBody& body)
+{
     Actions actions;
 
-    if (entry < 0 || entry >= juce::ShmLayout::numEntries)
+    // A free entry, a body not written yet (an entry just claimed: its owner writes at its next pass)
+    // or one that is not its owner's carries nothing, and must not pass for another session.
+    if (owner == 0 || body.kindWord == 0 || body.subscriberId != owner)
         return actions;
 
-    auto& seen = entries[static_cast<std::size_t> (entry)];
-    const auto session = Codec::sessionTagOf (body);
+    const auto reading = juce::ShmUserRequestCodec::read (body);
+    auto& seen = memoryOf (owner);
+    seen.lastUse = ++uses;
 
-    // Another owner, or the same one made again: its counters started elsewhere, none is an action.
-    if (! seen.has_value() || seen->owner != owner || seen->session != session)
-        seen = Seen { owner, session, {}, {} };
-
-    for (std::size_t t = 0; t < Codec::numTriggers; ++t)
+    // The same owner made again: its counters started elsewhere, none is an action.
+    if (seen.session != reading.session)
     {
-        const auto counter = Codec::triggerOf (body, static_cast<Trigger> (t));
-
-        if (! counter.has_value())
-            continue;
-
-        auto& last = seen->triggers[t];
-        actions.resets[t] = last.has_value() && *last != *counter;
-        last = counter;
+        const auto lastUse = seen.lastUse;
+        seen = {};
+        seen.owner = owner;
+        seen.session = reading.session;
+        seen.lastUse = lastUse;
     }
 
-    if (const auto play = Codec::playRequestOf (body))
+    // A counter seen before that changed is a click; one seen for the first time is taken as it is.
+    const auto changed = [] (auto& last, auto now)
     {
-        if (seen->playRequests.has_value() && *seen->playRequests != play->count)
-            actions.playState = play->state;
+        const auto differs = last.has_value() && *last != now;
+        last = now;
+        return differs;
+    };
 
-        seen->playRequests = play->count;
+    for (std::size_t t = 0; t < juce::ShmUserRequestCodec::numTriggers; ++t)
+        if (const auto counter = reading.triggers[t])
+            actions.resets[t] = changed (seen.triggers[t], *counter);
+
+    if (const auto play = reading.play; play.has_value() && changed (seen.playRequests, play->count))
+        actions.playState = play->state;
+
+    if (const auto time = reading.integrationTime)
+    {
+        if (changed (seen.integrationTimeChoices, time->choices) && time->time.has_value())
+            actions.chosenIntegrationTime = *time->time;
+
+        // A time asked again after none was (the main plug-in showed the node's loudness again) is
+        // offered again.
+        if (seen.askedIntegrationTime != time->time)
+        {
+            seen.askedIntegrationTime = time->time;
+
+            if (time->time.has_value())
+                actions.offeredIntegrationTime = *time->time;
+        }
     }
 
     return actions;
-}
-
-void DwisNode_UserRequests::forget (int entry) noexcept
-{
-    if (entry >= 0 && entry < juce::ShmLayout::numEntries)
-        entries[static_cast<std::size_t> (entry)].reset();
 }

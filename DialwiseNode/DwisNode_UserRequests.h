@@ -8,18 +8,22 @@
 #include <optional>
 
 /** The node's memory of the user requests that main plug-ins carry in their request bodies
-    (juce::ShmUserRequests), one per request entry of its slot: the owner and session it read there
-    last, the last counter of each trigger and the last play-request count.
+    (juce::ShmUserRequests), one per main plug-in (the owner of the request entry the body came
+    from): the session it read last and the last value of each counter.
 
     From it the node learns what users asked for since: a trigger whose counter differs from the last
-    one seen is one reset, a play-request count that differs asks for the body's play state. What it
-    has not seen before it takes as it is, without acting: the first body of an owner's session (a
-    main plug-in that subscribes, or was made again), and the first counter of each trigger in it. A
-    body of a kind that does not carry a trigger leaves the memory of that trigger alone, so that a
-    main plug-in that shows the node in several kinds acts once per click.
+    one seen is one reset, a play-request count that differs asks for the body's play state, a count
+    of integration-time choices that differs asks for the body's time. What it has not seen before
+    it takes as it is, without acting: the first body of an owner's session (a main plug-in that
+    subscribes for the first time, or was made again), and the first counter of each kind in it (a
+    main plug-in built before the request block carries each counter only in the bodies of its own
+    kind). A body that does not carry a counter leaves the memory of that counter alone.
 
-    The memory lives as long as the node's writer (per-meter writers are made anew when the node
-    attaches again, so they cannot hold it). An entry is forgotten when it is free or stale.
+    The memory follows the owner, not the entry: a main plug-in that subscribes again (the node
+    loaded its state or attached again and its entries were cleared, or the main plug-in stopped and
+    started reading the node) is compared with what it carried before, so a click made meanwhile acts
+    once when its body arrives. It lives as long as the node's writer and holds the owners seen last
+    (at most `capacity`; an owner not seen for longest gives way to a new one).
 
     Message thread (the node writer's tick). */
 class DwisNode_UserRequests
@@ -27,31 +31,48 @@ class DwisNode_UserRequests
 public:
     using Trigger = juce::ShmUserRequestCodec::Trigger;
 
+    /** Main plug-ins remembered at once: more than a slot has entries, so that owners that come and
+        go are kept too. */
+    static constexpr std::size_t capacity = 32;
+
     /** What a body asks of the node. */
     struct Actions
     {
         std::array<bool, juce::ShmUserRequestCodec::numTriggers> resets {}; // indexed by Trigger
         std::optional<int> playState;                                       // 0..3
 
+        /** A user chose this integration time (0..3): the node measures with it from now on, which
+            ends a running measurement. */
+        std::optional<int> chosenIntegrationTime;
+
+        /** The owner asks this integration time (0..3) without a user's choice: first seen, or
+            another than it asked before. The node takes it only while it measures nothing. */
+        std::optional<int> offeredIntegrationTime;
+
         bool resetsBy (Trigger trigger) const noexcept { return resets[static_cast<std::size_t> (trigger)]; }
     };
 
-    /** Takes the body that entry `entry` (0..15) holds for `owner`, and returns the actions whose
-        counters changed since the last body of the same owner and session there. An entry index out
-        of range gives no action. */
-    Actions take (int entry, std::uint32_t owner, const juce::ShmRequestBody& body);
-
-    /** The entry is free or stale: what it carried is forgotten. */
-    void forget (int entry) noexcept;
+    /** Takes a body read from an entry that `owner` holds and returns the actions whose counters
+        changed since the last body of the same owner and session. A free entry (owner 0), a body not
+        written yet (kind word 0) and one whose subscriber id is not the owner's give no action and
+        change nothing. */
+    Actions take (std::uint32_t owner, const juce::ShmRequestBody& body);
 
 private:
     struct Seen
     {
-        std::uint32_t owner = 0;
+        std::uint32_t owner = 0; // 0: unused
         std::uint16_t session = 0;
+        std::uint64_t lastUse = 0;
         std::array<std::optional<std::uint8_t>, juce::ShmUserRequestCodec::numTriggers> triggers {};
         std::optional<std::uint16_t> playRequests;
+        std::optional<std::uint8_t> integrationTimeChoices;
+        std::optional<std::uint8_t> askedIntegrationTime;
     };
 
-    std::array<std::optional<Seen>, juce::ShmLayout::numEntries> entries;
+    /** The memory of `owner`; a fresh one (in place of the one not used for longest) when it has none. */
+    Seen& memoryOf (std::uint32_t owner);
+
+    std::array<Seen, capacity> owners {};
+    std::uint64_t uses = 0;
 };

@@ -159,7 +159,8 @@ void HidBridge_Lufs::paramChanged (int id, juce::var value)
     }
     else if (id == integrationId)
     {
-        const auto ms = integrationTimeOf (integerOf (value));
+        const auto choice = integerOf (value);
+        const auto ms = integrationTimeOf (choice);
 
         if (ms == integrationTimeMs)
             return;
@@ -167,8 +168,13 @@ void HidBridge_Lufs::paramChanged (int id, juce::var value)
         integrationTimeMs = ms;
 
         // Building the bridge only takes the setting over: the source measures with it already, and
-        // waiting for a new measurement would blank the screen until the next press of play.
+        // waiting for a new measurement would blank the screen until the next press of play. So does
+        // a screen that takes the time its node measures with: the node's measurement goes on.
         if (! constructed)
+            return;
+
+        if (source.get() == HidSourceKind::node && nodeSource != nullptr
+            && nodeSource->reportOf (entryNodeId.load()) == HidNodeReport::reporting && nodeSource->getIntegrationTime() == choice)
             return;
 
         request (awaitFreshRequest | (propertyShown.load() == 0 ? timeResetRequest : 0u));

@@ -23,7 +23,8 @@
     restarts it, unless the state is the one the node reports: a screen that takes a node's state
     shows that node's measurement as it goes on), the property button and the four property values, the integration time (a new one
     stops a running measurement, clears the display and publishes nothing until the source has a new
-    measurement), relative values and the three reset triggers.
+    measurement, unless it is the one the node measures with, which a screen takes from the node),
+    relative values and the three reset triggers.
 
     Sources: no node assigned, the last values decay (true peak and momentary fall 12 dB/s); this
     instance, its loudness pipeline; another node, the node's reader, whose play state the screen's

@@ -67,6 +67,9 @@ class HidLoudnessSource : public HidMeterSource<juce::qs::dsp_meter::MData_LUFS>
 public:
     virtual int getPlayState() const noexcept = 0;
 
+    /** The integration time (0..3) the source measures with, when it tells one; -1 otherwise. */
+    virtual int getIntegrationTime() const noexcept { return -1; }
+
     /** Whether the values are node `nodeId`'s (an entry's instance id). A source that reads one
         measurement only (the own input's) always reports. */
     virtual HidNodeReport reportOf (std::uint32_t nodeId) const noexcept

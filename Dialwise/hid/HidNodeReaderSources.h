@@ -57,6 +57,7 @@ public:
     using HidUpdaterSource::HidUpdaterSource;
 
     int getPlayState() const noexcept override { return static_cast<int> (updater.getPlayState()); }
+    int getIntegrationTime() const noexcept override { return updater.getIntegrationTime(); }
 
     HidNodeReport reportOf (std::uint32_t nodeId) const noexcept override
     {

@@ -945,7 +945,31 @@ bool Dwis_NodesManager::settingChanged (int id, const juce::var& value)
         return true;
     }
 
-    if (id >= 505 && id <= 507)
+    if (id == 507)
+    {
+        // A click on either Dorrough screen (both sides share the trigger): each side's display lets
+        // go of its held peaks, and each node a shown screen names is asked for one reset, also one
+        // that both sides show.
+        std::vector<std::uint32_t> asked;
+
+        for (int k = 0; k < 2; ++k)
+        {
+            if (auto* pipeline = dynamic_cast<ShmPipeline_DORR*> (getPipeline (436 + k)))
+                pipeline->getKindUpdater().resetPeakHolds();
+
+            const auto node = routedNodeOf (436 + k);
+
+            if (screenType[static_cast<size_t> (k)] != 15 || ! node.has_value() || std::find (asked.begin(), asked.end(), node->id) != asked.end())
+                continue;
+
+            asked.push_back (node->id);
+            requestNodeReset (k, { 15 }, 436 + k, 0x0400, -1, &juce::ShmUserRequests::dorroughHoldResets);
+        }
+
+        return true;
+    }
+
+    if (id >= 505 && id <= 506)
     {
         for (int k = 0; k < 2; ++k)
         {
@@ -963,21 +987,12 @@ bool Dwis_NodesManager::settingChanged (int id, const juce::var& value)
                 if (pipeline != nullptr)
                     pipeline->getKindUpdater().setHoldMode (v);
             }
-            else if (id == 506)
+            else
             {
                 record.referenceShift = static_cast<float> (v);
 
                 if (pipeline != nullptr)
                     pipeline->getKindUpdater().setReferenceShift (static_cast<float> (v));
-            }
-            else
-            {
-                // A click on either Dorrough screen (both sides share the trigger).
-                if (pipeline != nullptr)
-                    pipeline->getKindUpdater().resetPeakHolds();
-
-                requestNodeReset (k, { 15 }, 436 + k, 0x0400, -1, &juce::ShmUserRequests::dorroughHoldResets);
-                continue;
             }
 
             resendIfShown (k, { 15 }, 436 + k, 0x0400, -1);
@@ -1328,8 +1343,11 @@ void Dwis_NodesManager::placeNodeRequest (int slot, int side, Mask kind, bool en
             asked.autoPlay = lufsSettings[static_cast<size_t> (side)].autoPlay != 0;
     }
 
-    // Whichever side placed it, the body carries what users asked of the node, not the side's
-    // trigger flags or play state: a setting of one side never reads as a click of the other.
+    // Whichever side placed it and whatever its kind, the body carries all that users asked of the
+    // node, not the side's trigger flags or play state: a setting of one side never reads as a click
+    // of the other, and the node reads every click from whichever body of this instance it reads
+    // first (one pending body per node: a body replaces the one before it, maybe before the node
+    // read that one).
     juce::ShmUserRequestCodec::stamp (body, getUserRequests (nodeId), sessionTag);
     reader.setPendingBody (slot, body);
 }
@@ -1375,7 +1393,9 @@ void Dwis_NodesManager::requestNodeIntegrationTime (int side, int choice)
     if (! node.has_value() || choice < 0)
         return;
 
-    userRequests[node->id].integrationTime = static_cast<std::uint8_t> (std::min (choice, 3));
+    auto& requests = userRequests[node->id];
+    requests.integrationTime = static_cast<std::uint8_t> (std::min (choice, 3));
+    ++requests.integrationTimeChoices;
     placeNodeRequest (node->slot, side == 0 ? 0 : 1, 0x0010, true, -1);
 }
 

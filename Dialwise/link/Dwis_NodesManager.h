@@ -127,9 +127,9 @@ public:
     void paramChanged (int id, juce::var value) override;
 
     /** Places (or clears, with `enable` false) this instance's request of `kind` in the node of
-        `slot`; the body carries the configuration of `kind` from the side's settings, and in its
-        reset bytes, play-state bits and last word what this instance's users asked of that node
-        (never the side's trigger flags or play state). */
+        `slot`; the body carries the configuration of `kind` from the side's settings, and whatever
+        its kind, everything this instance's users asked of that node: every click counter, the play
+        state and the integration time (never the side's trigger flags or play state). */
     void placeNodeRequest (int slot, int side, Mask kind, bool enable, int meterIndex);
 
     /** The request mask this instance holds for a slot (0 when none). */
@@ -154,10 +154,10 @@ public:
     void requestNodeAutoPlay (int side, bool on);
 
     /** A user's choice of the loudness integration time (0..3) on the screen of `side`. When the
-        side's loudness entry names a node, the node is asked to measure with it: a running
-        measurement ends there. The setting itself (383, 385) reaches only a node that measures
-        nothing, so that routing the node to the other side, whose setting may differ, or a load of
-        that setting ends no measurement. */
+        side's loudness entry names a node, the node is asked to measure with it (one more choice):
+        a running measurement ends there. The setting itself (383, 385) reaches only a node that
+        measures nothing, so that routing the node to the other side, whose setting may differ, or a
+        load of that setting ends no measurement. */
     void requestNodeIntegrationTime (int side, int choice);
 
     /** What this instance's users asked of the node `instanceId` so far (all zero before anything). */

@@ -311,6 +311,10 @@ public:
         the one followed has gone (nothing measures). */
     juce::ShmPayloadCodec::PlayState getPlayState() const noexcept { return playState.load (std::memory_order_acquire); }
 
+    /** Any thread: the integration time (0..3) the node measured the last payload with; -1 while no
+        node is followed, the one followed has gone, or it does not tell its time. */
+    int getIntegrationTime() const noexcept { return integrationTime.load (std::memory_order_acquire); }
+
     /** The owner may also drop the values directly. */
     void resetDisplay() override { this->postRequests (displayRequest); }
 
@@ -320,6 +324,9 @@ protected:
         auto state = juce::ShmPayloadCodec::PlayState::READY;
         juce::ShmPayloadCodec::decode (payload, record, state);
         playState.store (state, std::memory_order_release);
+
+        const auto time = juce::ShmPayloadCodec::integrationTimeOf (payload);
+        integrationTime.store (time.has_value() ? static_cast<int> (*time) : -1, std::memory_order_release);
     }
 
     /** A measurement belongs to its node: nothing of it stays when another node, or none, is
@@ -328,10 +335,12 @@ protected:
     {
         floorRecords();
         playState.store (juce::ShmPayloadCodec::PlayState::READY, std::memory_order_release);
+        integrationTime.store (-1, std::memory_order_release);
     }
 
 private:
     std::atomic<juce::ShmPayloadCodec::PlayState> playState { juce::ShmPayloadCodec::PlayState::READY };
+    std::atomic<int> integrationTime { -1 };
 };
 
 class Shm_Updater_FFT final : public Shm_Updater<juce::ShmPayloadCodec::Spectrum, juce::qs::dsp_meter::MResponse_FFT<2>>

@@ -102,6 +102,7 @@ QSDW_LufsScr::QSDW_LufsScr (Dwis_PluginInstance& p, Dwis_ScreenAnimator& animato
     };
 
     display.playStateCallback = [this] (LufsScreenPlayState state) { onNodePlayState (state); };
+    display.integrationTimeCallback = [this] (int time) { onNodeIntegrationTime (time); };
     addAndMakeVisible (display);
     addAndMakeVisible (propertySlider);
     addAndMakeVisible (propertyButton);
@@ -299,6 +300,32 @@ void QSDW_LufsScr::onNodePlayState (LufsScreenPlayState state)
     });
 }
 
+void QSDW_LufsScr::onNodeIntegrationTime (int time)
+{
+    const auto first = reportedIntegrationTime == noReportedIntegrationTime;
+    const auto changed = time != reportedIntegrationTime;
+    const auto measures = reportedPlayState == lufsScreenPlaying || reportedPlayState == lufsScreenPaused;
+    reportedIntegrationTime = time;
+
+    // A node that measures nothing takes the side's time when the setting changes, so its first report
+    // may still hold the time from before such a change, which the setting must not go back to: its
+    // time is taken once it changes or once the node measures.
+    if (! (changed && ! first) && (integrationTimeTaken || ! measures))
+        return;
+
+    integrationTimeTaken = true;
+
+    // As the node's state: the setting shows the node's time, written in a call of its own by the
+    // screen, which restarts nothing (the node measures with it already).
+    delayed->callAfter (0, [this, time]
+    {
+        display.integrationTimeMs = integrationTimeMsFor (time);
+
+        if (juce::QsParamsManager::naValueAsInt (params.getNaValue (integrationId)) != time)
+            params.setNaParam (this, integrationId, time);
+    });
+}
+
 void QSDW_LufsScr::onIntegratedReadoutClicked()
 {
     // A warning is acknowledged by a click; without one the click clears the readout.
@@ -390,8 +417,10 @@ void QSDW_LufsScr::onMeterParamChanged (int id, const juce::var& value)
         shownNodeId = showsNode ? entry.instanceId : 0;
 
         // A node's first report is taken whatever the one before it said: the screen takes the state
-        // of the node it now shows, also one that an earlier source happened to report last.
+        // and time of the node it now shows, also those that an earlier source happened to report last.
         reportedPlayState = noReportedPlayState;
+        reportedIntegrationTime = noReportedIntegrationTime;
+        integrationTimeTaken = false;
         updateTransportEnablement();
     }
     else if (id == resetId)

@@ -39,8 +39,10 @@ class Dwis_ScreenAnimator;
     end the node's auto play, and AUTO asks the node to follow its host's transport or not (the auto
     play parameter alone asks nothing either). The screen takes the state the display reports for
     the node, applied and written back to the play parameter in a call of its own, posted through
-    delayed calls that the screen owns (a call still pending when the screen goes never runs).
-    Taking a node's state restarts nothing: the node measures already.
+    delayed calls that the screen owns (a call still pending when the screen goes never runs). The
+    same for the integration time the node measures with, which the settings panel then shows: the
+    user's choice there asks the node for a time, the setting alone does not. Taking a node's state
+    or time restarts nothing: the node measures already.
 
     The measurement restarts on the reset button or trigger, on PLAYING after READY or STOPPED and on
     a change of the integration time. Building the screen (opening the editor, switching a layout)
@@ -125,6 +127,7 @@ private:
         being built or `nodeHasIt` (the state is the node's own report: the node measures already). */
     void applyPlayState (int state, bool nodeHasIt = false);
     void onNodePlayState (juce::qs::dsp_meter::lufs::LufsPlayState state);
+    void onNodeIntegrationTime (int time);
     void onIntegratedReadoutClicked();
     void updateTransportEnablement();
 
@@ -157,6 +160,9 @@ private:
     int appliedPlayState = 0;  // the play state the buttons show
     static constexpr int noReportedPlayState = -1;
     int reportedPlayState = 0; // the node's play state the display reported last
+    static constexpr int noReportedIntegrationTime = -1;
+    int reportedIntegrationTime = noReportedIntegrationTime; // the node's integration time the display reported last
+    bool integrationTimeTaken = false; // the setting took the time of the node shown now
     bool assigned = false;
     bool showsNode = false;    // the entry names a node, not this instance's own input
     std::uint32_t shownNodeId = 0; // the node the entry names (0 while it names none)

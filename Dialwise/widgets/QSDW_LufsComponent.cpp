@@ -184,6 +184,9 @@ void QSDW_LufsComponent::readSource (double elapsedSeconds)
             {
                 nodeUpdater->readForCallingThread (currentData);
                 playStateCallback (nodeUpdater->getPlayState());
+
+                if (const auto time = nodeUpdater->getIntegrationTime(); time >= 0)
+                    integrationTimeCallback (time);
             }
             else
             {

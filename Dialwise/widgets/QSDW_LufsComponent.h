@@ -27,8 +27,9 @@ class Shm_Updater_LUFS;
     instance, the nodes manager's reader of the side's node otherwise, and with no node assigned the
     last values decay by a fall response of the widget's own (true peak and momentary loudness fall
     12 dB/s to -120). Reading a node or letting its values decay, it tells `playStateCallback` the
-    node's play state every frame. The readouts take their values once the measurement has reached its
-    timer, and read no reading before; the integrated readout is highlighted while the measurement is
+    node's play state every frame, and reading a node, `integrationTimeCallback` the integration time
+    it measures with. The readouts take their values once the measurement has reached its timer,
+    and read no reading before; the integrated readout is highlighted while the measurement is
     (or recently was) off target. Until a block passes the gates (the integrated value rests at -120)
     the integrated value, its minimum and maximum and the range read "---" and nothing is highlighted.
 
@@ -86,6 +87,10 @@ public:
 
     /** Told the node's play state on every frame that reads a node or lets its values decay. */
     std::function<void (PlayState)> playStateCallback = [] (PlayState) {};
+
+    /** Told the integration time (0..3) the node measures with on every frame that reads a node that
+        tells it. */
+    std::function<void (int)> integrationTimeCallback = [] (int) {};
 
     /** Kept for the screen: the loudness range's integration time in ms. Not read here. */
     int integrationTimeMs = 5000;

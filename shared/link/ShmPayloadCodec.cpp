@@ -11,6 +11,12 @@ namespace juce
 namespace
 {
 
+// Byte 76 of a loudness payload: bit 7 set by nodes that tell their integration time, bits 0-1 the
+// time. Nodes built before leave it 0 (their writer's buffer starts zeroed).
+constexpr std::size_t lufsIntegrationTimeByte = 76;
+constexpr std::uint8_t lufsIntegrationTimeTold = 0x80;
+constexpr std::uint8_t lufsIntegrationTimeBits = 0x03;
+
 template <typename T>
 void put (ShmPayload& payload, std::size_t offset, T value) noexcept
 {
@@ -167,6 +173,21 @@ void ShmPayloadCodec::decode (const ShmPayload& payload, Lufs& data, PlayState& 
 
     const auto state = payload[75];
     playState = state <= static_cast<std::uint8_t> (PlayState::PAUSED) ? static_cast<PlayState> (state) : PlayState::READY;
+}
+
+void ShmPayloadCodec::encodeIntegrationTime (std::uint8_t integrationTime, ShmPayload& payload) noexcept
+{
+    payload[lufsIntegrationTimeByte] = static_cast<std::uint8_t> (lufsIntegrationTimeTold | (integrationTime & lufsIntegrationTimeBits));
+}
+
+std::optional<std::uint8_t> ShmPayloadCodec::integrationTimeOf (const ShmPayload& payload) noexcept
+{
+    const auto byte = payload[lufsIntegrationTimeByte];
+
+    if ((byte & lufsIntegrationTimeTold) == 0)
+        return std::nullopt;
+
+    return static_cast<std::uint8_t> (byte & lufsIntegrationTimeBits);
 }
 
 //==============================================================================

@@ -4,6 +4,9 @@
 #include <cstddef>
 #include <stddef.h>
 
+#include <cstdint>
+#include <optional>
+
 #include "framework/metering/MData_Correl_WMB.h"
 #include "framework/metering/MData_Dorr.h"
 #include "framework/metering/MData_FFT.h"
@@ -26,7 +29,8 @@ namespace juce
     | 2      | levels      | 8, 12 level; 16, 20 peak; 24, 28 max; 32, 33 clip                      |
     | 4      | loudness    | 8 true peak (f64); 16 M, 20 S, 24 I, 28 LRA; 32, 36 short-term counts; |
     |        |             | 40 TP max, 44 M max, 48 last I, 52 I min, 56 I max; 60, 61, 62 flags; |
-    |        |             | 63 measured time (f64 ms); 71 measurement number; 75 play state (u8)   |
+    |        |             | 63 measured time (f64 ms); 71 measurement number; 75 play state (u8);  |
+    |        |             | 76 integration time (u8: bit 7 set, bits 0-1 the time; 0: not told)    |
     | 5      | spectrum    | 8..127: up to 30 band levels                                           |
     | 6, 7, 8| correlation | 8 wide-band value; from 12 up to 29 band values                        |
     | 9      | VU/dBFS     | 8, 12 peak; 16, 20 held peak; 24, 28 peak marker; 32, 36 RMS needle;   |
@@ -60,6 +64,12 @@ struct ShmPayloadCodec
     static void encode (const Correlation& data, double timeStamp, ShmPayload& payload) noexcept;
     static void encode (const Vu& data, double timeStamp, ShmPayload& payload) noexcept;
     static void encode (const Dorrough& data, double timeStamp, ShmPayload& payload) noexcept;
+
+    /** Loudness: the integration time (0..3) the node measures with, into byte 76. */
+    static void encodeIntegrationTime (std::uint8_t integrationTime, ShmPayload& payload) noexcept;
+
+    /** Loudness: the integration time (0..3) of byte 76; nothing from a node that did not tell it. */
+    static std::optional<std::uint8_t> integrationTimeOf (const ShmPayload& payload) noexcept;
 
     /** The result's time stamp (seconds); 0 when it is not finite. */
     static double timeStampOf (const ShmPayload& payload) noexcept;

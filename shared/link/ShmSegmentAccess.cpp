@@ -104,25 +104,35 @@ bool copyConsistently (std::uint32_t& sequence, int attempts, Copy&& copy) noexc
 }
 
 using BodyWords = std::array<std::uint32_t, ShmLayout::bodyWords>;
+using BlockWords = std::array<std::uint32_t, ShmLayout::requestBlockWords>;
 
-/** The body's 15 little-endian words as they lie at bytes 64..123 of its entry. */
-BodyWords wordsOf (const ShmRequestBody& body) noexcept
+/** A body's words as they lie in its entry: the 15 little-endian words at bytes 64..123 and the
+    request block's 3 at 12..23. */
+struct RequestWords
 {
-    BodyWords words {};
-    words[0] = body.subscriberId;
-    words[1] = body.kindWord;
-    std::memcpy (words.data() + 2, body.configuration.data(), body.configuration.size());
-    words[14] = body.last;
+    BodyWords body {};
+    BlockWords block {};
+};
+
+RequestWords wordsOf (const ShmRequestBody& body) noexcept
+{
+    RequestWords words;
+    words.body[0] = body.subscriberId;
+    words.body[1] = body.kindWord;
+    std::memcpy (words.body.data() + 2, body.configuration.data(), body.configuration.size());
+    words.body[14] = body.last;
+    std::memcpy (words.block.data(), body.requestBlock.data(), body.requestBlock.size());
     return words;
 }
 
-ShmRequestBody bodyOf (const BodyWords& words) noexcept
+ShmRequestBody bodyOf (const RequestWords& words) noexcept
 {
     ShmRequestBody body;
-    body.subscriberId = words[0];
-    body.kindWord = words[1];
-    std::memcpy (body.configuration.data(), words.data() + 2, body.configuration.size());
-    body.last = words[14];
+    body.subscriberId = words.body[0];
+    body.kindWord = words.body[1];
+    std::memcpy (body.configuration.data(), words.body.data() + 2, body.configuration.size());
+    body.last = words.body[14];
+    std::memcpy (body.requestBlock.data(), words.block.data(), body.requestBlock.size());
     return body;
 }
 
@@ -535,6 +545,9 @@ void ShmSegmentAccess::clearBody (ShmRequestEntry& entry) noexcept
     for (auto& word : entry.body)
         storeBracketed (word, 0u);
 
+    for (auto& word : entry.requestBlock)
+        storeBracketed (word, 0u);
+
     endWrite (entry.sequence);
 }
 
@@ -701,8 +714,11 @@ bool ShmSegmentAccess::writeRequestBody (int slot, int entry, std::uint32_t owne
 
     beginWrite (e->sequence);
 
-    for (std::size_t i = 0; i < words.size(); ++i)
-        storeBracketed (e->body[i], words[i]);
+    for (std::size_t i = 0; i < words.body.size(); ++i)
+        storeBracketed (e->body[i], words.body[i]);
+
+    for (std::size_t i = 0; i < words.block.size(); ++i)
+        storeBracketed (e->requestBlock[i], words.block[i]);
 
     endWrite (e->sequence);
     storeRelease (e->timestamp, now());
@@ -744,12 +760,15 @@ std::optional<ShmRequestBody> ShmSegmentAccess::readRequestBody (int slot, int e
     if (e == nullptr)
         return std::nullopt;
 
-    BodyWords words {};
+    RequestWords words;
 
     const auto copied = copyConsistently (e->sequence, maxReadAttempts, [&]
     {
-        for (std::size_t i = 0; i < words.size(); ++i)
-            words[i] = loadBracketed (e->body[i]);
+        for (std::size_t i = 0; i < words.body.size(); ++i)
+            words.body[i] = loadBracketed (e->body[i]);
+
+        for (std::size_t i = 0; i < words.block.size(); ++i)
+            words.block[i] = loadBracketed (e->requestBlock[i]);
     });
 
     if (! copied)

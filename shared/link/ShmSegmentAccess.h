@@ -14,10 +14,12 @@
 namespace juce
 {
 
-/** A request body as it travels in a request entry (60 bytes, little-endian): the subscriber's id,
-    its kind word (low 16 bits the meter kind of the configuration, high 16 bits the set of kinds it
-    wants from the node), the kind's 48-byte configuration and a last word (the user requests'
-    session and play-request count, ShmUserRequestCodec; 0 from older main plug-ins). What the
+/** A request body as it travels in a request entry (60 bytes at 64..123, little-endian): the
+    subscriber's id, its kind word (low 16 bits the meter kind of the configuration, high 16 bits the
+    set of kinds it wants from the node), the kind's 48-byte configuration and a last word (the user
+    requests' session and play-request count, ShmUserRequestCodec; 0 from older main plug-ins); and
+    beside it, at 12..23 of the entry and written and read under the same counter, the request block
+    (the user requests themselves, ShmUserRequestCodec; zero from older main plug-ins). What the
     configurations hold is in ShmConfigCodec. */
 struct ShmRequestBody
 {
@@ -25,6 +27,7 @@ struct ShmRequestBody
     std::uint32_t kindWord = 0;
     std::array<std::uint8_t, 48> configuration {};
     std::uint32_t last = 0;
+    std::array<std::uint8_t, ShmLayout::requestBlockSize> requestBlock {};
 
     std::uint16_t kind() const noexcept { return static_cast<std::uint16_t> (kindWord & 0xFFFFu); }
     std::uint16_t enableMask() const noexcept { return static_cast<std::uint16_t> (kindWord >> 16); }
@@ -32,7 +35,7 @@ struct ShmRequestBody
     bool operator== (const ShmRequestBody&) const = default;
 };
 
-static_assert (sizeof (ShmRequestBody) == ShmLayout::bodySize);
+static_assert (sizeof (ShmRequestBody) == ShmLayout::bodySize + ShmLayout::requestBlockSize);
 
 /** The 128 payload bytes of a result record (what they hold is in ShmPayloadCodec). */
 using ShmPayload = std::array<std::uint8_t, ShmLayout::payloadSize>;
@@ -212,8 +215,9 @@ public:
         fresh timestamp stored first. Zeros in the list leave their entries as they are. */
     void restoreSubscriberIds (int slot, std::span<const std::uint32_t> ids) noexcept;
 
-    /** The owner's write of its body: counter odd, the 15 words, counter even, then timestamp :=
-        now. Nothing is written (false) unless `owner` owns the entry. */
+    /** The owner's write of its body: counter odd, the body's 15 words and the request block's 3,
+        counter even, then timestamp := now. Nothing is written (false) unless `owner` owns the
+        entry. */
     bool writeRequestBody (int slot, int entry, std::uint32_t owner, const ShmRequestBody& body) noexcept;
 
     /** The owner's keep-alive: timestamp := now. False unless `owner` owns the entry. */
@@ -223,8 +227,8 @@ public:
         timestamp := 0. False (nothing changed) unless `owner` owns the entry. */
     bool leaveEntry (int slot, int entry, std::uint32_t owner) noexcept;
 
-    /** The node's read of a body: a copy taken between two equal, even counter readings, at most 8
-        attempts; nothing when every attempt was torn or the indices are invalid. */
+    /** The node's read of a body and its request block: a copy taken between two equal, even counter
+        readings, at most 8 attempts; nothing when every attempt was torn or the indices are invalid. */
     std::optional<ShmRequestBody> readRequestBody (int slot, int entry) const noexcept;
 
     //==============================================================================

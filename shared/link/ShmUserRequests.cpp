@@ -6,12 +6,13 @@ namespace juce
 namespace
 {
 
-// The kinds whose configurations carry user requests.
+// The kinds whose configurations carried user requests before the request block.
 constexpr std::uint16_t userRequestLevelsKind = 0x0004;
 constexpr std::uint16_t userRequestLoudnessKind = 0x0010;
 constexpr std::uint16_t userRequestDorroughKind = 0x0400;
 
-// Configuration bytes of the triggers and of the requested play state (bits 5-6 of byte 39).
+// Configuration bytes of the triggers and of the requested play state (bits 5-6 of byte 39) and
+// integration time (bits 0-1).
 constexpr std::size_t userRequestLoudnessResetByte = 45;
 constexpr std::size_t userRequestTruePeakResetByte = 46;
 constexpr std::size_t userRequestMomentaryResetByte = 47;
@@ -20,10 +21,21 @@ constexpr std::size_t userRequestDorroughHoldResetByte = 12;
 constexpr std::size_t userRequestPlayStateByte = 39;
 constexpr int userRequestPlayStateShift = 5;
 constexpr std::uint8_t userRequestPlayStateBits = 0x03;
-constexpr std::uint8_t userRequestIntegrationTimeBits = 0x03; // bits 0-1 of byte 39
-constexpr std::uint8_t userRequestAutoPlayBit = 0x80;         // bit 7 of byte 39
+constexpr std::uint8_t userRequestIntegrationTimeBits = 0x03;
+constexpr std::uint8_t userRequestAutoPlayBit = 0x80; // bit 7 of byte 39
 
-/** The kind and byte that carry a trigger. */
+// The request block: the owner's id, then the triggers in the order of Trigger, the play state,
+// the asked integration time (bit 7: one was asked) and the number of choices.
+constexpr std::size_t userRequestBlockTriggers = 4;
+constexpr std::size_t userRequestBlockPlayState = 9;
+constexpr std::size_t userRequestBlockIntegrationTime = 10;
+constexpr std::size_t userRequestBlockChoices = 11;
+constexpr std::uint8_t userRequestBlockAsked = 0x80;
+
+static_assert (userRequestBlockTriggers + ShmUserRequestCodec::numTriggers == userRequestBlockPlayState);
+static_assert (userRequestBlockChoices < ShmLayout::requestBlockSize);
+
+/** The kind and byte that carried a trigger before the request block. */
 struct UserRequestPlace
 {
     std::uint16_t kind;
@@ -44,6 +56,37 @@ UserRequestPlace userRequestPlaceOf (ShmUserRequestCodec::Trigger trigger) noexc
     }
 
     return { 0, 0 };
+}
+
+std::uint32_t userRequestBlockOwner (const ShmRequestBody& body) noexcept
+{
+    const auto& b = body.requestBlock;
+    return static_cast<std::uint32_t> (b[0]) | static_cast<std::uint32_t> (b[1]) << 8
+         | static_cast<std::uint32_t> (b[2]) << 16 | static_cast<std::uint32_t> (b[3]) << 24;
+}
+
+/** What the kind-specific bytes of a body without the request block carry. */
+ShmUserRequestCodec::Reading readKindBytes (const ShmRequestBody& body) noexcept
+{
+    ShmUserRequestCodec::Reading reading;
+
+    for (std::size_t t = 0; t < ShmUserRequestCodec::numTriggers; ++t)
+        if (const auto place = userRequestPlaceOf (static_cast<ShmUserRequestCodec::Trigger> (t)); place.kind != 0 && body.kind() == place.kind)
+            reading.triggers[t] = body.configuration[place.byte];
+
+    if (body.kind() == userRequestLoudnessKind)
+    {
+        const auto byte39 = body.configuration[userRequestPlayStateByte];
+        const auto state = static_cast<std::uint8_t> ((byte39 >> userRequestPlayStateShift) & userRequestPlayStateBits);
+        reading.play = ShmUserRequestCodec::PlayRequest { static_cast<std::uint16_t> (body.last & 0xFFFFu), state };
+
+        // Such a main plug-in asked for a new time by sending another one: that change is its
+        // user's choice.
+        const auto time = static_cast<std::uint8_t> (byte39 & userRequestIntegrationTimeBits);
+        reading.integrationTime = ShmUserRequestCodec::IntegrationTimeRequest { time, time };
+    }
+
+    return reading;
 }
 
 } // namespace
@@ -82,26 +125,58 @@ void ShmUserRequestCodec::stamp (ShmRequestBody& body, const ShmUserRequests& r,
             break;
     }
 
+    auto& b = body.requestBlock;
+    b = {};
+
+    for (std::size_t i = 0; i < 4; ++i)
+        b[i] = static_cast<std::uint8_t> (body.subscriberId >> (8 * i));
+
+    b[userRequestBlockTriggers + 0] = r.loudnessResets;
+    b[userRequestBlockTriggers + 1] = r.truePeakResets;
+    b[userRequestBlockTriggers + 2] = r.momentaryResets;
+    b[userRequestBlockTriggers + 3] = r.levelClipResets;
+    b[userRequestBlockTriggers + 4] = r.dorroughHoldResets;
+    b[userRequestBlockPlayState] = static_cast<std::uint8_t> (r.playState & userRequestPlayStateBits);
+
+    if (r.integrationTime.has_value())
+        b[userRequestBlockIntegrationTime] = static_cast<std::uint8_t> (userRequestBlockAsked | (*r.integrationTime & userRequestIntegrationTimeBits));
+
+    b[userRequestBlockChoices] = r.integrationTimeChoices;
+
     body.last = static_cast<std::uint32_t> (sessionTag) << 16 | r.playRequests;
 }
 
-std::optional<std::uint8_t> ShmUserRequestCodec::triggerOf (const ShmRequestBody& body, Trigger trigger) noexcept
+ShmUserRequestCodec::Reading ShmUserRequestCodec::read (const ShmRequestBody& body) noexcept
 {
-    const auto place = userRequestPlaceOf (trigger);
+    const auto owner = userRequestBlockOwner (body);
 
-    if (place.kind == 0 || body.kind() != place.kind)
-        return std::nullopt;
+    // A block whose owner is not the body's was left in the entry by someone before (a main plug-in
+    // built before the block does not write one).
+    if (owner == 0 || owner != body.subscriberId)
+    {
+        auto reading = readKindBytes (body);
+        reading.session = sessionTagOf (body);
+        return reading;
+    }
 
-    return body.configuration[place.byte];
-}
+    const auto& b = body.requestBlock;
+    Reading reading;
+    reading.session = sessionTagOf (body);
 
-std::optional<ShmUserRequestCodec::PlayRequest> ShmUserRequestCodec::playRequestOf (const ShmRequestBody& body) noexcept
-{
-    if (body.kind() != userRequestLoudnessKind)
-        return std::nullopt;
+    for (std::size_t t = 0; t < numTriggers; ++t)
+        reading.triggers[t] = b[userRequestBlockTriggers + t];
 
-    const auto state = static_cast<std::uint8_t> ((body.configuration[userRequestPlayStateByte] >> userRequestPlayStateShift) & userRequestPlayStateBits);
-    return PlayRequest { static_cast<std::uint16_t> (body.last & 0xFFFFu), state };
+    reading.play = PlayRequest { static_cast<std::uint16_t> (body.last & 0xFFFFu),
+                                 static_cast<std::uint8_t> (b[userRequestBlockPlayState] & userRequestPlayStateBits) };
+
+    IntegrationTimeRequest time;
+    time.choices = b[userRequestBlockChoices];
+
+    if ((b[userRequestBlockIntegrationTime] & userRequestBlockAsked) != 0)
+        time.time = static_cast<std::uint8_t> (b[userRequestBlockIntegrationTime] & userRequestIntegrationTimeBits);
+
+    reading.integrationTime = time;
+    return reading;
 }
 
 std::uint16_t ShmUserRequestCodec::sessionTagOf (const ShmRequestBody& body) noexcept

@@ -14,12 +14,13 @@ namespace juce
     when a user clicks on a screen routed to that node, and that every request body it writes for
     that node carries, whatever screen or side placed the body.
 
-    A node's measurement belongs to its user: its resets and its play state change only by such a
-    click (or by the node's own transport). Carried as counters rather than as states, a click reads
-    the same from every body of the main plug-in, so that routing the node to another screen or side,
-    a second main plug-in, a main plug-in made again or a node that attaches again repeats no action
-    and invents none: the node acts only on a counter that differs from the one it saw last from the
-    same main plug-in in the same session (ShmUserRequestCodec). */
+    A node's measurement belongs to its user: its resets, its play state and its integration time
+    change only by such a click (or by the node's own transport). Carried as counters rather than as
+    states, a click reads the same from every body of the main plug-in, so that routing the node to
+    another screen or side, a second main plug-in, a main plug-in made again or a node that attaches
+    again or loads its state repeats no action and invents none: the node acts only on a counter that
+    differs from the one it saw last from the same main plug-in in the same session
+    (ShmUserRequestCodec). */
 struct ShmUserRequests
 {
     /** Loudness RESET, the true-peak and momentary maxima's resets, the level meters' clip reset and
@@ -40,8 +41,13 @@ struct ShmUserRequests
         side of the main plug-in is the first to show the node, when a user changes the setting on a
         side that shows it, and when the setting changes while the node measures nothing: the other
         side, routed to the node as well, does not hand the node its own setting. Nothing before
-        any of these; a body then carries its side's setting. */
+        any of these; a loudness body then carries its side's setting. */
     std::optional<std::uint8_t> integrationTime;
+
+    /** How many times a user chose an integration time on a screen that shows the node: only a
+        choice ends the node's running measurement; an asked time without one reaches a node that
+        measures nothing. */
+    std::uint8_t integrationTimeChoices = 0;
 
     /** Whether the node's loudness measurement follows its host's transport (AUTO). The first side of
         the main plug-in that shows the node's loudness gives it; after that only a user changes it:
@@ -53,16 +59,27 @@ struct ShmUserRequests
     bool operator== (const ShmUserRequests&) const = default;
 };
 
-/** Where request bodies carry the user requests, and the session they belong to.
+/** How request bodies carry the user requests, and the session they belong to.
 
-    The triggers travel in the reset bytes of the kinds that have them: loudness bytes 45, 46 and 47
-    (reset, true-peak reset, momentary reset), levels byte 5 (clip reset), Dorrough byte 12 (held
-    peak reset). A loudness body also carries the requested play state in bits 5-6 of byte 39, and
-    in bits 0-1 of that byte the integration time asked for the node, and in bit 7 its auto play,
-    when they were. The
-    body's last word, which is 0 in older bodies, holds the play-request count in its low 16 bits and
-    the main plug-in's session tag in its high 16 bits: a number its nodes manager picks when it is
-    made (never 0), so that a main plug-in made again under the same instance id is a new session.
+    Every body carries all of them in the request block beside it (the entry's bytes 12..23, written
+    and read under the body's counter): 0..3 the owner's id (the body's subscriber id: a block whose
+    owner is not the body's was left by someone else and carries nothing), 4..8 the five trigger
+    counters (loudness reset, true-peak reset, momentary reset, level clip reset, Dorrough held-peak
+    reset), 9 the requested play state (bits 0-1), 10 the asked integration time (bits 0-1, bit 7
+    set when one was asked), 11 the number of integration-time choices. The body's last word holds
+    the play-request count in its low 16 bits and the main plug-in's session tag in its high 16 bits:
+    a number its nodes manager picks when it is made (never 0), so that a main plug-in made again
+    under the same instance id is a new session.
+
+    Auto play (whether the node's loudness measurement follows its host's transport) is no counter:
+    a loudness body carries it in bit 7 of byte 39, when it was given, and the node takes a change of
+    it from one body of a main plug-in to the next as its user's click of AUTO.
+
+    Main plug-ins built before the block carried the triggers only in the reset bytes of the kinds
+    that have them (loudness bytes 45, 46 and 47, levels byte 5, Dorrough byte 12) and the play state
+    and asked integration time only in a loudness body's byte 39 (bits 5-6 and 0-1); the stamp still
+    writes those bytes for nodes of that age, and a node reads a body without the block as such a
+    main plug-in meant it.
 
     Plain functions; any thread; nothing allocates. What they read is outside input: every byte is
     taken as it is, and a kind that carries nothing gives nothing. */
@@ -88,16 +105,33 @@ struct ShmUserRequestCodec
         bool operator== (const PlayRequest&) const = default;
     };
 
-    /** Main side: writes what the body's kind carries of `requests` into its configuration, and the
-        play-request count and `sessionTag` into its last word. */
+    /** The node's reading of the integration time asked of it. */
+    struct IntegrationTimeRequest
+    {
+        std::uint8_t choices = 0;         // how many users chose one
+        std::optional<std::uint8_t> time; // 0..3; nothing while none was asked
+
+        bool operator== (const IntegrationTimeRequest&) const = default;
+    };
+
+    /** What one body carries of the user requests; nothing for what it does not carry. */
+    struct Reading
+    {
+        std::uint16_t session = 0;
+        std::array<std::optional<std::uint8_t>, numTriggers> triggers {}; // indexed by Trigger
+        std::optional<PlayRequest> play;
+        std::optional<IntegrationTimeRequest> integrationTime;
+
+        bool operator== (const Reading&) const = default;
+    };
+
+    /** Main side: writes `requests` into the body's request block, for nodes built before the block
+        also into what the body's kind carries of them, and the play-request count and `sessionTag`
+        into its last word. The block's owner is the body's subscriber id, which must be set. */
     static void stamp (ShmRequestBody& body, const ShmUserRequests& requests, std::uint16_t sessionTag) noexcept;
 
-    /** Node side: the counter of `trigger` in `body`; nothing when the body's kind does not carry it. */
-    static std::optional<std::uint8_t> triggerOf (const ShmRequestBody& body, Trigger trigger) noexcept;
-
-    /** Node side: the play-request count and the requested state of a loudness body; nothing for a
-        body of another kind. */
-    static std::optional<PlayRequest> playRequestOf (const ShmRequestBody& body) noexcept;
+    /** Node side: what the body carries of the user requests. */
+    static Reading read (const ShmRequestBody& body) noexcept;
 
     /** Node side: the session tag of the main plug-in that wrote `body` (0 from older ones). */
     static std::uint16_t sessionTagOf (const ShmRequestBody& body) noexcept;

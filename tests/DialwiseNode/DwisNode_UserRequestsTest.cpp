@@ -1,7 +1,10 @@
-// The node's memory of the user requests in its request entries: only a counter that changed since the
-// last body of the same owner and session in an entry is an action; what it sees first it takes as it
-// is. Then the same through a real node's writer: bodies of two main plug-ins with different counters,
-// read tick after tick, reset nothing until one of them counts a click.
+// The node's memory of the user requests that main plug-ins carry: only a counter that changed since
+// the last body of the same owner and session is an action, whatever kind of body carries it, and
+// what the node sees first it takes as it is. The memory follows the owner across entries and
+// subscriptions. Then the same through a real node's writer: bodies of two main plug-ins with
+// different counters reset nothing until one of them counts a click; a click made while the node had
+// lost the entry acts once when the main subscribes again; an asked integration time reaches a node
+// that measures nothing, a user's choice any node.
 
 #include "DialwiseNode/DwisNode_UserRequests.h"
 #include "shared/link/ShmConfigCodec.h"
@@ -20,14 +23,16 @@ using Trigger = DwisNode_UserRequests::Trigger;
 using Kinds = juce::qs::dsp_meter::MeterKindBits;
 namespace Na = DwisNodeNa;
 
-juce::ShmRequestBody userRequestsBody (std::uint16_t kind, const juce::ShmUserRequests& requests, std::uint16_t session)
+juce::ShmRequestBody userRequestsBody (std::uint32_t owner, std::uint16_t kind, const juce::ShmUserRequests& requests,
+                                       std::uint16_t session)
 {
-    auto body = juce::ShmConfigCodec::makeBody (7, kind, kind, {});
+    auto body = juce::ShmConfigCodec::makeBody (owner, kind, kind, {});
     juce::ShmUserRequestCodec::stamp (body, requests, session);
     return body;
 }
 
-juce::ShmUserRequests userRequestsWith (std::uint8_t loudness, std::uint8_t clips, std::uint16_t plays = 0, std::uint8_t state = 0)
+juce::ShmUserRequests userRequestsWith (std::uint8_t loudness, std::uint8_t clips, std::uint16_t plays = 0, std::uint8_t state = 0,
+                                        std::optional<std::uint8_t> time = {}, std::uint8_t choices = 0)
 {
     juce::ShmUserRequests r;
     r.loudnessResets = r.truePeakResets = r.momentaryResets = loudness;
@@ -35,39 +40,48 @@ juce::ShmUserRequests userRequestsWith (std::uint8_t loudness, std::uint8_t clip
     r.dorroughHoldResets = clips;
     r.playRequests = plays;
     r.playState = state;
+    r.integrationTime = time;
+    r.integrationTimeChoices = choices;
     return r;
 }
 
 } // namespace
 
-TEST (NodeUserRequests, OnlyAChangeSinceTheSameSessionIsAnAction)
+TEST (NodeUserRequests, OnlyAChangeSinceTheSameSessionOfTheSameOwnerIsAnAction)
 {
+    const std::vector<Trigger> loudnessResets { Trigger::loudnessReset, Trigger::truePeakReset, Trigger::momentaryReset };
+
     struct Step
     {
         const char* what;
-        int entry;
         std::uint32_t owner;
         std::uint16_t session;
         std::uint16_t kind;
         juce::ShmUserRequests requests;
-        std::vector<Trigger> resets;       // expected
-        std::optional<int> playState;      // expected
+        std::vector<Trigger> resets;                 // expected
+        std::optional<int> playState, chosen, offered; // expected
+        bool olderMain = false;                      // a body without the request block
     };
 
     const std::vector<Step> steps {
-        { "the first body is taken as it is", 0, 7, 0x100, Kinds::loudness, userRequestsWith (5, 9, 3, 2), {}, {} },
-        { "the same counters again", 0, 7, 0x100, Kinds::loudness, userRequestsWith (5, 9, 3, 2), {}, {} },
-        { "a loudness reset and a play request", 0, 7, 0x100, Kinds::loudness, userRequestsWith (6, 9, 4, 3),
-          { Trigger::loudnessReset, Trigger::truePeakReset, Trigger::momentaryReset }, 3 },
-        { "the first level body of the session: its clip counter is new", 0, 7, 0x100, Kinds::levels, userRequestsWith (6, 9), {}, {} },
-        { "a level body leaves the loudness counters alone", 0, 7, 0x100, Kinds::levels, userRequestsWith (99, 10), { Trigger::levelClipReset }, {} },
-        { "so the loudness body after it changes nothing", 0, 7, 0x100, Kinds::loudness, userRequestsWith (6, 10, 4, 3), {}, {} },
-        { "a kind without triggers changes nothing", 0, 7, 0x100, Kinds::spectrum, userRequestsWith (1, 1, 1), {}, {} },
-        { "the owner made again (another session) is taken as it is", 0, 7, 0x200, Kinds::loudness, userRequestsWith (0, 0), {}, {} },
-        { "another owner in the entry is taken as it is", 0, 8, 0x200, Kinds::loudness, userRequestsWith (3, 3, 1), {}, {} },
-        { "another entry keeps its own memory", 1, 7, 0x200, Kinds::dorrough, userRequestsWith (0, 4), {}, {} },
-        { "a Dorrough click", 1, 7, 0x200, Kinds::dorrough, userRequestsWith (0, 5), { Trigger::dorroughHoldReset }, {} },
-        { "an entry out of range does nothing", 16, 7, 0x200, Kinds::dorrough, userRequestsWith (0, 6), {}, {} },
+        { "the first body is taken as it is, every counter of it", 7, 0x100, Kinds::levels, userRequestsWith (5, 9, 3, 2, {}, 4), {}, {}, {}, {} },
+        { "a loudness click, read first from a loudness body", 7, 0x100, Kinds::loudness, userRequestsWith (6, 9, 3, 2, {}, 4), loudnessResets, {}, {}, {} },
+        { "a play request in a Dorrough body", 7, 0x100, Kinds::dorrough, userRequestsWith (6, 9, 4, 3, {}, 4), {}, 3, {}, {} },
+        { "clip and held-peak resets in a spectrum body", 7, 0x100, Kinds::spectrum, userRequestsWith (6, 10, 4, 3, {}, 4),
+          { Trigger::levelClipReset, Trigger::dorroughHoldReset }, {}, {}, {} },
+        { "the same counters again", 7, 0x100, Kinds::loudness, userRequestsWith (6, 10, 4, 3, {}, 4), {}, {}, {}, {} },
+        { "an asked time is offered", 7, 0x100, Kinds::vuNeedles, userRequestsWith (6, 10, 4, 3, 2, 4), {}, {}, {}, 2 },
+        { "the same time again offers nothing", 7, 0x100, Kinds::levels, userRequestsWith (6, 10, 4, 3, 2, 4), {}, {}, {}, {} },
+        { "a user's choice", 7, 0x100, Kinds::kMeter, userRequestsWith (6, 10, 4, 3, 3, 5), {}, {}, 3, 3 },
+        { "another owner is taken as it is", 8, 0x200, Kinds::loudness, userRequestsWith (3, 3, 1, 2, 1, 9), {}, {}, {}, 1 },
+        { "the first owner is still known", 7, 0x100, Kinds::levels, userRequestsWith (7, 10, 4, 3, 3, 5), loudnessResets, {}, {}, {} },
+        { "the owner made again (another session) is taken as it is", 7, 0x300, Kinds::loudness, userRequestsWith (0, 0), {}, {}, {}, {} },
+        { "an older main plug-in: its first loudness body is taken as it is", 9, 0x400, Kinds::loudness, userRequestsWith (1, 1, 1, 2, 1), {}, {}, {}, 1, true },
+        { "its level body carries its clip counter only", 9, 0x400, Kinds::levels, userRequestsWith (9, 1), {}, {}, {}, {}, true },
+        { "its next click there acts", 9, 0x400, Kinds::levels, userRequestsWith (9, 2), { Trigger::levelClipReset }, {}, {}, {}, true },
+        { "and another time that it sends was its user's choice", 9, 0x400, Kinds::loudness, userRequestsWith (2, 2, 1, 2, 3),
+          loudnessResets, {}, 3, 3, true },
+        { "a free entry (no owner) is no action", 0, 0x400, Kinds::loudness, userRequestsWith (5, 5, 5, 1), {}, {}, {}, {} },
     };
 
     DwisNode_UserRequests memory;
@@ -75,7 +89,12 @@ TEST (NodeUserRequests, OnlyAChangeSinceTheSameSessionIsAnAction)
     for (const auto& step : steps)
     {
         SCOPED_TRACE (step.what);
-        const auto actions = memory.take (step.entry, step.owner, userRequestsBody (step.kind, step.requests, step.session));
+        auto body = userRequestsBody (step.owner, step.kind, step.requests, step.session);
+
+        if (step.olderMain)
+            body.requestBlock = {};
+
+        const auto actions = memory.take (step.owner, body);
 
         for (std::size_t t = 0; t < juce::ShmUserRequestCodec::numTriggers; ++t)
         {
@@ -85,49 +104,103 @@ TEST (NodeUserRequests, OnlyAChangeSinceTheSameSessionIsAnAction)
         }
 
         EXPECT_EQ (actions.playState, step.playState);
+        EXPECT_EQ (actions.chosenIntegrationTime, step.chosen);
+        EXPECT_EQ (actions.offeredIntegrationTime, step.offered);
     }
 
-    // A forgotten entry starts over.
-    memory.forget (1);
-    EXPECT_FALSE (memory.take (1, 7, userRequestsBody (Kinds::dorrough, userRequestsWith (0, 9), 0x200)).resetsBy (Trigger::dorroughHoldReset));
+    // A body not yet written (an entry just claimed) or another owner's body in the entry is none,
+    // and leaves the memory as it was.
+    EXPECT_FALSE (memory.take (7, juce::ShmRequestBody {}).resetsBy (Trigger::loudnessReset));
+    EXPECT_FALSE (memory.take (7, userRequestsBody (8, Kinds::loudness, userRequestsWith (9, 9), 0x300)).resetsBy (Trigger::loudnessReset));
+    EXPECT_TRUE (memory.take (7, userRequestsBody (7, Kinds::loudness, userRequestsWith (1, 0), 0x300)).resetsBy (Trigger::loudnessReset));
+
+    // The memory is bounded: an owner not seen while as many others came is new again.
+    for (std::uint32_t owner = 100; owner < 100 + DwisNode_UserRequests::capacity; ++owner)
+        memory.take (owner, userRequestsBody (owner, Kinds::loudness, userRequestsWith (0, 0), 1));
+
+    EXPECT_FALSE (memory.take (7, userRequestsBody (7, Kinds::loudness, userRequestsWith (2, 0), 0x300)).resetsBy (Trigger::loudnessReset));
 }
+
+/** A real node and main plug-ins played through the segment's operations: each places a loudness
+    body that carries its user requests. */
+struct UserRequestsNode
+{
+    UserRequestsNode() : node (rig.addNode()) {}
+
+    int slot() const { return qs::test::NodeRig::slotOf (node); }
+
+    void place (std::uint32_t subscriber, const juce::ShmUserRequests& requests, std::uint16_t session)
+    {
+        auto body = juce::ShmConfigCodec::makeBody (subscriber, Kinds::loudness, Kinds::loudness,
+                                                    juce::ShmConfigCodec::encodeLufs (juce::ShmLufsSettings::nodeDefaults()));
+        juce::ShmUserRequestCodec::stamp (body, requests, session);
+        rig.main.access().writeRequestBody (slot(), rig.main.registerSubscriber (slot(), subscriber), subscriber, body);
+    }
+
+    int count (int id) const
+    {
+        return static_cast<int> (std::count_if (spy.changes.begin(), spy.changes.end(), [id] (const auto& change) { return change.first == id; }));
+    }
+
+    int na (int id) const { return juce::QsParamsManager::naValueAsInt (node.getNodeParamsManager().getNaValue (id)); }
+
+    qs::test::NodeRig rig { "userRequestsNode" };
+    DwisNodePluginInstance& node;
+    qs::test::NodeParamSpy spy { node.getNodeParamsManager() };
+};
 
 TEST (NodeUserRequests, TwoMainPlugInsWithOtherCountersResetNothingUntilOneCountsAClick)
 {
-    qs::test::NodeRig rig ("userRequestsTwoMains");
-    auto& node = rig.addNode();
-    const auto lufs = [] (const juce::ShmUserRequests& r, std::uint16_t session)
-    {
-        auto body = juce::ShmConfigCodec::makeBody (0, Kinds::loudness, Kinds::loudness,
-                                                    juce::ShmConfigCodec::encodeLufs (juce::ShmLufsSettings::nodeDefaults()));
-        juce::ShmUserRequestCodec::stamp (body, r, session);
-        return body;
-    };
-    const auto place = [&] (std::uint32_t subscriber, juce::ShmRequestBody body)
-    {
-        body.subscriberId = subscriber;
-        const auto slot = qs::test::NodeRig::slotOf (node);
-        rig.main.access().writeRequestBody (slot, rig.main.registerSubscriber (slot, subscriber), subscriber, body);
-    };
+    UserRequestsNode n;
+    n.place (101, userRequestsWith (1, 0), 0x11);
+    n.place (202, userRequestsWith (0, 0), 0x22);
+    qs::test::NodeRig::tick (n.node, 5);
+    EXPECT_EQ (n.count (Na::resetLufs), 0);
 
-    qs::test::NodeParamSpy spy (node.getNodeParamsManager());
-    place (101, lufs (userRequestsWith (1, 0), 0x11));
-    place (202, lufs (userRequestsWith (0, 0), 0x22));
-    qs::test::NodeRig::tick (node, 5);
+    n.place (202, userRequestsWith (1, 0), 0x22);
+    qs::test::NodeRig::tick (n.node, 5);
+    EXPECT_EQ (n.count (Na::resetLufs), 1);
+}
 
-    const auto resets = [&spy]
-    {
-        auto n = 0;
+// The node loses the main plug-in's entry (its state was loaded, its slot cleared) and reads it free;
+// the user clicks meanwhile; the main plug-in subscribes again: the click acts once.
+TEST (NodeUserRequests, AClickMadeWhileTheNodeHadLostTheEntryActsOnceWhenTheMainSubscribesAgain)
+{
+    UserRequestsNode n;
+    n.place (101, userRequestsWith (0, 0), 0x11);
+    qs::test::NodeRig::tick (n.node, 2);
 
-        for (const auto& [id, value] : spy.changes)
-            n += id == Na::resetLufs ? 1 : 0;
+    ASSERT_TRUE (n.rig.main.access().leaveEntry (n.slot(), 0, 101));
+    qs::test::NodeRig::tick (n.node, 2);
 
-        return n;
-    };
+    n.place (101, userRequestsWith (1, 0), 0x11);
+    qs::test::NodeRig::tick (n.node, 5);
+    EXPECT_EQ (n.count (Na::resetLufs), 1);
+}
 
-    EXPECT_EQ (resets(), 0);
+// An integration time a main plug-in asks without a user's choice (its side is the first to show the
+// node, or its setting changed) reaches the node only while it measures nothing; a user's choice
+// reaches it always, and ends its measurement.
+TEST (NodeUserRequests, AnAskedIntegrationTimeReachesANodeThatMeasuresNothingAndAUsersChoiceAnyNode)
+{
+    constexpr int playing = 2, stopped = 1;
+    UserRequestsNode n;
+    qs::test::NodeRig::setNa (n.node, Na::lufsIntegrationTime, 2);
+    qs::test::NodeRig::setNa (n.node, Na::lufsPlay, playing);
 
-    place (202, lufs (userRequestsWith (1, 0), 0x22));
-    qs::test::NodeRig::tick (node, 5);
-    EXPECT_EQ (resets(), 1);
+    n.place (101, userRequestsWith (0, 0, 0, 0, 1), 0x11);
+    qs::test::NodeRig::tick (n.node, 2);
+    EXPECT_EQ (n.na (Na::lufsIntegrationTime), 2);
+    EXPECT_EQ (n.na (Na::lufsPlay), playing);
+
+    n.place (101, userRequestsWith (0, 0, 0, 0, 3, 1), 0x11);
+    qs::test::NodeRig::tick (n.node, 2);
+    EXPECT_EQ (n.na (Na::lufsIntegrationTime), 3);
+    EXPECT_EQ (n.na (Na::lufsPlay), stopped);
+
+    // Stopped, the node takes what a second main plug-in asks when it first shows it.
+    n.place (202, userRequestsWith (0, 0, 0, 0, 1), 0x22);
+    qs::test::NodeRig::tick (n.node, 2);
+    EXPECT_EQ (n.na (Na::lufsIntegrationTime), 1);
+    EXPECT_EQ (n.count (Na::lufsIntegrationTime), 3);
 }

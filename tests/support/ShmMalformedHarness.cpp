@@ -6,6 +6,7 @@
 #include "shared/link/ShmSegmentAccess.h"
 #include "shared/link/ShmText.h"
 #include "shared/link/ShmTime.h"
+#include "shared/link/ShmUserRequests.h"
 
 #include <algorithm>
 #include <cmath>
@@ -90,6 +91,11 @@ void checkBody (Checks& checks, const juce::ShmRequestBody& body)
     const auto dorrough = juce::ShmConfigCodec::decodeDorrough (c);
     checks.finite (dorrough.referenceShift, "Dorrough shift");
     checks.isFlag (dorrough.resetPeakHold, "Dorrough reset");
+
+    const auto requests = juce::ShmUserRequestCodec::read (body);
+    checks.require (! requests.play.has_value() || requests.play->state <= 3, "requested play state out of its bits");
+    checks.require (! requests.integrationTime.has_value() || requests.integrationTime->time.value_or (0) <= 3,
+                    "asked integration time out of its bits");
 }
 
 void checkPayload (Checks& checks, std::uint32_t kind, const juce::ShmPayload& payload)
@@ -136,6 +142,7 @@ void checkPayload (Checks& checks, std::uint32_t kind, const juce::ShmPayload& p
             checks.isFlag (d.warningHeld, "warning held");
             checks.isFlag (d.timerReached, "timer");
             checks.require (static_cast<int> (state) >= 0 && static_cast<int> (state) <= 3, "play state out of range");
+            checks.require (Codec::integrationTimeOf (payload).value_or (0) <= 3, "integration time out of its bits");
             break;
         }
         case 0x0020:

@@ -198,9 +198,9 @@ TEST_F (LoudnessBridge, ANodesPlayStateReachesTheScreensPlayParameter)
     EXPECT_EQ (bridge.getSourceKind(), HidSourceKind::local);
 }
 
-// A screen that takes the state of a node that plays already (this bridge mirrors it, or the editor's
-// screen writes it) shows the node's measurement as it goes on: nothing is cleared, and no new
-// measurement is waited for. The user's PLAY still waits for one.
+// A screen that takes the state or integration time of a node that plays already (this bridge mirrors
+// the state, or the editor's screen writes them) shows the node's measurement as it goes on: nothing
+// is cleared, and no new measurement is waited for. The user's PLAY still waits for one.
 TEST_F (LoudnessBridge, TakingANodesStateRestartsNothing)
 {
     HidBridge_Lufs bridge (processor, 0, &nodes);
@@ -229,6 +229,15 @@ TEST_F (LoudnessBridge, TakingANodesStateRestartsNothing)
     }
 
     EXPECT_EQ (message(), "00:00:07.0");
+
+    // The node measures with 20 s, which the editor's screen shows as the side's setting now.
+    node().integrationTime = 2;
+    setNa (integration, 2);
+    r.measuredTime += 1000.0;
+    tickAndPump (bridge);
+    EXPECT_EQ (static_cast<int> (getNa (play)), 2);
+    EXPECT_DOUBLE_EQ (getDouble (momentary), -14.0);
+    EXPECT_EQ (message(), "00:00:08.0");
 
     // END, then the user's PLAY: the node has not started yet, so the old measurement goes.
     node().playState = 1;

@@ -45,7 +45,9 @@ class StandInLoudnessSource final : public StandInSource<HidLoudnessSource>
 {
 public:
     int getPlayState() const noexcept override { return playState.load(); }
+    int getIntegrationTime() const noexcept override { return integrationTime.load(); }
     std::atomic<int> playState { 0 };
+    std::atomic<int> integrationTime { -1 };
 };
 
 /** One stand-in reader for every meter of both sides. */

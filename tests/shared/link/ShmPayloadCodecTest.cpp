@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <optional>
 
 using juce::ShmPayload;
 using Codec = juce::ShmPayloadCodec;
@@ -101,6 +102,13 @@ TEST (ShmPayloadCodec, EveryKindSurvivesTheTrip)
         EXPECT_EQ (state, Codec::PlayState::PAUSED);
         EXPECT_EQ (p[75], 3);
         EXPECT_EQ (p[76], 0xA5);
+
+        // The node's integration time goes beside the record; a node that did not tell it left 0.
+        EXPECT_EQ (Codec::integrationTimeOf (p), std::optional<std::uint8_t> (1)) << "0xA5 has bit 7";
+        Codec::encodeIntegrationTime (2, p);
+        EXPECT_EQ (Codec::integrationTimeOf (p), std::optional<std::uint8_t> (2));
+        EXPECT_EQ (p[77], 0xA5);
+        EXPECT_EQ (Codec::integrationTimeOf (ShmPayload {}), std::nullopt);
     }
     {
         auto [p, back] = roundTrip (d, Codec::Dorrough {});
@@ -233,4 +241,5 @@ TEST (ShmPayloadCodec, DamagedValuesComeBackFiniteAndInRange)
     Codec::decode (lufs, u, state);
     EXPECT_EQ (u, (Codec::Lufs { .warning = 1, .warningHeld = 1, .timerReached = 1, .measurementNumber = -1 }));
     EXPECT_EQ (state, Codec::PlayState::READY);
+    EXPECT_EQ (Codec::integrationTimeOf (lufs), std::optional<std::uint8_t> (3));
 }

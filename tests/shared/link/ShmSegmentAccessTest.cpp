@@ -51,6 +51,9 @@ protected:
         body.kindWord = 0x00140010;
         for (std::size_t i = 0; i < body.configuration.size(); ++i)
             body.configuration[i] = static_cast<std::uint8_t> (seed + i);
+        // The request block travels with the body, under the same counter.
+        for (std::size_t i = 0; i < body.requestBlock.size(); ++i)
+            body.requestBlock[i] = static_cast<std::uint8_t> (0x80 + seed + i);
         return body;
     }
 

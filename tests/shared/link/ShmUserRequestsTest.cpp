@@ -1,5 +1,6 @@
-// The user requests a request body carries sit beside its settings: stamping them changes no setting
-// a node reads, and every kind reads back only what it carries.
+// The user requests a request body carries: every body, of any kind, carries all of them beside its
+// settings, and stamping them changes no setting a node reads. A body of a main plug-in built before
+// the request block carried each in the bytes of its own kind, and reads as such.
 
 #include "shared/link/ShmConfigCodec.h"
 #include "shared/link/ShmUserRequests.h"
@@ -9,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 namespace
 {
@@ -27,12 +29,18 @@ juce::ShmUserRequests stampedRequests()
     r.dorroughHoldResets = 205;
     r.playState = 3;
     r.playRequests = 0xBEEF;
+    r.integrationTime = 2;
+    r.integrationTimeChoices = 7;
     return r;
 }
 
-} // namespace
+struct StampCase
+{
+    std::uint16_t kind;
+    juce::ShmConfiguration configuration;
+};
 
-TEST (ShmUserRequests, StampingKeepsTheSettingsAndReadsBackWhatEachKindCarries)
+juce::ShmLufsSettings stampedLufsSettings()
 {
     auto lufs = juce::ShmLufsSettings::nodeDefaults();
     juce::ShmLufsSettings::setMessage (lufs.messageA, "ABCDEFGHIJKLMNO");
@@ -40,28 +48,35 @@ TEST (ShmUserRequests, StampingKeepsTheSettingsAndReadsBackWhatEachKindCarries)
     lufs.integrationTime = 3;
     lufs.propertyButton = 7;
     lufs.playState = 0;
+    return lufs;
+}
 
-    struct Case
-    {
-        std::uint16_t kind;
-        juce::ShmConfiguration configuration;
-    };
+std::vector<StampCase> stampCases()
+{
+    return { { 0x0010, ShmConfigCodec::encodeLufs (stampedLufsSettings()) },
+             { 0x0004, ShmConfigCodec::encodeLevel ({ 1, 1, 0 }, 2) },
+             { 0x0400, ShmConfigCodec::encodeDorrough ({ 3, 2, -4.0f, 0 }) },
+             { 0x0020, ShmConfigCodec::encodeSpectrum ({ 1, 1, 1, { 1, 2, 3, 4, 5, 6, 7, 8, 9 } }) },
+             { 0x0200, ShmConfigCodec::encodeVu (2) } };
+}
 
-    const Case cases[] {
-        { 0x0010, ShmConfigCodec::encodeLufs (lufs) },
-        { 0x0004, ShmConfigCodec::encodeLevel ({ 1, 1, 0 }, 2) },
-        { 0x0400, ShmConfigCodec::encodeDorrough ({ 3, 2, -4.0f, 0 }) },
-        { 0x0020, ShmConfigCodec::encodeSpectrum ({ 1, 1, 1, { 1, 2, 3, 4, 5, 6, 7, 8, 9 } }) },
-    };
+juce::ShmRequestBody stampedBody (const StampCase& c)
+{
+    auto body = ShmConfigCodec::makeBody (5, c.kind, c.kind, c.configuration);
+    ShmUserRequestCodec::stamp (body, stampedRequests(), 0x1234);
+    return body;
+}
 
-    for (const auto& c : cases)
+} // namespace
+
+TEST (ShmUserRequests, EveryBodyCarriesEveryRequestAndKeepsItsSettings)
+{
+    for (const auto& c : stampCases())
     {
         SCOPED_TRACE (c.kind);
-        auto body = ShmConfigCodec::makeBody (5, c.kind, c.kind, c.configuration);
-        const auto unstamped = body;
-        ShmUserRequestCodec::stamp (body, stampedRequests(), 0x1234);
+        const auto unstamped = ShmConfigCodec::makeBody (5, c.kind, c.kind, c.configuration);
+        const auto body = stampedBody (c);
 
-        EXPECT_EQ (ShmUserRequestCodec::sessionTagOf (body), 0x1234);
         EXPECT_EQ (body.kindWord, unstamped.kindWord);
         EXPECT_EQ (body.subscriberId, unstamped.subscriberId);
 
@@ -70,9 +85,11 @@ TEST (ShmUserRequests, StampingKeepsTheSettingsAndReadsBackWhatEachKindCarries)
         {
             case 0x0010:
             {
+                // The time is the one asked of the node (AnAskedIntegrationTime... below).
                 auto expected = ShmConfigCodec::decodeLufs (unstamped.configuration);
                 auto read = ShmConfigCodec::decodeLufs (body.configuration);
                 read.playState = expected.playState;
+                read.integrationTime = expected.integrationTime;
                 read.reset = expected.reset;
                 read.truePeakReset = expected.truePeakReset;
                 read.momentaryReset = expected.momentaryReset;
@@ -98,36 +115,56 @@ TEST (ShmUserRequests, StampingKeepsTheSettingsAndReadsBackWhatEachKindCarries)
                 break;
         }
 
-        // Each kind carries its own triggers, and only loudness a play request.
-        const auto carried = [&c] (Trigger t) -> std::optional<std::uint8_t>
+        // Whatever the kind, the node reads every request.
+        ShmUserRequestCodec::Reading expected;
+        expected.session = 0x1234;
+        expected.triggers = { 201, 202, 203, 204, 205 };
+        expected.play = ShmUserRequestCodec::PlayRequest { 0xBEEF, 3 };
+        expected.integrationTime = ShmUserRequestCodec::IntegrationTimeRequest { 7, 2 };
+        EXPECT_EQ (ShmUserRequestCodec::read (body), expected);
+    }
+}
+
+// A main plug-in built before the block wrote none (the bytes stay zero), and a block that another
+// subscriber of the entry left behind is not the body's: each kind then carries its own triggers, and
+// only loudness a play request and an integration time (whose change was its user's choice).
+TEST (ShmUserRequests, ABodyWithoutItsOwnBlockCarriesWhatItsKindCarried)
+{
+    for (const auto& c : stampCases())
+    {
+        for (const auto strangerBlock : { false, true })
         {
-            switch (t)
+            SCOPED_TRACE (testing::Message() << c.kind << (strangerBlock ? " another's block" : " no block"));
+            auto body = stampedBody (c);
+
+            if (strangerBlock)
+                body.subscriberId = 6;
+            else
+                body.requestBlock = {};
+
+            const auto reading = ShmUserRequestCodec::read (body);
+            const auto loudness = c.kind == 0x0010;
+            const std::optional<std::uint8_t> none;
+            EXPECT_EQ (reading.session, 0x1234);
+            EXPECT_EQ (reading.triggers[0], loudness ? std::optional<std::uint8_t> (201) : none);
+            EXPECT_EQ (reading.triggers[1], loudness ? std::optional<std::uint8_t> (202) : none);
+            EXPECT_EQ (reading.triggers[2], loudness ? std::optional<std::uint8_t> (203) : none);
+            EXPECT_EQ (reading.triggers[3], c.kind == 0x0004 ? std::optional<std::uint8_t> (204) : none);
+            EXPECT_EQ (reading.triggers[4], c.kind == 0x0400 ? std::optional<std::uint8_t> (205) : none);
+            EXPECT_EQ (reading.play.has_value(), loudness);
+            EXPECT_EQ (reading.integrationTime.has_value(), loudness);
+
+            if (loudness)
             {
-                case Trigger::loudnessReset:     return c.kind == 0x0010 ? std::optional<std::uint8_t> (201) : std::nullopt;
-                case Trigger::truePeakReset:     return c.kind == 0x0010 ? std::optional<std::uint8_t> (202) : std::nullopt;
-                case Trigger::momentaryReset:    return c.kind == 0x0010 ? std::optional<std::uint8_t> (203) : std::nullopt;
-                case Trigger::levelClipReset:    return c.kind == 0x0004 ? std::optional<std::uint8_t> (204) : std::nullopt;
-                case Trigger::dorroughHoldReset: return c.kind == 0x0400 ? std::optional<std::uint8_t> (205) : std::nullopt;
+                EXPECT_EQ (*reading.play, (ShmUserRequestCodec::PlayRequest { 0xBEEF, 3 }));
+                EXPECT_EQ (*reading.integrationTime, (ShmUserRequestCodec::IntegrationTimeRequest { 2, 2 }));
             }
-
-            return std::nullopt;
-        };
-
-        for (std::size_t t = 0; t < ShmUserRequestCodec::numTriggers; ++t)
-            EXPECT_EQ (ShmUserRequestCodec::triggerOf (body, static_cast<Trigger> (t)), carried (static_cast<Trigger> (t))) << t;
-
-        const auto play = ShmUserRequestCodec::playRequestOf (body);
-        EXPECT_EQ (play.has_value(), c.kind == 0x0010);
-
-        if (play.has_value())
-        {
-            EXPECT_EQ (*play, (ShmUserRequestCodec::PlayRequest { 0xBEEF, 3 }));
         }
     }
 }
 
 // An integration time asked for the node replaces the side's in a loudness body and nothing else;
-// other kinds carry none.
+// no time asked leaves the side's there and none in the block.
 TEST (ShmUserRequests, AnAskedIntegrationTimeReplacesOnlyTheLoudnessBodysTime)
 {
     auto lufs = juce::ShmLufsSettings::nodeDefaults();
@@ -156,4 +193,10 @@ TEST (ShmUserRequests, AnAskedIntegrationTimeReplacesOnlyTheLoudnessBodysTime)
     ShmUserRequestCodec::stamp (stampedLevel, requests, 0x1234);
     stampedLevel.configuration[5] = level.configuration[5]; // the clip reset count
     EXPECT_EQ (stampedLevel.configuration, level.configuration);
+
+    requests.integrationTime.reset();
+    body = ShmConfigCodec::makeBody (5, 0x0010, 0x0010, ShmConfigCodec::encodeLufs (lufs));
+    ShmUserRequestCodec::stamp (body, requests, 0x1234);
+    EXPECT_EQ (ShmConfigCodec::decodeLufs (body.configuration).integrationTime, 3);
+    EXPECT_EQ (ShmUserRequestCodec::read (body).integrationTime, (ShmUserRequestCodec::IntegrationTimeRequest { 7, std::nullopt }));
 }
