@@ -47,12 +47,17 @@ juce::String runXTool (const juce::StringArray& command)
     if (! process.start (command, juce::ChildProcess::wantStdOut))
         return {};
 
-    const auto output = process.readAllProcessOutput();
-
-    if (! process.waitForProcessToFinish (20000) || process.getExitCode() != 0)
+    // A tool may never end: import waits for a window that was unmapped while it started (a menu
+    // that just closed). Such a run is ended and read as a failure, which the caller's wait retries;
+    // the tools' short reports fit in the pipe, so they are read once the tool has ended.
+    if (! process.waitForProcessToFinish (20000))
+    {
+        process.kill();
         return {};
+    }
 
-    return output.trim();
+    const auto output = process.readAllProcessOutput();
+    return process.getExitCode() == 0 ? output.trim() : juce::String();
 }
 
 juce::String xdotool (const juce::StringArray& arguments)

@@ -15,7 +15,8 @@ namespace qs::test
 // knows, whichever process owns the window. Message thread of an X test (they block on a child
 // process for a moment).
 
-/** Runs an X tool and returns its standard output, trimmed (empty when it cannot start or fails). */
+/** Runs an X tool and returns its standard output, trimmed (empty when it cannot start, fails or has
+    not ended after 20 s: then it is ended). */
 juce::String runXTool (const juce::StringArray& command);
 
 /** Runs xdotool on the test display: the pointer moves and buttons it sends reach the windows as a
