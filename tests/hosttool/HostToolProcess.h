@@ -119,12 +119,14 @@ public:
         if (! controlFile.appendText (line + "\n"))
             return false;
 
+        // The tool's standard error shares the pipe: a note it wrote without a line end may stand in
+        // front of the reply, never inside it (each reply is written in one piece).
         for (auto reply = readLine(); ! reply.empty(); reply = readLine())
         {
-            if (reply == "done " + line.toStdString())
+            if (reply.ends_with ("done " + line.toStdString()))
                 return true;
 
-            if (reply == "failed " + line.toStdString())
+            if (reply.ends_with ("failed " + line.toStdString()))
                 return false;
         }
 
