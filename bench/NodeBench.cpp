@@ -1,6 +1,6 @@
 // The node plug-in with every meter kind requested, fed 48 kHz stereo: what its audio thread costs per
-// 512-sample block, and what its worker costs per second of audio, with and without publishing every
-// result into the shared segment.
+// block (64, 512 and 4096 samples), what its worker costs per second of audio, with and without
+// publishing every result into the shared segment, and the memory a prepared node holds.
 
 #include "DialwiseNode/DwisNodeNa.h"
 #include "DialwiseNode/DwisNodePluginInstance.h"
@@ -11,6 +11,8 @@
 #include "shared/link/ShmConfigCodec.h"
 
 #include <benchmark/benchmark.h>
+
+#include <malloc.h>
 
 #include <cstdlib>
 #include <memory>
@@ -41,15 +43,15 @@ public:
 class NodeBenchRig
 {
 public:
-    NodeBenchRig (bool publishing, int blockSize)
+    NodeBenchRig (bool publishing, int blockSize, double sampleRate = qs::bench::benchRate)
         : segmentName ("Local\\Quillstrand_Bench_" + std::to_string (qs::platform::currentProcessId()))
     {
         ::setenv (juce::QsSharedMemorySegment::nameOverrideVariable, segmentName.c_str(), 1);
 
         node = publishing ? std::make_unique<DwisNodePluginInstance>()
                           : std::make_unique<DwisNodePluginInstance> (noMemory);
-        node->setPlayConfigDetails (2, 2, qs::bench::benchRate, blockSize);
-        node->prepareToPlay (qs::bench::benchRate, blockSize);
+        node->setPlayConfigDetails (2, 2, sampleRate, blockSize);
+        node->prepareToPlay (sampleRate, blockSize);
         node->getShmWriter().stopTimer();
 
         if (publishing)
@@ -80,14 +82,16 @@ public:
     std::unique_ptr<DwisNodePluginInstance> node;
 };
 
-/** The audio thread's processBlock of one 512-sample block, the real worker consuming meanwhile. */
+/** The audio thread's processBlock of one block (the argument: its size), the real worker consuming
+    meanwhile. */
 void BM_NodeAudioThreadPerBlock (benchmark::State& state)
 {
-    NodeBenchRig rig (true, qs::bench::hostBlock);
+    const auto blockSize = static_cast<int> (state.range (0));
+    NodeBenchRig rig (true, blockSize);
     const auto audio = qs::bench::stereoNoise();
-    juce::AudioBuffer<float> block (2, qs::bench::hostBlock);
-    block.copyFrom (0, 0, audio, 0, 0, qs::bench::hostBlock);
-    block.copyFrom (1, 0, audio, 1, 0, qs::bench::hostBlock);
+    juce::AudioBuffer<float> block (2, blockSize);
+    block.copyFrom (0, 0, audio, 0, 0, blockSize);
+    block.copyFrom (1, 0, audio, 1, 0, blockSize);
     juce::MidiBuffer midi;
 
     // The node writes no sample, so the same block serves every iteration.
@@ -96,7 +100,40 @@ void BM_NodeAudioThreadPerBlock (benchmark::State& state)
 
     state.counters["per_kind"] = benchmark::Counter (static_cast<double> (state.iterations()) * numKinds,
                                                      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-    state.SetLabel ("per 512-sample block of 48 kHz stereo, 9 kinds");
+    state.SetLabel ("per " + std::to_string (blockSize) + "-sample block of 48 kHz stereo, 9 kinds");
+}
+
+/** Bytes the heap holds for a node from its construction until it is prepared (the arguments: rate
+    and block size) with every kind registered: the pipelines' captures, frames, records and
+    windows, and the node's fixed part. Timed is nothing; the counters are what matters. */
+void BM_NodeMemoryPrepared (benchmark::State& state)
+{
+    const auto sampleRate = static_cast<double> (state.range (0));
+    const auto blockSize = static_cast<int> (state.range (1));
+    const juce::ScopedJuceInitialiser_GUI juceInitialiser;
+    NoSharedMemory noMemory;
+
+    const auto heapInUse = []
+    {
+        const auto info = ::mallinfo2();
+        return static_cast<double> (info.uordblks + info.hblkhd);
+    };
+
+    auto bytes = 0.0;
+
+    for (auto _ : state)
+    {
+        const auto before = heapInUse();
+        auto node = std::make_unique<DwisNodePluginInstance> (noMemory);
+        node->setPlayConfigDetails (2, 2, sampleRate, blockSize);
+        node->prepareToPlay (sampleRate, blockSize);
+        node->getNodeParamsManager().setNaParam (nullptr, DwisNodeNa::measureTypeFlags, static_cast<int> (everyKind) << 16);
+        bytes = heapInUse() - before;
+        node->releaseResources();
+    }
+
+    state.counters["bytes"] = bytes;
+    state.SetLabel ("heap of a prepared node, 9 kinds");
 }
 
 /** The worker's side per second of audio: the second enters the captures through processBlock
@@ -162,5 +199,6 @@ void BM_NodeWorkerPerSecond (benchmark::State& state)
 
 } // namespace
 
-BENCHMARK (BM_NodeAudioThreadPerBlock)->Unit (benchmark::kMicrosecond);
+BENCHMARK (BM_NodeAudioThreadPerBlock)->Arg (64)->Arg (512)->Arg (4096)->ArgName ("block")->Unit (benchmark::kMicrosecond);
+BENCHMARK (BM_NodeMemoryPrepared)->Args ({ 48000, 512 })->Args ({ 384000, 16384 })->ArgNames ({ "rate", "block" })->Iterations (1);
 BENCHMARK (BM_NodeWorkerPerSecond)->Arg (0)->Arg (1)->Unit (benchmark::kMillisecond);
