@@ -8,8 +8,8 @@
 namespace juce::qs::dsp_meter
 {
 
-/** Peak and RMS of a run of samples, and their conversion to dB within the needle meters' range.
-    Allocation-free; any thread. */
+/** Peak, energy and RMS of a run of samples, and their conversion to dB within the needle meters'
+    range. Allocation-free; any thread. */
 struct FrameMeasures
 {
     /** The magnitude range the needle meters show: -180 to +180 dB. */
@@ -25,6 +25,28 @@ struct FrameMeasures
             result = std::max (result, std::abs (samples[i]));
 
         return result;
+    }
+
+    /** Sum of squares of `n` samples (0 for none): eight single-precision partial sums keep the loop
+        vectorisable, and they are added up in double precision. NaN and infinities carry through. */
+    static double energy (const float* samples, int n) noexcept
+    {
+        float partial[8] = {};
+        int i = 0;
+
+        for (; i + 8 <= n; i += 8)
+            for (int k = 0; k < 8; ++k)
+                partial[k] += samples[i + k] * samples[i + k];
+
+        auto sum = 0.0;
+
+        for (; i < n; ++i)
+            sum += static_cast<double> (samples[i]) * samples[i];
+
+        for (const auto p : partial)
+            sum += p;
+
+        return sum;
     }
 
     /** Root mean square of `n` samples (0 for none). Eight partial sums keep the loop vectorisable. */
