@@ -352,7 +352,7 @@ public:
     juce::qs::dsp_meter::MWorkerPipeline<numChannels>* getLocalPipeline (Mask kind) noexcept;
 
     /** The capture the audio thread feeds for a meter kind; null for the clock and unknown kinds. */
-    juce::qs::dsp_meter::AudioCapture* getLocalCapture (Mask kind) noexcept;
+    juce::qs::dsp_meter::MeterCapture* getLocalCapture (Mask kind) noexcept;
 
     //==============================================================================
     // Presets (message thread)

@@ -343,7 +343,7 @@ juce::qs::dsp_meter::MWorkerPipeline<Dwis_PluginInstance::numChannels>* Dwis_Plu
     }
 }
 
-juce::qs::dsp_meter::AudioCapture* Dwis_PluginInstance::getLocalCapture (Mask kind) noexcept
+juce::qs::dsp_meter::MeterCapture* Dwis_PluginInstance::getLocalCapture (Mask kind) noexcept
 {
     switch (kind)
     {

@@ -114,10 +114,10 @@ void DwisNodePluginInstance::prepareToPlay (double sampleRate, int maximumExpect
     {
         // The audio that follows needs the pipelines prepared now, on whatever thread the host
         // prepares on; the message thread's NA 57 listener registers them meanwhile only before or
-        // after.
+        // after. They stay registered: a pipeline that joins the worker starts from empty, and the
+        // loudness measurement goes on across a prepare (at the same rate, its windows too).
         const std::lock_guard<std::mutex> guard (pipelinesLock);
         meterWorker.setEnabled (false);
-        meterWorker.removeAllPipelines();
 
         fftPipeline.prepare (sampleRate, block, inputs);
         correlation30Pipeline.prepare (sampleRate, block, inputs);
@@ -129,7 +129,7 @@ void DwisNodePluginInstance::prepareToPlay (double sampleRate, int maximumExpect
         dorrPipeline.prepare (sampleRate, block, totalOutputs);
         levelPipeline.prepare (sampleRate, block, levelChannels);
 
-        // Every pipeline that was wanted is registered again (the removal above dropped them all).
+        // Every pipeline that is wanted is registered (those registered already stay as they are).
         registerWantedPipelines (requestedMask.exchange (0, std::memory_order_acq_rel));
 
         meterWorker.setEnabled (true);
@@ -235,13 +235,14 @@ void DwisNodePluginInstance::processBlockBypassed (juce::AudioBuffer<float>& buf
 
 void DwisNodePluginInstance::followTransport()
 {
-    // With auto play the loudness measurement follows the host: PLAYING while it plays, PAUSED when
-    // it stops. The decided state reaches node NA 37 through one atomic word that the message thread
-    // takes over: no lock, no message post here. Without a transport (none given, or a standalone
-    // program's) the play state is the user's.
-    auto word = lufsTransport.load (std::memory_order_acquire);
+    // With auto play the loudness measurement follows the host: PLAYING while it plays, PAUSED when it
+    // stops, decided here on the measurement's control word, so that the capture measures this very
+    // block by it. The message thread takes the decided state over into node NA 37 (no lock, no
+    // message post here). Without a transport (none given, or a standalone program's) the play state
+    // is the user's.
+    auto& control = lufsPipeline.control();
 
-    if ((word & autoPlayBit) == 0)
+    if (! control.snapshot().autoPlay)
         return;
 
     auto* playHead = getTransportPlayHead();
@@ -254,15 +255,11 @@ void DwisNodePluginInstance::followTransport()
     if (! position.hasValue())
         return;
 
-    constexpr auto playing = static_cast<int> (PlayState::PLAYING);
-    constexpr auto paused = static_cast<int> (PlayState::PAUSED);
-    const auto state = word & playStateBits;
-    const auto next = position->getIsPlaying() ? playing : state == playing ? paused : state;
-
     // Only over the word as it was read: a request that changed the state or ended auto play since
-    // wins, and the next block looks again.
-    if (next != state && lufsTransport.compare_exchange_strong (word, (word & ~playStateBits) | next, std::memory_order_acq_rel))
-        handedOverPlayState.store (next, std::memory_order_release);
+    // wins, and the next block looks again. A change is always to PLAYING or, from it, to PAUSED.
+    if (control.followTransport (position->getIsPlaying()))
+        handedOverPlayState.store (static_cast<int> (position->getIsPlaying() ? PlayState::PLAYING : PlayState::PAUSED),
+                                   std::memory_order_release);
 }
 
 void DwisNodePluginInstance::takeOverPlayState()
@@ -470,10 +467,7 @@ void DwisNodePluginInstance::paramChanged (int id, juce::var value)
             break;
 
         case Na::lufsAutoPlay:
-            if (static_cast<bool> (value))
-                lufsTransport.fetch_or (autoPlayBit, std::memory_order_acq_rel);
-            else
-                lufsTransport.fetch_and (~autoPlayBit, std::memory_order_acq_rel);
+            lufsPipeline.control().setAutoPlay (static_cast<bool> (value));
             break;
 
         // Levels that are no finite number are ignored: the engine compares with them.
@@ -558,22 +552,9 @@ void DwisNodePluginInstance::applyPlayState (const juce::var& value)
     if (! isPlayState (s))
         return;
 
-    // The state bits change, auto play stays as it is.
-    auto word = lufsTransport.load (std::memory_order_acquire);
-
-    while (! lufsTransport.compare_exchange_weak (word, (word & ~playStateBits) | s, std::memory_order_acq_rel))
-    {
-    }
-
-    const auto previous = word & playStateBits;
-
-    // A measurement that starts from READY or STOPPED starts afresh; one that auto play started
-    // (the mirror is PLAYING already) or that was paused goes on.
-    if (s == static_cast<int> (PlayState::PLAYING)
-        && (previous == static_cast<int> (PlayState::READY) || previous == static_cast<int> (PlayState::STOPPED)))
-        lufsPipeline.engine().resetMeasurement();
-
-    lufsPipeline.engine().setRequestedPlayState (static_cast<PlayState> (s));
+    // Auto play stays as it is. A measurement that starts from READY or STOPPED starts afresh; one that
+    // auto play started (the word is PLAYING already) or that was paused goes on.
+    lufsPipeline.control().requestPlayState (static_cast<PlayState> (s));
 }
 
 void DwisNodePluginInstance::applySpectrumScale (const juce::var& value)

@@ -34,10 +34,11 @@
 
     Threads
     - Audio thread: processBlock only. Lock-free and allocation-free: it compares one 16-bit mask,
-      pushes into the wanted captures and, with loudness auto play, hands the play state it decides
-      to the message thread through one atomic word. Only while the host renders offline
-      (isNonRealtime) does it wait for the worker when a capture is full, so that nothing of the
-      render goes unmeasured.
+      pushes into the wanted captures and, with loudness auto play, decides the play state on the
+      loudness measurement's control word (so that the block is measured by it) and hands it to the
+      message thread through one atomic word. Only while the host renders offline (isNonRealtime)
+      does it wait for the worker when a capture has no room, so that nothing of the render goes
+      unmeasured.
     - The meter worker "Qs Meter Worker" runs the registered pipelines and, through the per-meter
       writers, publishes their results into the slot.
     - A host thread may set the state and the track properties: they are handed to the message
@@ -92,8 +93,8 @@ public:
     //==============================================================================
     const juce::String getName() const override { return "QS Dialwise Node"; }
 
-    /** Unregisters every pipeline, prepares them for the layout, registers the wanted pipelines
-        again and switches the worker on; then, on the message thread (at once when called there,
+    /** Switches the worker off, prepares the pipelines for the layout (they stay registered; the
+        loudness measurement goes on), registers the wanted pipelines and switches the worker on; then, on the message thread (at once when called there,
         after the host's waiting calls), attaches the writer and starts its timer and the play-state
         timer. Any thread but the audio thread. */
     void prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock) override;
@@ -156,7 +157,7 @@ public:
 
     /** The loudness play state the processor holds (0 READY, 1 STOPPED, 2 PLAYING, 3 PAUSED). Any
         thread. */
-    int getLufsPlayState() const noexcept { return lufsTransport.load (std::memory_order_acquire) & playStateBits; }
+    int getLufsPlayState() const noexcept { return static_cast<int> (lufsPipeline.control().snapshot().state); }
 
     /** Message thread (the timer calls it): applies a play state that the audio thread handed over to
         node NA 37 when it differs from the parameter's value. A state handed over before the message
@@ -227,13 +228,10 @@ private:
     // that joins the worker starts from empty, which must not meet its prepare.
     std::mutex pipelinesLock;
 
-    // The loudness play state (bits 0-1) and auto play (bit 2, node NA 38) in one word. The NA 37 and
-    // NA 38 listeners change their bits with atomic read-modify-writes; the audio thread (auto play)
-    // changes the state only by a compare-and-swap from the word it read, so that it never puts
-    // PLAYING back over a pause and an end of auto play that a user's request brought in meanwhile.
-    static constexpr int playStateBits = 0x3;
-    static constexpr int autoPlayBit = 0x4;
-    std::atomic<int> lufsTransport { 0 };
+    // The loudness play state and auto play (node NA 37 and 38) are the loudness pipeline's control
+    // word (LufsMeasurementControl): the NA listeners change it with requests, the audio thread (auto
+    // play) only by a compare-and-swap from the word it read, so that it never puts PLAYING back over
+    // a pause and an end of auto play that a user's request brought in meanwhile.
 
     // The play state the audio thread decided last and the message thread has not taken over yet
     // (noPlayStateHandedOver when none): stored by the audio thread, exchanged by takeOverPlayState.

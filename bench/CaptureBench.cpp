@@ -1,8 +1,11 @@
 // Audio-thread cost of one capture push per 512-sample stereo block at 48 kHz, beside a plain copy of
-// the block (the least any capture must do).
+// the block (the least any capture must do): the raw capture of spectrum and correlation, the level
+// hop capture (peak and energy per hop; with K-weighting for the K-meter) and the loudness capture
+// (K-weighting, 4x true peak, both grids of 100 ms hops).
 
 #include "bench/AudioSecondsCounter.h"
 #include "framework/metering/AudioCapture.h"
+#include "framework/metering/LevelHopCapture.h"
 #include "framework/metering/LufsAudioCapture.h"
 
 #include <random>
@@ -14,6 +17,7 @@ using namespace juce::qs::dsp_meter;
 
 constexpr double sampleRate = 48000.0;
 constexpr int blockSize = 512;
+constexpr double levelHopMs = 1000.0 / 60.0;
 
 juce::AudioBuffer<float> noiseBlock()
 {
@@ -27,9 +31,6 @@ juce::AudioBuffer<float> noiseBlock()
 
     return block;
 }
-
-/** A worker stand-in that takes everything at once, so the FIFO never fills. */
-void drain (AudioCapture& capture) { capture.getFifo().finishedRead (capture.getNumReady()); }
 
 void BM_PlainCopyReference (benchmark::State& state)
 {
@@ -48,26 +49,50 @@ void BM_PlainCopyReference (benchmark::State& state)
     qs::bench::reportAudioSeconds (state, blockSize / sampleRate);
 }
 
-template <typename Capture>
-void BM_CapturePush (benchmark::State& state)
+/** Pushes the block again and again; `drain` stands for a worker that takes everything at once, so
+    the capture never fills. */
+template <typename Capture, typename Drain>
+void pushBlocks (benchmark::State& state, Capture& capture, Drain&& drain)
 {
     const auto block = noiseBlock();
-    Capture capture;
-    capture.prepare (sampleRate, captureSizeFor (blockSize, 28800), 2);
 
     for (auto _ : state)
     {
         capture.push (block);
-        drain (capture);
+        drain();
         benchmark::ClobberMemory();
     }
 
     qs::bench::reportAudioSeconds (state, blockSize / sampleRate);
 }
 
+void BM_CapturePushRaw (benchmark::State& state)
+{
+    AudioCapture capture;
+    capture.prepare (captureSizeFor (blockSize, 28800), 2);
+    pushBlocks (state, capture, [&] { capture.getFifo().finishedRead (capture.getNumReady()); });
+}
+
+void BM_CapturePushLevelHops (benchmark::State& state)
+{
+    LevelHopCapture capture (levelHopMs, state.range (0) != 0);
+    capture.prepare (sampleRate, blockSize, 2);
+    LevelHop hop;
+    pushBlocks (state, capture, [&] { while (capture.pop (hop)) {} });
+}
+
+void BM_CapturePushLoudness (benchmark::State& state)
+{
+    LufsAudioCapture capture;
+    capture.prepare (sampleRate, blockSize, 2);
+    LufsHop hop;
+    pushBlocks (state, capture, [&] { while (capture.pop (hop)) {} });
+}
+
 } // namespace
 
 BENCHMARK (BM_PlainCopyReference);
-BENCHMARK (BM_CapturePush<AudioCapture>)->Name ("BM_CapturePush/plain");
-BENCHMARK (BM_CapturePush<KmtrAudioCapture>)->Name ("BM_CapturePush/kmeter");
-BENCHMARK (BM_CapturePush<LufsAudioCapture>)->Name ("BM_CapturePush/loudness_kweighting_truepeak4x");
+BENCHMARK (BM_CapturePushRaw)->Name ("BM_CapturePush/raw");
+BENCHMARK (BM_CapturePushLevelHops)->Name ("BM_CapturePush/level_hops")->Arg (0);
+BENCHMARK (BM_CapturePushLevelHops)->Name ("BM_CapturePush/level_hops_kweighted")->Arg (1);
+BENCHMARK (BM_CapturePushLoudness)->Name ("BM_CapturePush/loudness_kweighting_truepeak4x");

@@ -36,6 +36,16 @@ inline juce::AudioBuffer<float> stereoNoise()
     return b;
 }
 
+/** The samples per step of the worker: a frame pipeline's hop, a hop pipeline's hop. */
+template <typename Pipeline>
+int stepLength (Pipeline& pipeline)
+{
+    if constexpr (requires { pipeline.frameProvider(); })
+        return pipeline.frameProvider().getHopLength();
+    else
+        return pipeline.capture().getHopLength();
+}
+
 /** Per iteration: one second of audio enters the capture (untimed: that is the audio thread's part);
     then the worker's passes over it, one per host block as it would have arrived: every hop that has
     arrived is taken and processed, then the pipeline publishes. The pipeline must have been prepared
@@ -44,7 +54,7 @@ template <typename Pipeline>
 void runWorkerPerSecond (benchmark::State& state, Pipeline& pipeline)
 {
     const auto audio = stereoNoise();
-    const auto hop = pipeline.frameProvider().getHopLength();
+    const auto hop = stepLength (pipeline);
     const auto elapsed = hostBlock / benchRate;
 
     for (auto _ : state)
@@ -101,7 +111,7 @@ inline void runFramesOnlyPerSecond (benchmark::State& state, juce::qs::dsp_meter
     const auto audio = stereoNoise();
     AudioCapture capture;
     provider.prepare (benchRate, frameLength, 2);
-    capture.prepare (benchRate, captureSizeFor (benchSamples, provider.getFrameLength()), 2);
+    capture.prepare (captureSizeFor (benchSamples, provider.getFrameLength()), 2);
     std::int64_t sink = 0;
 
     for (auto _ : state)

@@ -158,13 +158,14 @@ void BM_NodeWorkerPerSecond (benchmark::State& state)
         int processed = 0;
     };
 
+    // The loudness capture hands over two records per hop (its shown and its measured grid).
     std::vector<Due> pipelines {
-        { &node.getKmtrPipeline(), node.getKmtrPipeline().frameProvider().getHopLength() },
-        { &node.getLevelPipeline(), node.getLevelPipeline().frameProvider().getHopLength() },
-        { &node.getLufsPipeline(), node.getLufsPipeline().frameProvider().getHopLength() },
+        { &node.getKmtrPipeline(), node.getKmtrPipeline().capture().getHopLength() },
+        { &node.getLevelPipeline(), node.getLevelPipeline().capture().getHopLength() },
+        { &node.getLufsPipeline(), node.getLufsPipeline().capture().getHopLength() / 2 },
         { &node.getFftPipeline(), node.getFftPipeline().frameProvider().getHopLength() },
-        { &node.getVuPipeline(), node.getVuPipeline().frameProvider().getHopLength() },
-        { &node.getDorrPipeline(), node.getDorrPipeline().frameProvider().getHopLength() },
+        { &node.getVuPipeline(), node.getVuPipeline().capture().getHopLength() },
+        { &node.getDorrPipeline(), node.getDorrPipeline().capture().getHopLength() },
     };
 
     for (const auto kind : { Kinds::correlation30, Kinds::correlation10, Kinds::correlation3 })

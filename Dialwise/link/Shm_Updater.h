@@ -99,9 +99,6 @@ public:
 
     typename Base::Response* getResponse() override { return &response; }
 
-    /** Payloads never arrive as audio frames. */
-    void process (juce::AudioBuffer<float>&, int) override {}
-
     void prepare (double, int, int) override { this->postRequests (prepareRequest); }
 
     void setNodeData (const juce::ShmPayload& payload) override

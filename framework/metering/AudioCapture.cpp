@@ -9,7 +9,7 @@ namespace juce::qs::dsp_meter
 
 AudioCapture::AudioCapture() : fifo (1) {}
 
-void AudioCapture::prepare (double, int size, int channels)
+void AudioCapture::prepare (int size, int channels)
 {
     size = std::max (1, size);
     channels = std::max (0, channels);
@@ -21,37 +21,43 @@ void AudioCapture::prepare (double, int size, int channels)
     // Taking the write pointers once marks the buffer as holding data for good: after this, neither
     // thread touches the buffer object itself, only the samples (the flags are not thread-safe).
     ringChannels = ring.getArrayOfWritePointers();
-    restartRequested.store (false, std::memory_order_release);
+    overflowPending.store (false, std::memory_order_release);
 }
 
 void AudioCapture::startFromEmpty() noexcept
 {
-    // Asked first: a push that starts from now on restarts its state before it stores anything.
-    restartRequested.store (true, std::memory_order_release);
     fifo.finishedRead (fifo.getNumReady());
+    overflowPending.store (false, std::memory_order_release);
 }
 
-void AudioCapture::takeRestartRequest() noexcept
+bool AudioCapture::restartAfterOverflow (int hopLength) noexcept
 {
-    // A plain load first: nearly every push finds no request, and then costs no atomic write.
-    if (restartRequested.load (std::memory_order_acquire) && restartRequested.exchange (false, std::memory_order_acq_rel))
-        restartStoredState();
+    // While the flag is up the audio thread stores nothing, so everything left is from before the hole.
+    if (! overflowPending.load (std::memory_order_acquire) || fifo.getNumReady() >= std::max (1, hopLength))
+        return false;
+
+    fifo.finishedRead (fifo.getNumReady());
+    overflowPending.store (false, std::memory_order_release);
+    return true;
 }
 
 void AudioCapture::push (const juce::AudioBuffer<float>& block) noexcept
 {
-    takeRestartRequest();
-
     const auto numSamples = block.getNumSamples();
 
-    if (numSamples <= 0)
+    if (numSamples <= 0 || overflowPending.load (std::memory_order_acquire))
         return;
+
+    if (fifo.getFreeSpace() < numSamples)
+    {
+        // The worker is late: this block and the ones after it go whole until it has caught up.
+        overflowPending.store (true, std::memory_order_release);
+        signalDataReady();
+        return;
+    }
 
     int start1 = 0, size1 = 0, start2 = 0, size2 = 0;
     fifo.prepareToWrite (numSamples, start1, size1, start2, size2);
-
-    if (size1 + size2 <= 0)
-        return;
 
     const auto ringChannelCount = ring.getNumChannels();
     const auto copied = std::min (ringChannelCount, block.getNumChannels());
@@ -72,19 +78,12 @@ void AudioCapture::push (const juce::AudioBuffer<float>& block) noexcept
             juce::FloatVectorOperations::clear (dest + start1, size1);
             juce::FloatVectorOperations::clear (dest + start2, size2);
         }
-
-        processStored (c, dest + start1, size1);
-
-        if (size2 > 0)
-            processStored (c, dest + start2, size2);
     }
 
     // Commit before signalling, so that a worker woken by the signal finds the samples.
     fifo.finishedWrite (size1 + size2);
-    callback();
+    signalDataReady();
 }
-
-void AudioCapture::processStored (int, float*, int) noexcept {}
 
 bool pullFramesFromCapture (AudioCapture& capture, FrameProvider& provider) noexcept
 {

@@ -18,14 +18,14 @@
 namespace juce::qs::dsp_meter
 {
 
-/** The engine of one meter kind: turns analysis frames into a record of type `Data`, accumulates the
-    records with the kind's response, and publishes the accumulated record into a four-slot result
-    ring that any thread reads without locks.
+/** The engine of one meter kind: turns each step of its input (an analysis frame, or a hop's record)
+    into a record of type `Data`, accumulates the records with the kind's response, and publishes the
+    accumulated record into a four-slot result ring that any thread reads without locks.
 
     Threads
-    - Worker: processFrame(), publish() and everything they call (process, getData, the response's
-      merge and advance, handleRequests). Kinds may therefore touch the current and accumulated records
-      and the response's state without locks.
+    - Worker: a step (MFrameEngine::processFrame, MHopEngine::processHop), publish() and everything
+      they call (process, getData, the response's merge and advance, handleRequests). Kinds may
+      therefore touch the current and accumulated records and the response's state without locks.
     - Owner (message thread) with the worker out of the engine's pipeline (the worker switched off, see
       MWorkerThread::setEnabled): prepare() and resetResultRing().
     - Owner, any time: postRequests() for work that must run on the worker (a kind's resets and
@@ -46,9 +46,10 @@ namespace juce::qs::dsp_meter
     getOutput of the newest record. After a ring reset (prepare) or a kind's reset (restartReaders) a
     registered reader drops its previous output and restarts from the first record it sees afterwards.
 
-    Kinds derive from this class, pass their initial record to the constructor, implement process(),
-    and usually override getResponse() (returning their own response), prepare(), getData() and
-    handleRequests(). */
+    Kinds derive from MFrameEngine (they analyse frames of samples) or MHopEngine (they take one record
+    of figures per hop), pass their initial record to the constructor, implement process(), and
+    usually override getResponse() (returning their own response), getData() and handleRequests().
+    After each step (a frame, a hop) they call takeCurrentRecord(). */
 template <int NumChannels, typename Data>
 class MEngine
 {
@@ -98,25 +99,6 @@ public:
     /** Any thread: the kind's response. The base returns a plain response (copying, no ballistics). */
     virtual Response* getResponse() { return &defaultResponse; }
 
-    /** Owner with the worker out of the pipeline: prepares the kind's DSP. May allocate. */
-    virtual void prepare (double sampleRate, int frameLength, int channels)
-    {
-        static_cast<void> (sampleRate);
-        static_cast<void> (frameLength);
-        static_cast<void> (channels);
-    }
-
-    /** Worker: turns a frame into the current record. `frame` is the provider's output (the whole
-        window, oldest sample first; the kind may change it in place), `numNew` the samples new since
-        the previous frame (the hop). Must not allocate. */
-    virtual void process (juce::AudioBuffer<float>& frame, int numNew) = 0;
-
-    /** The worker's side (the worker, or the owner while no pass uses the engine's pipeline): the
-        frames restart from silence (MWorkerPipeline::startFromEmpty). A kind that keeps windows of
-        earlier frames forgets them as after prepare; what it has measured (statistics, histograms,
-        records) stays. The base keeps nothing. Must not allocate. */
-    virtual void restartFrames() {}
-
     /** Worker, from publish: fills the ring slot `out` with the record to publish; `dt` is the time
         since the previous publish (s). The base copies the accumulated record. */
     virtual void getData (Data& out, double dt)
@@ -127,23 +109,6 @@ public:
 
     //==============================================================================================
     // Worker
-
-    /** Worker: runs pending requests, processes one frame and merges the result into the accumulated
-        record. */
-    void processFrame (juce::AudioBuffer<float>& frame, int numNew)
-    {
-        servicePendingRequests();
-        process (frame, numNew);
-
-        auto* response = getResponse();
-        response->merge (currentRecord, accumulatedRecord);
-
-        // The data callback gets one record per publish: the peaks of every frame of the pass go in.
-        if (framesSincePublish++ == 0)
-            passRecord = currentRecord;
-        else
-            response->combineFrames (passRecord, currentRecord);
-    }
 
     /** Worker: publishes the accumulated record (through getData) into a free ring slot, advances the
         accumulated record by `elapsed` seconds, stamps the publish time and hands the current record
@@ -191,7 +156,7 @@ public:
         publishCount.fetch_add (1, std::memory_order_acq_rel);
     }
 
-    /** Worker: runs the requests that owners posted since the last call. processFrame and publish call
+    /** Worker: runs the requests that owners posted since the last call. A step and publish call
         it first; call it directly only from the worker. */
     void servicePendingRequests()
     {
@@ -238,7 +203,7 @@ public:
     }
 
     /** Any thread: asks the worker to call handleRequests with these bits (or-ed with any still
-        pending) before its next processFrame or publish of this engine. Lock-free; the meaning of the
+        pending) before its next step or publish of this engine. Lock-free; the meaning of the
         bits is the kind's. */
     void postRequests (std::uint32_t bits) noexcept { pendingRequests.fetch_or (bits, std::memory_order_acq_rel); }
 
@@ -358,6 +323,20 @@ public:
     const ::qs::platform::EngineClock& getClock() const noexcept { return clock; }
 
 protected:
+    /** Worker: merges the current record (the newest step's result) into the accumulated record and
+        into what the data callback gets at the next publish. */
+    void takeCurrentRecord()
+    {
+        auto* response = getResponse();
+        response->merge (currentRecord, accumulatedRecord);
+
+        // The data callback gets one record per publish: the peaks of every step of the pass go in.
+        if (framesSincePublish++ == 0)
+            passRecord = currentRecord;
+        else
+            response->combineFrames (passRecord, currentRecord);
+    }
+
     /** Worker: performs the requests posted with postRequests (a kind's resets, setting changes). */
     virtual void handleRequests (std::uint32_t bits) { static_cast<void> (bits); }
 

@@ -16,7 +16,7 @@ MData_Correl_WMB zeroRecord (int bands) { return { 0.0f, std::vector<float> (sta
 } // namespace
 
 MEngine_Correl_WMB::MEngine_Correl_WMB (const ::qs::platform::EngineClock& clock)
-    : MEngine (zeroRecord (defaultBandCount), clock)
+    : MFrameEngine (zeroRecord (defaultBandCount), clock)
 {
     response.setBandCount (bandCount);
 }

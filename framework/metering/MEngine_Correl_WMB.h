@@ -1,7 +1,7 @@
 #pragma once
 
 #include "framework/metering/MData_Correl_WMB.h"
-#include "framework/metering/MEngine.h"
+#include "framework/metering/MFrameEngine.h"
 #include "framework/metering/MResponse_Correl_WMB.h"
 
 #include <vector>
@@ -25,7 +25,7 @@ namespace juce::qs::dsp_meter
 
     prepare allocates (owner with the worker out); process allocates nothing, works in single precision
     and flushes denormals. */
-class MEngine_Correl_WMB final : public MEngine<2, MData_Correl_WMB>
+class MEngine_Correl_WMB final : public MFrameEngine<2, MData_Correl_WMB>
 {
 public:
     static constexpr float defaultLowestFrequency = 25.0f;

@@ -1,27 +1,34 @@
 #pragma once
 
 #include "framework/metering/FrameMeasures.h"
+#include "framework/metering/HopEnergyWindow.h"
+#include "framework/metering/HopGeometry.h"
+#include "framework/metering/LevelHopCapture.h"
 #include "framework/metering/MData_Dorr.h"
-#include "framework/metering/MEngine.h"
+#include "framework/metering/MHopEngine.h"
 #include "framework/metering/MResponse_Dorr.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
+#include <cmath>
 #include <cstdint>
 
 namespace juce::qs::dsp_meter
 {
 
-/** The Dorrough meter's engine: per channel the RMS of the whole 300 ms frame and the peak of its new
-    hop, in dBFS from -180 to +180.
+/** The Dorrough meter's engine: per channel the RMS over the window of the newest hops (300 ms) and
+    the peak of each hop of 1000/60 ms, in dBFS from -180 to +180. A gap record (audio the worker had
+    no room for) brings its highest peak to the meter, and the RMS window starts again from empty
+    after it.
 
     Settings and resets come from any thread: scale type, hold mode and reference shift are single
     words; applying them to the response and every reset are carried out by the worker before its next
     step with this engine, so they never overlap its processing. */
 template <int NumChannels, int NumDataChannels>
-class MEngine_Dorr final : public MEngine<NumChannels, MData_Dorr<NumDataChannels>>
+class MEngine_Dorr final : public MHopEngine<NumChannels, MData_Dorr<NumDataChannels>, LevelHop>
 {
-    using Base = MEngine<NumChannels, MData_Dorr<NumDataChannels>>;
+    using Base = MHopEngine<NumChannels, MData_Dorr<NumDataChannels>, LevelHop>;
 
 public:
     using Data = MData_Dorr<NumDataChannels>;
@@ -35,28 +42,46 @@ public:
     /** Any thread. */
     typename Base::Response* getResponse() override { return &response; }
 
-    /** Owner with the worker out of the pipeline: the arguments are not used; applies the settings to
-        the response and resets (see reset). */
-    void prepare (double, int, int) override
+    /** Owner with the worker out of the pipeline: the hops of the window; applies the settings to the
+        response and resets (see reset). */
+    void prepare (const HopGeometry& hopGeometry)
     {
+        geometry = hopGeometry;
+        restartWindows();
         applyScale();
         applyHoldMode();
         applyReferenceShift();
         resetRecords();
     }
 
-    /** Worker. A channel that the frame lacks (a one-channel layout) reads as silence. */
-    void process (juce::AudioBuffer<float>& frame, int numNew) override
+    /** Worker. A channel that the record lacks (a one-channel layout) reads as silence. */
+    bool process (const LevelHop& hop) override
     {
         auto& current = this->currentRecord;
 
         for (int c = 0; c < NumDataChannels; ++c)
         {
-            const auto levels = FrameMeasures::measureChannel (frame, c, numNew);
             const auto index = static_cast<size_t> (c);
-            current.rms[index] = levels.rmsDb;
-            current.peak[index] = current.heldPeak[index] = levels.peakDb;
+            const auto present = c < std::min (static_cast<int> (hop.numChannels), LevelHop::maxChannels);
+            auto rms = 0.0f;
+
+            if (hop.gap)
+                windows[index].clear();
+            else
+                rms = rmsOf (windows[index].push (present ? hop.energy[index] : 0.0, geometry.windowHops));
+
+            current.rms[index] = FrameMeasures::toDb (rms);
+            current.peak[index] = current.heldPeak[index] = FrameMeasures::toDb (present ? hop.peak[index] : 0.0f);
         }
+
+        return true;
+    }
+
+    /** The worker's side: the RMS windows start again from empty. */
+    void restartWindows() override
+    {
+        for (auto& w : windows)
+            w.clear();
     }
 
     /** Any thread: scale type 0..4 (floors -25, -36, -20, -39, -57 dB); the worker then applies it and
@@ -134,6 +159,11 @@ private:
     static constexpr std::uint32_t applyShiftRequest = 1u << 3;
     static constexpr std::uint32_t resetHoldsRequest = 1u << 4;
 
+    float rmsOf (double windowEnergy) const noexcept
+    {
+        return geometry.isUsable() ? static_cast<float> (std::sqrt (windowEnergy / geometry.windowLength())) : 0.0f;
+    }
+
     void applyScale() noexcept { response.setScaleType (getScaleType()); }
     void applyReferenceShift() noexcept { response.setReferenceShift (getReferenceShift()); }
 
@@ -160,6 +190,8 @@ private:
     }
 
     DorrResponse response;
+    HopGeometry geometry;                                                  // set by prepare
+    std::array<HopEnergyWindow, static_cast<size_t> (NumDataChannels)> windows; // worker
     std::atomic<int> scaleType { 0 };           // written by owners, read by the worker
     std::atomic<int> requestedHoldMode { 0 };   // written by owners, read by the worker
     std::atomic<float> referenceShift { 0.0f }; // written by owners, read by the worker

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "framework/metering/MData_FFT.h"
-#include "framework/metering/MEngine.h"
+#include "framework/metering/MFrameEngine.h"
 #include "framework/metering/MResponse_FFT.h"
 #include "framework/metering/SpectrumBandAnalyser.h"
 
@@ -12,9 +12,9 @@ namespace juce::qs::dsp_meter
     dB full scale (SpectrumBandAnalyser). Its records always hold 30 bands, so publishing and reading
     copy them without allocating. */
 template <int NumChannels>
-class MEngine_FFT final : public MEngine<NumChannels, MData_FFT>
+class MEngine_FFT final : public MFrameEngine<NumChannels, MData_FFT>
 {
-    using Base = MEngine<NumChannels, MData_FFT>;
+    using Base = MFrameEngine<NumChannels, MData_FFT>;
 
 public:
     explicit MEngine_FFT (const ::qs::platform::EngineClock& clock = ::qs::platform::systemEngineClock())

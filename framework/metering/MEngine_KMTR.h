@@ -1,9 +1,10 @@
 #pragma once
 
-#include "framework/metering/KWeightingFilter.h"
+#include "framework/metering/HopEnergyWindow.h"
+#include "framework/metering/HopGeometry.h"
+#include "framework/metering/LevelHopCapture.h"
 #include "framework/metering/MData_KMTR.h"
-#include "framework/metering/FrameMeasures.h"
-#include "framework/metering/MEngine.h"
+#include "framework/metering/MHopEngine.h"
 #include "framework/metering/MResponse_KMTR.h"
 
 #include <algorithm>
@@ -15,27 +16,29 @@
 namespace juce::qs::dsp_meter
 {
 
-/** The K-meter's engine: per channel the peak of each frame's new samples and the RMS over the
-    600 ms window, optionally K-weighted, in dB on the chosen K scale (K-12, K-14 or K-20: dBFS plus
-    12, 14 or 20 dB), with the over count of each channel (frames above full scale).
+/** The K-meter's engine: per channel the peak of each hop of 1000/60 ms and the RMS over the 600 ms
+    window of the newest hops, optionally K-weighted, in dB on the chosen K scale (K-12, K-14 or K-20:
+    dBFS plus 12, 14 or 20 dB), with the over count of each channel (hops above full scale).
 
-    The RMS is kept as a ring of per-hop energies over the window, so each sample is squared (and
-    weighted) once: the weighting filter runs over the new samples only, continuously from hop to hop,
-    exactly as if the whole signal had been filtered. After a prepare, a geometry change or a weighting
-    switch the ring is refilled from the frame at hand (the filter then starts from rest on it once).
-    The peak is always taken before weighting. At rates too low for K-weighting (below about 3.4 kHz,
-    see KWeightingFilter::canWeightAt) the weighted RMS reads the floor.
+    The capture measures each hop's energy both plain and K-weighted (continuously from block to
+    block, exactly as if the whole signal had been filtered), and the engine keeps a window of each,
+    so a weighting switch shows the other RMS at once, from hops at hand, without a dip. The peak is
+    always taken before weighting. At rates too low for K-weighting (below about 3.4 kHz, see
+    KWeightingFilter::canWeightAt) the weighted RMS reads the floor.
+
+    A gap record (audio the worker had no room for) brings its highest peak and its overs (the hops
+    lost that peaked above full scale) to the meter; the windows start again from empty after it.
 
     Threads
     - Worker: process, getData (which takes over the requested settings between two frames).
     - Owner, any thread, lock-free: setRequestedWeighting, setRequestedScale, setRequestedHoldTime.
     - Owner with the worker out of the pipeline: prepare. */
 template <int NumChannels, int RecordChannels>
-class MEngine_KMTR final : public MEngine<NumChannels, MData_KMTR<RecordChannels>>
+class MEngine_KMTR final : public MHopEngine<NumChannels, MData_KMTR<RecordChannels>, LevelHop>
 {
 public:
     using Data = MData_KMTR<RecordChannels>;
-    using Base = MEngine<NumChannels, Data>;
+    using Base = MHopEngine<NumChannels, Data, LevelHop>;
     using Response = MResponse_KMTR<NumChannels, RecordChannels>;
 
     enum Scale
@@ -49,8 +52,8 @@ public:
     static constexpr float minimumMagnitude = 8.9125045e-9f;
     static constexpr float maximumMagnitude = 17.782799f;
 
-    /** The longest window, in hops, that the RMS ring holds (the K-meter's is 36). */
-    static constexpr int maxWindowHops = 64;
+    /** The longest window, in hops, that the RMS windows hold (the K-meter's is 36). */
+    static constexpr int maxWindowHops = HopEnergyWindow::maxHops;
 
     explicit MEngine_KMTR (const ::qs::platform::EngineClock& clock = ::qs::platform::systemEngineClock())
         : Base (Data {}, clock)
@@ -74,66 +77,56 @@ public:
 
     typename Base::Response* getResponse() override { return &response; }
 
-    /** Owner with the worker out of the pipeline: prepares the weighting filters for `sampleRate`
-        (their state is kept) and sets every value of the records to -140 dB and the over counts to 0. */
-    void prepare (double sampleRate, int frameLength, int channels) override
+    /** Owner with the worker out of the pipeline: the hops of the window (which start empty); every
+        value of the records to -140 dB and the over counts to 0. */
+    void prepare (const HopGeometry& hopGeometry)
     {
-        static_cast<void> (frameLength);
-        static_cast<void> (channels);
-
-        for (auto& f : weightingFilters)
-            f.prepare (sampleRate);
-
-        windowValid = false;
+        geometry = hopGeometry;
+        restartWindows();
         this->currentRecord = Data {};
         this->accumulatedRecord = Data {};
         this->restartReaders();
     }
 
-    /** Worker: one frame (the 600 ms window, oldest first; `numNew` = the hop). Channels the frame
-        lacks (a mono layout) read the floor, so their bars keep falling. */
-    void process (juce::AudioBuffer<float>& frame, int numNew) override
+    /** Worker: one hop. Channels the record lacks (a mono layout) read the floor, so their bars keep
+        falling. */
+    bool process (const LevelHop& hop) override
     {
-        const auto length = frame.getNumSamples();
-        const auto hop = std::clamp (numNew, 0, length);
-
-        if (hop <= 0)
-            return;
-
-        const auto channels = std::min (frame.getNumChannels(), RecordChannels);
-        const auto silent = frame.hasBeenCleared();
-        const auto hops = std::clamp (length / hop, 1, maxWindowHops);
-        const auto refill = ! windowValid || hops != windowHops || hop != windowHop;
+        const auto channels = std::min ({ static_cast<int> (hop.numChannels), RecordChannels, LevelHop::maxChannels });
 
         for (int c = 0; c < channels; ++c)
         {
             const auto index = static_cast<size_t> (c);
-            auto peak = 0.0f, rms = 0.0f;
+            const auto peakDb = toDb (hop.peak[index]);
+            auto rmsDb = toDb (0.0f);
 
-            if (! silent)
+            if (hop.gap)
             {
-                auto* samples = frame.getWritePointer (c);
-                peak = FrameMeasures::peak (samples + (length - hop), hop);
-                rms = refill ? refillWindow (c, samples, length, hops, hop) : addHop (c, samples + (length - hop), hop, hops);
-            }
-            else if (refill)
-            {
-                rmsWindows[index] = {};
+                plainWindows[index].clear();
+                weightedWindows[index].clear();
             }
             else
             {
-                rms = addEnergy (c, 0.0, hops, hop);
+                const auto plain = plainWindows[index].push (finiteOrSilence (hop.energy[index]), geometry.windowHops);
+                const auto weighted = weightedWindows[index].push (finiteOrSilence (hop.weightedEnergy[index]), geometry.windowHops);
+                rmsDb = toDb (rmsOf (weightingOn ? weighted : plain));
             }
 
-            setCurrent (c, toDb (peak), toDb (rms));
+            setCurrent (c, peakDb, rmsDb, hop.gap ? hop.overHops[index] : (offset < peakDb || offset < rmsDb ? 1u : 0u));
         }
 
         for (int c = channels; c < RecordChannels; ++c)
-            setCurrent (c, Data::floorDb, Data::floorDb);
+            setCurrent (c, Data::floorDb, Data::floorDb, 0);
 
-        windowValid = true;
-        windowHops = hops;
-        windowHop = hop;
+        return true;
+    }
+
+    /** The worker's side: both windows start again from empty. */
+    void restartWindows() override
+    {
+        for (auto* windows : { &plainWindows, &weightedWindows })
+            for (auto& w : *windows)
+                w.clear();
     }
 
     /** Worker, from publish: takes over the requested settings and hands out the accumulated record
@@ -182,22 +175,13 @@ public:
     Response& getKmtrResponse() noexcept { return response; }
 
 private:
-    /** Energies of the last hops of one channel; `next` is the oldest, overwritten next. */
-    struct RmsWindow
+    /** NaN (a hop with NaN samples) counts as silence; an overflow stays infinite (and reads the
+        ceiling). */
+    static double finiteOrSilence (double energy) noexcept { return std::isnan (energy) ? 0.0 : energy; }
+
+    float rmsOf (double windowEnergy) const noexcept
     {
-        std::array<double, maxWindowHops> energies {};
-        int next = 0;
-    };
-
-    /** Sum of squares; NaN counts as silence, an overflow stays infinite (and reads the ceiling). */
-    static double energyOf (const float* samples, int n) noexcept
-    {
-        auto sum = 0.0;
-
-        for (int i = 0; i < n; ++i)
-            sum += static_cast<double> (samples[i]) * samples[i];
-
-        return std::isnan (sum) ? 0.0 : sum;
+        return geometry.isUsable() ? static_cast<float> (std::sqrt (windowEnergy / geometry.windowLength())) : 0.0f;
     }
 
     float toDb (float magnitude) const noexcept
@@ -206,10 +190,10 @@ private:
         return 20.0f * std::log10 (v) + offset;
     }
 
-    /** Worker: one channel's values of the newest frame. A frame whose peak or RMS is above full scale
-        (the scale's offset) counts as an over here, frame by frame, so the count does not depend on
-        how many frames a worker pass processes nor on how often it publishes. */
-    void setCurrent (int c, float peakDb, float rmsDb) noexcept
+    /** Worker: one channel's values of the newest hop, and the overs it brings: a hop whose peak or RMS
+        is above full scale (the scale's offset) counts as one, hop by hop, so the count does not
+        depend on how many hops a worker pass processes nor on how often it publishes. */
+    void setCurrent (int c, float peakDb, float rmsDb, std::uint32_t overs) noexcept
     {
         const auto index = static_cast<size_t> (c);
         auto& current = this->currentRecord;
@@ -217,57 +201,7 @@ private:
         current.rms[index] = rmsDb;
         current.peakMax[index] = std::max (current.peakMax[index], peakDb);
         current.rmsMax[index] = std::max (current.rmsMax[index], rmsDb);
-
-        if (offset < peakDb || offset < rmsDb)
-            ++current.overCount[index];
-    }
-
-    /** Worker: adds the energy of the newest hop (weighted in place when weighting is on); returns the
-        RMS over the window. */
-    float addHop (int c, float* newest, int hop, int hops) noexcept
-    {
-        if (weightingOn)
-            weightingFilters[static_cast<size_t> (c)].process (newest, hop);
-
-        return addEnergy (c, energyOf (newest, hop), hops, hop);
-    }
-
-    float addEnergy (int c, double energy, int hops, int hop) noexcept
-    {
-        auto& window = rmsWindows[static_cast<size_t> (c)];
-        window.energies[static_cast<size_t> (window.next)] = energy;
-        window.next = (window.next + 1) % hops;
-        return rmsOf (window, hops, hop);
-    }
-
-    /** Worker: rebuilds the window from the whole frame (weighting it from rest when on). */
-    float refillWindow (int c, float* samples, int length, int hops, int hop) noexcept
-    {
-        if (weightingOn)
-        {
-            auto& filter = weightingFilters[static_cast<size_t> (c)];
-            filter.reset();
-            filter.process (samples, length);
-        }
-
-        auto& window = rmsWindows[static_cast<size_t> (c)];
-        window = {};
-        const auto first = length - hops * hop;
-
-        for (int j = 0; j < hops; ++j)
-            window.energies[static_cast<size_t> (j)] = energyOf (samples + first + j * hop, hop);
-
-        return rmsOf (window, hops, hop);
-    }
-
-    static float rmsOf (const RmsWindow& window, int hops, int hop) noexcept
-    {
-        auto sum = 0.0;
-
-        for (int j = 0; j < hops; ++j)
-            sum += window.energies[static_cast<size_t> (j)];
-
-        return static_cast<float> (std::sqrt (sum / (static_cast<double> (hops) * hop)));
+        current.overCount[index] += overs;
     }
 
     /** Worker, from getData: the requested weighting, scale and hold time. A scale change moves the
@@ -279,7 +213,6 @@ private:
         if (weighting != weightingOn)
         {
             weightingOn = weighting;
-            windowValid = false; // the window holds energies of the other kind
             appliedWeighting.store (weighting, std::memory_order_release);
         }
 
@@ -320,11 +253,9 @@ private:
 
     Response response;
 
-    // Worker only.
-    std::array<KWeightingFilter, static_cast<size_t> (RecordChannels)> weightingFilters;
-    std::array<RmsWindow, static_cast<size_t> (RecordChannels)> rmsWindows {};
-    bool windowValid = false;
-    int windowHops = 0, windowHop = 0;
+    // Worker only (the geometry set by prepare).
+    HopGeometry geometry;
+    std::array<HopEnergyWindow, static_cast<size_t> (RecordChannels)> plainWindows, weightedWindows;
     bool weightingOn = false;
     int appliedScale = k12;
     float offset = 12.0f;

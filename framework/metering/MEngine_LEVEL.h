@@ -1,8 +1,9 @@
 #pragma once
 
+#include "framework/metering/HopGeometry.h"
+#include "framework/metering/LevelHopCapture.h"
 #include "framework/metering/MData_LEVEL.h"
-#include "framework/metering/FrameMeasures.h"
-#include "framework/metering/MEngine.h"
+#include "framework/metering/MHopEngine.h"
 #include "framework/metering/MResponse_LEVEL.h"
 
 #include <algorithm>
@@ -12,23 +13,25 @@
 namespace juce::qs::dsp_meter
 {
 
-/** The level meter's engine: per channel, the peak (largest magnitude) or the RMS of the new samples
-    of each frame, in dBFS, with a clip flag at 0 dBFS and above.
+/** The level meter's engine: per channel, the peak (largest magnitude) or the RMS of each hop of
+    1000/60 ms, in dBFS, with a clip flag at 0 dBFS and above. A gap record (audio the worker had no
+    room for) reads as its highest peak (or its loudest hop's RMS), so that its peaks and clips reach
+    the holds.
 
     The mode is a single word that owners set from any thread. reset() and resetHolds() may also be
     called from any thread: they are carried out on the worker before its next step with this engine,
     so they never overlap its processing; after reset() the registered readers restart from the reset
     values instead of gliding down to them. */
 template <int NumChannels>
-class MEngine_LEVEL final : public MEngine<NumChannels, MData_LEVEL>
+class MEngine_LEVEL final : public MHopEngine<NumChannels, MData_LEVEL, LevelHop>
 {
-    using Base = MEngine<NumChannels, MData_LEVEL>;
+    using Base = MHopEngine<NumChannels, MData_LEVEL, LevelHop>;
 
 public:
     enum Mode
     {
-        peakMode = 0, // largest sample magnitude of the new samples
-        rmsMode = 1   // root mean square of the new samples
+        peakMode = 0, // largest sample magnitude of the hop
+        rmsMode = 1   // root mean square of the hop
     };
 
     /** The measured magnitude is kept within these bounds before it becomes dB (-120 to about +120). */
@@ -43,43 +46,37 @@ public:
     /** Any thread. */
     typename Base::Response* getResponse() override { return &response; }
 
-    /** Owner with the worker out of the pipeline: the arguments are not used; the records go back to
-        their initial values (the hold timers and sticky clips survive). */
-    void prepare (double, int, int) override { resetRecords(); }
+    /** Owner with the worker out of the pipeline: the records go back to their initial values (the
+        hold timers and sticky clips survive). The level of a hop needs no window: the geometry is not
+        used. */
+    void prepare (const HopGeometry&) { resetRecords(); }
 
-    /** Worker. Channels the frame lacks read the floor, so their displayed values keep falling; a mode
-        other than peak or RMS leaves the current record as it is. */
-    void process (juce::AudioBuffer<float>& frame, int numNew) override
+    /** Worker. Channels the record lacks read the floor, so their displayed values keep falling; a
+        mode other than peak or RMS leaves the current record as it is. */
+    bool process (const LevelHop& hop) override
     {
         const auto currentMode = mode.load (std::memory_order_acquire);
 
         if (currentMode != peakMode && currentMode != rmsMode)
-            return;
+            return true;
 
-        const auto length = frame.getNumSamples();
-        numNew = std::clamp (numNew, 0, length);
-        const auto channels = std::min (frame.getNumChannels(), 2);
+        const auto channels = std::min (static_cast<int> (hop.numChannels), 2);
         auto& current = this->currentRecord;
 
         for (int c = 0; c < channels; ++c)
         {
-            auto v = 0.0f;
-
-            if (numNew > 0 && ! frame.hasBeenCleared())
-            {
-                const auto* samples = frame.getReadPointer (c) + (length - numNew);
-                v = currentMode == peakMode ? FrameMeasures::peak (samples, numNew) : rmsOf (samples, numNew);
-            }
+            // A gap's energy is that of its loudest hop lost, so it reads that hop's RMS.
+            const auto index = static_cast<size_t> (c);
+            auto v = currentMode == peakMode ? hop.peak[index] : rmsOf (hop.energy[index], hop.numSamples);
 
             // NaN reads as silence, infinity as the ceiling.
             v = std::isnan (v) ? minimumMagnitude : std::clamp (v, minimumMagnitude, maximumMagnitude);
             const auto db = 20.0f * std::log10 (v);
-            const auto index = static_cast<size_t> (c);
             current.level[index] = current.peak[index] = current.max[index] = db;
             current.clip[index] = db >= 0.0f ? 1 : 0;
         }
 
-        // A channel the frame lacks has nothing new: at the floor it merges into nothing, so the
+        // A channel the record lacks has nothing new: at the floor it merges into nothing, so the
         // displayed value keeps falling instead of being raised again by a stale reading.
         for (int c = channels; c < 2; ++c)
         {
@@ -87,6 +84,8 @@ public:
             current.level[index] = current.peak[index] = current.max[index] = MData_LEVEL::floorDb;
             current.clip[index] = 0;
         }
+
+        return true;
     }
 
     /** Any thread: 0 peak, 1 RMS. Owners call reset() after changing it. */
@@ -118,14 +117,9 @@ private:
     static constexpr std::uint32_t resetRecordsRequest = 1u << 0;
     static constexpr std::uint32_t resetHoldsRequest = 1u << 1;
 
-    static float rmsOf (const float* samples, int n) noexcept
+    static float rmsOf (double energy, std::int64_t n) noexcept
     {
-        auto sum = 0.0;
-
-        for (int i = 0; i < n; ++i)
-            sum += static_cast<double> (samples[i]) * samples[i];
-
-        return static_cast<float> (std::sqrt (sum / n));
+        return n > 0 ? static_cast<float> (std::sqrt (energy / static_cast<double> (n))) : 0.0f;
     }
 
     /** Worker, or owner with the worker out. */

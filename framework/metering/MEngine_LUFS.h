@@ -1,9 +1,11 @@
 #pragma once
 
+#include "framework/metering/HopGeometry.h"
 #include "framework/metering/LufsAudioCapture.h"
 #include "framework/metering/LufsContainers.h"
+#include "framework/metering/LufsMeasurementControl.h"
 #include "framework/metering/MData_LUFS.h"
-#include "framework/metering/MEngine.h"
+#include "framework/metering/MHopEngine.h"
 #include "framework/metering/MResponse_LUFS.h"
 
 #include <algorithm>
@@ -18,43 +20,47 @@ namespace juce::qs::dsp_meter
 /** The loudness engine: momentary (400 ms) and short-term (3 s) loudness, gated integrated loudness,
     loudness range and the true-peak maximum, with the statistics of one measurement (maxima, the range
     of the integrated value, short-term counts outside two limits, the measured time, an off-target
-    warning and a measurement number), driven by a play state.
+    warning and a measurement number), driven by the measurement's control word.
 
-    Frames come from the loudness capture (K-weighted already) as 400 ms windows every 100 ms. Each
-    frame's oldest 100 ms enters the block rings, so every 100 ms of audio is counted exactly once, and
-    the values lag the input by 300 ms. The true peak comes from the capture, which measures it on the
-    oversampled input when the audio is pushed.
+    Its input is the loudness capture's records (LufsHop), one per 100 ms hop, measured on the audio
+    thread: the K-weighted energy per channel and the true peak. Each 100 ms enters the windows when it
+    is complete. Two sets of windows:
+    - the shown ones take the hops of every sample (momentary, short-term and true peak follow the
+      audio in every play state);
+    - the measured ones take the hops of the measured grid only: the samples the capture was given
+      while the measurement was READY or PLAYING, as if the other blocks had been cut out, from the
+      first sample of the measurement's reset count on. The integrated loudness, the range, the
+      momentary maximum, the limit counts and the true-peak maximum come from them alone, so they hold
+      while PAUSED or STOPPED, and PLAYING after a pause goes on from the audio played before it.
 
-    After a prepare or a reset the rings fill from silence: the momentary and short-term values rise
-    over 4 and 30 hops. Those partly empty windows are shown but not measured: a block enters the
-    integrated loudness only once its 400 ms are all audio since the reset, a short-term value enters
-    the loudness range and the limit counts only once its 3 s are; otherwise the silence before a
-    measurement would pull the integrated value down and widen the range.
+    After a reset, a restart or a gap the measured windows fill again from empty: the momentary and
+    short-term values rise over 4 and 30 hops. Those partly empty windows are shown but not measured: a
+    hop enters the integrated loudness only once its 400 ms are all audio of the measurement, a
+    short-term value enters the loudness range and the limit counts only once its 3 s are.
 
-    Two sets of rings: the shown ones take every hop (momentary, short-term and true peak follow the
-    audio in every state); the measured ones take only the hops that arrived in READY or PLAYING (a
-    hop enters 300 ms after it arrived, so the state it arrived in is kept until then). While PAUSED
-    or STOPPED the integrated loudness, the range, the limit counts and the maxima therefore hold, and
-    PLAYING after a pause goes on from the audio played before it, as if the pause had been cut out.
+    The measured time is the duration of the audio taken while PLAYING, counted on the audio thread in
+    samples: the records carry theirs, and the hop in progress is added at each publish, so an offline
+    render counts the programme's duration to the block and a host that stops calling the plug-in
+    stops the time, although the worker goes on publishing. A gap (audio the capture had no room for)
+    is not counted: the time is short by it, its true peak still reaches the maximum.
 
-    The measured time is the duration of the audio taken in while PLAYING, counted in samples: an
-    offline render counts the programme's duration, not the render's, and a host that stops calling
-    the plug-in stops the time, although the worker goes on publishing. The timer and the warning's
-    hold run on the same time.
+    A measurement's reset count comes from the control word: records of an older one are dropped, a
+    newer one (from a record, or from the word at a publish, so that a reset shows while no audio
+    comes) starts the statistics afresh with the time from 0.
 
     Threads
     - Worker: process, getData and the requests below (through MEngine's request bits), so the
-      engine's own state changes only on the worker, between frames.
-    - Owner, any thread, lock-free: setRequestedPlayState, setRequestedTimer, setTarget,
-      setHoldWarning, setShortTermMin, setShortTermMax, resetMeasurement, resetTruePeakMax,
-      resetMomentaryMax. Play state and timer are taken over at the next publish; the resets and the
-      limits before the next frame or publish, whichever comes first.
-    - Owner with the worker out of the pipeline: prepare, setTruePeakSource. */
+      engine's own state changes only on the worker, between records.
+    - Owner, any thread, lock-free: setRequestedPlayState, setRequestedTimer, resetMeasurement (on the
+      control word), setTarget, setHoldWarning, setShortTermMin, setShortTermMax, resetTruePeakMax,
+      resetMomentaryMax. The timer's value is taken over at the next publish; the resets and the limits
+      before the next record or publish, whichever comes first.
+    - Owner with the worker out of the pipeline: prepare, takeTimedInProgress, setSources. */
 template <int NumChannels>
-class MEngine_LUFS : public MEngine<NumChannels, MData_LUFS>
+class MEngine_LUFS : public MHopEngine<NumChannels, MData_LUFS, LufsHop>
 {
 public:
-    using Base = MEngine<NumChannels, MData_LUFS>;
+    using Base = MHopEngine<NumChannels, MData_LUFS, LufsHop>;
     using Response = typename Base::Response;
     using IntegrLufsContainer = lufs::IntegrLufsContainer;
     using LoudRangeContainer = lufs::LoudRangeContainer;
@@ -80,179 +86,152 @@ public:
 
     Response* getResponse() override { return &response; }
 
-    /** Owner with the worker out of the pipeline: sizes the block rings for `sampleRate` and
-        `channels` (at most NumChannels count), clears them and returns the records to their initial
-        values. The measurement goes on: the histograms, the statistics and the measured time keep
-        their content (the time counts at the new rate from here on). */
-    void prepare (double sampleRate, int frameLength, int channels) override
+    /** Owner with the worker out of the pipeline, after it took the records still waiting: sets the
+        windows' lengths for `sampleRate` and `channels` (at most NumChannels count). The measurement
+        goes on: its histograms, statistics, counts and measured time stay (the time counts at the new
+        rate from here on). At the rate and channel count prepared before the windows stay too, so a
+        steady tone reads steady across a host's new block size; otherwise they start empty. The
+        true peak shown starts from the floor. */
+    void prepare (double sampleRate, int channels)
     {
-        static_cast<void> (frameLength);
-        numActiveChannels = std::clamp (channels, 0, NumChannels);
+        const auto sameStream = prepared && sampleRate == preparedRate && channels == preparedChannels;
+        prepared = true;
+        preparedRate = sampleRate;
+        preparedChannels = channels;
+        numActiveChannels = std::clamp (channels, 0, std::min (NumChannels, LufsHop::maxChannels));
 
-        // Window lengths in samples: 400 ms and 3 s.
-        momentaryLength = std::max (1.0, std::nearbyint (sampleRate * 0.4));
-        shortTermLength = std::max (1.0, std::nearbyint (sampleRate * 3.0));
+        const auto hop = HopGeometry::of (sampleRate, LufsAudioCapture::hopMs, LufsAudioCapture::hopMs).hopLength;
+        momentaryLength = std::max (1.0, static_cast<double> (hop) * momentaryBlocks);
+        shortTermLength = std::max (1.0, static_cast<double> (hop) * shortTermBlocks);
 
-        restartFrames();
+        if (! sameStream)
+        {
+            clearShownWindows();
+            clearMeasuredWindows();
+            measuredTime.setSampleRate (sampleRate);
+            timeSinceOffTarget.setSampleRate (sampleRate);
+            this->accumulatedRecord.momentary = this->accumulatedRecord.shortTerm = -120.0f;
+        }
 
-        this->currentRecord = MData_LUFS {};
-        this->accumulatedRecord = MData_LUFS {};
-        measuredTime.setSampleRate (sampleRate);
-        timeSinceOffTarget.setSampleRate (sampleRate);
-        timeSinceOffTarget.clear();
+        // For the true peak a prepare is the start of the audio (a render after playback shows its own).
+        for (auto* r : { &this->currentRecord, &this->accumulatedRecord })
+            r->truePeak = -120.0;
+
+        const auto milliseconds = measuredTime.milliseconds();
+        copyStatisticsInto (this->currentRecord, milliseconds);
+        copyStatisticsInto (this->accumulatedRecord, milliseconds);
     }
 
-    /** The worker's side: the block rings empty and the provider's padding is expected again, so that
-        nothing of the audio before enters the windows, and silence in front of the new audio is not
-        measured. The measurement (histograms, statistics) goes on. */
-    void restartFrames() override
+    /** Owner, in a prepare that ends the capture's stream (another rate): the PLAYING samples of the
+        capture's measured hop in progress (LufsAudioCapture::getTimedInProgress), which no record
+        will carry, join the measured time when they follow the last record taken. */
+    void takeTimedInProgress (std::uint64_t serialAndSamples) noexcept
     {
-        clearRings();
-
-        // The provider's first frames are silent but for their newest hops; how many hops of padding
-        // enter first is known once the first frame shows the window and hop lengths.
-        paddingHopsLeft = -1;
+        measuredTime.add (timedSamplesInProgress (serialAndSamples));
     }
 
-    /** Worker: one frame (400 ms of K-weighted audio, oldest first; `numNew` = the 100 ms hop). */
-    void process (juce::AudioBuffer<float>& frame, int numNew) override
+    /** Owner, in a prepare: the true peak of the capture's measured hop in progress
+        (LufsAudioCapture::takePeaksInProgress) joins the maximum of the measurement it belongs to. */
+    void takeMeasuredPeak (const LufsAudioCapture::MeasuredPeak& measured) noexcept
     {
-        // A timer or play state asked for before the audio came starts the measurement that the
-        // first frame after a prepare or a restart belongs to: taken at the next publish instead, it
-        // would end that measurement and throw the frame away.
-        if (paddingHopsLeft < 0)
-        {
-            applyRequestedTimer();
-            applyRequestedPlayState();
-        }
-
-        const auto channels = std::min (frame.getNumChannels(), numActiveChannels);
-        const auto hop = std::clamp (numNew, 0, frame.getNumSamples());
-        const auto measuringNow = playState == PlayState::READY || playState == PlayState::PLAYING;
-        const auto measuring = tookHopWhileMeasuring (frame.getNumSamples(), hop, measuringNow);
-
-        // The time counts the audio as it arrives: the frame's newest hop.
-        if (playState == PlayState::PLAYING)
-        {
-            measuredTime.add (hop);
-            timeSinceOffTarget.add (hop);
-            noteTimerReached();
-        }
-
-        auto momentaryPower = 0.0f, shortTermPower = 0.0f;
-        auto measuredMomentaryPower = 0.0f, measuredShortTermPower = 0.0f;
-
-        for (int c = 0; c < channels; ++c)
-        {
-            // The oldest hop of the window: it has just become 300 ms old and enters exactly once.
-            const auto e = sumOfSquares (frame.getReadPointer (c), hop);
-            const auto index = static_cast<size_t> (c);
-            const auto weight = channelWeight (c);
-
-            momentaryPower += ringPower (shownRings[index].momentary, e, momentaryLength, weight);
-            shortTermPower += ringPower (shownRings[index].shortTerm, e, shortTermLength, weight);
-
-            if (measuring)
-            {
-                measuredMomentaryPower += ringPower (measuredRings[index].momentary, e, momentaryLength, weight);
-                measuredShortTermPower += ringPower (measuredRings[index].shortTerm, e, shortTermLength, weight);
-            }
-        }
-
-        const auto padding = takePaddingHop (frame.getNumSamples(), hop);
-
-        auto& current = this->currentRecord;
-        current.momentary = static_cast<float> (IntegrLufsContainer::loudnessOf (momentaryPower));
-        current.shortTerm = static_cast<float> (IntegrLufsContainer::loudnessOf (shortTermPower));
-        current.truePeak = takeTruePeak();
-
-        // Every frame enters the statistics, however many frames a worker pass processes before it
-        // publishes (a large host block brings several). The true peak is the newest audio's.
-        if (measuringNow)
-            truePeakMax = std::max (truePeakMax, static_cast<float> (current.truePeak));
-
-        if (! measuring)
-        {
-            current.integrated = static_cast<float> (integrated.result());
-            current.loudnessRange = static_cast<float> (loudnessRange.result());
-            return;
-        }
-
-        if (! padding)
-        {
-            momentaryHops = std::min (momentaryHops + 1, momentaryBlocks);
-            shortTermHops = std::min (shortTermHops + 1, shortTermBlocks);
-        }
-
-        const auto momentaryComplete = momentaryHops >= momentaryBlocks;
-        const auto shortTermComplete = shortTermHops >= shortTermBlocks;
-        const auto measuredMomentary = static_cast<float> (IntegrLufsContainer::loudnessOf (measuredMomentaryPower));
-        const auto measuredShortTerm = static_cast<float> (IntegrLufsContainer::loudnessOf (measuredShortTermPower));
-
-        // Only short-term values above the integrated relative gate (in whole LU, towards zero) count.
-        const auto gate = static_cast<float> (integrated.getRelativeGateKey() / 10);
-
-        if (shortTermComplete && measuredShortTerm > gate)
-        {
-            if (measuredShortTerm < shortTermMin)
-                ++current.shortTermBelowMin;
-
-            if (measuredShortTerm > shortTermMax)
-                ++current.shortTermAboveMax;
-        }
-
-        current.integrated = static_cast<float> (momentaryComplete ? integrated.add (measuredMomentaryPower) : integrated.result());
-        current.loudnessRange = static_cast<float> (shortTermComplete ? loudnessRange.add (measuredShortTermPower)
-                                                                      : loudnessRange.result());
-
-        momentaryMax = std::max (momentaryMax, measuredMomentary);
-
-        if (playState == PlayState::PLAYING && timerReached != 0)
-            watchIntegrated (current.integrated);
+        if (measured.resetCount == resetCount)
+            truePeakMax = std::max (truePeakMax, truePeakDbOf (measured.peak));
     }
 
-    /** Worker, from publish: applies the requested play state and timer and hands out the
-        accumulated record with the statistics. The time since the previous publish (the second
-        argument) is not used: the measured time, the maxima and the range of the integrated value
-        are taken from every frame as it is processed. */
+    /** The worker's side: the capture started again from empty; the windows start again too, what
+        was measured stays. */
+    void restartWindows() override
+    {
+        clearShownWindows();
+        clearMeasuredWindows();
+    }
+
+    /** Worker: one record. */
+    bool process (const LufsHop& hop) override
+    {
+        switch (hop.kind)
+        {
+            case LufsHop::Kind::shown:
+                takeShownHop (hop);
+                return true;
+
+            case LufsHop::Kind::measured:
+                takeMeasuredHop (hop);
+                return false;
+
+            case LufsHop::Kind::restart:
+                // The measured grid starts again (a new measurement, or the capture restarted): its
+                // hops before are no neighbours of those after, and what is shown starts afresh too.
+                if (noteMeasuredGrid (hop))
+                    restartWindows();
+
+                return true;
+
+            case LufsHop::Kind::gap:
+                return takeGap (hop);
+        }
+
+        return false;
+    }
+
+    /** Worker, from publish: takes over the timer and the control word (a newer reset count starts
+        the statistics afresh, so a reset shows while no audio comes) and hands out the accumulated
+        record with the statistics and the measured time, the hop in progress included. The time since
+        the previous publish (the second argument) is not used. */
     void getData (MData_LUFS& out, double) override
     {
-        // The timer first: a new timer stops the measurement that runs, but must not stop the one
-        // that a PLAYING requested together with it is about to start.
         applyRequestedTimer();
-        applyRequestedPlayState();
+
+        const auto word = control != nullptr ? control->snapshot() : LufsMeasurementControl::Snapshot {};
+
+        if (LufsMeasurementControl::isNewerResetCount (word.resetCount, resetCount))
+            adopt (word.resetCount);
+
+        setPlayState (word.state);
+        measurementNumber = word.measurementNumber;
+
+        const auto inProgress = capture != nullptr ? timedSamplesInProgress (capture->getTimedInProgress()) : 0;
+        const auto milliseconds = measuredTime.millisecondsWith (inProgress);
 
         // A timer of 0 s is reached as soon as the measurement plays, before any audio.
         if (playState == PlayState::PLAYING)
-            noteTimerReached();
+        {
+            noteTimerReached (milliseconds);
 
-        // Once more at the publish: the timer may have been reached just now, or the target changed.
-        auto& current = this->currentRecord;
+            if (timerReached != 0)
+                watchIntegrated (static_cast<float> (integrated.result()));
+        }
 
-        if (playState == PlayState::PLAYING && timerReached != 0)
-            watchIntegrated (current.integrated);
-
-        copyStatisticsInto (current);
-        copyStatisticsInto (this->accumulatedRecord);
+        copyStatisticsInto (this->currentRecord, milliseconds);
+        copyStatisticsInto (this->accumulatedRecord, milliseconds);
         out = this->accumulatedRecord;
     }
 
     //==============================================================================================
     // Owners
 
-    /** Owner with the worker out of the pipeline: the capture whose true-peak maximum this engine takes
-        once per frame (and clears on resets); nullptr for none (true peak then reads -120). */
-    void setTruePeakSource (LufsAudioCapture* capture) noexcept { truePeakSource = capture; }
+    /** Owner with the worker out of the pipeline: the control word that plays the measurement and the
+        capture whose hop in progress counts at publishes; nullptr for none (then the measurement stays
+        READY). Both must outlive the engine's use. */
+    void setSources (LufsMeasurementControl* controlToUse, const LufsAudioCapture* captureToRead) noexcept
+    {
+        control = controlToUse;
+        capture = captureToRead;
+    }
 
-    /** Any thread: asks the worker to start the measurement afresh (block rings, histograms,
-        statistics, the capture's true-peak maximum and the records) with its time from 0, so that
-        the timer has to be reached again; the play state and the measurement number stay. */
-    void resetMeasurement() noexcept { this->postRequests (resetMeasurementRequest); }
+    /** Any thread: the measurement starts afresh (histograms, statistics and records) with its time
+        from 0, so that the timer has to be reached again; the play state and the measurement number
+        stay. On the control word: the audio thread's next block starts the measured grid again. */
+    void resetMeasurement() noexcept
+    {
+        if (control != nullptr)
+            control->resetMeasurement();
+    }
 
-    /** Any thread: asks the worker to clear the true peak and its maximum (and the capture's). */
+    /** Any thread: asks the worker to clear the true peak and its maximum. */
     void resetTruePeakMax() noexcept { this->postRequests (resetTruePeakMaxRequest); }
 
-    /** Any thread: asks the worker to clear the momentary loudness, its block ring and its maximum. */
+    /** Any thread: asks the worker to clear the momentary loudness, its windows and its maximum. */
     void resetMomentaryMax() noexcept { this->postRequests (resetMomentaryMaxRequest); }
 
     /** Any thread: the lower short-term limit (LUFS); its count restarts at 0 when the limit differs
@@ -271,12 +250,25 @@ public:
         this->postRequests (shortTermMaxRequest);
     }
 
-    /** Any thread: the play state the worker applies at its next publish. */
-    void setRequestedPlayState (PlayState state) noexcept { requestedPlayState.store (state, std::memory_order_release); }
+    /** Owner: the play state (LufsMeasurementControl::requestPlayState); the audio thread's next block
+        is measured by it, the worker shows it from its next publish. */
+    void setRequestedPlayState (PlayState state) noexcept
+    {
+        if (control != nullptr)
+            control->requestPlayState (state);
+    }
 
-    /** Any thread: the timer (ms) after which the integrated value is watched; a change stops and
-        restarts the measurement at the next publish. */
-    void setRequestedTimer (int milliseconds) noexcept { requestedTimerMs.store (milliseconds, std::memory_order_release); }
+    /** Owner: the timer (ms) after which the integrated value is watched. One other than the timer the
+        engine runs with stops a running or paused measurement and starts the next afresh
+        (LufsMeasurementControl::startNewIntegrationTime); the worker takes the value at its next
+        publish. */
+    void setRequestedTimer (int milliseconds) noexcept
+    {
+        requestedTimerMs.store (milliseconds, std::memory_order_release);
+
+        if (milliseconds != getTimer() && control != nullptr)
+            control->startNewIntegrationTime();
+    }
 
     /** Any thread: the target loudness (LUFS) that the warning compares against. */
     void setTarget (float lufs) noexcept { target.store (lufs, std::memory_order_release); }
@@ -284,30 +276,23 @@ public:
     /** Any thread: while set, a raised warning stays on until the next reset. */
     void setHoldWarning (bool shouldHold) noexcept { holdWarning.store (shouldHold, std::memory_order_release); }
 
-    /** Any thread: the requested and the applied play state, and the applied timer (ms). */
-    PlayState getRequestedPlayState() const noexcept { return requestedPlayState.load (std::memory_order_acquire); }
+    /** Any thread: the play state of the control word (what the audio thread measures by now), the
+        play state the worker showed at its last publish, and the applied timer (ms). */
+    PlayState getRequestedPlayState() const noexcept { return control != nullptr ? control->snapshot().state : PlayState::READY; }
     PlayState getPlayState() const noexcept { return appliedPlayState.load (std::memory_order_acquire); }
     int getTimer() const noexcept { return appliedTimerMs.load (std::memory_order_acquire); }
 
 protected:
-    static constexpr std::uint32_t resetMeasurementRequest = 1u << 0;
     static constexpr std::uint32_t resetTruePeakMaxRequest = 1u << 1;
     static constexpr std::uint32_t resetMomentaryMaxRequest = 1u << 2;
     static constexpr std::uint32_t shortTermMinRequest = 1u << 3;
     static constexpr std::uint32_t shortTermMaxRequest = 1u << 4;
 
-    /** Worker: the owners' requests, before the next frame or publish. */
+    /** Worker: the owners' requests, before the next record or publish. */
     void handleRequests (std::uint32_t bits) override
     {
-        if ((bits & resetMeasurementRequest) != 0)
-        {
-            resetMeasurementNow();
-            measuredTime.clear();
-        }
-
         if ((bits & resetTruePeakMaxRequest) != 0)
         {
-            dropTruePeakShownBefore();
             truePeakMax = -120.0f;
 
             for (auto* r : { &this->currentRecord, &this->accumulatedRecord })
@@ -321,13 +306,12 @@ protected:
 
         if ((bits & resetMomentaryMaxRequest) != 0)
         {
+            // The momentary windows refill from silence; the short-term ones are untouched.
             for (auto* rings : { &shownRings, &measuredRings })
                 for (auto& channel : *rings)
                     channel.momentary = {};
 
-            // The momentary windows refill from silence; the short-term ones are untouched.
-            momentaryHops = 0;
-
+            measuredMomentaryHops = 0;
             momentaryMax = -120.0f;
 
             for (auto* r : { &this->currentRecord, &this->accumulatedRecord })
@@ -348,7 +332,7 @@ protected:
             if (limit != shortTermMin)
             {
                 shortTermMin = limit;
-                this->currentRecord.shortTermBelowMin = this->accumulatedRecord.shortTermBelowMin = 0;
+                shortTermBelowMin = this->currentRecord.shortTermBelowMin = this->accumulatedRecord.shortTermBelowMin = 0;
             }
         }
 
@@ -359,7 +343,7 @@ protected:
             if (limit != shortTermMax)
             {
                 shortTermMax = limit;
-                this->currentRecord.shortTermAboveMax = this->accumulatedRecord.shortTermAboveMax = 0;
+                shortTermAboveMax = this->currentRecord.shortTermAboveMax = this->accumulatedRecord.shortTermAboveMax = 0;
             }
         }
     }
@@ -392,12 +376,18 @@ private:
         BlockRing<shortTermBlocks> shortTerm;
     };
 
+    /** The powers of the windows after a hop entered them. */
+    struct WindowPowers
+    {
+        double momentary = 0.0, shortTerm = 0.0;
+    };
+
     /** A duration of audio, counted in samples so that it is exact however the audio comes in blocks
         and hops; what was counted at an earlier rate is kept in ms. */
     class AudioDuration
     {
     public:
-        void add (int samples) noexcept { count += samples; }
+        void add (std::int64_t samples) noexcept { count += samples; }
 
         void clear() noexcept
         {
@@ -413,9 +403,12 @@ private:
             sampleRate = rate;
         }
 
-        double milliseconds() const noexcept
+        double milliseconds() const noexcept { return millisecondsWith (0); }
+
+        /** The duration with `extra` samples more at the current rate. */
+        double millisecondsWith (std::int64_t extra) const noexcept
         {
-            return sampleRate > 0.0 ? earlierMs + static_cast<double> (count) * 1000.0 / sampleRate : earlierMs;
+            return sampleRate > 0.0 ? earlierMs + static_cast<double> (count + extra) * 1000.0 / sampleRate : earlierMs;
         }
 
     private:
@@ -430,89 +423,157 @@ private:
         return channel < static_cast<int> (weights.size()) ? weights[static_cast<size_t> (channel)] : 1.0;
     }
 
-    /** Sum of squares in double precision; a non-finite result (NaN or overflowing input) counts as
-        silence, so one bad block cannot poison the histograms. */
-    static double sumOfSquares (const float* x, int n) noexcept
+    /** A true peak (linear) in dBTP, -120 at the floor. */
+    static float truePeakDbOf (float magnitude) noexcept
     {
-        // Four partial sums let the compiler keep several multiplies in flight.
-        double s0 = 0.0, s1 = 0.0, s2 = 0.0, s3 = 0.0;
-        int i = 0;
+        return static_cast<float> (20.0 * std::log10 (std::max (static_cast<double> (magnitude), 1.0e-6)));
+    }
 
-        for (; i + 4 <= n; i += 4)
+    /** Worker: the hop's energies into `rings`; the weighted powers of their windows. */
+    WindowPowers enter (std::array<ChannelRings, NumChannels>& rings, const LufsHop& hop) const noexcept
+    {
+        WindowPowers p;
+        const auto channels = std::min (numActiveChannels, static_cast<int> (hop.numChannels));
+
+        for (int c = 0; c < channels; ++c)
         {
-            s0 += static_cast<double> (x[i]) * x[i];
-            s1 += static_cast<double> (x[i + 1]) * x[i + 1];
-            s2 += static_cast<double> (x[i + 2]) * x[i + 2];
-            s3 += static_cast<double> (x[i + 3]) * x[i + 3];
+            const auto index = static_cast<size_t> (c);
+            const auto e = hop.energy[index];
+            const auto weight = channelWeight (c);
+            p.momentary += rings[index].momentary.push (e) / momentaryLength * weight;
+            p.shortTerm += rings[index].shortTerm.push (e) / shortTermLength * weight;
         }
 
-        for (; i < n; ++i)
-            s0 += static_cast<double> (x[i]) * x[i];
-
-        const auto sum = (s0 + s1) + (s2 + s3);
-        return std::isfinite (sum) ? sum : 0.0;
+        return p;
     }
 
-    /** Worker: one hop into `ring`; the weighted power of the ring's window. */
-    template <typename Ring>
-    static float ringPower (Ring& ring, double e, double length, double weight) noexcept
+    /** Worker: a hop of the shown grid: momentary, short-term and true peak. */
+    void takeShownHop (const LufsHop& hop) noexcept
     {
-        return static_cast<float> (ring.push (e) / length * weight);
+        const auto p = enter (shownRings, hop);
+        auto& current = this->currentRecord;
+        current.momentary = static_cast<float> (IntegrLufsContainer::loudnessOf (p.momentary));
+        current.shortTerm = static_cast<float> (IntegrLufsContainer::loudnessOf (p.shortTerm));
+        current.truePeak = truePeakDbOf (hop.truePeak);
     }
 
-    /** Worker: whether the hop that has just entered the rings is the provider's padding (the
-        silence in front of the first frames after a prepare), which is never measured. */
-    bool takePaddingHop (int frameLength, int hop) noexcept
+    /** Worker: a hop of the measured grid, into the statistics of its measurement. */
+    void takeMeasuredHop (const LufsHop& hop)
     {
-        // Every frame whose oldest hop still holds some padding: frame / hop - 1 of them, one more
-        // where the window is no whole number of hops (at rates such as 123456.78 Hz).
-        if (paddingHopsLeft < 0)
-            paddingHopsLeft = hop > 0 ? std::max (0, (frameLength + hop - 1) / hop - 1) : 0;
+        if (! noteMeasuredGrid (hop))
+            return;
 
-        if (paddingHopsLeft > 0)
+        const auto p = enter (measuredRings, hop);
+        measuredMomentaryHops = std::min (measuredMomentaryHops + 1, momentaryBlocks);
+        measuredShortTermHops = std::min (measuredShortTermHops + 1, shortTermBlocks);
+
+        const auto momentaryComplete = measuredMomentaryHops >= momentaryBlocks;
+        const auto shortTermComplete = measuredShortTermHops >= shortTermBlocks;
+        const auto momentary = static_cast<float> (IntegrLufsContainer::loudnessOf (p.momentary));
+        const auto shortTerm = static_cast<float> (IntegrLufsContainer::loudnessOf (p.shortTerm));
+
+        // Only short-term values above the integrated relative gate (in whole LU, towards zero) count.
+        const auto gate = static_cast<float> (integrated.getRelativeGateKey() / 10);
+
+        if (shortTermComplete && shortTerm > gate)
         {
-            --paddingHopsLeft;
-            return true;
+            if (shortTerm < shortTermMin)
+                ++shortTermBelowMin;
+
+            if (shortTerm > shortTermMax)
+                ++shortTermAboveMax;
         }
 
-        return false;
+        if (momentaryComplete)
+            integrated.add (static_cast<float> (p.momentary));
+
+        if (shortTermComplete)
+            loudnessRange.add (static_cast<float> (p.shortTerm));
+
+        momentaryMax = std::max (momentaryMax, momentary);
+        truePeakMax = std::max (truePeakMax, truePeakDbOf (hop.truePeak));
+
+        if (hop.timedSamples > 0)
+        {
+            measuredTime.add (hop.timedSamples);
+            timeSinceOffTarget.add (hop.timedSamples);
+            noteTimerReached (measuredTime.milliseconds());
+
+            if (timerReached != 0)
+                watchIntegrated (static_cast<float> (integrated.result()));
+        }
     }
 
-    /** Worker: notes whether the newest hop arrives while measuring, and returns whether the hop
-        that enters the rings now (the frame's oldest, which arrived as the newest one a window ago)
-        did. */
-    bool tookHopWhileMeasuring (int frameLength, int hop, bool measuringNow) noexcept
+    /** Worker: records the capture had no room for. Their peaks reach the true peak and its maximum;
+        the windows they held a part of start again, so that none joins audio across the gap. */
+    bool takeGap (const LufsHop& gap) noexcept
     {
-        arrivalHistory = (arrivalHistory << 1) | (measuringNow ? 1u : 0u);
-        const auto age = hop > 0 ? std::clamp ((frameLength + hop - 1) / hop - 1, 0, 31) : 0;
-        return ((arrivalHistory >> age) & 1u) != 0;
+        const auto shows = gap.numSamples > 0;
+
+        if (shows)
+        {
+            clearShownWindows();
+            this->currentRecord.truePeak = truePeakDbOf (gap.truePeak);
+        }
+
+        if (gap.measuredLost && noteMeasuredGrid (gap))
+        {
+            truePeakMax = std::max (truePeakMax, truePeakDbOf (gap.measuredTruePeak));
+            clearMeasuredWindows();
+        }
+
+        return shows;
     }
 
-    /** Worker: every block ring empty, none of its hops measured. */
-    void clearRings() noexcept
+    /** Worker: a record of the measured grid came (a hop, a restart, a gap with such records): a
+        newer reset count is adopted, and the grid's serial noted. Returns whether the record belongs
+        to the measurement now current (an older one's records are dropped). */
+    bool noteMeasuredGrid (const LufsHop& hop) noexcept
     {
-        for (auto* rings : { &shownRings, &measuredRings })
-            for (auto& channel : *rings)
-                channel = {};
+        if (LufsMeasurementControl::isNewerResetCount (hop.resetCount, resetCount))
+            adopt (hop.resetCount);
 
-        momentaryHops = shortTermHops = 0;
+        lastSerial = hop.serialAfter;
+        lastSerialResetCount = hop.resetCount;
+        return hop.resetCount == resetCount;
     }
 
-    /** Worker: the capture's true-peak maximum since the last call (dBTP), cleared to the floor. */
-    double takeTruePeak() noexcept
+    /** Worker: the capture's measured hop in progress, when it follows the last record taken of the
+        current measurement: its PLAYING samples; else 0 (a figure may be short for a publish, never
+        count a sample twice). */
+    std::int64_t timedSamplesInProgress (std::uint64_t serialAndSamples) const noexcept
     {
-        return truePeakSource != nullptr ? truePeakSource->exchangeTruePeakMax (LufsAudioCapture::truePeakFloorDb)
-                                         : LufsAudioCapture::truePeakFloorDb;
+        const auto serial = static_cast<std::uint32_t> (serialAndSamples >> 32);
+        return serial == lastSerial && lastSerialResetCount == resetCount ? static_cast<std::int64_t> (serialAndSamples & 0xffffffffu) : 0;
     }
 
-    /** Worker, on a reset: drops the true peak waiting in the capture, which belongs to what is
-        reset, unless no frame came since a prepare or a restart: then it is of the audio that starts
-        anew (a prepare's first block, the first block after a gap), which the settings and resets
-        applied along with the start must not throw away. */
-    void dropTruePeakShownBefore() noexcept
+    /** Worker: a newer measurement (or the same started afresh): the statistics restart, the time
+        from 0. */
+    void adopt (std::uint32_t newResetCount) noexcept
     {
-        if (paddingHopsLeft >= 0)
-            takeTruePeak();
+        resetCount = newResetCount;
+        measuredTime.clear();
+        resetMeasurementNow();
+    }
+
+    /** Worker (or the owner in a prepare): the shown windows empty, and what the current record shows
+        of them and of the true peak since the last hop with them. */
+    void clearShownWindows() noexcept
+    {
+        for (auto& channel : shownRings)
+            channel = {};
+
+        auto& current = this->currentRecord;
+        current.truePeak = -120.0;
+        current.momentary = current.shortTerm = -120.0f;
+    }
+
+    void clearMeasuredWindows() noexcept
+    {
+        for (auto& channel : measuredRings)
+            channel = {};
+
+        measuredMomentaryHops = measuredShortTermHops = 0;
     }
 
     void setPlayState (PlayState s) noexcept
@@ -521,34 +582,7 @@ private:
         appliedPlayState.store (s, std::memory_order_release);
     }
 
-    /** Worker: PLAYING from READY or STOPPED starts a new measurement, from PAUSED continues it;
-        READY resets. */
-    void applyRequestedPlayState() noexcept
-    {
-        const auto requested = requestedPlayState.load (std::memory_order_acquire);
-
-        if (requested == playState)
-            return;
-
-        const auto previous = playState;
-
-        if (requested == PlayState::PLAYING && (previous == PlayState::READY || previous == PlayState::STOPPED))
-            measuredTime.clear();
-
-        setPlayState (requested);
-
-        if (requested == PlayState::READY)
-        {
-            resetMeasurementNow();
-        }
-        else if (requested == PlayState::PLAYING && previous != PlayState::PAUSED)
-        {
-            resetMeasurementNow();
-            ++measurementNumber;
-        }
-    }
-
-    /** Worker: a new timer stops a running or paused measurement and starts a new one. */
+    /** Worker: the timer's value (the control word starts the new measurement that goes with it). */
     void applyRequestedTimer() noexcept
     {
         const auto requested = requestedTimerMs.load (std::memory_order_acquire);
@@ -558,28 +592,16 @@ private:
 
         timerMs = requested;
         appliedTimerMs.store (requested, std::memory_order_release);
-        measuredTime.clear();
-
-        if (playState == PlayState::PLAYING || playState == PlayState::PAUSED)
-        {
-            // Only replace the request the worker has applied; a newer one from the owner wins.
-            auto expected = playState;
-            requestedPlayState.compare_exchange_strong (expected, PlayState::STOPPED, std::memory_order_acq_rel);
-            setPlayState (PlayState::STOPPED);
-        }
-
-        resetMeasurementNow();
-        ++measurementNumber;
     }
 
     /** Worker, while PLAYING: the timer is reached once the measured time has come to it. */
-    void noteTimerReached() noexcept
+    void noteTimerReached (double milliseconds) noexcept
     {
-        if (measuredTime.milliseconds() >= timerMs)
+        if (milliseconds >= timerMs)
             timerReached = 1;
     }
 
-    /** Worker, while PLAYING after the timer, for every frame and at every publish: the warning
+    /** Worker, while PLAYING after the timer, for every measured hop and at every publish: the warning
         against the target and the range of the integrated value. Without a gated block there is no
         integrated loudness yet (it rests at -120), which is neither off target nor a value. */
     void watchIntegrated (float integratedNow) noexcept
@@ -612,8 +634,12 @@ private:
         }
     }
 
-    void copyStatisticsInto (MData_LUFS& r) const noexcept
+    void copyStatisticsInto (MData_LUFS& r, double measuredMilliseconds) const noexcept
     {
+        r.integrated = static_cast<float> (integrated.result());
+        r.loudnessRange = static_cast<float> (loudnessRange.result());
+        r.shortTermBelowMin = shortTermBelowMin;
+        r.shortTermAboveMax = shortTermAboveMax;
         r.truePeakMax = truePeakMax;
         r.momentaryMax = momentaryMax;
         r.lastIntegrated = lastIntegrated;
@@ -622,15 +648,14 @@ private:
         r.warning = warning;
         r.warningHeld = warningHeld;
         r.timerReached = timerReached;
-        r.measuredTime = measuredTime.milliseconds();
+        r.measuredTime = measuredMilliseconds;
         r.measurementNumber = measurementNumber;
     }
 
-    /** Worker: a fresh measurement (the measured time and the number are left to the caller). */
+    /** Worker: a fresh measurement (the measured time is left to the caller); the windows start empty. */
     void resetMeasurementNow() noexcept
     {
-        dropTruePeakShownBefore();
-        clearRings();
+        restartWindows();
         integrated.reset();
         loudnessRange.reset();
 
@@ -639,30 +664,39 @@ private:
         lastIntegrated = -120.0f;
         integratedMin = 120.0f;
         integratedMax = -120.0f;
+        shortTermBelowMin = shortTermAboveMax = 0;
         timerReached = offTarget = warning = warningHeld = 0;
         timeSinceOffTarget.clear();
 
-        this->currentRecord = MData_LUFS {};
-        this->accumulatedRecord = MData_LUFS {};
+        const auto milliseconds = measuredTime.milliseconds();
+        copyStatisticsInto (this->currentRecord, milliseconds);
+        copyStatisticsInto (this->accumulatedRecord, milliseconds);
         this->restartReaders();
     }
 
-    LufsAudioCapture* truePeakSource = nullptr; // set by the owner before the worker runs
+    LufsMeasurementControl* control = nullptr;   // set by the owner before the worker runs
+    const LufsAudioCapture* capture = nullptr;   // set by the owner before the worker runs
     MResponse_LUFS<NumChannels> response;
+
+    // Owner (prepare).
+    bool prepared = false;
+    double preparedRate = 0.0;
+    int preparedChannels = 0;
 
     // Worker only.
     std::array<ChannelRings, NumChannels> shownRings {};    // every hop
     std::array<ChannelRings, NumChannels> measuredRings {}; // the hops of READY and PLAYING
     int numActiveChannels = 0;
     double momentaryLength = 1.0, shortTermLength = 1.0; // samples per window
-    int paddingHopsLeft = -1; // provider padding still to come after a prepare or a restart (-1: no frame yet)
-    std::uint32_t arrivalHistory = ~0u; // bit k: the hop that arrived k frames ago came while measuring
-    int momentaryHops = 0, shortTermHops = 0; // measured hops of audio since the rings were cleared (capped at their sizes)
+    int measuredMomentaryHops = 0, measuredShortTermHops = 0; // measured hops since the windows were cleared (capped)
     IntegrLufsContainer integrated;
     LoudRangeContainer loudnessRange;
     double shortTermMin = defaultShortTermMin, shortTermMax = defaultShortTermMax;
+    std::int32_t shortTermBelowMin = 0, shortTermAboveMax = 0;
     PlayState playState = PlayState::READY;
-    AudioDuration measuredTime, timeSinceOffTarget; // audio taken in while PLAYING
+    std::uint32_t resetCount = 0;                          // of the measurement now current
+    std::uint32_t lastSerial = 0, lastSerialResetCount = 0; // of the last record of the measured grid
+    AudioDuration measuredTime, timeSinceOffTarget;        // audio taken in while PLAYING
     int timerMs = defaultTimerMs;
     float truePeakMax = -120.0f, momentaryMax = -120.0f, lastIntegrated = -120.0f;
     float integratedMin = 120.0f, integratedMax = -120.0f;
@@ -670,7 +704,6 @@ private:
     std::int32_t measurementNumber = 0;
 
     // Written by owners, read by the worker.
-    std::atomic<PlayState> requestedPlayState { PlayState::READY }; // the worker may also stop it (timer change)
     std::atomic<int> requestedTimerMs { defaultTimerMs };
     std::atomic<float> target { defaultTarget };
     std::atomic<bool> holdWarning { false };

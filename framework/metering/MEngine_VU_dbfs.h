@@ -1,28 +1,35 @@
 #pragma once
 
 #include "framework/metering/FrameMeasures.h"
+#include "framework/metering/HopEnergyWindow.h"
+#include "framework/metering/HopGeometry.h"
+#include "framework/metering/LevelHopCapture.h"
 #include "framework/metering/MData_VU_dbfs.h"
-#include "framework/metering/MEngine.h"
+#include "framework/metering/MHopEngine.h"
 #include "framework/metering/MResponse_VU_dbfs.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
+#include <cmath>
 #include <cstdint>
 
 namespace juce::qs::dsp_meter
 {
 
-/** The VU and dBFS needle meters' engine: per channel, the RMS of the whole 300 ms frame (RMS needle
-    and marker) and the peak of its new hop (peak needles and marker), in dBFS from -180 to +180.
+/** The VU and dBFS needle meters' engine: per channel, the RMS over the window of the newest hops
+    (300 ms: RMS needle and marker) and the peak of each hop of 1000/60 ms (peak needles and marker),
+    in dBFS from -180 to +180. A gap record (audio the worker had no room for) brings its highest
+    peak to the needles, and the RMS window starts again from empty after it.
 
     Settings and resets come from any thread: the scale type and the reference shift are single words;
     applying them (the response's floor) and every reset are carried out by the worker before its next
     step with this engine, so they never overlap its processing. A reset also restarts the registered
     readers, so the needles jump to the floor rather than glide. */
 template <int NumChannels, int NumDataChannels>
-class MEngine_VU_dbfs final : public MEngine<NumChannels, MData_VU_dbfs<NumDataChannels>>
+class MEngine_VU_dbfs final : public MHopEngine<NumChannels, MData_VU_dbfs<NumDataChannels>, LevelHop>
 {
-    using Base = MEngine<NumChannels, MData_VU_dbfs<NumDataChannels>>;
+    using Base = MHopEngine<NumChannels, MData_VU_dbfs<NumDataChannels>, LevelHop>;
 
 public:
     using Data = MData_VU_dbfs<NumDataChannels>;
@@ -36,22 +43,45 @@ public:
     /** Any thread. */
     typename Base::Response* getResponse() override { return &response; }
 
-    /** Owner with the worker out of the pipeline: the arguments are not used; applies the scale type
-        and reference shift to the response and resets (see reset). */
-    void prepare (double, int, int) override { applyScaleAndReset(); }
+    /** Owner with the worker out of the pipeline: the hops of the window; applies the scale type and
+        reference shift to the response and resets (see reset). */
+    void prepare (const HopGeometry& hopGeometry)
+    {
+        geometry = hopGeometry;
+        restartWindows();
+        applyScaleAndReset();
+    }
 
-    /** Worker. A channel that the frame lacks (a one-channel layout) reads as silence. */
-    void process (juce::AudioBuffer<float>& frame, int numNew) override
+    /** Worker. A channel that the record lacks (a one-channel layout) reads as silence. */
+    bool process (const LevelHop& hop) override
     {
         auto& current = this->currentRecord;
 
         for (int c = 0; c < NumDataChannels; ++c)
         {
-            const auto levels = FrameMeasures::measureChannel (frame, c, numNew);
             const auto index = static_cast<size_t> (c);
-            current.peakNeedle[index] = current.heldPeakNeedle[index] = current.peakMarker[index] = levels.peakDb;
-            current.rmsNeedle[index] = current.rmsMarker[index] = levels.rmsDb;
+            const auto present = c < std::min (static_cast<int> (hop.numChannels), LevelHop::maxChannels);
+            auto rms = 0.0f;
+
+            if (hop.gap)
+                windows[index].clear();
+            else
+                rms = rmsOf (windows[index].push (present ? hop.energy[index] : 0.0, geometry.windowHops));
+
+            const auto peakDb = FrameMeasures::toDb (present ? hop.peak[index] : 0.0f);
+            const auto rmsDb = FrameMeasures::toDb (rms);
+            current.peakNeedle[index] = current.heldPeakNeedle[index] = current.peakMarker[index] = peakDb;
+            current.rmsNeedle[index] = current.rmsMarker[index] = rmsDb;
         }
+
+        return true;
+    }
+
+    /** The worker's side: the RMS windows start again from empty. */
+    void restartWindows() override
+    {
+        for (auto& w : windows)
+            w.clear();
     }
 
     /** Any thread: scale type 0..3 (floors -22.5, -22, -22, -40 dB); the worker then applies it and
@@ -101,6 +131,11 @@ private:
     static constexpr std::uint32_t resetRequest = 1u << 0;
     static constexpr std::uint32_t applyScaleRequest = 1u << 1;
 
+    float rmsOf (double windowEnergy) const noexcept
+    {
+        return geometry.isUsable() ? static_cast<float> (std::sqrt (windowEnergy / geometry.windowLength())) : 0.0f;
+    }
+
     void applyScale() noexcept
     {
         response.setReferenceShift (getReferenceShift());
@@ -128,6 +163,8 @@ private:
     }
 
     NeedleResponse response;
+    HopGeometry geometry;                                                  // set by prepare
+    std::array<HopEnergyWindow, static_cast<size_t> (NumDataChannels)> windows; // worker
     std::atomic<int> scaleType { 0 };           // written by owners, read by the worker
     std::atomic<float> referenceShift { 0.0f }; // written by owners, read by the worker
 };

@@ -3,19 +3,19 @@
 #include "framework/metering/AudioCapture.h"
 #include "framework/metering/MData_Correl_WMB.h"
 #include "framework/metering/MEngine_Correl_WMB.h"
-#include "framework/metering/MPipeline.h"
+#include "framework/metering/MFramePipeline.h"
 #include "framework/metering/OverlapFrameProvider.h"
 
 namespace juce::qs::dsp_meter
 {
 
-/** The correlation meter's pipeline: a plain capture, 300 ms frames every 1000/60 ms of two channels
+/** The correlation meter's pipeline: a raw capture, 300 ms frames every 1000/60 ms of two channels
     (a one-channel input leaves channel 1 silent, so every value reads 0), and MEngine_Correl_WMB with
     bands from 25 Hz to 20 kHz.
 
     Threads as MPipeline; the setters belong with prepare: the owner's thread, with the worker switched
     off or the pipeline not registered (the owners call them right after construction). */
-class MPipeline_Correl_WMB final : public MPipeline<2, MData_Correl_WMB>
+class MPipeline_Correl_WMB final : public MFramePipeline<2, MData_Correl_WMB>
 {
 public:
     static constexpr double windowMs = 300.0;

@@ -6,7 +6,7 @@
 namespace juce::qs::dsp_meter
 {
 
-/** The Dorrough meter's pipeline: 300 ms frames every 1000/60 ms and MEngine_Dorr. */
+/** The Dorrough meter's pipeline: hops of 1000/60 ms, RMS over 300 ms, and MEngine_Dorr. */
 template <int NumChannels, int NumDataChannels>
 using MPipeline_Dorr = MPipeline_Plain<NumChannels, MEngine_Dorr<NumChannels, NumDataChannels>>;
 

@@ -3,7 +3,7 @@
 #include "framework/metering/AudioCapture.h"
 #include "framework/metering/MData_FFT.h"
 #include "framework/metering/MEngine_FFT.h"
-#include "framework/metering/MPipeline.h"
+#include "framework/metering/MFramePipeline.h"
 #include "framework/metering/OverlapFrameProvider.h"
 
 #include <algorithm>
@@ -11,10 +11,10 @@
 namespace juce::qs::dsp_meter
 {
 
-/** The spectrum meter's pipeline: a plain capture, frames of 2^12 = 4096 samples that overlap by half
-    (a hop of 2048), and MEngine_FFT. See MPipeline for the threads. */
+/** The spectrum meter's pipeline: a raw capture, frames of 2^12 = 4096 samples that overlap by half
+    (a hop of 2048), and MEngine_FFT. See MPipeline for the threads, MFramePipeline for a late worker. */
 template <int NumChannels>
-class MPipeline_FFT final : public MPipeline<NumChannels, MData_FFT>
+class MPipeline_FFT final : public MFramePipeline<NumChannels, MData_FFT>
 {
 public:
     static constexpr int fftOrder = 12;
@@ -36,7 +36,7 @@ public:
         provider.prepare (sampleRate, frameLength, channels);
         const auto hop = std::max (0, provider.getHopLength());
         const auto kindSize = std::max (blockSize, hop) * (1 << overlapExponent);
-        audioCapture.prepare (sampleRate, std::max (kindSize, captureSizeFor (blockSize, provider.getFrameLength())), channels);
+        audioCapture.prepare (std::max (kindSize, captureSizeFor (blockSize, provider.getFrameLength())), channels);
         spectrumEngine.prepare (sampleRate, frameLength, channels);
         spectrumEngine.resetResultRing();
     }

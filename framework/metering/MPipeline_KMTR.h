@@ -1,20 +1,18 @@
 #pragma once
 
-#include "framework/metering/AudioCapture.h"
+#include "framework/metering/HopGeometry.h"
+#include "framework/metering/LevelHopCapture.h"
 #include "framework/metering/MData_KMTR.h"
 #include "framework/metering/MEngine_KMTR.h"
-#include "framework/metering/MPipeline.h"
-#include "framework/metering/OverlapFrameProvider.h"
-
-#include <algorithm>
+#include "framework/metering/MHopPipeline.h"
 
 namespace juce::qs::dsp_meter
 {
 
-/** The K-meter's pipeline: a K-meter capture, 600 ms frames every 1000/60 ms and MEngine_KMTR. Threads
-    as MPipeline; the owner's K-meter settings are on engine(). */
+/** The K-meter's pipeline: a level hop capture that also K-weights (hops of 1000/60 ms), RMS over
+    600 ms, and MEngine_KMTR. Threads as MPipeline; the owner's K-meter settings are on engine(). */
 template <int NumChannels, int RecordChannels>
-class MPipeline_KMTR final : public MPipeline<NumChannels, MData_KMTR<RecordChannels>>
+class MPipeline_KMTR final : public MHopPipeline<NumChannels, MData_KMTR<RecordChannels>, LevelHop>
 {
 public:
     static constexpr double windowMs = 600.0;
@@ -25,25 +23,20 @@ public:
     {
     }
 
-    /** Owner thread, worker switched off: frames, engine (records to the floor), ring, then the
-        capture (room for four hops or two blocks on top of a frame, whichever is larger). Allocates. */
+    /** Owner thread, worker switched off: capture (filters from rest), engine (records to the floor),
+        ring. Allocates. */
     void prepare (double sampleRate, int blockSize, int channels) override
     {
-        provider.prepare (sampleRate, blockSize, channels);
-        kmtrEngine.prepare (sampleRate, provider.getFrameLength(), channels);
+        kmtrCapture.prepare (sampleRate, blockSize, channels);
+        kmtrEngine.prepare (HopGeometry::of (sampleRate, windowMs, hopMs));
         kmtrEngine.resetResultRing();
-
-        const auto hop = std::max (1, provider.getHopLength());
-        kmtrCapture.prepare (sampleRate, std::max (4 * hop, captureSizeFor (blockSize, provider.getFrameLength())), channels);
     }
 
-    AudioCapture& capture() noexcept override { return kmtrCapture; }
-    OverlapFrameProvider& frameProvider() noexcept override { return provider; }
+    LevelHopCapture& capture() noexcept override { return kmtrCapture; }
     MEngine_KMTR<NumChannels, RecordChannels>& engine() noexcept override { return kmtrEngine; }
 
 private:
-    KmtrAudioCapture kmtrCapture;
-    OverlapFrameProvider provider { windowMs, hopMs, -1 };
+    LevelHopCapture kmtrCapture { hopMs, true };
     MEngine_KMTR<NumChannels, RecordChannels> kmtrEngine;
 };
 

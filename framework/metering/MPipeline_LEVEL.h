@@ -6,8 +6,7 @@
 namespace juce::qs::dsp_meter
 {
 
-/** The level meter's pipeline: 300 ms frames every 1000/60 ms (of which the engine looks at the new
-    hop only) and MEngine_LEVEL. */
+/** The level meter's pipeline: a level hop capture (hops of 1000/60 ms) and MEngine_LEVEL. */
 template <int NumChannels>
 using MPipeline_LEVEL = MPipeline_Plain<NumChannels, MEngine_LEVEL<NumChannels>>;
 

@@ -1,54 +1,61 @@
 #pragma once
 
 #include "framework/metering/LufsAudioCapture.h"
+#include "framework/metering/LufsMeasurementControl.h"
 #include "framework/metering/MEngine_LUFS.h"
-#include "framework/metering/MPipeline.h"
-#include "framework/metering/OverlapFrameProvider.h"
-
-#include <algorithm>
+#include "framework/metering/MHopPipeline.h"
 
 namespace juce::qs::dsp_meter
 {
 
-/** The loudness pipeline: a loudness capture (K-weighting, true peak), 400 ms frames every 100 ms and
-    the loudness engine. Threads as MPipeline; the owner's loudness controls are on engine(). */
+/** The loudness pipeline: the measurement's control word, a loudness capture (K-weighting, true peak
+    and both grids of 100 ms hops on the audio thread) and the loudness engine. Threads as MPipeline;
+    the owner plays the measurement through control() (or the engine's forwarding setters) and sets
+    the other loudness controls on engine(). */
 template <int NumChannels>
-class MPipeline_LUFS final : public MPipeline<NumChannels, MData_LUFS>
+class MPipeline_LUFS final : public MHopPipeline<NumChannels, MData_LUFS, LufsHop>
 {
 public:
-    static constexpr double windowMs = 400.0;
-    static constexpr double hopMs = 100.0;
+    static constexpr double hopMs = LufsAudioCapture::hopMs;
 
     explicit MPipeline_LUFS (const ::qs::platform::EngineClock& clock = ::qs::platform::systemEngineClock())
         : lufsEngine (clock)
     {
-        lufsEngine.setTruePeakSource (&lufsCapture);
+        lufsCapture.setControl (&measurementControl);
+        lufsEngine.setSources (&measurementControl, &lufsCapture);
     }
 
-    /** Owner thread, worker switched off: frames, engine (records back to their initial values, the
-        measured time from 0), ring, then the capture (room for four hops or two blocks on top of a
-        frame, whichever is larger). Allocates. */
+    /** Owner thread, worker switched off, no push running. The measurement goes on: what the audio
+        thread measured before and the worker has not taken yet is taken now, and at the rate and
+        channel count prepared before the hops in progress and the windows go on too (a host's new
+        block size); at another rate the windows start empty (MEngine_LUFS::prepare). Allocates. */
     void prepare (double sampleRate, int blockSize, int channels) override
     {
-        provider.prepare (sampleRate, blockSize, channels);
-        lufsEngine.prepare (sampleRate, provider.getFrameLength(), channels);
-        lufsEngine.resetResultRing();
+        this->takeWaitingRecords();
+        lufsEngine.takeMeasuredPeak (lufsCapture.takePeaksInProgress());
 
-        const auto hop = std::max (1, provider.getHopLength());
-        lufsCapture.prepare (sampleRate, std::max (4 * hop, captureSizeFor (blockSize, provider.getFrameLength())), channels);
+        if (! lufsCapture.continuesStream (sampleRate, channels))
+            lufsEngine.takeTimedInProgress (lufsCapture.getTimedInProgress());
+
+        lufsEngine.prepare (sampleRate, channels);
+        lufsEngine.resetResultRing();
+        lufsCapture.prepare (sampleRate, blockSize, channels);
     }
 
-    AudioCapture& capture() noexcept override { return lufsCapture; }
-    OverlapFrameProvider& frameProvider() noexcept override { return provider; }
+    LufsAudioCapture& capture() noexcept override { return lufsCapture; }
     MEngine_LUFS<NumChannels>& engine() noexcept override { return lufsEngine; }
     const MEngine_LUFS<NumChannels>& engine() const noexcept { return lufsEngine; }
 
-    /** The capture with its true-peak maximum (audio thread: push only). */
+    /** The capture, by its own type (audio thread: push and skipBlock only). */
     LufsAudioCapture& lufsAudioCapture() noexcept { return lufsCapture; }
 
+    /** The measurement's play state and auto play (see LufsMeasurementControl for the threads). */
+    LufsMeasurementControl& control() noexcept { return measurementControl; }
+    const LufsMeasurementControl& control() const noexcept { return measurementControl; }
+
 private:
+    LufsMeasurementControl measurementControl;
     LufsAudioCapture lufsCapture;
-    OverlapFrameProvider provider { OverlapFrameProvider::milliseconds (windowMs, hopMs) };
     MEngine_LUFS<NumChannels> lufsEngine;
 };
 

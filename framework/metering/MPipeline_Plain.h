@@ -1,19 +1,17 @@
 #pragma once
 
-#include "framework/metering/AudioCapture.h"
-#include "framework/metering/MPipeline.h"
-#include "framework/metering/OverlapFrameProvider.h"
-
-#include <algorithm>
+#include "framework/metering/HopGeometry.h"
+#include "framework/metering/LevelHopCapture.h"
+#include "framework/metering/MHopPipeline.h"
 
 namespace juce::qs::dsp_meter
 {
 
-/** The pipeline of the kinds that measure plain audio over 300 ms frames every 1000/60 ms (level,
-    VU and dBFS needles, Dorrough): a plain capture, the frame provider and the kind's engine. See
+/** The pipeline of the kinds that measure plain audio per hop of 1000/60 ms, with RMS windows of
+    300 ms (level, VU and dBFS needles, Dorrough): a level hop capture and the kind's engine. See
     MPipeline for the threads. */
 template <int NumChannels, typename EngineType>
-class MPipeline_Plain final : public MPipeline<NumChannels, typename EngineType::Record>
+class MPipeline_Plain final : public MHopPipeline<NumChannels, typename EngineType::Record, LevelHop>
 {
 public:
     static constexpr double windowMs = 300.0;
@@ -24,23 +22,19 @@ public:
     {
     }
 
-    /** Owner thread, worker switched off. Allocates. */
+    /** Owner thread, worker switched off: the kind's records go back to their reset values. Allocates. */
     void prepare (double sampleRate, int blockSize, int channels) override
     {
-        provider.prepare (sampleRate, blockSize, channels);
-        const auto hop = std::max (0, provider.getHopLength());
-        audioCapture.prepare (sampleRate, std::max (4 * hop, captureSizeFor (blockSize, provider.getFrameLength())), channels);
-        kindEngine.prepare (0.0, 0, channels);
+        hopCapture.prepare (sampleRate, blockSize, channels);
+        kindEngine.prepare (HopGeometry::of (sampleRate, windowMs, hopMs));
         kindEngine.resetResultRing();
     }
 
-    AudioCapture& capture() noexcept override { return audioCapture; }
-    OverlapFrameProvider& frameProvider() noexcept override { return provider; }
+    LevelHopCapture& capture() noexcept override { return hopCapture; }
     EngineType& engine() noexcept override { return kindEngine; }
 
 private:
-    AudioCapture audioCapture;
-    OverlapFrameProvider provider { windowMs, hopMs, -1 };
+    LevelHopCapture hopCapture { hopMs, false };
     EngineType kindEngine;
 };
 

@@ -6,7 +6,7 @@
 namespace juce::qs::dsp_meter
 {
 
-/** The VU and dBFS needle meters' pipeline: 300 ms frames every 1000/60 ms and MEngine_VU_dbfs. */
+/** The VU and dBFS needle meters' pipeline: hops of 1000/60 ms, RMS over 300 ms, and MEngine_VU_dbfs. */
 template <int NumChannels, int NumDataChannels>
 using MPipeline_VU_dbfs = MPipeline_Plain<NumChannels, MEngine_VU_dbfs<NumChannels, NumDataChannels>>;
 

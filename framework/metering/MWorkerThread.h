@@ -169,11 +169,14 @@ public:
     }
 
     /** Audio thread of an offline render only (the host renders without a deadline: isNonRealtime).
-        Pushes `block` into `pipeline`'s capture without dropping any of it: whenever the capture is
-        full, it wakes the worker and waits for a pass to make room, then pushes on. The rest of the
-        block is dropped, as a real-time push drops it, only where the worker cannot make room: the
-        pipeline is not registered, the worker is switched off or not running, or the pipeline cannot
-        cut a frame. `pipeline` is an MPipeline of any kind.
+        Pushes `block` into `pipeline`'s capture without losing any of it: whenever the capture has no
+        room, it wakes the worker and waits for a pass to make room, then pushes on. The rest of the
+        block goes as in real time (a raw capture drops it whole, a hop capture keeps a gap record)
+        only where the worker cannot make room: the pipeline is not registered, the worker is switched
+        off or not running, or the pipeline takes nothing. `pipeline` is an MPipeline of any kind.
+
+        Hop captures hold seconds of records, but an offline render can run hundreds of times faster
+        than real time, past any FIFO between two passes of the worker: they need this as well.
 
         It takes the list's lock and blocks: never call it while the host needs the block in time. */
     template <typename PipelineType>

@@ -267,7 +267,7 @@ namespace
 struct MeasuredProgramme
 {
     float integrated = 0.0f, range = 0.0f, truePeakMax = 0.0f, momentaryMax = 0.0f;
-    std::int64_t samplesLeft = 0;
+    int recordsLeft = 0;
 };
 
 /** Runs twenty seconds of stereo noise whose level steps every 2.3 s (so that any part of it measures
@@ -299,8 +299,7 @@ MeasuredProgramme measureProgramme (bool offline)
 
     auto& pipeline = processor.getLufsPipeline();
     auto& engine = pipeline.engine();
-    const auto hop = pipeline.frameProvider().getHopLength();
-    const auto workerTookEveryHop = [&] { return pipeline.capture().getNumReady() < hop; };
+    const auto workerTookEveryHop = [&] { return pipeline.hopsWaiting() == 0; };
 
     // The worker starts the measurement at its next publish.
     EXPECT_TRUE (qs::test::pumpMessagesUntil ([&] { return engine.getPlayState() == juce::qs::dsp_meter::lufs::LufsPlayState::PLAYING; }));
@@ -324,7 +323,7 @@ MeasuredProgramme measureProgramme (bool offline)
         }
     }
 
-    // Every complete hop taken, then a whole pass published after the last of them.
+    // Every record taken, then a whole pass published after the last of them.
     EXPECT_TRUE (qs::test::pumpMessagesUntil (workerTookEveryHop));
     const auto published = engine.getPublishCount();
     EXPECT_TRUE (qs::test::pumpMessagesUntil ([&] { return engine.getPublishCount() >= published + 2; }));
@@ -334,7 +333,7 @@ MeasuredProgramme measureProgramme (bool offline)
     processor.releaseResources();
     qs::test::pumpPendingMessages();
 
-    return { data.integrated, data.loudnessRange, data.truePeakMax, data.momentaryMax, pipeline.capture().getNumReady() };
+    return { data.integrated, data.loudnessRange, data.truePeakMax, data.momentaryMax, pipeline.hopsWaiting() };
 }
 
 } // namespace
@@ -351,5 +350,5 @@ TEST (DialwiseOwnInputThreaded, AnOfflineRenderPushedBackToBackMeasuresTheWholeP
     EXPECT_GT (paced.truePeakMax, -10.0f);
     EXPECT_EQ (rendered.truePeakMax, paced.truePeakMax);
     EXPECT_EQ (rendered.momentaryMax, paced.momentaryMax);
-    EXPECT_EQ (rendered.samplesLeft, paced.samplesLeft);
+    EXPECT_EQ (rendered.recordsLeft, paced.recordsLeft);
 }

@@ -631,8 +631,7 @@ juce::ShmPayloadCodec::Lufs publishedLoudnessOf (bool offline)
 
     auto& pipeline = node.getLufsPipeline();
     auto& engine = pipeline.engine();
-    const auto hop = pipeline.frameProvider().getHopLength();
-    const auto workerTookEveryHop = [&] { return pipeline.capture().getNumReady() < hop; };
+    const auto workerTookEveryHop = [&] { return pipeline.hopsWaiting() == 0; };
     EXPECT_TRUE (qs::test::pumpMessagesUntil ([&] { return engine.getPlayState() == PlayState::PLAYING; }, 60000));
 
     juce::AudioBuffer<float> block (2, hostBlock);
@@ -654,7 +653,7 @@ juce::ShmPayloadCodec::Lufs publishedLoudnessOf (bool offline)
         }
     }
 
-    // Every hop taken, then a whole pass published after the last of them.
+    // Every record taken, then a whole pass published after the last of them.
     EXPECT_TRUE (qs::test::pumpMessagesUntil (workerTookEveryHop, 60000));
     const auto published = engine.getPublishCount();
     EXPECT_TRUE (qs::test::pumpMessagesUntil ([&] { return engine.getPublishCount() >= published + 2; }, 60000));

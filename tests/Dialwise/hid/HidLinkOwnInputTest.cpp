@@ -25,8 +25,8 @@ using qs::test::setNa;
 constexpr double sampleRate = 48000.0;
 constexpr int samplesPerFrame = 800; // one unit report per 1/60 s of audio
 
-// Audio waiting in a capture beyond this (two loudness hops) is not added to.
-constexpr int backlogLimit = 9600;
+// Records waiting for the worker beyond this (two loudness hops of both grids) are not added to.
+constexpr int backlogLimit = 4;
 
 /** The main plug-in measuring its own input, attached to a simulated unit through the real HID
     manager and wrapper; the HID thread's passes run on a stand-in thread, the audio is pushed by the
@@ -75,15 +75,15 @@ protected:
         processor->getDwisParamsManager().selectScreenMeterType (side, type);
         setNa (*processor, entryId, qs::test::ownEntry (*processor));
         processor->setScreenMeterSource (juce::qs::dsp_meter::meterKindOfScreenType (type), side, 0, false);
-        capture = processor->getLocalCapture (juce::qs::dsp_meter::meterKindOfScreenType (type));
+        pipeline = processor->getLocalPipeline (juce::qs::dsp_meter::meterKindOfScreenType (type));
     }
 
     /** 1/60 s: a block of the input through the processor (while the worker keeps up: far faster than
-        real time, a full capture would drop the newest audio), a status report of the unit and its
-        answer, then the message thread's turn. */
+        real time, the unit would show audio long before the worker took it), a status report of the
+        unit and its answer, then the message thread's turn. */
     void frame()
     {
-        if (capture == nullptr || capture->getNumReady() < backlogLimit)
+        if (pipeline == nullptr || pipeline->hopsWaiting() < backlogLimit)
             pushInput();
 
         clock.advance (1.0 / 60.0);
@@ -138,7 +138,7 @@ protected:
     qs::test::StandInNodeSources nodes;
     std::shared_ptr<Unit> unit;
     std::unique_ptr<Dwis_PluginInstance> processor;
-    juce::qs::dsp_meter::AudioCapture* capture = nullptr;
+    juce::qs::dsp_meter::MWorkerPipeline<Dwis_PluginInstance::numChannels>* pipeline = nullptr;
     double amplitude = 0.1; // -20 dBFS
     std::int64_t phase = 0;
     int frames = 0;

@@ -1,4 +1,5 @@
 #include "framework/metering/AudioCapture.h"
+#include "framework/metering/LevelHopCapture.h"
 #include "framework/metering/LufsAudioCapture.h"
 #include "framework/metering/OverlapFrameProvider.h"
 #include "tests/framework/metering/CaptureTestHelpers.h"
@@ -6,7 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
+#include <utility>
+#include <vector>
 
 namespace
 {
@@ -17,32 +21,43 @@ using qs::test::drainCapture;
 using qs::test::rampBlock;
 namespace sig = qs::test::signals;
 
-TEST (AudioCapture, ABlockLargerThanTheFreeSpaceIsCutAndAFullFifoSignalsNothing)
+TEST (AudioCapture, ABlockThatDoesNotFitIsDroppedWholeAndSoIsEveryBlockUntilTheWorkerHasCaughtUp)
 {
     AudioCapture capture;
-    capture.prepare (48000.0, 101, 2);
+    capture.prepare (101, 2);
     CountingTarget target;
     capture.dataReadyCallback().setTarget (&target);
     ASSERT_EQ (capture.getCapacity(), 100);
 
     capture.push (rampBlock (0, 60));
-    capture.push (rampBlock (60, 60));
-    EXPECT_EQ (capture.getNumReady(), 100);
-    EXPECT_EQ (target.count(), 2);
+    capture.push (rampBlock (60, 60)); // does not fit: dropped whole
+    EXPECT_EQ (capture.getNumReady(), 60);
+    EXPECT_EQ (capture.getFreeSpace(), 0);
+    EXPECT_EQ (target.count(), 2); // the overflow wakes the worker too
 
-    capture.push (rampBlock (120, 5));
-    EXPECT_EQ (target.count(), 2); // nothing stored, nothing signalled
+    capture.push (rampBlock (120, 5)); // would fit, but follows the hole
+    EXPECT_EQ (capture.getNumReady(), 60);
 
+    // The worker takes the whole hops from before the hole; only then are the rest and the hole gone.
+    const auto hop = 25;
+    EXPECT_FALSE (capture.restartAfterOverflow (hop));
+    capture.getFifo().finishedRead (50);
+    EXPECT_TRUE (capture.restartAfterOverflow (hop));
+    EXPECT_EQ (capture.getNumReady(), 0);
+    EXPECT_FALSE (capture.restartAfterOverflow (hop));
+
+    capture.push (rampBlock (125, 30));
     const auto stored = drainCapture (capture);
-    ASSERT_EQ (stored[1].size(), 100u);
-    for (int i = 0; i < 100; ++i) // the first 40 samples of the second block made it, the rest was dropped
-        ASSERT_EQ (stored[1][static_cast<size_t> (i)], sig::rampValue (i, 1)) << i;
+    ASSERT_EQ (stored[1].size(), 30u);
+
+    for (int i = 0; i < 30; ++i)
+        ASSERT_EQ (stored[1][static_cast<size_t> (i)], sig::rampValue (125 + i, 1)) << i;
 }
 
 TEST (AudioCapture, SignalsAfterTheSamplesAreCommitted)
 {
     AudioCapture capture;
-    capture.prepare (48000.0, 1000, 2);
+    capture.prepare (1000, 2);
     CountingTarget target (&capture);
     capture.dataReadyCallback().setTarget (&target);
 
@@ -53,7 +68,7 @@ TEST (AudioCapture, SignalsAfterTheSamplesAreCommitted)
 TEST (AudioCapture, APushWithoutCallbackTargetStoresTheBlockAndDoesNotThrow)
 {
     AudioCapture capture;
-    capture.prepare (48000.0, 1000, 2);
+    capture.prepare (1000, 2);
     EXPECT_NO_THROW (capture.push (rampBlock (0, 100)));
 
     CountingTarget target;
@@ -69,7 +84,7 @@ TEST (AudioCapture, APushWithoutCallbackTargetStoresTheBlockAndDoesNotThrow)
 TEST (AudioCapture, SilentBlocksAreStoredAsZerosAndMissingChannelsStaySilent)
 {
     AudioCapture capture;
-    capture.prepare (48000.0, 1000, 2);
+    capture.prepare (1000, 2);
 
     capture.push (rampBlock (0, 50));
     juce::AudioBuffer<float> silent (2, 30);
@@ -92,7 +107,7 @@ TEST (AudioCapture, SilentBlocksAreStoredAsZerosAndMissingChannelsStaySilent)
 TEST (AudioCapture, PullTakesExactlyOneHopWhenOneIsWaiting)
 {
     AudioCapture capture;
-    capture.prepare (48000.0, captureSizeFor (512, 14400), 2);
+    capture.prepare (captureSizeFor (512, 14400), 2);
     auto provider = OverlapFrameProvider::milliseconds (300.0, 1000.0 / 60.0);
     provider.prepare (48000.0, 512, 2);
 
@@ -112,7 +127,7 @@ TEST (AudioCapture, PullTakesExactlyOneHopWhenOneIsWaiting)
 TEST (AudioCapture, AnUnpreparedProviderNeverPulls)
 {
     AudioCapture capture;
-    capture.prepare (48000.0, 1000, 2);
+    capture.prepare (1000, 2);
     capture.push (rampBlock (0, 900));
     auto provider = OverlapFrameProvider::milliseconds (300.0, 1000.0 / 60.0);
     EXPECT_EQ (provider.getHopLength(), -1);
@@ -136,21 +151,34 @@ TEST_P (CapturePushAllocation, PushesAllocateNothing)
     const auto rate = GetParam();
     const auto blockSize = 512;
 
-    std::vector<std::unique_ptr<AudioCapture>> captures;
-    captures.push_back (std::make_unique<AudioCapture>());
-    captures.push_back (std::make_unique<KmtrAudioCapture>());
-    captures.push_back (std::make_unique<LufsAudioCapture>());
+    AudioCapture raw;
+    LevelHopCapture levels (1000.0 / 60.0, false), kMeter (1000.0 / 60.0, true);
+    LufsAudioCapture loudness;
+    LufsMeasurementControl control;
+    loudness.setControl (&control);
+
+    raw.prepare (captureSizeFor (blockSize, 4096), 2);
+    levels.prepare (rate, blockSize, 2);
+    kMeter.prepare (rate, blockSize, 2);
+    loudness.prepare (rate, blockSize, 2);
+
+    // What the worker does: takes everything waiting.
+    LevelHop levelHop;
+    LufsHop lufsHop;
+    const std::pair<MeterCapture*, std::function<void()>> captures[] {
+        { &raw, [&] { raw.getFifo().finishedRead (raw.getNumReady()); } },
+        { &levels, [&] { while (levels.pop (levelHop)) {} } },
+        { &kMeter, [&] { while (kMeter.pop (levelHop)) {} } },
+        { &loudness, [&] { while (loudness.pop (lufsHop)) {} } },
+    };
 
     CountingTarget target;
     const auto signal = sig::toBuffer (sig::noise (3000, 0.9, 11), 2);
     juce::AudioBuffer<float> silent (2, 300);
     silent.clear();
 
-    for (auto& capture : captures)
-    {
-        capture->prepare (rate, blockSize, 2);
+    for (const auto& [capture, drain] : captures)
         capture->dataReadyCallback().setTarget (&target);
-    }
 
     std::vector<juce::AudioBuffer<float>> blocks;
     for (const auto size : { 1, 7, 441, 512, 3000 })
@@ -161,12 +189,16 @@ TEST_P (CapturePushAllocation, PushesAllocateNothing)
 
     for (int round = 0; round < 4; ++round)
     {
-        for (auto& capture : captures)
+        for (const auto& [capture, drain] : captures)
         {
-            for (const auto& block : blocks)
-                capture->push (block);
+            // Once into a FIFO with room, once into a full one (gap records, dropped blocks).
+            for (int fill = 0; fill < 400; ++fill)
+                for (const auto& block : blocks)
+                    capture->push (block);
 
-            capture->getFifo().finishedRead (capture->getNumReady()); // room for the next round
+            // Play and pause in between: the loudness capture's grids restart without allocating.
+            control.requestPlayState (round % 2 == 0 ? LufsMeasurementControl::PlayState::PLAYING : LufsMeasurementControl::PlayState::PAUSED);
+            drain();
         }
     }
 

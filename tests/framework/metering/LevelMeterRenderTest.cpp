@@ -46,8 +46,8 @@ juce::AudioBuffer<float> levelRenderProgramme()
 struct RenderResult
 {
     MData_LEVEL published;     // the newest record after the render
-    MData_LEVEL lastFrame;     // the engine's record of the last frame
-    int samplesLeftInCapture;
+    MData_LEVEL lastFrame;     // the engine's record of the last hop
+    int recordsLeftInCapture;
 };
 
 /** Renders the programme through a level pipeline prepared for `blockSize` and a real worker thread,
@@ -85,7 +85,7 @@ RenderResult render (const juce::AudioBuffer<float>& audio, int blockSize, int b
     RenderResult result;
     pipeline.readForCallingThread (result.published);
     result.lastFrame = pipeline.engine().getCurrentRecord();
-    result.samplesLeftInCapture = pipeline.capture().getNumReady();
+    result.recordsLeftInCapture = pipeline.hopsWaiting();
     return result;
 }
 
@@ -103,11 +103,11 @@ TEST (LevelMeterRenderThreaded, ARenderIn8192SampleBlocksAsFastAsTheCpuGoesMeasu
 
     for (const auto* r : { &fastRender, &laggingRender })
     {
-        // ... in every render, and every sample went through the frames in the same order.
+        // ... in every render, and every sample went through the hops in the same order.
         EXPECT_EQ (r->published.max, playback.published.max);
         EXPECT_EQ (r->published.clip, playback.published.clip);
         EXPECT_EQ (r->lastFrame, playback.lastFrame);
-        EXPECT_EQ (r->samplesLeftInCapture, playback.samplesLeftInCapture);
+        EXPECT_EQ (r->recordsLeftInCapture, playback.recordsLeftInCapture);
     }
 }
 
@@ -137,9 +137,8 @@ TEST (LevelMeterRenderThreaded, AnOfflineRenderThatOutrunsARealWorkerWaitsForItA
 
     pushWithoutLoss (worker, pipeline, audio, 16384);
 
-    // The worker takes every complete hop, then a whole pass publishes after the last of them.
-    const auto hop = pipeline.frameProvider().getHopLength();
-    ASSERT_TRUE (qs::test::pumpMessagesUntil ([&] { return pipeline.capture().getNumReady() < hop; }));
+    // The worker takes every record, then a whole pass publishes after the last of them.
+    ASSERT_TRUE (qs::test::pumpMessagesUntil ([&] { return pipeline.hopsWaiting() == 0; }));
     const auto passes = worker.getPassesCompleted();
     ASSERT_TRUE (qs::test::pumpMessagesUntil ([&] { return worker.getPassesCompleted() >= passes + 2; }));
 
@@ -147,7 +146,7 @@ TEST (LevelMeterRenderThreaded, AnOfflineRenderThatOutrunsARealWorkerWaitsForItA
     pipeline.readForCallingThread (published);
     EXPECT_EQ (published.max, playback.published.max);
     EXPECT_EQ (published.clip, playback.published.clip);
-    EXPECT_EQ (pipeline.capture().getNumReady(), playback.samplesLeftInCapture);
+    EXPECT_EQ (pipeline.hopsWaiting(), playback.recordsLeftInCapture);
     EXPECT_TRUE (worker.stop());
     EXPECT_EQ (pipeline.engine().getCurrentRecord(), playback.lastFrame);
 }
@@ -176,7 +175,7 @@ TEST (LevelMeterRenderThreaded, AnOfflinePushThatNoPassWillEmptyDropsWhatDoesNot
 
         worker.setEnabled (c.enabled);
 
-        // Far more than the capture holds, in one block: the rest is dropped as in real time.
+        // Far more than the capture holds, in one block: the rest goes as in real time (a gap record).
         pushWithoutLoss (worker, pipeline, audio, audio.getNumSamples());
         EXPECT_EQ (pipeline.capture().getNumReady(), pipeline.capture().getCapacity()) << c.name;
     }

@@ -14,24 +14,33 @@ using namespace juce::qs::dsp_meter;
 namespace sig = qs::test::signals;
 
 constexpr double levelMeterRate = 48000.0;
-constexpr int levelMeterFrameLength = 14400; // 300 ms
 constexpr int levelMeterHop = 800;           // 1000/60 ms
 constexpr double levelMeterTick = 1.0 / 60.0;
 
-/** The level engine driven directly, frame by frame, on a manual clock. */
+/** The level engine driven directly, hop by hop, on a manual clock. */
 class LevelEngineTest : public ::testing::Test
 {
 protected:
-    /** Processes a frame whose new hop holds `newSamples (i)` on every channel (the rest: `older`). */
-    void processHop (const std::function<float (int)>& newSamples, float older = 0.0f, int channels = 2)
+    /** Processes the record of a hop that holds `newSamples (i)` on each of `channels` channels. */
+    void processHop (const std::function<float (int)>& newSamples, int channels = 2)
     {
-        juce::AudioBuffer<float> frame (channels, levelMeterFrameLength);
+        LevelHop hop;
+        hop.numChannels = static_cast<std::uint8_t> (channels);
+        hop.numSamples = levelMeterHop;
 
         for (int c = 0; c < channels; ++c)
-            for (int i = 0; i < levelMeterFrameLength; ++i)
-                frame.setSample (c, i, i < levelMeterFrameLength - levelMeterHop ? older : newSamples (i - (levelMeterFrameLength - levelMeterHop)));
+        {
+            const auto index = static_cast<size_t> (c);
 
-        engine.processFrame (frame, levelMeterHop);
+            for (int i = 0; i < levelMeterHop; ++i)
+            {
+                const auto v = newSamples (i);
+                hop.peak[index] = std::max (hop.peak[index], std::abs (v));
+                hop.energy[index] += static_cast<double> (v) * v;
+            }
+        }
+
+        engine.processHop (hop);
     }
 
     void processSilence() { processHop ([] (int) { return 0.0f; }); }
@@ -56,7 +65,7 @@ protected:
 
 TEST_F (LevelEngineTest, PeakModeReadsTheLargestNewSampleAndClipsFromFullScale)
 {
-    processHop ([] (int i) { return i == 400 ? -1.0f : 0.25f; }, 2.0f); // louder samples before the hop do not count
+    processHop ([] (int i) { return i == 400 ? -1.0f : 0.25f; });
     publish();
     auto r = published();
     EXPECT_EQ (r.level[0], 0.0f);
@@ -166,13 +175,13 @@ TEST_F (LevelEngineTest, ResetSetsEverythingToTheFloorAndRegisteredReadersShowIt
     EXPECT_EQ (mine, MData_LEVEL {});
 }
 
-TEST_F (LevelEngineTest, AMonoFrameUpdatesChannelZeroOnlyAndChannelOneFalls)
+TEST_F (LevelEngineTest, AMonoHopUpdatesChannelZeroOnlyAndChannelOneFalls)
 {
     processHop ([] (int) { return 0.5f; });
     publish();
-    processHop ([] (int) { return 0.25f; }, 0.0f, 1);
+    processHop ([] (int) { return 0.25f; }, 1);
     publish (0.5);
-    processHop ([] (int) { return 0.25f; }, 0.0f, 1);
+    processHop ([] (int) { return 0.25f; }, 1);
     publish();
 
     // A publish shows the record as it was before that publish's own advance.
@@ -206,7 +215,7 @@ TEST (MPipeline_LEVEL, AFullScaleSineThroughThePipelineReadsMinus301dBRms)
     MPipeline_LEVEL<2> pipeline (clock);
     pipeline.engine().setMode (MEngine_LEVEL<2>::rmsMode);
     pipeline.prepare (levelMeterRate, 441, 2);
-    EXPECT_EQ (pipeline.frameProvider().getHopLength(), levelMeterHop);
+    EXPECT_EQ (pipeline.capture().getHopLength(), levelMeterHop);
 
     const auto signal = sig::toBuffer (sig::sine (1200.0, levelMeterRate, 48000), 2);
 

@@ -1,41 +1,59 @@
 #include "framework/metering/KWeightingFilter.h"
 #include "framework/metering/LufsAudioCapture.h"
-#include "tests/framework/metering/CaptureTestHelpers.h"
+#include "tests/framework/metering/TestSignals.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
+#include <vector>
 
 namespace
 {
 
 using namespace juce::qs::dsp_meter;
-using qs::test::drainCapture;
 namespace sig = qs::test::signals;
+using Kind = LufsHop::Kind;
+using PlayState = LufsMeasurementControl::PlayState;
 
-/** Pushes `signal` (on both channels) in blocks of `blockSize`, draining the ring as it goes. */
+/** Pushes `signal` (on both channels, the second one negated) in blocks of `blockSize`. */
 void pushInBlocks (LufsAudioCapture& capture, const std::vector<float>& signal, int blockSize)
 {
-    const auto buffer = sig::toBuffer (signal, 2);
+    auto buffer = sig::toBuffer (signal, 2);
+    buffer.applyGain (1, 0, buffer.getNumSamples(), -1.0f);
 
     for (int start = 0; start < buffer.getNumSamples(); start += blockSize)
-    {
-        const auto n = std::min (blockSize, buffer.getNumSamples() - start);
-        juce::AudioBuffer<float> block (2, n);
-        block.copyFrom (0, 0, buffer, 0, start, n);
-        block.copyFrom (1, 0, buffer, 1, start, n);
-        capture.push (block);
-        capture.getFifo().finishedRead (capture.getNumReady());
-    }
+        capture.push (juce::AudioBuffer<float> (buffer.getArrayOfWritePointers(), 2, start, std::min (blockSize, buffer.getNumSamples() - start)));
+}
+
+/** Every record waiting, as the worker takes them. */
+std::vector<LufsHop> takeRecords (LufsAudioCapture& capture)
+{
+    std::vector<LufsHop> records;
+    LufsHop r;
+
+    while (capture.pop (r))
+        records.push_back (r);
+
+    return records;
+}
+
+/** The highest true peak (dBTP) of the shown hops waiting, -120 for none. */
+double truePeakOfShownHops (LufsAudioCapture& capture)
+{
+    auto peak = 0.0f;
+
+    for (const auto& r : takeRecords (capture))
+        if (r.kind == Kind::shown)
+            peak = std::max (peak, r.truePeak);
+
+    return 20.0 * std::log10 (std::max (static_cast<double> (peak), 1.0e-6));
 }
 
 TEST (LufsAudioCapture, OversamplesEveryRateBelowThe192kHzClassAndAcceptsAnyRate)
 {
     const std::pair<double, int> cases[] = { { 1234.5678, 4 }, { 8000.0, 4 }, { 44100.0, 4 }, { 48000.0, 4 }, { 96000.0, 4 },
-                                             { 128000.0, 4 }, { 128000.5, 1 }, { 176400.0, 1 }, { 192000.0, 1 }, { 1234567.8, 1 },
-                                             { 0.0, 1 }, { -48000.0, 1 }, { std::numeric_limits<double>::quiet_NaN(), 1 },
-                                             { std::numeric_limits<double>::infinity(), 1 } };
+                                             { 128000.0, 4 }, { 128000.5, 1 }, { 176400.0, 1 }, { 192000.0, 1 }, { 1234567.8, 1 } };
 
     for (const auto& [rate, factor] : cases)
     {
@@ -43,12 +61,25 @@ TEST (LufsAudioCapture, OversamplesEveryRateBelowThe192kHzClassAndAcceptsAnyRate
         capture.prepare (rate, 512, 2);
         EXPECT_EQ (capture.getOversamplingFactor(), factor) << rate;
 
-        // A half-scale tone in any block size reads about -6 dBTP, never more than a little above.
-        pushInBlocks (capture, sig::sine (1.0 / 7.3, 1.0, 3000, 0.5), 1);
-        pushInBlocks (capture, sig::sine (1.0 / 7.3, 1.0, 3000, 0.5), 16384);
-        const auto truePeak = capture.exchangeTruePeakMax();
+        // A half-scale tone in any block size reads about -6 dBTP, never more than a little above. Whole
+        // periods of it (73 samples are 10), so that it goes on without a step where it is pushed again.
+        const auto tone = sig::sine (1.0 / 7.3, 1.0, 73 * ((std::max (3000, 2 * capture.getHopLength()) + 72) / 73), 0.5);
+        pushInBlocks (capture, tone, 1);
+        pushInBlocks (capture, tone, 16384);
+        const auto truePeak = truePeakOfShownHops (capture);
         EXPECT_LE (truePeak, -6.0 + 0.2) << rate;
         EXPECT_GE (truePeak, -6.0 - 0.8) << rate;
+    }
+
+    // A rate that is no rate measures nothing, and takes any block.
+    for (const auto rate : { 0.0, -48000.0, std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity() })
+    {
+        LufsAudioCapture capture;
+        capture.prepare (rate, 512, 2);
+        pushInBlocks (capture, sig::sine (1.0 / 7.3, 1.0, 3000, 0.5), 1000);
+
+        for (const auto& r : takeRecords (capture))
+            EXPECT_EQ (r.kind, Kind::restart) << rate;
     }
 }
 
@@ -58,11 +89,11 @@ TEST (LufsAudioCapture, SilenceLeavesTheTruePeakAtTheFloor)
     capture.prepare (48000.0, 2048, 2);
     pushInBlocks (capture, std::vector<float> (9600, 0.0f), 480);
 
-    juce::AudioBuffer<float> silent (2, 480);
+    juce::AudioBuffer<float> silent (2, 4800);
     silent.clear();
     capture.push (silent);
 
-    EXPECT_EQ (capture.getTruePeakMax(), -120.0);
+    EXPECT_EQ (truePeakOfShownHops (capture), -120.0);
 }
 
 TEST (LufsAudioCapture, FindsThePeakBetweenSamples)
@@ -88,79 +119,196 @@ TEST (LufsAudioCapture, FindsThePeakBetweenSamples)
         // The abrupt start of the tone really does overshoot between the samples: measure the
         // steady tone after it.
         pushInBlocks (capture, part (0), 1000);
-        capture.exchangeTruePeakMax();
+        takeRecords (capture);
 
         pushInBlocks (capture, part (1), 1000); // blocks shorter than the oversampler's size
         pushInBlocks (capture, part (2), 3000); // and longer ones, fed in pieces
 
-        const auto truePeak = capture.exchangeTruePeakMax();
+        const auto truePeak = truePeakOfShownHops (capture);
 
         if (capture.getOversamplingFactor() > 1)
             EXPECT_NEAR (truePeak, 20.0 * std::log10 (amplitude), 0.3) << rate;
         else
             EXPECT_NEAR (truePeak, sampleCrestDb, 0.01) << rate; // no oversampling at 192 kHz
-
-        EXPECT_EQ (capture.getTruePeakMax(), -120.0); // the exchange took it
     }
 }
 
-TEST (LufsAudioCapture, TheRingHoldsKWeightedAudio)
+// Each hop carries the energy of the K-weighted audio, weighted continuously across blocks of any
+// size (also far beyond the prepared one): the same as one filter run over the whole signal.
+TEST (LufsAudioCapture, EachHopCarriesTheEnergyOfTheContinuouslyWeightedAudio)
 {
     for (const auto rate : { 44100.0, 48000.0 })
     {
-        const auto input = sig::noise (20000, 0.5, 3);
+        const auto hop = static_cast<int> (rate / 10);
+        const auto input = sig::noise (7 * hop, 0.5, 3);
 
-        LufsAudioCapture capture;
-        capture.prepare (rate, 3001, 2); // a small ring, so the FIFO wraps
-        const auto buffer = sig::toBuffer (input, 2);
-        std::vector<float> stored;
-
-        for (int start = 0, b = 0; start < 20000; ++b)
-        {
-            const auto n = std::min (b % 2 == 0 ? 997 : 1531, 20000 - start);
-            juce::AudioBuffer<float> block (2, n);
-            block.copyFrom (0, 0, buffer, 0, start, n);
-            block.copyFrom (1, 0, buffer, 1, start, n);
-            capture.push (block);
-            const auto out = drainCapture (capture);
-            stored.insert (stored.end(), out[1].begin(), out[1].end());
-            start += n;
-        }
-
+        auto expected = input;
         KWeightingFilter reference;
         reference.prepare (rate);
-        auto expected = input;
         reference.process (expected.data(), static_cast<int> (expected.size()));
 
-        ASSERT_EQ (stored.size(), expected.size());
-        for (size_t i = 0; i < stored.size(); ++i)
-            ASSERT_NEAR (stored[i], expected[i], 1.0e-6f) << i; // flushes at other run boundaries only move values below 1e-8
+        for (const auto blockSize : { 1, 997, 1531, 100000 })
+        {
+            LufsAudioCapture capture;
+            capture.prepare (rate, 1024, 2);
+            pushInBlocks (capture, input, blockSize);
+
+            auto k = 0;
+
+            for (const auto& r : takeRecords (capture))
+            {
+                if (r.kind != Kind::shown)
+                    continue;
+
+                auto e = 0.0;
+                for (int i = k * hop; i < (k + 1) * hop; ++i)
+                    e += static_cast<double> (expected[static_cast<size_t> (i)]) * expected[static_cast<size_t> (i)];
+
+                ASSERT_EQ (r.numSamples, hop);
+                EXPECT_NEAR (r.energy[0], e, 1.0e-4 * e) << rate << ", " << blockSize << " blocks, hop " << k;
+                EXPECT_NEAR (r.energy[1], e, 1.0e-4 * e) << rate << ", " << blockSize << " blocks, hop " << k;
+                ++k;
+            }
+
+            EXPECT_EQ (k, 7) << blockSize;
+        }
     }
 }
 
-TEST (LufsAudioCapture, NonFiniteSamplesNeitherPoisonTheTruePeakNorTheRing)
+TEST (LufsAudioCapture, NonFiniteSamplesPoisonNeitherTheTruePeakNorTheEnergies)
 {
     for (const auto rate : { 48000.0, 192000.0 })
     {
         LufsAudioCapture capture;
         capture.prepare (rate, 1024, 2);
 
-        juce::AudioBuffer<float> bad (2, 480);
+        juce::AudioBuffer<float> bad (2, static_cast<int> (rate / 10));
         bad.clear();
         bad.setSample (0, 100, std::numeric_limits<float>::quiet_NaN());
         bad.setSample (1, 200, std::numeric_limits<float>::infinity());
         bad.setSample (1, 300, 0.25f);
         capture.push (bad);
-        EXPECT_NEAR (capture.exchangeTruePeakMax(), 20.0 * std::log10 (0.25), 0.5) << rate;
+        EXPECT_NEAR (truePeakOfShownHops (capture), 20.0 * std::log10 (0.25), 0.5) << rate;
 
         pushInBlocks (capture, sig::sine (997.0, rate, static_cast<int> (rate / 4), 0.5), 512);
-        EXPECT_NEAR (capture.getTruePeakMax(), 20.0 * std::log10 (0.5), 0.1) << rate;
-
         capture.push (bad);
-        for (const auto& channel : drainCapture (capture))
-            for (const auto s : channel)
-                ASSERT_TRUE (std::isfinite (s)) << rate;
+
+        for (const auto& r : takeRecords (capture))
+            EXPECT_TRUE (std::isfinite (r.energy[0]) && std::isfinite (r.energy[1]) && std::isfinite (r.truePeak)) << rate;
     }
+}
+
+//==================================================================================================
+// The measured grid: only what the control word measures, restarted by a new reset count, carried
+// on across a pause; PLAYING samples timed, the hop in progress visible.
+
+TEST (LufsAudioCapture, TheMeasuredGridTakesTheMeasuredBlocksOnlyAndTimesThePlayedOnes)
+{
+    constexpr double rate = 48000.0;
+    constexpr int hop = 4800;
+    LufsMeasurementControl control;
+    LufsAudioCapture capture;
+    capture.setControl (&control);
+    capture.prepare (rate, 512, 2);
+    takeRecords (capture);
+
+    const auto push = [&] (int samples)
+    {
+        juce::AudioBuffer<float> block (2, samples);
+        block.clear();
+        capture.push (block);
+    };
+
+    const auto measured = [&]
+    {
+        std::vector<LufsHop> m;
+
+        for (const auto& r : takeRecords (capture))
+            if (r.kind != Kind::shown)
+                m.push_back (r);
+
+        return m;
+    };
+
+    // READY: measured, not timed.
+    push (hop + 100);
+    auto m = measured();
+    ASSERT_EQ (m.size(), 1u);
+    EXPECT_EQ (m[0].kind, Kind::measured);
+    EXPECT_EQ (m[0].timedSamples, 0);
+
+    // PLAYING starts a measurement: the grid restarts at the block's first sample.
+    control.requestPlayState (PlayState::PLAYING);
+    push (3000);
+    EXPECT_EQ (capture.getTimedInProgress() & 0xffffffffu, 3000u);
+    m = measured();
+    ASSERT_EQ (m.size(), 1u);
+    EXPECT_EQ (m[0].kind, Kind::restart);
+    EXPECT_EQ (m[0].resetCount, control.snapshot().resetCount);
+
+    // A pause cuts its blocks out; the hop goes on after it.
+    control.requestPlayState (PlayState::PAUSED);
+    push (10 * hop);
+    EXPECT_TRUE (measured().empty());
+    EXPECT_EQ (capture.getTimedInProgress() & 0xffffffffu, 3000u);
+
+    control.requestPlayState (PlayState::PLAYING);
+    push (hop);
+    m = measured();
+    ASSERT_EQ (m.size(), 1u);
+    EXPECT_EQ (m[0].kind, Kind::measured);
+    EXPECT_EQ (m[0].timedSamples, hop);
+    EXPECT_EQ (capture.getTimedInProgress() & 0xffffffffu, 3000u);
+    EXPECT_EQ (capture.getTimedInProgress() >> 32, m[0].serialAfter) << "the hop in progress follows that record";
+
+    // A reset starts the grid again from the next block; the hop in progress is gone.
+    control.resetMeasurement();
+    push (1);
+    m = measured();
+    ASSERT_EQ (m.size(), 1u);
+    EXPECT_EQ (m[0].kind, Kind::restart);
+    EXPECT_EQ (capture.getTimedInProgress() & 0xffffffffu, 1u);
+}
+
+TEST (LufsAudioCapture, RecordsWithoutRoomBecomeOneGapThatKeepsTheirPeaksAndComesFirstOnceThereIsRoom)
+{
+    constexpr double rate = 48000.0;
+    LufsMeasurementControl control;
+    LufsAudioCapture capture;
+    capture.setControl (&control);
+    capture.prepare (rate, 512, 2);
+    takeRecords (capture);
+    const auto capacity = capture.getCapacity();
+
+    // Far more than the FIFO holds, with a loud click late in it.
+    const auto seconds = 10;
+    auto audio = sig::toBuffer (std::vector<float> (static_cast<size_t> (seconds * rate), 0.01f), 2);
+    audio.setSample (1, static_cast<int> (9.5 * rate), -0.9f);
+
+    for (int start = 0; start < audio.getNumSamples(); start += 512)
+        capture.push (juce::AudioBuffer<float> (audio.getArrayOfWritePointers(), 2, start, 512));
+
+    EXPECT_EQ (capture.getNumReady(), capacity);
+    EXPECT_LT (capture.getFreeSpace(), 4800); // no record fits
+
+    const auto kept = takeRecords (capture);
+    capture.push (juce::AudioBuffer<float> (audio.getArrayOfWritePointers(), 2, 0, 1));
+    const auto after = takeRecords (capture);
+    ASSERT_EQ (after.size(), 1u);
+    const auto& gap = after[0];
+
+    EXPECT_EQ (gap.kind, Kind::gap);
+    EXPECT_NEAR (gap.truePeak, 0.9f, 0.01f);
+    EXPECT_TRUE (gap.measuredLost);
+    EXPECT_NEAR (gap.measuredTruePeak, 0.9f, 0.01f);
+
+    // Every shown sample is in a record that was kept, in the gap, or in the hop in progress.
+    std::int64_t shown = 0;
+    for (const auto& r : kept)
+        shown += r.kind == Kind::shown ? r.numSamples : 0;
+
+    EXPECT_EQ (shown + gap.numSamples + audio.getNumSamples() % 4800, audio.getNumSamples());
+    EXPECT_GT (gap.numSamples, 5 * static_cast<std::int64_t> (rate)); // at most four and a bit seconds fit
 }
 
 } // namespace

@@ -56,12 +56,11 @@ TEST_P (LufsAgainstLibebur128, AgreesOnProgrammeMaterial)
     constexpr int maxBlock = 2053;
     pipeline.prepare (rate, maxBlock, 2);
     auto& engine = pipeline.engine();
-    const auto hop = pipeline.frameProvider().getHopLength();
+    const auto hop = pipeline.capture().getHopLength();
 
-    // Frame k is measured over audio up to hop k - 2 (the engine lags 300 ms), so after frame k the
-    // oracle is fed up to there and both are compared over the same audio.
-    constexpr int lagHops = 3;
-    int frame = 0, fed = 0;
+    // Each 100 ms enters the windows when it is complete: after shown hop k the oracle is fed up to
+    // the end of that hop, and both are compared over the same audio.
+    int shownHops = 0, fed = 0;
     double worstMomentary = 0.0, worstShortTerm = 0.0, sumMomentary = 0.0;
     int comparedMomentary = 0;
 
@@ -75,34 +74,33 @@ TEST_P (LufsAgainstLibebur128, AgreesOnProgrammeMaterial)
         start += n;
         clock.advance (n / rate);
 
-        while (pipeline.frameReady())
+        // The worker's side by hand, to see which records are hops of the shown grid.
+        for (LufsHop hopRecord; pipeline.capture().pop (hopRecord);)
         {
-            pipeline.processFrame();
+            engine.processHop (hopRecord);
 
-            if (frame >= lagHops)
+            if (hopRecord.kind != LufsHop::Kind::shown)
+                continue;
+
+            const auto upTo = ++shownHops * hop;
+            addToOracle (oracle.get(), audio, fed, upTo - fed);
+            fed = upTo;
+
+            double m = 0.0, s = 0.0;
+            ebur128_loudness_momentary (oracle.get(), &m);
+            ebur128_loudness_shortterm (oracle.get(), &s);
+            const auto& current = engine.getCurrentRecord();
+
+            if (fed >= static_cast<int> (0.4 * rate) && m > -70.0)
             {
-                const auto upTo = (frame - lagHops + 1) * hop;
-                addToOracle (oracle.get(), audio, fed, upTo - fed);
-                fed = upTo;
-
-                double m = 0.0, s = 0.0;
-                ebur128_loudness_momentary (oracle.get(), &m);
-                ebur128_loudness_shortterm (oracle.get(), &s);
-                const auto& current = engine.getCurrentRecord();
-
-                if (fed >= static_cast<int> (0.4 * rate) && m > -70.0)
-                {
-                    const auto d = std::abs (current.momentary - m);
-                    worstMomentary = std::max (worstMomentary, d);
-                    sumMomentary += d;
-                    ++comparedMomentary;
-                }
-
-                if (fed >= static_cast<int> (3.0 * rate) && s > -70.0)
-                    worstShortTerm = std::max (worstShortTerm, std::abs (current.shortTerm - s));
+                const auto d = std::abs (current.momentary - m);
+                worstMomentary = std::max (worstMomentary, d);
+                sumMomentary += d;
+                ++comparedMomentary;
             }
 
-            ++frame;
+            if (fed >= static_cast<int> (3.0 * rate) && s > -70.0)
+                worstShortTerm = std::max (worstShortTerm, std::abs (current.shortTerm - s));
         }
 
         pipeline.publish (n / rate);

@@ -154,10 +154,10 @@ TEST (LufsConformance, SteadySineReadsItsLevelEverywhereAndNoRange)
     }
 }
 
-TEST (LufsConformance, WindowsFillInFourAndThirtyFrames)
+TEST (LufsConformance, WindowsFillInFourAndThirtyHops)
 {
-    // A tone that starts at once: the momentary value rises for 4 frames, the short-term value for
-    // 30, each 300 ms behind the input.
+    // A tone that starts at once: the momentary value rises for 4 hops, the short-term value for 30,
+    // each hop entering as soon as its 100 ms are complete.
     LufsHarness h (48000.0);
     auto& engine = h.engine();
     std::vector<float> momentary, shortTerm;
@@ -170,23 +170,29 @@ TEST (LufsConformance, WindowsFillInFourAndThirtyFrames)
     {
         tone.fill (hop, k * 4800, 48000.0);
         h.pipeline.capture().push (hop);
-        ASSERT_TRUE (h.pipeline.frameReady());
-        h.pipeline.processFrame();
+
+        // The worker's side by hand, to see the hops of the shown grid.
+        auto shown = 0;
+
+        for (juce::qs::dsp_meter::LufsHop r; h.pipeline.capture().pop (r);)
+        {
+            engine.processHop (r);
+            shown += r.kind == juce::qs::dsp_meter::LufsHop::Kind::shown ? 1 : 0;
+        }
+
+        ASSERT_EQ (shown, 1) << k;
         momentary.push_back (engine.getCurrentRecord().momentary);
         shortTerm.push_back (engine.getCurrentRecord().shortTerm);
     }
 
-    // Frames 0..2 hold only silence in their oldest hop.
-    for (int k = 0; k < 3; ++k)
-        EXPECT_EQ (momentary[static_cast<size_t> (k)], -120.0f) << k;
-
-    for (int k = 4; k < 7; ++k)
+    for (int k = 1; k < 4; ++k)
         EXPECT_GT (momentary[static_cast<size_t> (k)], momentary[static_cast<size_t> (k - 1)]) << k;
 
-    EXPECT_NEAR (momentary[6], -20.0, 0.02);
+    EXPECT_NEAR (momentary[0], -20.0 - 10.0 * std::log10 (4.0), 0.05); // a quarter of the window
+    EXPECT_NEAR (momentary[3], -20.0, 0.02);
     EXPECT_NEAR (momentary[39], -20.0, 0.02);
-    EXPECT_LT (shortTerm[31], -20.05);
-    EXPECT_NEAR (shortTerm[32], -20.0, 0.02);
+    EXPECT_LT (shortTerm[28], -20.01);
+    EXPECT_NEAR (shortTerm[29], -20.0, 0.02);
     EXPECT_NEAR (shortTerm[39], -20.0, 0.02);
 }
 

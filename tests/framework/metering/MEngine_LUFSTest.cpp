@@ -61,7 +61,7 @@ struct Transition
     PlayState from, to;
     bool resets;            // histograms, statistics and records start afresh
     int numberIncrement;    // added to the measurement number
-    bool timeRestarts;      // the measured time starts again from 0
+    bool timeRestarts;      // the measured time starts again from 0 (every fresh start does)
 };
 
 class LufsPlayStateTransition : public ::testing::TestWithParam<Transition>
@@ -110,13 +110,13 @@ INSTANTIATE_TEST_SUITE_P (
                        Transition { PlayState::READY, PlayState::STOPPED, false, 0, false },
                        Transition { PlayState::PLAYING, PlayState::PAUSED, false, 0, false },
                        Transition { PlayState::PLAYING, PlayState::STOPPED, false, 0, false },
-                       Transition { PlayState::PLAYING, PlayState::READY, true, 0, false },
+                       Transition { PlayState::PLAYING, PlayState::READY, true, 0, true },
                        Transition { PlayState::PAUSED, PlayState::PLAYING, false, 0, false },
                        Transition { PlayState::PAUSED, PlayState::STOPPED, false, 0, false },
-                       Transition { PlayState::PAUSED, PlayState::READY, true, 0, false },
+                       Transition { PlayState::PAUSED, PlayState::READY, true, 0, true },
                        Transition { PlayState::STOPPED, PlayState::PLAYING, true, 1, true },
                        Transition { PlayState::STOPPED, PlayState::PAUSED, false, 0, false },
-                       Transition { PlayState::STOPPED, PlayState::READY, true, 0, false }),
+                       Transition { PlayState::STOPPED, PlayState::READY, true, 0, true }),
     [] (const auto& info) { return std::string (nameOf (info.param.from)) + "_to_" + nameOf (info.param.to); });
 
 //==================================================================================================
@@ -345,24 +345,26 @@ TEST (LufsEngine, ResetsRequestedByOwnersTakeEffectOnTheWorker)
     EXPECT_EQ (r.measuredTime, 0.0);
 }
 
-TEST (LufsEngine, PrepareRestartsTheRecordsButKeepsTheMeasurement)
+TEST (LufsEngine, APrepareKeepsEveryFigureOfTheMeasurement)
 {
     LufsHarness h;
     h.requestPlayState (PlayState::PLAYING);
-    h.tones ({ { -20.0, 3.0 } });
+    h.engine().setShortTermMax (-25.0);
+    h.tones ({ { -20.0, 5.0 } });
     const auto before = h.read();
-    ASSERT_EQ (before.measuredTime, 3000.0);
+    ASSERT_EQ (before.measuredTime, 5000.0);
+    ASSERT_GT (before.shortTermAboveMax, 10);
 
+    // Another rate: the figures stay at once, and the time goes on with the audio at the new rate.
     h.pipeline.prepare (44100.0, 512, 2);
     const auto after = h.read();
-    EXPECT_EQ (after.integrated, -120.0f);
-    EXPECT_EQ (after.measuredTime, 0.0);
-
-    // The statistics and the measured time survive and come back with the next publish; the time
-    // goes on with the audio at the new rate.
-    h.driver.idlePublish (0.01);
-    EXPECT_EQ (h.read().momentaryMax, before.momentaryMax);
-    EXPECT_EQ (h.read().measuredTime, before.measuredTime);
+    EXPECT_EQ (after.integrated, before.integrated);
+    EXPECT_EQ (after.loudnessRange, before.loudnessRange);
+    EXPECT_EQ (after.momentaryMax, before.momentaryMax);
+    EXPECT_EQ (after.truePeakMax, before.truePeakMax);
+    EXPECT_EQ (after.shortTermAboveMax, before.shortTermAboveMax);
+    EXPECT_EQ (after.measuredTime, before.measuredTime);
+    EXPECT_EQ (after.measurementNumber, before.measurementNumber);
 
     h.driver.run (44100, [] (juce::AudioBuffer<float>& b, std::int64_t) { b.clear(); });
     EXPECT_EQ (h.read().measuredTime, before.measuredTime + 1000.0);
@@ -406,8 +408,8 @@ TEST (LufsEngine, TheMeasuredTimeAndTheTimerCountTheAudioNotTheClock)
     EXPECT_EQ (h.read().measuredTime, 61000.0);
 }
 
-// The time is counted in samples: at any rate and block size it is the duration of the hops taken in
-// (all of the audio but the part of a hop still waiting), with no rounding per block or hop.
+// The time is counted in samples: at any rate and block size it is the duration of all of the audio
+// played, the hop still in progress included, with no rounding per block or hop.
 TEST (LufsEngine, TheMeasuredTimeIsTheAudiosDurationAtAnyRateAndBlockSize)
 {
     for (const auto rate : { 8000.0, 44100.0, 123456.78, 384000.0 })
@@ -427,9 +429,7 @@ TEST (LufsEngine, TheMeasuredTimeIsTheAudiosDurationAtAnyRateAndBlockSize)
                 qs::test::ToneSequence { 997.0, { { -20.0, 100.0 } } }.fill (b, first, rate);
             });
 
-            const auto hop = pipeline.frameProvider().getHopLength();
-            const auto taken = driver.position - driver.position % hop;
-            EXPECT_DOUBLE_EQ (driver.read().measuredTime, static_cast<double> (taken) * 1000.0 / rate);
+            EXPECT_DOUBLE_EQ (driver.read().measuredTime, static_cast<double> (driver.position) * 1000.0 / rate);
         }
     }
 }
@@ -478,8 +478,7 @@ TEST (LufsEngine, AResetStartsTheMeasuredTimeAndTheTimerAfresh)
 
 // While a measurement is PAUSED or STOPPED its integrated loudness, range, limit counts and maxima
 // hold, whatever plays; momentary, short-term and true peak follow the audio. Playing on after a
-// pause measures only the audio played, as if the pause had been cut out: the loud end of the pause
-// still enters the windows 300 ms after PLAY, but not the measurement.
+// pause measures only the audio played, as if the pause had been cut out.
 TEST (LufsEngine, PausedOrStoppedTheMeasurementHoldsWhileTheLiveValuesGoOn)
 {
     for (const auto state : { PlayState::PAUSED, PlayState::STOPPED })

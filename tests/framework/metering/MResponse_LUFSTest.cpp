@@ -14,7 +14,6 @@ using qs::test::LufsHarness;
 TEST (LufsResponse, ALoudFrameThenSilenceFallsAtTwelveDbPerSecond)
 {
     LufsHarness h;
-    h.tones ({ { -10.0, 0.4 } });
 
     struct Pass
     {
@@ -26,10 +25,9 @@ TEST (LufsResponse, ALoudFrameThenSilenceFallsAtTwelveDbPerSecond)
     const auto start = h.clock.nowSeconds();
     auto& engine = h.engine();
 
-    h.driver.silence (12.0, [&]
-    {
-        passes.push_back ({ h.clock.nowSeconds() - start, h.read().momentary, engine.getCurrentRecord().momentary });
-    });
+    const auto keepPass = [&] { passes.push_back ({ h.clock.nowSeconds() - start, h.read().momentary, engine.getCurrentRecord().momentary }); };
+    h.tones ({ { -10.0, 0.4 } }, 1000.0, 0.0, 0.0, keepPass);
+    h.driver.silence (12.0, keepPass);
 
     // The engine drops as soon as the window has passed the tone ...
     const auto engineSilentAt = std::find_if (passes.begin(), passes.end(), [] (const Pass& p) { return p.engine == -120.0f; });

@@ -160,9 +160,16 @@ public:
     {
         pipeline.prepare (sampleRate, meterPipelinesAtAnyRateMaxBlockSize, numChannels);
 
-        const auto& provider = pipeline.frameProvider();
-        EXPECT_GT (provider.getHopLength(), 0);
-        EXPECT_GE (provider.getFrameLength(), provider.getHopLength());
+        if constexpr (requires { pipeline.frameProvider(); })
+        {
+            const auto& provider = pipeline.frameProvider();
+            EXPECT_GT (provider.getHopLength(), 0);
+            EXPECT_GE (provider.getFrameLength(), provider.getHopLength());
+        }
+        else
+        {
+            EXPECT_GT (pipeline.capture().getHopLength(), 0);
+        }
     }
 
     /** Pushes `numSamples` whose sample n of channel c is `signal (c, n)`. */

@@ -83,7 +83,7 @@ TEST_P (FramingAtRate, ARampInOddBlocksComesOutAsTheOverlappingWindows)
     const int blockSizes[] = { 7, 441, 1, 4099, 333, 8191 };
 
     AudioCapture capture;
-    capture.prepare (rate(), captureSizeFor (8191, frame), 2);
+    capture.prepare (captureSizeFor (8191, frame), 2);
 
     const auto total = static_cast<std::int64_t> (frame + 6 * hop + 123);
     std::int64_t pushed = 0;
@@ -176,7 +176,7 @@ TEST (OverlapFrameProvider, OneFramePerHopAlsoWhereTheWindowIsNoWholeNumberOfHop
     ASSERT_EQ (provider.getHopLength(), 533);
 
     AudioCapture capture;
-    capture.prepare (32000.0, captureSizeFor (1000, 19200), 1);
+    capture.prepare (captureSizeFor (1000, 19200), 1);
     std::int64_t pushed = 0;
 
     for (int k = 1; k <= 60; ++k)
@@ -209,7 +209,7 @@ TEST (OverlapFrameProvider, AtRatesTooLowForWholeSampleHopsTheWindowAndHopHoldOn
 
         // Frames keep coming, one per hop, newest sample last.
         AudioCapture capture;
-        capture.prepare (rate, captureSizeFor (1, frame), 1);
+        capture.prepare (captureSizeFor (1, frame), 1);
 
         for (std::int64_t n = 0; n < 3 * frame; n += hop)
         {

@@ -75,7 +75,16 @@ public:
         pipeline.publish (seconds);
     }
 
-    double hopSeconds() { return pipeline.frameProvider().getHopLength() / sampleRate; }
+    /** Samples per step: a frame pipeline's hop, a hop pipeline's hop. */
+    int hopLength()
+    {
+        if constexpr (requires { pipeline.frameProvider(); })
+            return pipeline.frameProvider().getHopLength();
+        else
+            return pipeline.capture().getHopLength();
+    }
+
+    double hopSeconds() { return hopLength() / sampleRate; }
 
     int hopsProcessed = 0;
     long long samplesFed = 0; // since the driver was made: the stream position of the next sample

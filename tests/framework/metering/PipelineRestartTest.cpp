@@ -3,7 +3,6 @@
 
 #include "framework/metering/MPipeline_LUFS.h"
 #include "framework/metering/MWorkerThread.h"
-#include "tests/framework/metering/PipelineDriver.h"
 #include "tests/framework/metering/TestSignals.h"
 
 #include <gtest/gtest.h>
@@ -53,16 +52,28 @@ struct LufsRig
         pipeline.engine().setRequestedPlayState (lufs::LufsPlayState::PLAYING);
     }
 
+    /** Pushes `audio` in blocks; after each, the worker's side takes every record (by hand, to see
+        the hops of the shown grid) and publishes. */
     Measured measure (const juce::AudioBuffer<float>& audio)
     {
         Measured m;
-        driver.afterEachHop = [&]
+
+        for (int start = 0; start + pipelineRestartBlockSize <= audio.getNumSamples(); start += pipelineRestartBlockSize)
         {
-            const auto& current = pipeline.engine().getCurrentRecord();
-            m.windows.emplace_back (current.momentary, current.shortTerm);
-        };
-        driver.feed (audio);
-        driver.afterEachHop = {};
+            pipeline.capture().push (juce::AudioBuffer<float> (const_cast<float* const*> (audio.getArrayOfReadPointers()), 2, start, pipelineRestartBlockSize));
+
+            for (LufsHop r; pipeline.capture().pop (r);)
+            {
+                pipeline.engine().processHop (r);
+
+                if (r.kind == LufsHop::Kind::shown)
+                    m.windows.emplace_back (pipeline.engine().getCurrentRecord().momentary, pipeline.engine().getCurrentRecord().shortTerm);
+            }
+
+            clock.advance (pipelineRestartBlockSize / pipelineRestartRate);
+            pipeline.publish (pipelineRestartBlockSize / pipelineRestartRate);
+        }
+
         pipeline.readForCallingThread (m.last);
         return m;
     }
@@ -70,7 +81,6 @@ struct LufsRig
     qs::platform::ManualEngineClock clock { 1000.0 };
     LufsPipeline pipeline { clock };
     MWorkerThread<2> worker { clock };
-    qs::test::PipelineDriver<LufsPipeline> driver { pipeline, clock, pipelineRestartRate };
 };
 
 /** A measurement that runs through a switch away from this pipeline and back: loud audio, removal,

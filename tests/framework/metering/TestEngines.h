@@ -1,6 +1,6 @@
 #pragma once
 
-#include "framework/metering/MEngine.h"
+#include "framework/metering/MFrameEngine.h"
 
 #include <array>
 #include <atomic>
@@ -64,11 +64,11 @@ public:
 
 /** Engine whose frames are numbered: process makes the current record ChecksumRecord::make (n) for the
     n-th frame. getData can be held inside (with the slot at -1) to show that readers do not wait. */
-class SequenceEngine final : public juce::qs::dsp_meter::MEngine<2, ChecksumRecord>
+class SequenceEngine final : public juce::qs::dsp_meter::MFrameEngine<2, ChecksumRecord>
 {
 public:
     explicit SequenceEngine (const qs::platform::EngineClock& c = qs::platform::systemEngineClock())
-        : MEngine (ChecksumRecord::make (0), c)
+        : MFrameEngine (ChecksumRecord::make (0), c)
     {
     }
 
@@ -90,7 +90,7 @@ public:
             }
         }
 
-        MEngine::getData (out, dt);
+        MFrameEngine::getData (out, dt);
     }
 
     /** The next getData waits until releaseGetData(); waitUntilInsideGetData() returns once it does. */
@@ -141,12 +141,12 @@ public:
 
 /** Engine whose record is the newest sample of channel 0; request bit 1 resets it to 0 (worker side)
     and restarts the readers; every request's bits are recorded. */
-class ValueEngine final : public juce::qs::dsp_meter::MEngine<2, ValueRecord>
+class ValueEngine final : public juce::qs::dsp_meter::MFrameEngine<2, ValueRecord>
 {
 public:
     static constexpr std::uint32_t resetRequest = 1;
 
-    explicit ValueEngine (const qs::platform::EngineClock& c) : MEngine (ValueRecord {}, c) {}
+    explicit ValueEngine (const qs::platform::EngineClock& c) : MFrameEngine (ValueRecord {}, c) {}
 
     Response* getResponse() override { return &response; }
 

@@ -307,11 +307,13 @@ TEST_F (VuNeedleMeterTest, AOneChannelLayoutMetersChannelZeroAndLeavesChannelOne
     EXPECT_EQ (burst.rmsNeedle[1], -22.5f);
     EXPECT_EQ (burst.peakMarker[1], -181.0f);
 
-    // A frame with fewer channels than the record, handed straight to the engine, reads as silence.
-    juce::AudioBuffer<float> mono (1, 14400);
-    mono.clear();
-    mono.setSample (0, 14399, 0.5f);
-    pipeline.engine().processFrame (mono, vuNeedleMeterHop);
+    // A hop with fewer channels than the record, handed straight to the engine, reads as silence.
+    LevelHop mono;
+    mono.numChannels = 1;
+    mono.numSamples = vuNeedleMeterHop;
+    mono.peak[0] = 0.5f;
+    mono.energy[0] = 0.25;
+    pipeline.engine().processHop (mono);
     EXPECT_NEAR (pipeline.engine().getCurrentRecord().peakNeedle[0], -6.0206f, 1.0e-3f);
     EXPECT_EQ (pipeline.engine().getCurrentRecord().peakNeedle[1], -180.0f);
 }
