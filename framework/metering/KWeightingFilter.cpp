@@ -1,5 +1,6 @@
 #include "framework/metering/KWeightingFilter.h"
 
+#include <array>
 #include <cmath>
 #include <numbers>
 
@@ -117,12 +118,126 @@ void KWeightingFilter::reset() noexcept
         s.x1 = s.x2 = s.y1 = s.y2 = 0.0;
 }
 
+namespace
+{
+
+/** The state of one filter's two sections, held in locals while a run is filtered. */
+struct RunState
+{
+    using Section = KWeightingFilter::Section;
+
+    explicit RunState (std::array<Section, 2>& s) : sections (s) {}
+
+    ~RunState()
+    {
+        auto& sh = sections[KWeightingFilter::shelf];
+        auto& hp = sections[KWeightingFilter::highPass];
+        sh.x1 = sx1, sh.x2 = sx2, sh.y1 = sy1, sh.y2 = sy2;
+        hp.x1 = hx1, hp.x2 = hx2, hp.y1 = hy1, hp.y2 = hy2;
+    }
+
+    /** One sample through the shelf, then the high-pass. Between them the sample is single
+        precision, as it would be stored, so the result is that of one section after the other. */
+    float step (float in) noexcept
+    {
+        // A NaN or infinite input would stay in the recursion for good: it counts as silence.
+        const auto x = std::isfinite (in) ? static_cast<double> (in) : 0.0;
+        // The terms that do not wait for the previous output first: the recursion then waits for one
+        // multiply and one subtraction per sample only.
+        const auto s = (sh.b0 * x + sh.b1 * sx1 + sh.b2 * sx2 - sh.a2 * sy2) - sh.a1 * sy1;
+        sx2 = sx1;
+        sx1 = x;
+        sy2 = sy1;
+        sy1 = s;
+
+        const auto u = static_cast<double> (static_cast<float> (s));
+        const auto y = (hp.b0 * u + hp.b1 * hx1 + hp.b2 * hx2 - hp.a2 * hy2) - hp.a1 * hy1;
+        hx2 = hx1;
+        hx1 = u;
+        hy2 = hy1;
+        hy1 = y;
+        return static_cast<float> (y);
+    }
+
+    std::array<Section, 2>& sections;
+    const Section sh = sections[KWeightingFilter::shelf], hp = sections[KWeightingFilter::highPass];
+    double sx1 = sh.x1, sx2 = sh.x2, sy1 = sh.y1, sy2 = sh.y2;
+    double hx1 = hp.x1, hx2 = hp.x2, hy1 = hp.y1, hy2 = hp.y2;
+};
+
+} // namespace
+
 void KWeightingFilter::process (float* samples, int numSamples) noexcept
 {
-    processSection (shelf, samples, numSamples);
-    processSection (highPass, samples, numSamples);
+    // Both sections in one pass: the high-pass works on one sample while the shelf works on the next,
+    // which the processor can overlap.
+    {
+        RunState state (sections);
+
+        for (int i = 0; i < numSamples; ++i)
+            samples[i] = state.step (samples[i]);
+    }
+
     flushSection (shelf);
     flushSection (highPass);
+}
+
+void KWeightingFilter::processPair (KWeightingFilter& first, float* firstSamples, KWeightingFilter& second, float* secondSamples,
+                                    int numSamples) noexcept
+{
+    // Both channels in the two lanes of one vector: the same operations, in the same order, as
+    // process() runs on each of them, at the cost of one.
+    using Pair = double __attribute__ ((vector_size (16)));
+    using FloatPair = float __attribute__ ((vector_size (8)));
+
+    auto& s1 = first.sections;
+    auto& s2 = second.sections;
+    const auto lanes = [&] (auto member, SectionIndex index) { return Pair { s1[index].*member, s2[index].*member }; };
+
+    const auto sb0 = lanes (&Section::b0, shelf), sb1 = lanes (&Section::b1, shelf), sb2 = lanes (&Section::b2, shelf);
+    const auto sa1 = lanes (&Section::a1, shelf), sa2 = lanes (&Section::a2, shelf);
+    const auto hb0 = lanes (&Section::b0, highPass), hb1 = lanes (&Section::b1, highPass), hb2 = lanes (&Section::b2, highPass);
+    const auto ha1 = lanes (&Section::a1, highPass), ha2 = lanes (&Section::a2, highPass);
+    auto sx1 = lanes (&Section::x1, shelf), sx2 = lanes (&Section::x2, shelf), sy1 = lanes (&Section::y1, shelf), sy2 = lanes (&Section::y2, shelf);
+    auto hx1 = lanes (&Section::x1, highPass), hx2 = lanes (&Section::x2, highPass), hy1 = lanes (&Section::y1, highPass), hy2 = lanes (&Section::y2, highPass);
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        // A NaN or infinite input would stay in the recursion for good: it counts as silence.
+        const auto in1 = firstSamples[i], in2 = secondSamples[i];
+        const Pair x { std::isfinite (in1) ? static_cast<double> (in1) : 0.0, std::isfinite (in2) ? static_cast<double> (in2) : 0.0 };
+        const auto s = (sb0 * x + sb1 * sx1 + sb2 * sx2 - sa2 * sy2) - sa1 * sy1;
+        sx2 = sx1;
+        sx1 = x;
+        sy2 = sy1;
+        sy1 = s;
+
+        const auto u = __builtin_convertvector (__builtin_convertvector (s, FloatPair), Pair);
+        const auto y = (hb0 * u + hb1 * hx1 + hb2 * hx2 - ha2 * hy2) - ha1 * hy1;
+        hx2 = hx1;
+        hx1 = u;
+        hy2 = hy1;
+        hy1 = y;
+
+        const auto out = __builtin_convertvector (y, FloatPair);
+        firstSamples[i] = out[0];
+        secondSamples[i] = out[1];
+    }
+
+    const auto store = [] (Section& a, Section& b, Pair x1, Pair x2, Pair y1, Pair y2)
+    {
+        a.x1 = x1[0], a.x2 = x2[0], a.y1 = y1[0], a.y2 = y2[0];
+        b.x1 = x1[1], b.x2 = x2[1], b.y1 = y1[1], b.y2 = y2[1];
+    };
+
+    store (s1[shelf], s2[shelf], sx1, sx2, sy1, sy2);
+    store (s1[highPass], s2[highPass], hx1, hx2, hy1, hy2);
+
+    for (auto* f : { &first, &second })
+    {
+        f->flushSection (shelf);
+        f->flushSection (highPass);
+    }
 }
 
 void KWeightingFilter::processSection (SectionIndex index, float* samples, int numSamples) noexcept

@@ -50,6 +50,11 @@ public:
         filtered as silence, so they cannot poison the state. */
     void process (float* samples, int numSamples) noexcept;
 
+    /** The same as first.process (firstSamples, n) and second.process (secondSamples, n), in one
+        pass that keeps both channels' recursions in flight at once (about twice as fast). */
+    static void processPair (KWeightingFilter& first, float* firstSamples, KWeightingFilter& second, float* secondSamples,
+                             int numSamples) noexcept;
+
     /** Runs one section over `numSamples` samples in place, without flushing. */
     void processSection (SectionIndex index, float* samples, int numSamples) noexcept;
 

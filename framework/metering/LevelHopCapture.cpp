@@ -111,25 +111,35 @@ void LevelHopCapture::measure (const float* const* channels, int numGiven, int n
         for (int c = 0; c < numChannels; ++c)
         {
             const auto index = static_cast<size_t> (c);
-            const auto* src = c < numGiven ? channels[c] + offset : nullptr;
 
-            if (src != nullptr)
+            if (c < numGiven)
             {
+                const auto* src = channels[c] + offset;
                 hop.peak[index] = std::max (hop.peak[index], FrameMeasures::peak (src, n));
                 hop.energy[index] += FrameMeasures::energy (src, n);
             }
 
+            // Silence goes through the filter too: its ringing is part of the weighted audio.
             if (weighs)
             {
-                // Silence goes through the filter too: its ringing is part of the weighted audio.
-                if (src != nullptr)
-                    std::copy (src, src + n, scratch.begin());
-                else
-                    std::fill (scratch.begin(), scratch.begin() + n, 0.0f);
+                auto* dest = scratch[index].data();
 
-                filters[index].process (scratch.data(), n);
-                hop.weightedEnergy[index] += FrameMeasures::energy (scratch.data(), n);
+                if (c < numGiven)
+                    std::copy_n (channels[c] + offset, n, dest);
+                else
+                    std::fill_n (dest, n, 0.0f);
             }
+        }
+
+        if (weighs)
+        {
+            if (numChannels == 2)
+                KWeightingFilter::processPair (filters[0], scratch[0].data(), filters[1], scratch[1].data(), n);
+            else if (numChannels == 1)
+                filters[0].process (scratch[0].data(), n);
+
+            for (int c = 0; c < numChannels; ++c)
+                hop.weightedEnergy[static_cast<size_t> (c)] += FrameMeasures::energy (scratch[static_cast<size_t> (c)].data(), n);
         }
 
         offset += n;

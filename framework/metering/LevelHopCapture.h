@@ -90,7 +90,7 @@ private:
     // Audio thread: the hop in progress.
     LevelHop hop;
     int filled = 0;
-    std::array<float, chunkLength> scratch {};
+    std::array<std::array<float, chunkLength>, LevelHop::maxChannels> scratch {}; // the weighted audio of a step
 };
 
 } // namespace juce::qs::dsp_meter

@@ -242,17 +242,26 @@ void LufsAudioCapture::measure (const juce::AudioBuffer<float>& block, bool meas
                 samplePeak = std::max (samplePeak, FrameMeasures::peak (block.getReadPointer (c) + offset, n));
         }
 
+        // Silence goes through the filter too: its ringing is part of the weighted audio.
         for (int c = 0; c < numChannels; ++c)
         {
-            // Silence goes through the filter too: its ringing is part of the weighted audio.
-            if (c < given)
-                std::copy_n (block.getReadPointer (c) + offset, n, scratch.begin());
-            else
-                std::fill_n (scratch.begin(), n, 0.0f);
+            auto* dest = scratch[static_cast<size_t> (c)].data();
 
+            if (c < given)
+                std::copy_n (block.getReadPointer (c) + offset, n, dest);
+            else
+                std::fill_n (dest, n, 0.0f);
+        }
+
+        if (numChannels == 2)
+            KWeightingFilter::processPair (filters[0], scratch[0].data(), filters[1], scratch[1].data(), n);
+        else if (numChannels == 1)
+            filters[0].process (scratch[0].data(), n);
+
+        for (int c = 0; c < numChannels; ++c)
+        {
             const auto index = static_cast<size_t> (c);
-            filters[index].process (scratch.data(), n);
-            const auto e = sumOfSquares (scratch.data(), n);
+            const auto e = sumOfSquares (scratch[index].data(), n);
             shownHop.energy[index] += e;
 
             if (measured)

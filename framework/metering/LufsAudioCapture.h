@@ -180,7 +180,7 @@ private:
     std::uint32_t resetCount = 0, serial = 0;
     int measuredRun = 0; // measured samples since the last cut (counted up to unjoinedSamples)
     bool givenAudio = false; // since the prepare
-    std::array<float, chunkLength> scratch {};
+    std::array<std::array<float, chunkLength>, LufsHop::maxChannels> scratch {}; // the weighted audio of a step
 
     std::atomic<std::uint64_t> timedInProgress { 0 }; // written by the audio thread, read by the worker
 };

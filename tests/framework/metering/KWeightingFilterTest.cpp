@@ -252,4 +252,36 @@ TEST (KWeightingFilter, NonFiniteSamplesCountAsSilenceAndDoNotPoisonTheState)
         ASSERT_EQ (x[i], expected[i]) << i;
 }
 
+// Two channels filtered together give exactly what each filter gives alone, from any state, NaN
+// included, at the published and at a designed rate.
+TEST (KWeightingFilter, APairFiltersEachChannelAsAloneToTheBit)
+{
+    for (const auto rate : { 48000.0, 44100.0 })
+    {
+        KWeightingFilter left, right, leftAlone, rightAlone;
+
+        for (auto* f : { &left, &right, &leftAlone, &rightAlone })
+            f->prepare (rate);
+
+        auto l = sig::noise (3000, 0.8, 5);
+        auto r = sig::sine (61.0, rate, 3000, 0.7);
+        r[17] = std::numeric_limits<float>::quiet_NaN();
+        auto lAlone = l, rAlone = r;
+
+        for (int start = 0; start < 3000; start += 997)
+        {
+            const auto n = std::min (997, 3000 - start);
+            KWeightingFilter::processPair (left, l.data() + start, right, r.data() + start, n);
+            leftAlone.process (lAlone.data() + start, n);
+            rightAlone.process (rAlone.data() + start, n);
+        }
+
+        for (size_t i = 0; i < l.size(); ++i)
+        {
+            ASSERT_EQ (l[i], lAlone[i]) << rate << ", " << i;
+            ASSERT_EQ (r[i], rAlone[i]) << rate << ", " << i;
+        }
+    }
+}
+
 } // namespace
