@@ -14,6 +14,7 @@
 
 #include <malloc.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -82,25 +83,54 @@ public:
     std::unique_ptr<DwisNodePluginInstance> node;
 };
 
-/** The audio thread's processBlock of one block (the argument: its size), the real worker consuming
-    meanwhile. */
+/** The worker's pass over every registered pipeline of the node, run by the bench (the worker is
+    switched off). */
+void runWorkerPass (DwisNodePluginInstance& node, double elapsed)
+{
+    for (const auto kind : { Kinds::kMeter, Kinds::levels, Kinds::loudness, Kinds::spectrum, Kinds::correlation30,
+                             Kinds::correlation10, Kinds::correlation3, Kinds::vuNeedles, Kinds::dorrough })
+    {
+        auto* pipeline = node.getPipeline (kind);
+
+        for (auto hops = pipeline->hopsWaiting(); hops > 0 && pipeline->frameReady(); --hops)
+            pipeline->processFrame();
+
+        pipeline->publish (elapsed);
+    }
+}
+
+/** The audio thread's processBlock of one block (the argument: its size), every capture with room, as
+    while a worker keeps up: the blocks run in batches that fit the smallest capture (the spectrum's),
+    and the worker's pass between batches is not timed. */
 void BM_NodeAudioThreadPerBlock (benchmark::State& state)
 {
     const auto blockSize = static_cast<int> (state.range (0));
     NodeBenchRig rig (true, blockSize);
+    auto& node = *rig.node;
+    node.getMeterWorker().setEnabled (false);
+
     const auto audio = qs::bench::stereoNoise();
     juce::AudioBuffer<float> block (2, blockSize);
     block.copyFrom (0, 0, audio, 0, 0, blockSize);
     block.copyFrom (1, 0, audio, 1, 0, blockSize);
     juce::MidiBuffer midi;
+    const auto blocksPerBatch = std::max (1, node.getFftPipeline().capture().getCapacity() / blockSize - 1);
 
     // The node writes no sample, so the same block serves every iteration.
     for (auto _ : state)
-        rig.node->processBlock (block, midi);
+    {
+        for (int b = 0; b < blocksPerBatch; ++b)
+            node.processBlock (block, midi);
 
-    state.counters["per_kind"] = benchmark::Counter (static_cast<double> (state.iterations()) * numKinds,
-                                                     benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-    state.SetLabel ("per " + std::to_string (blockSize) + "-sample block of 48 kHz stereo, 9 kinds");
+        state.PauseTiming();
+        runWorkerPass (node, blocksPerBatch * blockSize / qs::bench::benchRate);
+        state.ResumeTiming();
+    }
+
+    const auto blocks = static_cast<double> (state.iterations()) * blocksPerBatch;
+    state.counters["per_block"] = benchmark::Counter (blocks, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["per_kind"] = benchmark::Counter (blocks * numKinds, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.SetLabel ("per " + std::to_string (blockSize) + "-sample block of 48 kHz stereo, 9 kinds (per_block)");
 }
 
 /** Bytes the heap holds for a node from its construction until it is prepared (the arguments: rate
