@@ -51,6 +51,16 @@ void MEngine_Correl_WMB::prepare (double newSampleRate, int, int)
     restartReaders();
 }
 
+void MEngine_Correl_WMB::restartFrames()
+{
+    wideCounter = bandCounter = 0;
+    wideP = wideA = wideB = 0.0f;
+    wideHop = wideLength = 0;
+
+    for (auto* v : { &leftS1, &leftS2, &rightS1, &rightS2, &bandP, &bandA, &bandB })
+        std::fill (v->begin(), v->end(), 0.0f);
+}
+
 void MEngine_Correl_WMB::designBands()
 {
     const auto n = static_cast<size_t> (bandCount);

@@ -50,6 +50,11 @@ public:
     /** Worker: frame channels 0 and 1 (a frame with fewer reads as silence: every value 0). */
     void process (juce::AudioBuffer<float>& frame, int numNew) override;
 
+    /** The worker's side: the frames restart from silence (a restart, or a hole after the capture
+        overflowed): the band filters, the smoothed products and the wide band's window start from
+        zero as after prepare, so that nothing of the audio before reaches a value after. */
+    void restartFrames() override;
+
     /** Worker, from publish: a copy of the accumulated record. After a prepare that changed the band
         count, the first publish into each ring slot resizes it; after that nothing allocates. */
     void getData (MData_Correl_WMB& out, double dt) override;
