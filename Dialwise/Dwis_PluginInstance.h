@@ -348,6 +348,10 @@ public:
     DorrPipeline& getDorrPipeline() noexcept { return dorrPipeline; }
     const Worker& getMeterWorker() const noexcept { return meterWorker; }
 
+    /** Message thread: the worker itself, for what its owner may do with it (tests hold it still by
+        switching it off). */
+    Worker& getMeterWorker() noexcept { return meterWorker; }
+
     /** The pipeline that serves a meter kind; null for the clock and unknown kinds. */
     juce::qs::dsp_meter::MWorkerPipeline<numChannels>* getLocalPipeline (Mask kind) noexcept;
 

@@ -1,0 +1,159 @@
+// The node's figures are those of its audio, whenever its worker runs: the real node, its pipelines and
+// its worker thread, held still (switched off) while the host goes on calling it with paced blocks,
+// then let go.
+
+#include "DialwiseNode/DwisNodePluginInstance.h"
+#include "tests/DialwiseNode/NodeTestRig.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <string>
+
+namespace
+{
+
+using qs::test::NodeRig;
+using Kinds = juce::qs::dsp_meter::MeterKindBits;
+using PlayState = DwisNodePluginInstance::PlayState;
+namespace Na = DwisNodeNa;
+
+constexpr double heldNodeRate = 48000.0;
+constexpr double heldNodeLead = 3.0, heldNodeTail = 1.0; // seconds around the hold
+constexpr Kinds::Mask heldNodeKinds = Kinds::loudness | Kinds::levels | Kinds::kMeter;
+
+/** What a main reads of the node once the programme is through: figures that do not depend on when
+    the worker published. */
+struct NodeFigures
+{
+    juce::qs::dsp_meter::MData_LUFS loudness;
+    juce::qs::dsp_meter::MData_LEVEL levels;
+    juce::qs::dsp_meter::MData_KMTR<2> kMeter;
+};
+
+/** The -20 dBFS 997 Hz tone, L = R; inside the hold a 10 ms burst at +2 dBFS a third of the way in and
+    the tone at -8 dBFS for its second half. */
+float heldNodeSample (std::int64_t n, double holdSeconds)
+{
+    const auto t = static_cast<double> (n) / heldNodeRate;
+    const auto inHold = t - heldNodeLead;
+    const auto db = inHold >= holdSeconds / 3.0 && inHold < holdSeconds / 3.0 + 0.01 ? 2.0
+                  : inHold >= holdSeconds / 2.0 && inHold < holdSeconds ? -8.0 : -20.0;
+    return static_cast<float> (std::pow (10.0, db / 20.0) * std::sin (2.0 * juce::MathConstants<double>::pi * 997.0 * t));
+}
+
+/** Plays the programme through a node measuring loudness (PLAYING), levels and the K-meter with its
+    real worker: while it is not held the host waits, every 20 ms of audio, until the worker has
+    taken what waits (a real-time pace that the worker keeps up with). */
+NodeFigures playThroughNode (const std::string& name, int blockSize, double holdSeconds, bool holdIt)
+{
+    NodeRig rig (name);
+    auto& node = rig.addNode();
+    node.setPlayConfigDetails (2, 2, heldNodeRate, blockSize);
+    node.prepareToPlay (heldNodeRate, blockSize);
+    node.getShmWriter().stopTimer();
+    NodeRig::setNa (node, Na::measureTypeFlags, static_cast<int> (heldNodeKinds) << 16);
+    NodeRig::setNa (node, Na::lufsPlay, static_cast<int> (PlayState::PLAYING));
+
+    auto& worker = node.getMeterWorker();
+    const auto tookEverything = [&node]
+    {
+        for (const auto kind : { Kinds::loudness, Kinds::levels, Kinds::kMeter })
+            if (node.getPipeline (kind)->hopsWaiting() > 0)
+                return false;
+
+        return true;
+    };
+
+    EXPECT_TRUE (qs::test::pumpMessagesUntil ([&] { return node.getLufsPipeline().engine().getPlayState() == PlayState::PLAYING; }, 60000));
+
+    juce::AudioBuffer<float> block (2, blockSize);
+    juce::MidiBuffer midi;
+    const auto holdFrom = static_cast<std::int64_t> (heldNodeLead * heldNodeRate);
+    const auto holdTo = holdFrom + static_cast<std::int64_t> (holdSeconds * heldNodeRate);
+    const auto total = holdTo + static_cast<std::int64_t> (heldNodeTail * heldNodeRate);
+    std::int64_t sinceWait = 0;
+
+    for (std::int64_t position = 0; position < total; position += blockSize)
+    {
+        const auto held = holdIt && position >= holdFrom && position < holdTo;
+
+        if (held && worker.isEnabled())
+            worker.setEnabled (false);
+
+        if (! held && ! worker.isEnabled())
+        {
+            worker.setEnabled (true);
+            worker.wake();
+        }
+
+        for (int i = 0; i < blockSize; ++i)
+            block.setSample (0, i, heldNodeSample (position + i, holdSeconds));
+
+        block.copyFrom (1, 0, block, 0, 0, blockSize);
+        node.processBlock (block, midi);
+        sinceWait += blockSize;
+
+        if (! held && sinceWait >= 0.02 * heldNodeRate)
+        {
+            EXPECT_TRUE (qs::test::pumpMessagesUntil (tookEverything, 60000));
+            sinceWait = 0;
+        }
+    }
+
+    // Everything taken, then whole passes published after it.
+    EXPECT_TRUE (qs::test::pumpMessagesUntil (tookEverything, 60000));
+    const auto passes = worker.getPassesCompleted();
+    EXPECT_TRUE (qs::test::pumpMessagesUntil ([&] { return worker.getPassesCompleted() >= passes + 2; }, 60000));
+
+    NodeFigures f;
+    node.getLufsPipeline().readForCallingThread (f.loudness);
+    node.getLevelPipeline().readForCallingThread (f.levels);
+    node.getKmtrPipeline().readForCallingThread (f.kMeter);
+    node.releaseResources();
+    return f;
+}
+
+struct NodeHeldCase
+{
+    int blockSize;
+    double holdSeconds;
+};
+
+class NodeProcessorHeldWorkerThreaded : public ::testing::TestWithParam<NodeHeldCase>
+{
+};
+
+TEST_P (NodeProcessorHeldWorkerThreaded, OnceLetGoItsFiguresAreThoseOfAnUndisturbedRun)
+{
+    const auto c = GetParam();
+    const auto name = "nodeHeld" + std::to_string (c.blockSize) + "_" + std::to_string (static_cast<int> (c.holdSeconds * 1000.0));
+    const auto undisturbed = playThroughNode (name + "u", c.blockSize, c.holdSeconds, false);
+    const auto held = playThroughNode (name + "h", c.blockSize, c.holdSeconds, true);
+
+    const auto& u = undisturbed.loudness;
+    const auto& h = held.loudness;
+    ASSERT_GT (u.truePeakMax, 1.9f); // the burst was measured
+    ASSERT_EQ (undisturbed.levels.clip[0], 1);
+
+    EXPECT_NEAR (h.integrated, u.integrated, 0.01f);
+    EXPECT_NEAR (h.loudnessRange, u.loudnessRange, 0.01f);
+    EXPECT_NEAR (h.momentaryMax, u.momentaryMax, 0.01f);
+    EXPECT_EQ (h.truePeakMax, u.truePeakMax);
+    EXPECT_EQ (h.shortTermAboveMax, u.shortTermAboveMax);
+    EXPECT_EQ (h.measuredTime, u.measuredTime);
+    EXPECT_EQ (held.levels.max, undisturbed.levels.max);
+    EXPECT_EQ (held.levels.clip, undisturbed.levels.clip);
+    EXPECT_EQ (held.kMeter.overCount, undisturbed.kMeter.overCount);
+}
+
+INSTANTIATE_TEST_SUITE_P (BlocksAndHolds, NodeProcessorHeldWorkerThreaded,
+                          ::testing::Values (NodeHeldCase { 64, 0.5 }, NodeHeldCase { 1024, 0.5 }, NodeHeldCase { 1024, 2.0 },
+                                             NodeHeldCase { 4800, 2.0 }),
+                          [] (const auto& info)
+                          {
+                              return std::to_string (info.param.blockSize) + "_held" + std::to_string (static_cast<int> (info.param.holdSeconds * 1000.0)) + "ms";
+                          });
+
+} // namespace
