@@ -134,6 +134,8 @@ public:
     double highestRead = -200.0; // the highest true peak or true-peak maximum read from the slot
     bool bypassed = false;       // the host passes the track by the node
 
+    DwisNodePluginInstance& processor() noexcept { return node; }
+
 private:
     void runWorkerPass (int numSamples)
     {
@@ -232,6 +234,68 @@ TEST (NodeProcessor, ATruePeakNeverReadsAboveTheTracksWhenLoudnessMeteringStarts
 
             EXPECT_LE (rig.highestRead, -11.95) << c.what << ", phase " << p;
             EXPECT_GE (afterRestart, -12.1) << c.what << ", phase " << p; // it does measure the tone
+        }
+    }
+}
+
+// The node's loudness pipeline leaves the worker and joins it again while the tone goes on: through
+// node NA 57 (the audio thread then passes the blocks by), or taken off the worker while the audio
+// thread still feeds it (what a removal does until the audio thread has seen the new mask). In READY
+// and while PLAYING, at eight points of the tone's cycle: the true peak and its maximum never read
+// above the tone's.
+TEST (NodeProcessor, ATruePeakNeverReadsAboveTheTracksWhenItsLoudnessPipelineLeavesAndJoinsAgain)
+{
+    struct Case
+    {
+        const char* what;
+        std::function<void (NodeRestartRig&, bool)> leave; // true: leave, false: join again
+    };
+
+    const auto setKinds = [] (NodeRestartRig& r, Kinds::Mask kinds) { NodeRig::setNa (r.processor(), DwisNodeNa::measureTypeFlags, static_cast<int> (kinds) << 16); };
+
+    const Case cases[] {
+        { "node NA 57 without loudness for 0.75 s", [setKinds] (NodeRestartRig& r, bool leave)
+          {
+              setKinds (r, leave ? Kinds::levels : Kinds::loudness);
+          } },
+        { "off the worker for 0.75 s while still fed", [] (NodeRestartRig& r, bool leave)
+          {
+              auto& worker = r.processor().getMeterWorker();
+              auto* pipeline = r.processor().getPipeline (Kinds::loudness);
+
+              if (leave)
+                  worker.removePipeline (pipeline);
+              else
+                  worker.addPipeline (pipeline);
+          } },
+    };
+
+    constexpr int phases = 8;
+    const auto samplesPerCycle = NodeRestartRig::rate / 997.0;
+
+    for (const auto& c : cases)
+    {
+        for (const auto playing : { false, true })
+        {
+            for (int p = 0; p < phases; ++p)
+            {
+                NodeRestartRig rig ("nodeTruePeakLeaves" + std::to_string (p));
+                rig.skip (static_cast<int> (p * samplesPerCycle / phases));
+                rig.ask (Kinds::loudness);
+
+                if (playing)
+                    NodeRig::setNa (rig.processor(), DwisNodeNa::lufsPlay, static_cast<int> (DwisNodePluginInstance::PlayState::PLAYING));
+
+                rig.play (0.5);
+                c.leave (rig, true);
+                rig.play (0.75);
+                c.leave (rig, false);
+                const auto afterJoining = rig.play (0.5);
+
+                const auto when = std::string (c.what) + (playing ? ", PLAYING" : ", READY") + ", phase " + std::to_string (p);
+                EXPECT_LE (rig.highestRead, -11.95) << when;
+                EXPECT_GE (afterJoining, -12.1) << when; // it does measure the tone
+            }
         }
     }
 }

@@ -370,6 +370,45 @@ TEST (LufsEngine, APrepareKeepsEveryFigureOfTheMeasurement)
     EXPECT_EQ (h.read().measuredTime, before.measuredTime + 1000.0);
 }
 
+// A host's prepare in the middle of the programme: at the same rate (a new block size) the windows and
+// the hops in progress go on, so a steady tone reads steady and every short-term value counts as
+// before; at another rate the counts stay, and no value of the windows refilling after it counts.
+TEST (LufsEngine, APrepareKeepsTheLimitCountsAndAtTheSameRateTheWindows)
+{
+    LufsHarness h;
+    h.requestPlayState (PlayState::PLAYING);
+    h.engine().setShortTermMax (-25.0); // the -20 dBFS tone counts above
+    h.tones ({ { -20.0, 5.0 } });
+    const auto before = h.read();
+    ASSERT_GT (before.shortTermAboveMax, 10);
+
+    // A new block size mid-tone: not one reading dips.
+    h.pipeline.prepare (48000.0, 333, 2);
+    auto lowest = 0.0f;
+    h.tones ({ { -20.0, 1.0 } }, 1000.0, 0.0, 0.0, [&]
+    {
+        const auto& current = h.engine().getCurrentRecord();
+        lowest = std::min ({ lowest, current.momentary, current.shortTerm });
+    });
+
+    auto r = h.read();
+    EXPECT_GT (lowest, -20.02f);
+    EXPECT_EQ (r.shortTermAboveMax, before.shortTermAboveMax + 10);
+    EXPECT_EQ (r.measuredTime, 6000.0);
+    EXPECT_EQ (r.integrated, before.integrated);
+
+    // Another rate: the counts stay; the windows refill for 3 s before a value counts again.
+    h.pipeline.prepare (44100.0, 512, 2);
+    const auto tone44k = [] (juce::AudioBuffer<float>& b, std::int64_t first) { qs::test::ToneSequence { 1000.0, { { -20.0, 100.0 } } }.fill (b, first, 44100.0); };
+    h.driver.run (2 * 44100, tone44k);
+    EXPECT_EQ (h.read().shortTermAboveMax, before.shortTermAboveMax + 10);
+
+    h.driver.run (44100 + 22050, tone44k);
+    r = h.read();
+    EXPECT_EQ (r.shortTermAboveMax, before.shortTermAboveMax + 10 + 35 - 29);
+    EXPECT_DOUBLE_EQ (r.measuredTime, 9500.0);
+}
+
 //==================================================================================================
 // The measured time is the duration of the audio measured while PLAYING, whatever the worker's clock
 // does: a render faster than real time counts the programme's duration and reaches the timer with
