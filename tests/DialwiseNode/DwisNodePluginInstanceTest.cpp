@@ -254,6 +254,109 @@ TEST (NodeProcessor, AutoPlayFollowsTheHostOncePerChange)
     node.releaseResources();
 }
 
+// Under auto play the measurement starts with the first block the host plays and stops with the first
+// it does not, decided on the audio thread: 9.845 s played measure 9.845 s whether the host renders in
+// real time or offline, with the message thread never running meanwhile (its timers at their latest),
+// and the time stands once the host stops calling.
+TEST (NodeProcessor, UnderAutoPlayTheMeasurementIsThePlayedAudioToTheBlock)
+{
+    for (const auto offline : { false, true })
+    {
+        ScopedSegmentName name (offline ? "processorAutoOffline" : "processorAutoRealTime");
+        DwisNodePluginInstance node;
+        FakePlayHead playHead;
+        node.setPlayHead (&playHead);
+        node.setNonRealtime (offline);
+        constexpr int hostBlock = 240;
+        node.prepareToPlay (rate, hostBlock);
+        node.getMeterWorker().setEnabled (false);
+        NodeRig::setNa (node, Na::measureTypeFlags, Kinds::loudness << 16);
+        NodeRig::setNa (node, Na::lufsAutoPlay, true);
+
+        const auto tone = qs::test::signals::sine (997.0, rate, hostBlock, 0.1);
+        juce::AudioBuffer<float> buffer (2, hostBlock);
+        juce::MidiBuffer midi;
+
+        const auto host = [&] (double seconds, bool playing)
+        {
+            playHead.isPlaying = playing;
+
+            for (auto blocks = static_cast<int> (std::llround (seconds * rate)) / hostBlock; blocks > 0; --blocks)
+            {
+                buffer.copyFrom (0, 0, tone.data(), hostBlock);
+                buffer.copyFrom (1, 0, tone.data(), hostBlock);
+                node.processBlock (buffer, midi);
+                runPass (node, hostBlock / rate);
+            }
+        };
+
+        host (0.5, false);
+        host (9.845, true);
+        host (1.0, false);
+        runPass (node, 0.02);
+
+        juce::qs::dsp_meter::MData_LUFS r;
+        node.getLufsPipeline().readForCallingThread (r);
+        EXPECT_EQ (r.measuredTime, 9845.0) << (offline ? "offline" : "real time");
+        EXPECT_EQ (node.getLufsPlayState(), static_cast<int> (PlayState::PAUSED));
+        EXPECT_GT (r.integrated, -30.0f);
+
+        node.releaseResources();
+        node.setPlayHead (nullptr);
+    }
+}
+
+// A host's new block size in the middle of the programme (released and prepared again at the same
+// rate): the measurement goes on as if nothing happened: a steady tone reads steady, the short-term
+// values count on.
+TEST (NodeProcessor, ANewBlockSizeMidProgrammeLeavesTheLoudnessMeasurementAsItWas)
+{
+    ScopedSegmentName name ("processorNewBlockSize");
+    DwisNodePluginInstance node;
+    node.prepareToPlay (rate, 512);
+    node.getMeterWorker().setEnabled (false);
+    NodeRig::setNa (node, Na::measureTypeFlags, Kinds::loudness << 16);
+    NodeRig::setNa (node, Na::lufsShortMax, -25);
+    NodeRig::setNa (node, Na::lufsPlay, static_cast<int> (PlayState::PLAYING));
+
+    auto& engine = node.getLufsPipeline().engine();
+    const auto tone = qs::test::signals::sine (1000.0, rate, 48000, 0.1); // whole periods: -20 dBFS
+    juce::MidiBuffer midi;
+    auto lowest = 0.0f;
+
+    const auto host = [&] (int seconds, int blockSize)
+    {
+        juce::AudioBuffer<float> buffer (2, blockSize);
+
+        for (int start = 0; start < seconds * 48000; start += blockSize)
+        {
+            for (int c = 0; c < 2; ++c)
+                for (int i = 0; i < blockSize; ++i)
+                    buffer.setSample (c, i, tone[static_cast<size_t> ((start + i) % 48000)]);
+
+            node.processBlock (buffer, midi);
+            runPass (node, blockSize / rate);
+            lowest = std::min ({ lowest, engine.getCurrentRecord().momentary, engine.getCurrentRecord().shortTerm });
+        }
+    };
+
+    host (5, 512);
+    const auto before = engine.getCurrentRecord();
+    ASSERT_GT (before.shortTermAboveMax, 10);
+    lowest = 0.0f;
+
+    node.releaseResources();
+    node.prepareToPlay (rate, 128);
+    node.getMeterWorker().setEnabled (false);
+    host (1, 128);
+
+    const auto after = engine.getCurrentRecord();
+    EXPECT_GT (lowest, -20.02f);
+    EXPECT_EQ (after.shortTermAboveMax, before.shortTermAboveMax + 10);
+    EXPECT_EQ (after.integrated, before.integrated);
+    node.releaseResources();
+}
+
 // The host starts playing, and before the message thread has taken over the PLAYING that the audio
 // thread handed over, a user's PAUSE ends auto play and pauses the node (as the node's writer applies
 // it): the pause stands, the late PLAYING is out of date.
