@@ -12,7 +12,8 @@ class DataReadyTarget
 public:
     virtual ~DataReadyTarget() = default;
 
-    /** Audio thread: samples have just been committed to the capture's FIFO. */
+    /** Audio thread: the capture has just handed something over (samples, records, or a drop the
+        worker has to clear). */
     virtual void dataReady() noexcept = 0;
 };
 

@@ -68,10 +68,10 @@ public:
     /** Audio thread (or a snapshot): samples a push can take before a record would not fit. */
     int getFreeSpace() const noexcept override;
 
-    /** Samples per hop as prepared (-1 when unusable). */
+    /** Any thread, between prepares: samples per hop as prepared (-1 when unusable). */
     int getHopLength() const noexcept { return hopLength; }
 
-    /** Channels measured as prepared (0 to 2). */
+    /** Any thread, between prepares: channels measured as prepared (0 to 2). */
     int getNumChannels() const noexcept { return numChannels; }
 
 private:

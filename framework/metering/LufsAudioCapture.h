@@ -146,13 +146,14 @@ public:
         hop's is returned, for the measurement's maximum, which must not lose it. */
     MeasuredPeak takePeaksInProgress() noexcept;
 
-    /** Samples per hop as prepared (-1 when unusable). */
+    /** Any thread, between prepares: samples per hop as prepared (-1 when unusable). */
     int getHopLength() const noexcept { return hopLength; }
 
-    /** Channels weighted as prepared (0 to 2). */
+    /** Any thread, between prepares: channels weighted as prepared (0 to 2). */
     int getNumChannels() const noexcept { return numChannels; }
 
-    /** The oversampling ratio in use: 4, or 1 when the samples themselves are measured. */
+    /** Any thread, between prepares: the oversampling ratio in use: 4, or 1 when the samples
+        themselves are measured. */
     int getOversamplingFactor() const noexcept { return truePeak.getOversamplingFactor(); }
 
 private:

@@ -33,10 +33,12 @@ namespace juce::qs::dsp_meter
       momentary maximum, the limit counts and the true-peak maximum come from them alone, so they hold
       while PAUSED or STOPPED, and PLAYING after a pause goes on from the audio played before it.
 
-    After a reset, a restart or a gap the measured windows fill again from empty: the momentary and
-    short-term values rise over 4 and 30 hops. Those partly empty windows are shown but not measured: a
-    hop enters the integrated loudness only once its 400 ms are all audio of the measurement, a
-    short-term value enters the loudness range and the limit counts only once its 3 s are.
+    A new measurement (a reset) and a restart of the capture empty both sets of windows; a gap empties
+    those it cut through; a prepare at another rate empties them too. They then fill again: the
+    momentary and short-term values rise over 4 and 30 hops, reading lower than the audio, never
+    higher. Those partly empty windows are shown but not measured: a hop enters the integrated loudness
+    only once its 400 ms are all audio of the measurement, a short-term value enters the loudness range
+    and the limit counts only once its 3 s are. A prepare at the same rate leaves them as they are.
 
     The measured time is the duration of the audio taken while PLAYING, counted on the audio thread in
     samples: the records carry theirs, and the hop in progress is added at each publish, so an offline
@@ -55,7 +57,8 @@ namespace juce::qs::dsp_meter
       control word), setTarget, setHoldWarning, setShortTermMin, setShortTermMax, resetTruePeakMax,
       resetMomentaryMax. The timer's value is taken over at the next publish; the resets and the limits
       before the next record or publish, whichever comes first.
-    - Owner with the worker out of the pipeline: prepare, takeTimedInProgress, setSources. */
+    - Owner with the worker out of the pipeline: prepare, takeTimedInProgress, takeMeasuredPeak,
+      setSources. */
 template <int NumChannels>
 class MEngine_LUFS : public MHopEngine<NumChannels, MData_LUFS, LufsHop>
 {

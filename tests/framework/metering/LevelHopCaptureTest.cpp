@@ -156,6 +156,22 @@ TEST (LevelHopCapture, HopsWithoutRoomBecomeOneGapThatKeepsTheirPeaks)
     EXPECT_NEAR (hops[1].peak[0], 0.2f, 1.0e-6f);
 }
 
+// A worker late by four seconds (and two blocks of the prepared size) loses nothing, at every rate a
+// host or a validator uses and every block size up to 16384.
+TEST (LevelHopCapture, TheFifoHoldsFourSecondsAndTwoBlocksAtEveryRate)
+{
+    for (const auto sampleRate : { 1234.5678, 8000.0, 44100.0, 48000.0, 96000.0, 192000.0, 384000.0, 1234567.8 })
+    {
+        for (const auto blockSize : { 1, 512, 16384 })
+        {
+            LevelHopCapture capture (hopMs, false);
+            capture.prepare (sampleRate, blockSize, 2);
+            const auto held = static_cast<double> (capture.getCapacity()) * capture.getHopLength();
+            EXPECT_GE (held, 4.0 * sampleRate + 2.0 * blockSize) << sampleRate << " Hz, " << blockSize;
+        }
+    }
+}
+
 // What the capture holds when the pipeline starts from empty (a registration) goes: the records
 // waiting, the hop in progress, the pending gap and records the audio thread still makes of the
 // audio before.

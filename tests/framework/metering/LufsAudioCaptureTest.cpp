@@ -198,6 +198,22 @@ TEST (LufsAudioCapture, NonFiniteSamplesPoisonNeitherTheTruePeakNorTheEnergies)
     }
 }
 
+// A worker late by four seconds (and two blocks of the prepared size) loses nothing, at every rate a
+// host or a validator uses and every block size up to 16384: both grids' hops fit.
+TEST (LufsAudioCapture, TheFifoHoldsFourSecondsAndTwoBlocksOfBothGridsAtEveryRate)
+{
+    for (const auto rate : { 1234.5678, 8000.0, 44100.0, 48000.0, 96000.0, 192000.0, 384000.0, 1234567.8 })
+    {
+        for (const auto blockSize : { 1, 512, 16384 })
+        {
+            LufsAudioCapture capture;
+            capture.prepare (rate, blockSize, 2);
+            const auto hops = std::ceil ((4.0 * rate + 2.0 * blockSize) / capture.getHopLength());
+            EXPECT_GE (capture.getCapacity(), 2.0 * hops) << rate << " Hz, " << blockSize;
+        }
+    }
+}
+
 //==================================================================================================
 // The measured grid: only what the control word measures, restarted by a new reset count, carried
 // on across a pause; PLAYING samples timed, the hop in progress visible.
