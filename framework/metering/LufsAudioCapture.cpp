@@ -113,7 +113,6 @@ void LufsAudioCapture::prepare (double sampleRate, int maxBlockSize, int channel
     // Nothing waits for the worker any more (the owner took it before): the grids start afresh
     // without a restart record, the worker's windows start empty with its prepare.
     clearHops();
-    measuredRun = unjoinedSamples;
     storeTimedInProgress();
 }
 

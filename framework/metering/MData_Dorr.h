@@ -5,8 +5,8 @@
 namespace juce::qs::dsp_meter
 {
 
-/** The Dorrough meter's record: per channel the RMS (average) of the frame, the peak of its new
-    samples and a held peak, all dBFS inside the engine; readers get them with the reference shift
+/** The Dorrough meter's record: per channel the RMS (average) over the window, the peak of the newest
+    hop and a held peak, all dBFS inside the engine; readers get them with the reference shift
     added (MResponse_Dorr). */
 template <int NumDataChannels>
 struct MData_Dorr

@@ -7,8 +7,8 @@ namespace juce::qs::dsp_meter
 {
 
 /** The K-meter's record: per channel the peak, the RMS over 600 ms, their held maxima (all dB on the
-    K scale: dBFS plus the scale's offset, -140 floor) and the over count (frames, one per 1/60 s of
-    audio, whose new samples or whose window were above full scale). */
+    K scale: dBFS plus the scale's offset, -140 floor) and the over count (hops of 1/60 s of audio whose
+    samples or whose window were above full scale). */
 template <int NumChannels>
 struct MData_KMTR
 {

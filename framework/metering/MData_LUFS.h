@@ -23,7 +23,7 @@ enum class LufsPlayState : std::int32_t
 /** One published loudness result. Loudness in LUFS, ranges in LU, peaks in dBTP, times in ms. */
 struct MData_LUFS
 {
-    double truePeak = -120.0;         // true-peak maximum of the input since the previous frame
+    double truePeak = -120.0;         // true-peak maximum of the input in the newest hop
     float momentary = -120.0f;        // 400 ms loudness
     float shortTerm = -120.0f;        // 3 s loudness
     float integrated = -120.0f;       // gated integrated loudness since the last reset

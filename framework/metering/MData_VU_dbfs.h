@@ -14,7 +14,7 @@ struct MData_VU_dbfs
     static constexpr float needleFloorDb = -180.0f;
 
     /** Markers rest here after a reset: just below the floor they fall to, so they stay hidden until
-        the first frame raises them. */
+        the first hop raises them. */
     static constexpr float markerRestDb = -181.0f;
 
     using Values = std::array<float, static_cast<size_t> (NumDataChannels)>;

@@ -30,7 +30,7 @@ namespace juce::qs::dsp_meter
     lost that peaked above full scale) to the meter; the windows start again from empty after it.
 
     Threads
-    - Worker: process, getData (which takes over the requested settings between two frames).
+    - Worker: process, getData (which takes over the requested settings between two hops).
     - Owner, any thread, lock-free: setRequestedWeighting, setRequestedScale, setRequestedHoldTime.
     - Owner with the worker out of the pipeline: prepare. */
 template <int NumChannels, int RecordChannels>
