@@ -302,7 +302,7 @@ TEST (LufsAudioCapture, RecordsWithoutRoomBecomeOneGapThatKeepsTheirPeaksAndCome
     audio.setSample (1, static_cast<int> (9.5 * rate), -0.9f);
 
     for (int start = 0; start < audio.getNumSamples(); start += 512)
-        capture.push (juce::AudioBuffer<float> (audio.getArrayOfWritePointers(), 2, start, 512));
+        capture.push (juce::AudioBuffer<float> (audio.getArrayOfWritePointers(), 2, start, std::min (512, audio.getNumSamples() - start)));
 
     EXPECT_EQ (capture.getNumReady(), capacity);
     EXPECT_LT (capture.getFreeSpace(), 4800); // no record fits
