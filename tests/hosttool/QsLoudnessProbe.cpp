@@ -9,12 +9,14 @@
 //     node <slot> <instance id>       the node it reads
 //     measuring <slot>                the node measures for it: the programme may start now
 //     result integrated=<LUFS> momentaryMax=<LUFS> highestMomentary=<LUFS> shortTerm=<LUFS>
-//            momentary=<LUFS> truePeakMax=<dBTP> measuredTime=<s> playState=<state>
+//            momentary=<LUFS> truePeakMax=<dBTP> measuredTime=<s> behind=<s> playState=<state>
 //            measurement=<n> records=<n> invalid=<n> resubscribed=<n> end=<measured|wall>
 //
 // or "error <reason>" and exit code 1. The result is the last record's (its integrated loudness,
 // momentary maximum, short-term and momentary loudness, true-peak maximum, measured time, play state
 // and measurement number), the highest momentary loudness of any record read since "measuring",
+// how far the node's measured time is behind the wall-clock time since "measuring" (about a hop and
+// a worker pass when the node measures all its audio; more by the audio it lost; PLAYING only),
 // the records read since then, those skipped as invalid, and how often the entry was taken again.
 //
 // Usage: qs_loudness_probe --duration <seconds> [--cap <seconds>] [--ready] [--wait <seconds>]
@@ -22,7 +24,10 @@
 // By default the probe clicks PLAY once the node runs its loudness for it (a user request, as the
 // PLAY button of a main plug-in's screen sends it), so that the node measures in PLAYING and counts
 // the measured time; it says "measuring" once a record shows PLAYING with measured audio, and ends
-// when the measured time reaches --duration. Its bodies carry auto play off, as a main plug-in's
+// once the node has measured --duration seconds of audio since that record. A programme started on
+// "measuring" then ends for the probe when the node has taken in that much of it: audio the node
+// lost moves that point later, into whatever followed the programme. Its bodies carry auto play
+// off, as a main plug-in's
 // default settings do: a node that follows a host's transport would pause where the host (as
 // qs_host_tool) reports no playing transport. With --ready it asks for no play state and the node
 // measures in READY (integrated loudness and momentary maximum run there too, without measured
@@ -263,6 +268,7 @@ int main (int argc, char** argv)
     LoudnessRequest request (ownId, makeSessionTag());
     auto heartbeatAt = Clock::now();
     std::optional<Clock::time_point> measuringSince;
+    auto measuredAtStart = 0.0; // ms, the node's measured time in the record that started the measuring
     auto playClicked = options.ready;
     auto lastStamp = -1.0;
     auto records = 0, invalid = 0, resubscribed = 0;
@@ -328,6 +334,7 @@ int main (int argc, char** argv)
                     if (! measuringSince.has_value() && measuring)
                     {
                         measuringSince = Clock::now();
+                        measuredAtStart = data.measuredTime;
                         say ("measuring " + std::to_string (slot));
                     }
 
@@ -338,7 +345,7 @@ int main (int argc, char** argv)
                         last = data;
                         lastState = state;
 
-                        if (! options.ready && data.measuredTime >= options.duration * 1000.0)
+                        if (! options.ready && data.measuredTime - measuredAtStart >= options.duration * 1000.0)
                             end = "measured";
                     }
                 }
@@ -366,7 +373,9 @@ int main (int argc, char** argv)
     say ("result" + format ("integrated", last.integrated) + format ("momentaryMax", last.momentaryMax)
          + format ("highestMomentary", highestMomentary) + format ("shortTerm", last.shortTerm)
          + format ("momentary", last.momentary) + format ("truePeakMax", last.truePeakMax)
-         + format ("measuredTime", last.measuredTime / 1000.0) + " playState=" + nameOf (lastState)
+         + format ("measuredTime", last.measuredTime / 1000.0)
+         + format ("behind", options.ready ? 0.0 : secondsSince (*measuringSince) - (last.measuredTime - measuredAtStart) / 1000.0)
+         + " playState=" + nameOf (lastState)
          + " measurement=" + std::to_string (last.measurementNumber) + " records=" + std::to_string (records) + " invalid=" + std::to_string (invalid)
          + " resubscribed=" + std::to_string (resubscribed) + " end=" + end);
     return 0;
