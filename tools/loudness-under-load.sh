@@ -6,11 +6,15 @@
 #   tools/loudness-under-load.sh [busy loops per core] [runs]      (defaults: 3 loops per core, 1 run)
 #
 # Each run hosts the node in qs_host_tool (48 kHz, blocks of 1024, paced to real time) on a segment of
-# the script's own, lets qs_loudness_probe subscribe to its loudness and click PLAY, then plays a
-# stereo 1 kHz sine at -26 dBFS for 20 s, -20 dBFS for 20.1 s and -26 dBFS for 20 s, and prints the
-# probe's figures. A run passes when the integrated loudness is within 0.1 LU of -23.0 LUFS and the
-# momentary maximum is not above -19.9 LUFS. The busy loops run at the same priority as the host and
-# are ended by their own ids, like every child, however the script ends; the segment is swept.
+# the script's own, lets qs_loudness_probe subscribe to its loudness and click PLAY, then plays case 5
+# (a stereo 1 kHz sine at -26 dBFS for 20 s, -20 dBFS for 20.1 s and -26 dBFS for 20 s) followed by
+# the same sine at 0 dBFS, as a loud test case follows it in a trial, and prints the probe's figures
+# once the node has measured the length of case 5. A node that measures all its audio then holds case 5
+# alone (the last 300 ms, which its windows have not taken in yet, aside); audio that it lost shifts its
+# measurement into the loud tone, as the trial saw it. A run passes when the integrated loudness is
+# within 0.1 LU of -23.0 LUFS and the momentary maximum is not above -19.9 LUFS. The busy loops run at
+# the same priority as the host and are ended by their own ids, like every child, however the script
+# ends; the segment is swept.
 #
 # Builds what it needs in ./build (release) when it is missing; QS_JOBS=n limits the build's jobs.
 set -uo pipefail
@@ -37,10 +41,12 @@ if [ ! -x "$host" ] || [ ! -x "$probe" ] || [ ! -x "$helper" ] || [ ! -d "$bundl
     cmake --build "$build" -j "${QS_JOBS:-$(nproc)}" --target qs_host_tool qs_loudness_probe qs_shm_test_helper DialwiseNode_VST3 || exit 1
 fi
 
-# The programme (20 s + 20.1 s + 20 s) and the audio the probe waits for after its PLAY: the
-# programme, the moment it takes to start it, and the 300 ms the loudness values lag behind the audio.
-programme="tones:1000:-26/20,-20/20.1,-26/20"
-duration=62
+# Case 5 (20 s + 20.1 s + 20 s) and the loud tone after it. The probe stops when the node has measured
+# the length of case 5 and 150 ms from its "measuring": the programme starts a moment after that line
+# (the time it takes this script and the host to start it), and the values lag 300 ms behind the
+# audio, so the loud tone is not in the measurement unless the node lost more than about 0.2 s.
+programme="tones:1000:-26/20,-20/20.1,-26/20,0/10"
+duration=60.25
 cap=100
 
 segment="Quillstrand_LoudnessLoad_$$"
