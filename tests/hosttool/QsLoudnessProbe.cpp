@@ -27,14 +27,13 @@
 // once the node has measured --duration seconds of audio since that record. A programme started on
 // "measuring" then ends for the probe when the node has taken in that much of it: audio the node
 // lost moves that point later, into whatever followed the programme. Its bodies carry auto play
-// off, as a main plug-in's
-// default settings do: a node that follows a host's transport would pause where the host (as
-// qs_host_tool) reports no playing transport. With --ready it asks for no play state and the node
-// measures in READY (integrated loudness and momentary maximum run there too, without measured
-// time): it says "measuring" at the first record and ends --duration seconds of wall time later.
-// --cap ends it after that many seconds of wall time from "measuring" in any case (default twice
-// the duration plus 10 s), for a node that measures less audio than it is given; --wait bounds
-// the wait for a node slot and for the node to measure (default 30 s).
+// off, as a main plug-in's default settings do: a node that follows a host's transport would pause
+// where the host (as qs_host_tool) reports no playing transport. With --ready it asks for no play
+// state and the node measures in READY (integrated loudness and momentary maximum run there too,
+// without measured time): it says "measuring" at the first record and ends --duration seconds of
+// wall time later. --cap ends it after that many seconds of wall time from "measuring" in any case
+// (default twice the duration plus 10 s), for a node that measures less audio than it is given;
+// --wait bounds the wait for a node slot and for the node to measure (default 30 s).
 //
 // Everything read from the segment is outside input: the node's slot is checked on every pass (in
 // use, the same node, alive), the record is taken only when read consistently and of the loudness
