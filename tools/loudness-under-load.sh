@@ -16,6 +16,10 @@
 # the same priority as the host and are ended by their own ids, like every child, however the script
 # ends; the segment is swept.
 #
+# QS_BUSY_NICE=n runs the busy loops at that niceness (default 0: the host's): a negative value gives
+# them a priority above the host's, as a machine whose other work outranks the meter's worker, which
+# is how the worker falls seconds behind on a machine where equal loops never keep it from running.
+#
 # Builds what it needs in ./build (release) when it is missing; QS_JOBS=n limits the build's jobs.
 set -uo pipefail
 
@@ -138,12 +142,19 @@ run_once() {
     return "$status"
 }
 
+busy_nice="${QS_BUSY_NICE:-0}"
+
+if ! [[ "$busy_nice" =~ ^-?[0-9]+$ ]]; then
+    echo "QS_BUSY_NICE must be a whole number" >&2
+    exit 2
+fi
+
 for ((hog = 0; hog < $(nproc) * load; ++hog)); do
-    ( while :; do :; done ) &
+    nice -n "$busy_nice" bash -c 'while :; do :; done' &
     hogs+=("$!")
 done
 
-echo "Loudness under load: $runs run(s) of EBU Tech 3341 case 5 through the node at real-time pace beside $(( $(nproc) * load )) busy loops ($load per core)."
+echo "Loudness under load: $runs run(s) of EBU Tech 3341 case 5 through the node at real-time pace beside $(( $(nproc) * load )) busy loops ($load per core, niceness $busy_nice)."
 passed=0
 
 # Each run in this shell, not in a subshell: a stop then ends its children at once through the trap.
