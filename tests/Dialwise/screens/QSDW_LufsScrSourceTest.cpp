@@ -127,7 +127,7 @@ TEST_P (QSDW_LufsScrReset, ShowsNothingOfTheOldMeasurementAndNoBlendWithIt)
     LufsSourceRig rig (std::string ("LufsScrSourceReset") + c.name, c.node);
     rig.pace = LufsSourceRig::nodesOwnPace;
     auto& s = *rig.screen;
-    rig.params().setNaParam (nullptr, lufsSourceIntegrationId, c.integrationChoice);
+    s.getPanel().integrationTime.setSelectedIndex (c.integrationChoice, true);
     const auto unit = lufsSourceUnit (rig);
 
     LufsSourceRig::click (s.getPlayButton());
