@@ -141,16 +141,15 @@ TEST (OwnSettingsIntegrationTime, StaysTheOwnInputsWhileTheScreenShowsANode)
     EXPECT_EQ (ownSettingsNodeNa (rig, DwisNodeNa::lufsIntegrationTime), 3) << "the node keeps its time";
 }
 
-// The own input, never started, AUTO on, its host stopped; its screen shows a node that plays and then
-// stops (the user's PAUSE there, or the node ended by its user elsewhere): the own input's AUTO and
-// play state stay as they were, and routed back, the own input starts with its host.
+// The own input, never started, AUTO on; its screen shows a node that plays and then stops (the
+// user's PAUSE there, or the node ended by its user elsewhere): the own input's AUTO and play state
+// stay as they were, and routed back, the own input starts with its host.
 TEST_P (OwnSettingsAfterANodeStops, TheOwnInputStillStartsWithItsHost)
 {
     const auto& c = GetParam();
     qs::test::FakePlayHead host;
     OwnSettingsRig rig (std::string ("LufsScrOwnSettingsAuto") + c.name, false);
     rig.ownInputThroughProcessor = true;
-    rig.main->setPlayHead (&host);
     rig.everyFrame.push_back ([&rig] (double) { rig.main->takeOverPlayStates(); });
     auto& s = *rig.screen;
 
@@ -171,6 +170,7 @@ TEST_P (OwnSettingsAfterANodeStops, TheOwnInputStillStartsWithItsHost)
     EXPECT_EQ (ownSettingsNa (rig, ownSettingsPlayId), ownSettingsReady) << "the own input's state";
 
     rig.routeToOwnInput (ownSettingsEntryId);
+    rig.main->setPlayHead (&host);
     rig.tones ({ { -12.0, 0.5 } });
     EXPECT_TRUE (s.getAutoButton().getToggleState());
     EXPECT_EQ (s.getAppliedPlayState(), ownSettingsReady);
