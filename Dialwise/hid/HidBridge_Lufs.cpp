@@ -4,6 +4,7 @@
 #include "Dialwise/hid/HidParamBinding.h"
 #include "Dialwise/meters/LufsTexts.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace
@@ -239,13 +240,11 @@ void HidBridge_Lufs::applyRequests()
     {
         resetWatch.disarm();
 
-        // A node's state and time are taken anew from its first report; another source's state is
-        // the own input's, whose text the processor writes as it changes.
+        // A node's state and time are taken anew from its first report, and the message shows the
+        // new source's state whatever it showed.
         nodePlayState = noNodeReport;
         nodeIntegrationTime = noNodeReport;
-
-        if (! showsNode.load())
-            setDataParameter (dataId (messageBField), formatPlayState (ownPlayState.load()));
+        shownPlayState = noNodeReport;
     }
 
     if ((bits & (fullResetRequest | clearRequest)) != 0)
@@ -302,6 +301,17 @@ void HidBridge_Lufs::tick (double elapsedSeconds)
 
     makeFinite (snapshot);
 
+    // The second message line: the state of the node the side shows (READY until it reports, and
+    // once it has gone), or the own input's. The processor writes the own input's as it changes;
+    // this keeps the line right whatever was written last.
+    const auto state = showsNode.load() ? std::max (nodePlayState, ready) : ownPlayState.load();
+
+    if (state != shownPlayState)
+    {
+        shownPlayState = state;
+        setDataParameter (dataId (messageBField), formatPlayState (state));
+    }
+
     if (resetWatch.holdsOldMeasurement (snapshot, elapsedSeconds))
         return;
 
@@ -340,14 +350,9 @@ void HidBridge_Lufs::readNode()
         if (starts || newTime)
             restartDisplay (starts || propertyShown.load() == 0);
 
-        if (state != nodePlayState)
-        {
-            setDataParameter (dataId (messageBField), formatPlayState (state));
-
-            // A node that has gone has nothing to show.
-            if (report == HidNodeReport::away)
-                clearDisplay (false);
-        }
+        // A node that has gone has nothing to show.
+        if (state != nodePlayState && report == HidNodeReport::away)
+            clearDisplay (false);
 
         nodePlayState = state;
 

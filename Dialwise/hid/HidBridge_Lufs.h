@@ -28,9 +28,10 @@
 
     Sources: no node assigned, the last values decay (true peak and momentary fall 12 dB/s); this
     instance, its loudness pipeline; another node, the node's reader. The second message line shows
-    the play state of the source: the own input's the processor writes, a node's this bridge, as the
-    node publishes it (READY once it has gone); a node's start from READY or STOPPED and its change
-    of integration time restart the display as the own input's do. Only the source's own readings
+    the play state of the source: a node's as the node publishes it (READY until it reports, and
+    once it has gone), otherwise the own input's, which the processor writes as well; a node's start
+    from READY or STOPPED and its change of integration time restart the display as the own input's
+    do. Only the source's own readings
     are published: another source clears the display, a node is read once its reader holds that
     node's results, and a node that has gone is no reading and READY. After a reset nothing of the
     measurement before it is published again (LufsResetWatch).
@@ -111,6 +112,7 @@ private:
     static constexpr int noNodeReport = -1;
     int nodePlayState = noNodeReport;       // the node's state and time reported last
     int nodeIntegrationTime = noNodeReport;
+    int shownPlayState = noNodeReport;      // the state the second message line shows
     std::int64_t shownTenths = -1;
     LufsResetWatch resetWatch; // after a reset or a new integration time, until the source has a new measurement
 };
