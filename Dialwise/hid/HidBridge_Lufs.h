@@ -31,10 +31,9 @@
     the play state of the source: a node's as the node publishes it (READY until it reports, and
     once it has gone), otherwise the own input's, which the processor writes as well; a node's start
     from READY or STOPPED and its change of integration time restart the display as the own input's
-    do. Only the source's own readings
-    are published: another source clears the display, a node is read once its reader holds that
-    node's results, and a node that has gone is no reading and READY. After a reset nothing of the
-    measurement before it is published again (LufsResetWatch).
+    do. Only the source's own readings are published: another source clears the display, a node is
+    read once its reader holds that node's results, and a node that has gone is no reading and
+    READY. After a reset nothing of the measurement before it is published again (LufsResetWatch).
 
     Threads: construction, destruction and paramChanged on the message thread; tick on the HID
     thread. The parameter reactions only leave requests and settings in atomic words; the tick, which

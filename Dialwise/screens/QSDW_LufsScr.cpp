@@ -231,7 +231,10 @@ void QSDW_LufsScr::applyPlayState (int state, bool taken)
 {
     const auto previous = appliedPlayState;
     appliedPlayState = state;
-    propertySlider.showPlayState (state);
+
+    // A PAUSED shown again would start the slider's blink afresh.
+    if (state != propertySlider.getPlayState())
+        propertySlider.showPlayState (state);
 
     // A node's screen shows the time again when the node starts or pauses, as the own input's does
     // (the processor sets the property for the own input's state).
