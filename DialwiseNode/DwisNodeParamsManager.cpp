@@ -28,6 +28,9 @@ const juce::Identifier trackNameProperty { "SHM_NODE_TRACK_NAME" };
 // node's colour stands while the host reports that colour again.
 const juce::Identifier trackColourProperty { "SHM_NODE_TRACK_COLOUR" };
 
+// Whether a user set the node's loudness auto play (node NA 38). States saved before carry nothing.
+const juce::Identifier autoPlaySetProperty { "SHM_NODE_LUFS_AUTO_PLAY_SET" };
+
 constexpr const char* names[DwisNodeNa::count] {
     "IS MOUSE OVER EDITOR", "EDITOR SIZE", "AUDIO PROCESSOR SAMPLE RATE", "KMRT CFG MODE", "KMRT CFG SD COLOR",
     "KMRT CFG SHOW OVERS", "KMRT CFG SHOW PEAKS", "KMRT CFG SHOW DBFS", "KMRT CFG ITUR", "LEVEL CFG RMS",
@@ -319,6 +322,8 @@ juce::ValueTree DwisNodeParamsManager::saveNodeState() const
     if (writer != nullptr && writer->getKnownTrackColour().has_value())
         root.setProperty (trackColourProperty, static_cast<int> (*writer->getKnownTrackColour()), nullptr);
 
+    root.setProperty (autoPlaySetProperty, writer != nullptr && writer->isAutoPlaySetByUser(), nullptr);
+
     root.appendChild (juce::QsNaSettingsTree::make (*this, isPersistedNodeNaId, getNodeNaName), nullptr);
     return root;
 }
@@ -351,10 +356,13 @@ void DwisNodeParamsManager::applyNodeState (const juce::ValueTree& root)
         *trackColour |= opaqueAlpha;
 
     if (processor != nullptr)
-    {
         processor->getShmWriter().adoptSavedIdentity (id, label, colour, trackName, trackColour);
-        processor->getShmWriter().keepLoadedAutoPlay();
-    }
+
+    // Taken by the writer once the state's auto play is applied. A value of another kind says
+    // nothing, as the states saved before.
+    const auto& autoPlaySet = root[autoPlaySetProperty];
+    loadedAutoPlaySet = autoPlaySet.isBool() || autoPlaySet.isInt() ? std::optional<bool> (static_cast<bool> (autoPlaySet))
+                                                                    : std::nullopt;
 
     // The label and colour come back through the identity above, not from the settings.
     const Reader reader ({ findNodeNaId, kindOfNodeNaId, isResetOnLoad,
@@ -398,5 +406,8 @@ void DwisNodeParamsManager::endLoadOnceApplied()
     loadingState = false;
 
     if (processor != nullptr)
+    {
+        processor->getShmWriter().takeLoadedAutoPlay (loadedAutoPlaySet);
         processor->stateLoadEnded();
+    }
 }

@@ -104,8 +104,8 @@ public:
         ("SHM_NODE_INSTANCE_ID": the id it attached with, or a loaded one that waits for the segment;
         "SHM_NODE_INSTANCE_LABEL", "SHM_NODE_INSTANCE_COLOUR"; then "SHM_NODE_TRACK_NAME" and
         "SHM_NODE_TRACK_COLOUR", the track's name and colour as the writer knows them, each only while
-        it knows one) and a child "SETTINGS" with one "NA_PARAM" (NAME, PARAM_ID, VALUE) per persisted
-        id, ascending. Copied under the save lock (getSaveLock). Any thread but the audio thread. */
+        it knows one), "SHM_NODE_LUFS_AUTO_PLAY_SET" (whether a user set the loudness auto play) and a
+        child "SETTINGS" with one "NA_PARAM" (NAME, PARAM_ID, VALUE) per persisted id, ascending. Copied under the save lock (getSaveLock). Any thread but the audio thread. */
     juce::ValueTree saveNodeState() const;
 
     /** The tree of a node state; an invalid tree for bytes that are no value tree, or a tree of
@@ -121,7 +121,8 @@ public:
         to their defaults instead, and runtime ids and unknown names are skipped. A saved value is
         taken only when it is of its id's kind (juce::QsSavedStateReader), brought into the id's range
         (getNodeNaRange, isChoiceNodeNaId); an identity number that no int can hold reads as 0. The
-        load ends once the barriers applied every value it handed over, and the processor is told
+        load ends once the barriers applied every value it handed over: the writer takes whether a
+        user set the auto play (DwisNode_ShmWriter::takeLoadedAutoPlay), and the processor is told
         (DwisNodePluginInstance::stateLoadEnded). Message thread. */
     void applyNodeState (const juce::ValueTree& root);
 
@@ -144,6 +145,10 @@ private:
 
     // Message thread: set by applyNodeState, cleared once its values are all applied.
     bool loadingState = false;
+
+    // Message thread: what the state being loaded says of its auto play (see
+    // DwisNode_ShmWriter::takeLoadedAutoPlay).
+    std::optional<bool> loadedAutoPlaySet;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (DwisNodeParamsManager)
 };

@@ -385,20 +385,23 @@ void DwisNode_ShmWriter::readRequests()
         {
             enable = static_cast<std::uint16_t> (enable | (body->enableMask() & measurableKinds));
 
-            if (auto& dispatched = lastDispatchedBodies[static_cast<size_t> (j)];
-                ! dispatched.has_value() || dispatched->owner != owner || ! (dispatched->body == *body))
+            auto& dispatched = lastDispatchedBodies[static_cast<size_t> (j)];
+            const auto changed = ! dispatched.has_value() || dispatched->owner != owner || ! (dispatched->body == *body);
+
+            // Auto play travels as a level, not a counter: within one session of an entry's owner a
+            // change is a click of AUTO. Every body is looked at, also one read before: a node whose
+            // auto play nothing gave yet (a loaded one) takes it from the body its screen shows.
+            auto& autoPlay = lastAskedAutoPlays[static_cast<size_t> (j)];
+
+            if (changed && (! dispatched.has_value() || dispatched->owner != owner
+                            || juce::ShmUserRequestCodec::sessionTagOf (dispatched->body) != juce::ShmUserRequestCodec::sessionTagOf (*body)))
+                autoPlay.reset();
+
+            if (body->kind() == Kinds::loudness && (body->enableMask() & Kinds::loudness) != 0)
+                takeAskedAutoPlay (autoPlay, juce::ShmConfigCodec::decodeLufs (body->configuration).autoPlay != 0);
+
+            if (changed)
             {
-                // Auto play travels as a level, not a counter: within one session of an entry's owner
-                // a change is a click of AUTO.
-                auto& autoPlay = lastAskedAutoPlays[static_cast<size_t> (j)];
-
-                if (! dispatched.has_value() || dispatched->owner != owner
-                    || juce::ShmUserRequestCodec::sessionTagOf (dispatched->body) != juce::ShmUserRequestCodec::sessionTagOf (*body))
-                    autoPlay.reset();
-
-                if (body->kind() == Kinds::loudness && (body->enableMask() & Kinds::loudness) != 0)
-                    takeAskedAutoPlay (autoPlay, juce::ShmConfigCodec::decodeLufs (body->configuration).autoPlay != 0);
-
                 dispatchRequest (*body);
                 dispatched = KeptBody { owner, *body };
             }
@@ -499,7 +502,7 @@ void DwisNode_ShmWriter::actOnUserRequests (std::uint32_t owner, const juce::Shm
 
         if (*actions.playState == static_cast<int> (PlayState::PAUSED) || *actions.playState == static_cast<int> (PlayState::STOPPED))
         {
-            autoPlayGiven = true;
+            noteAutoPlaySetByUser();
             params.setNaParam (nullptr, Na::lufsAutoPlay, false);
         }
 
@@ -516,13 +519,31 @@ void DwisNode_ShmWriter::takeAskedAutoPlay (std::optional<bool>& last, bool aske
     const auto clicked = last.has_value() && *last != asked;
     last = asked;
 
-    if (! clicked && autoPlayGiven)
+    if (clicked)
+        noteAutoPlaySetByUser();
+    else if (autoPlayGiven)
         return;
 
     autoPlayGiven = true;
 
     if (static_cast<bool> (params.getNaValue (DwisNodeNa::lufsAutoPlay)) != asked)
         params.setNaParam (nullptr, DwisNodeNa::lufsAutoPlay, asked);
+}
+
+void DwisNode_ShmWriter::noteAutoPlaySetByUser()
+{
+    autoPlayGiven = true;
+
+    // The save carries it: a flag set anew changes the state.
+    if (! autoPlaySetByUser.exchange (true, std::memory_order_acq_rel))
+        params.noteStateChanged();
+}
+
+void DwisNode_ShmWriter::takeLoadedAutoPlay (std::optional<bool> savedSetByUser)
+{
+    const auto setByUser = savedSetByUser.value_or (static_cast<bool> (params.getNaValue (DwisNodeNa::lufsAutoPlay)));
+    autoPlaySetByUser.store (setByUser, std::memory_order_release);
+    autoPlayGiven = setByUser;
 }
 
 //==============================================================================

@@ -115,9 +115,18 @@ public:
                              const std::optional<juce::String>& savedTrackName,
                              const std::optional<std::uint32_t>& savedTrackColour);
 
-    /** A loaded state gave the node its auto play (node NA 38): from now on only a user changes it
-        (takeAskedAutoPlay). */
-    void keepLoadedAutoPlay() noexcept { autoPlayGiven = true; }
+    /** A state load ended, its values (node NA 38 among them) applied. `savedSetByUser` is what the
+        state said of the auto play: whether a user set it; nothing for a state saved before states
+        said so, which counts as set when its auto play is on and as never set when it is off, as
+        every node is made (the state cannot tell a user's off from that, and the node the user never
+        touched is the one a screen must reach). A node whose user set it keeps it; one whose user
+        never did takes the auto play of the next main plug-in that shows it (takeAskedAutoPlay).
+        Message thread. */
+    void takeLoadedAutoPlay (std::optional<bool> savedSetByUser);
+
+    /** Whether a user set the node's auto play: clicked AUTO on a screen that showed the node, or
+        PAUSE or END there. A save carries it. Any thread (a host saves on a thread of its own). */
+    bool isAutoPlaySetByUser() const noexcept { return autoPlaySetByUser.load (std::memory_order_acquire); }
 
     /** The host's track name (127 bytes at most) becomes the base of the default name. A name that
         differs from the one the node knows for the track renames the node (its label goes, the
@@ -241,9 +250,13 @@ private:
     void actOnUserRequests (std::uint32_t owner, const juce::ShmRequestBody& body);
 
     /** The auto play `asked` by a loudness body of an entry whose last one asked `last` in the same
-        session (nothing in a new one): a change is a user's click of AUTO and sets node NA 38, as
-        does the first one the node is ever given; any other body leaves NA 38 alone. */
+        session (nothing in a new one): a change is a user's click of AUTO and sets node NA 38; a node
+        whose auto play no user set and nothing gave yet in this run takes it too; any other body
+        leaves NA 38 alone. */
     void takeAskedAutoPlay (std::optional<bool>& last, bool asked);
+
+    /** A user set the auto play (message thread). */
+    void noteAutoPlaySetByUser();
 
     /** Stores a value of the identity a save copies (currentId, label, colour) under the params'
         save lock; the replaced value goes after the lock. */
@@ -318,9 +331,12 @@ private:
         enabled loudness (message thread). */
     std::array<std::optional<bool>, juce::ShmLayout::numEntries> lastAskedAutoPlays;
 
-    /** Whether the node has its auto play from a body, a user's PAUSE or END, or a loaded state
-        (message thread). */
+    /** Whether the node has its auto play in this run: from a body, from its user, or from a loaded
+        state whose user had set it (message thread). */
     bool autoPlayGiven = false;
+
+    /** Whether a user set the auto play (written on the message thread, read by saves). */
+    std::atomic<bool> autoPlaySetByUser { false };
 
     /** Per main plug-in, the user requests it carried last (message thread). Kept across attaches
         and while a main plug-in subscribes again, unlike the per-meter writers, which are made anew. */

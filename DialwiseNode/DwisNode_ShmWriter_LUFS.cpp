@@ -25,20 +25,22 @@ DwisNode_ShmWriter_LUFS::DwisNode_ShmWriter_LUFS (DwisNode_ShmWriter& owner, Dwi
 {
     // Made anew whenever the node attaches again: what the node holds now is published from the
     // first result on.
-    for (const auto id : { DwisNodeNa::lufsPlay, DwisNodeNa::lufsIntegrationTime })
+    for (const auto id : { DwisNodeNa::lufsPlay, DwisNodeNa::lufsIntegrationTime, DwisNodeNa::lufsAutoPlay })
         paramChanged (id, params.getNaValue (id));
 
-    listenTo ({ DwisNodeNa::lufsPlay, DwisNodeNa::lufsIntegrationTime });
+    listenTo ({ DwisNodeNa::lufsPlay, DwisNodeNa::lufsIntegrationTime, DwisNodeNa::lufsAutoPlay });
 
     source.engine().setDataCallback ([this] (const juce::qs::dsp_meter::MData_LUFS& data, double timeStamp)
     {
         const auto playState = toPlayState (payloadPlayState.load (std::memory_order_acquire));
         const auto integrationTime = static_cast<std::uint8_t> (payloadIntegrationTime.load (std::memory_order_acquire));
+        const auto autoPlay = payloadAutoPlay.load (std::memory_order_acquire);
 
         publish ([&] (juce::ShmPayload& payload)
         {
             juce::ShmPayloadCodec::encode (data, playState, timeStamp, payload);
             juce::ShmPayloadCodec::encodeIntegrationTime (integrationTime, payload);
+            juce::ShmPayloadCodec::encodeAutoPlay (autoPlay, payload);
         });
     });
 }
@@ -58,6 +60,10 @@ void DwisNode_ShmWriter_LUFS::paramChanged (int id, juce::var value)
     else if (id == DwisNodeNa::lufsIntegrationTime)
     {
         payloadIntegrationTime.store (std::clamp (juce::QsParamsManager::naValueAsInt (value), 0, 3), std::memory_order_release);
+    }
+    else if (id == DwisNodeNa::lufsAutoPlay)
+    {
+        payloadAutoPlay.store (static_cast<bool> (value), std::memory_order_release);
     }
 }
 

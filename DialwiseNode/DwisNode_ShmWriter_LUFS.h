@@ -6,8 +6,9 @@
 #include <atomic>
 
 /** The node's loudness writer: publishes into record 4 (kind 0x0010), each result with the node's
-    loudness play state and integration time (its copies of node NA 37 "LUFS PLAY" and 44 "LUFS
-    INTEGRATION TIME", which it listens to), and applies the settings of loudness configurations to
+    loudness play state, integration time and auto play (its copies of node NA 37 "LUFS PLAY", 44
+    "LUFS INTEGRATION TIME" and 38 "LUFS AUTO PLAY", which it listens to), so that a screen shows the
+    node's own, and applies the settings of loudness configurations to
     node NA 11 to 21, 38 to 43 and 45. The play state, the integration time and the reset triggers
     the configurations carry are user requests, which the node writer acts on (a screen's state, time
     or trigger byte taken as a setting would change the measurement whenever another screen or main
@@ -18,8 +19,8 @@ public:
     using Pipeline = juce::qs::dsp_meter::MPipeline_LUFS<2>;
     using PlayState = juce::qs::dsp_meter::lufs::LufsPlayState;
 
-    /** Message thread: becomes the data callback of `source`'s engine and listens to node NA 37 and
-        44, whose values it publishes from now on. */
+    /** Message thread: becomes the data callback of `source`'s engine and listens to node NA 37, 38
+        and 44, whose values it publishes from now on. */
     DwisNode_ShmWriter_LUFS (DwisNode_ShmWriter& owner, DwisNodeParamsManager& params, Pipeline& source);
 
     /** Message thread: clears the engine's data callback (waiting for a publication in progress). */
@@ -28,7 +29,7 @@ public:
     void apply (const juce::ShmRequestBody& body) override;
 
     /** Node NA 37 becomes the play state of the following payloads (a value that is no play state
-        publishes READY), node NA 44 their integration time. */
+        publishes READY), node NA 44 their integration time, node NA 38 their auto play. */
     void paramChanged (int id, juce::var value) override;
 
 private:
@@ -38,6 +39,7 @@ private:
     // Written by the listener (message thread), read by the worker.
     std::atomic<int> payloadPlayState { 0 };
     std::atomic<int> payloadIntegrationTime { 0 };
+    std::atomic<bool> payloadAutoPlay { false };
 
     JUCE_DECLARE_NON_COPYABLE (DwisNode_ShmWriter_LUFS)
 };

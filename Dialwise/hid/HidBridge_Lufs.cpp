@@ -4,6 +4,7 @@
 #include "Dialwise/hid/HidParamBinding.h"
 #include "Dialwise/meters/LufsTexts.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace
@@ -23,7 +24,7 @@ enum Field
 {
     rangeField = 0, truePeakField = 1, momentaryField = 2, shortTermField = 3, integratedField = 4,
     minimumField = 5, maximumField = 6, overField = 7, underField = 8, momentaryPeakField = 9,
-    dbtpPeakField = 10, messageAField = 11, warningColourField = 14, integralWarningField = 15, showLraField = 20
+    dbtpPeakField = 10, messageAField = 11, messageBField = 12, warningColourField = 14, integralWarningField = 15, showLraField = 20
 };
 
 HidLoudnessSource* loudnessSourceOf (HidNodeSources* sources, int side)
@@ -82,8 +83,6 @@ HidBridge_Lufs::HidBridge_Lufs (Dwis_PluginInstance& owner, int sideIndex, HidNo
     for (int field = 0; field < 22; ++field)
         addDataParameter (dataId (field));
 
-    addDataParameter (playId);
-
     auto& params = getParamsManager();
 
     for (const auto id : { nodeEntryId, playId, DwisNa::lufsAutoPlayLeft + 7 * side, integrationId, propertyValueIds[0],
@@ -116,6 +115,7 @@ void HidBridge_Lufs::paramChanged (int id, juce::var value)
         const auto kind = chooseSource (entry, getProcessor().getOwnInstanceId(), nodeSource != nullptr);
         const auto changed = kind != source.get() || entry.instanceId != entryNodeId.load();
         entryNodeId.store (entry.instanceId);
+        showsNode.store (entry.isAssigned() && entry.instanceId != getProcessor().getOwnInstanceId());
         source.set (kind);
 
         // Nothing the unit showed belongs to another source.
@@ -129,20 +129,16 @@ void HidBridge_Lufs::paramChanged (int id, juce::var value)
     else if (id == playId)
     {
         const auto p = integerOf (value);
+        const auto previous = ownPlayState.exchange (p);
 
-        // A screen that takes a node's own state (this bridge's tick, the editor's screen) restarts
-        // nothing: the unit shows that node's measurement as it goes on. A node that has gone has
-        // nothing to show: its READY clears the unit.
-        const auto nodeHasIt = source.get() == HidSourceKind::node && nodeSource != nullptr
-                            && nodeSource->reportOf (entryNodeId.load()) == HidNodeReport::reporting
-                            && nodeSource->getPlayState() == p;
-
-        if (! nodeHasIt && p == ready)
-            request (clearRequest);
-        else if (! nodeHasIt && p == playing && playState != paused)
-            request (fullResetRequest);
-
-        playState = p;
+        // The own input's state: the unit shows a node's measurement as the node runs it.
+        if (! showsNode.load())
+        {
+            if (p == ready)
+                request (clearRequest);
+            else if (p == playing && previous != paused)
+                request (fullResetRequest);
+        }
     }
     else if (id == propertyId)
     {
@@ -168,18 +164,14 @@ void HidBridge_Lufs::paramChanged (int id, juce::var value)
         integrationTimeMs = ms;
 
         // Building the bridge only takes the setting over: the source measures with it already, and
-        // waiting for a new measurement would blank the screen until the next press of play. So does
-        // a screen that takes the time its node measures with: the node's measurement goes on.
-        if (! constructed)
-            return;
-
-        if (source.get() == HidSourceKind::node && nodeSource != nullptr
-            && nodeSource->reportOf (entryNodeId.load()) == HidNodeReport::reporting && nodeSource->getIntegrationTime() == choice)
+        // waiting for a new measurement would blank the screen until the next press of play. The
+        // setting is the own input's: a node's measurement goes on whatever it says.
+        if (! constructed || showsNode.load())
             return;
 
         request (awaitFreshRequest | (propertyShown.load() == 0 ? timeResetRequest : 0u));
 
-        if (playState > stopped)
+        if (ownPlayState.load() > stopped)
             getParamsManager().setNaParam (nullptr, playId, stopped);
 
         request (clearRequest);
@@ -245,7 +237,15 @@ void HidBridge_Lufs::applyRequests()
         resetWatch.arm (snapshot);
 
     if ((bits & sourceRequest) != 0)
+    {
         resetWatch.disarm();
+
+        // A node's state and time are taken anew from its first report, and the message shows the
+        // new source's state whatever it showed.
+        nodePlayState = noNodeReport;
+        nodeIntegrationTime = noNodeReport;
+        shownPlayState = noNodeReport;
+    }
 
     if ((bits & (fullResetRequest | clearRequest)) != 0)
         clearDisplay (false);
@@ -301,14 +301,15 @@ void HidBridge_Lufs::tick (double elapsedSeconds)
 
     makeFinite (snapshot);
 
-    // A node's measurement runs by the node's transport: the screen's play state follows it.
-    if (kind == HidSourceKind::fallOnly && nodeSource != nullptr)
+    // The second message line: the state of the node the side shows (READY until it reports, and
+    // once it has gone), or the own input's. The processor writes the own input's as it changes;
+    // this keeps the line right whatever was written last.
+    const auto state = showsNode.load() ? std::max (nodePlayState, ready) : ownPlayState.load();
+
+    if (state != shownPlayState)
     {
-        if (const auto state = nodeSource->getPlayState(); state != nodePlayState)
-        {
-            nodePlayState = state;
-            setDataParameter (playId, state);
-        }
+        shownPlayState = state;
+        setDataParameter (dataId (messageBField), formatPlayState (state));
     }
 
     if (resetWatch.holdsOldMeasurement (snapshot, elapsedSeconds))
@@ -336,20 +337,44 @@ void HidBridge_Lufs::readNode()
     // reading and measures nothing.
     const auto report = nodeSource->reportOf (entryNodeId.load());
 
+    if (report != HidNodeReport::none)
+    {
+        // The unit shows the node's own state. Its start from READY or STOPPED and a new integration
+        // time, after the first report, end the measurement shown: the display starts afresh, before
+        // it reads the records (which may still hold the old measurement).
+        const auto state = report == HidNodeReport::away ? ready : nodeSource->getPlayState();
+        const auto time = report == HidNodeReport::reporting ? nodeSource->getIntegrationTime() : -1;
+        const auto starts = state == playing && (nodePlayState == ready || nodePlayState == stopped);
+        const auto newTime = time >= 0 && nodeIntegrationTime != noNodeReport && time != nodeIntegrationTime;
+
+        if (starts || newTime)
+            restartDisplay (starts || propertyShown.load() == 0);
+
+        // A node that has gone has nothing to show.
+        if (state != nodePlayState && report == HidNodeReport::away)
+            clearDisplay (false);
+
+        nodePlayState = state;
+
+        if (time >= 0)
+            nodeIntegrationTime = time;
+    }
+
     if (report == HidNodeReport::reporting)
         nodeSource->readForCallingThread (snapshot);
     else
         snapshot = {};
+}
 
-    if (report == HidNodeReport::none)
-        return;
+void HidBridge_Lufs::restartDisplay (bool resetTime)
+{
+    resetWatch.arm (snapshot);
+    clearDisplay (false);
 
-    const auto state = report == HidNodeReport::away ? ready : nodeSource->getPlayState();
-
-    if (state != nodePlayState)
+    if (resetTime)
     {
-        nodePlayState = state;
-        setDataParameter (playId, state);
+        shownTenths = 0;
+        publishMessage (formatDuration (0));
     }
 }
 

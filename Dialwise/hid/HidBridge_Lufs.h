@@ -19,19 +19,21 @@
     the integral warning and its colour, short-term, range, integrated value, the counts over and under
     the short-term limits and the integrated value's extremes.
 
-    The screen's controls: the play state (READY clears the display, PLAYING from READY or STOPPED
-    restarts it, unless the state is the one the node reports: a screen that takes a node's state
-    shows that node's measurement as it goes on), the property button and the four property values, the integration time (a new one
-    stops a running measurement, clears the display and publishes nothing until the source has a new
-    measurement, unless it is the one the node measures with, which a screen takes from the node),
-    relative values and the three reset triggers.
+    The screen's controls: the property button and the four property values, relative values and
+    the three reset triggers; and the own input's play state (READY clears the display, PLAYING from
+    READY or STOPPED restarts it) and integration time (a new one stops a running measurement, clears
+    the display and publishes nothing until the source has a new measurement) while the side shows
+    the own input or nothing. The side's play state and integration time are the own input's: while
+    the side shows a node they change nothing here.
 
     Sources: no node assigned, the last values decay (true peak and momentary fall 12 dB/s); this
-    instance, its loudness pipeline; another node, the node's reader, whose play state the screen's
-    play parameter follows. Only the source's own readings are published: another source clears the
-    display, a node is read once its reader holds that node's results, and a node that has gone is
-    no reading and READY. After a reset nothing of the measurement before it is published again
-    (LufsResetWatch).
+    instance, its loudness pipeline; another node, the node's reader. The second message line shows
+    the play state of the source: a node's as the node publishes it (READY until it reports, and
+    once it has gone), otherwise the own input's, which the processor writes as well; a node's start
+    from READY or STOPPED and its change of integration time restart the display as the own input's
+    do. Only the source's own readings are published: another source clears the display, a node is
+    read once its reader holds that node's results, and a node that has gone is no reading and
+    READY. After a reset nothing of the measurement before it is published again (LufsResetWatch).
 
     Threads: construction, destruction and paramChanged on the message thread; tick on the HID
     thread. The parameter reactions only leave requests and settings in atomic words; the tick, which
@@ -75,6 +77,9 @@ private:
     void publishMessage (const juce::String& text);
     void publishChanged();
     void readNode();
+    /** HID thread: the display starts afresh and waits for the source's next measurement, its time
+        text at 0 with `resetTime`. */
+    void restartDisplay (bool resetTime);
 
     const int side;
     const int nodeEntryId, playId, integrationId, propertyId, relativeId;
@@ -90,10 +95,11 @@ private:
     std::atomic<float> relativeOffset { 0.0f };
     std::atomic<int> propertyShown { 0 };
     std::atomic<std::uint32_t> entryNodeId { 0 }; // the instance the side's entry names
+    std::atomic<bool> showsNode { false };         // that instance is a node, not this one
+    std::atomic<int> ownPlayState { 0 };           // the side's play parameter: the own input's state
     std::array<std::atomic<double>, 4> propertyValues {};
 
     // Message thread.
-    int playState = 0;
     int integrationTimeMs = 5000;
     bool constructed = false;
 
@@ -102,7 +108,10 @@ private:
     Record sent;
     float sentOffset = 0.0f; // the relative offset the momentary value was published with
     juce::qs::dsp_meter::MResponse_LUFS<2> decay;
-    int nodePlayState = 0;
+    static constexpr int noNodeReport = -1;
+    int nodePlayState = noNodeReport;       // the node's state and time reported last
+    int nodeIntegrationTime = noNodeReport;
+    int shownPlayState = noNodeReport;      // the state the second message line shows
     std::int64_t shownTenths = -1;
     LufsResetWatch resetWatch; // after a reset or a new integration time, until the source has a new measurement
 };

@@ -860,10 +860,6 @@ bool Dwis_NodesManager::settingChanged (int id, const juce::var& value)
     if ((id >= 266 && id <= 287) || (id >= 369 && id <= 386))
     {
         applyLufsScreenParam (id, lufsSettings[s], value);
-
-        if (id == 383 || id == 385)
-            passIntegrationTimeToIdleNode (side);
-
         resendIfShown (side, { 5, 6, 7, 8 }, 416 + 2 * side, 0x0010, -1);
         return true;
     }
@@ -1325,10 +1321,10 @@ void Dwis_NodesManager::placeNodeRequest (int slot, int side, Mask kind, bool en
     // bytes as the settings they are, whatever the side shows now.
     auto body = juce::ShmConfigCodec::makeBody (ownInstanceId, kind, enableMask, configurationOf (side, kind, meterIndex));
 
-    // The first side that shows the node's loudness gives it its integration time; after that only a
-    // user's change of the setting does (requestNodeIntegrationTime), or any change while the node
-    // measures nothing (passIntegrationTimeToIdleNode): the node ends a running measurement on a new
-    // time, and the other side's setting may differ.
+    // The first side that shows the node's loudness offers it its integration time, which a node that
+    // measures nothing takes; after that only a user's choice on a screen that shows the node does
+    // (requestNodeIntegrationTime): the side's setting is the own input's, the node ends a running
+    // measurement on a new time, and the other side's setting may differ.
     const auto nodeId = reader.attachedNodeId (slot);
 
     if (kind == 0x0010 && nodeId != 0 && nodeId != ownInstanceId)
@@ -1399,23 +1395,6 @@ void Dwis_NodesManager::requestNodeIntegrationTime (int side, int choice)
     placeNodeRequest (node->slot, side == 0 ? 0 : 1, 0x0010, true, -1);
 }
 
-void Dwis_NodesManager::passIntegrationTimeToIdleNode (int side)
-{
-    const auto entryId = 416 + 2 * side;
-    auto* lufs = dynamic_cast<ShmPipeline_LUFS*> (getPipeline (entryId));
-    const auto node = routedNodeOf (entryId);
-
-    if (lufs == nullptr || ! node.has_value() || ! isShownOn (entryId, screenType[static_cast<size_t> (side)]))
-        return;
-
-    // A node that measures nothing has nothing to end: it takes the side's new time whoever set it (a
-    // load as well as a user). One that measures takes only a user's (requestNodeIntegrationTime).
-    using PlayState = juce::ShmPayloadCodec::PlayState;
-
-    if (const auto state = lufs->getKindUpdater().getPlayState(); state != PlayState::PLAYING && state != PlayState::PAUSED)
-        userRequests[node->id].integrationTime = integrationTimeOf (side);
-}
-
 void Dwis_NodesManager::requestNodePlayState (int side, int shownState, int requestedState)
 {
     using PlayState = juce::qs::dsp_meter::lufs::LufsPlayState;
@@ -1448,13 +1427,8 @@ void Dwis_NodesManager::requestNodeAutoPlay (int side, bool on)
     if (! node.has_value())
         return;
 
+    // The side's auto play is the own input's: the screens show the node's as the node publishes it.
     userRequests[node->id].autoPlay = on;
-
-    // Each side that shows the node shows its AUTO; the setting itself asks the node nothing.
-    for (int s = 0; s < 2; ++s)
-        if (assignmentOf (416 + 2 * s).instanceId == node->id)
-            params.setNaParam (nullptr, DwisNa::lufsAutoPlayLeft + 7 * s, on);
-
     placeNodeRequest (node->slot, side == 0 ? 0 : 1, 0x0010, true, -1);
 }
 

@@ -142,22 +142,22 @@ public:
         END and a PLAY that the node reads in one tick still give a new measurement.
 
         This call is the only way a main plug-in asks a node to change its play state: the play
-        parameters (369, 376) also change when a screen takes the node's state, with a load or a
-        snapshot and with the own input's auto play, and none of that is a request. */
+        parameters (369, 376) are the own input's, and none of their changes is a request. */
     void requestNodePlayState (int side, int shownState, int requestedState);
 
     /** A user's click of AUTO on the loudness screen of `side` (`on`: the state it asks for), or a
         user's PAUSE or END there (false). When the side's loudness entry names a node, the node is
-        asked to follow its host's transport or not: its bodies carry it from now on, and each side
-        that shows the node shows it (370, 377). The setting alone asks no node anything: a node's
-        auto play is its user's, not the setting of whichever side shows it. */
+        asked to follow its host's transport or not: its bodies carry it from now on, and each screen
+        that shows the node shows it as the node publishes it. The setting (370, 377) is the own
+        input's and asks no node anything: a node's auto play is its user's, not the setting of
+        whichever side shows it. */
     void requestNodeAutoPlay (int side, bool on);
 
     /** A user's choice of the loudness integration time (0..3) on the screen of `side`. When the
         side's loudness entry names a node, the node is asked to measure with it (one more choice):
-        a running measurement ends there. The setting itself (383, 385) reaches only a node that
-        measures nothing, so that routing the node to the other side, whose setting may differ, or a
-        load of that setting ends no measurement. */
+        a running measurement ends there. The setting itself (383, 385) is the own input's: it is
+        only offered to a node that no side of this instance showed before, which takes it while it
+        measures nothing. */
     void requestNodeIntegrationTime (int side, int choice);
 
     /** What this instance's users asked of the node `instanceId` so far (all zero before anything). */
@@ -272,10 +272,6 @@ private:
         that carries it. Nothing when the screen is not shown or the entry names no node. */
     void requestNodeReset (int side, std::initializer_list<int> types, int entryId, Mask kind, int meterIndex,
                            std::uint8_t juce::ShmUserRequests::* counter);
-
-    /** The integration time setting of `side` changed: the node its loudness screen shows takes it
-        when that node measures nothing (READY or STOPPED). */
-    void passIntegrationTimeToIdleNode (int side);
 
     /** A node an entry names (not this instance) and the reader's slot that follows it. */
     struct RoutedNode

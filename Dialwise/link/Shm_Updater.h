@@ -312,6 +312,10 @@ public:
         node is followed, the one followed has gone, or it does not tell its time. */
     int getIntegrationTime() const noexcept { return integrationTime.load (std::memory_order_acquire); }
 
+    /** Any thread: whether the node's measurement of the last payload follows its host's transport
+        (1) or not (0); -1 while no node is followed, the one followed has gone, or it does not tell. */
+    int getAutoPlay() const noexcept { return autoPlay.load (std::memory_order_acquire); }
+
     /** The owner may also drop the values directly. */
     void resetDisplay() override { this->postRequests (displayRequest); }
 
@@ -324,6 +328,9 @@ protected:
 
         const auto time = juce::ShmPayloadCodec::integrationTimeOf (payload);
         integrationTime.store (time.has_value() ? static_cast<int> (*time) : -1, std::memory_order_release);
+
+        const auto autoPlayTold = juce::ShmPayloadCodec::autoPlayOf (payload);
+        autoPlay.store (autoPlayTold.has_value() ? (*autoPlayTold ? 1 : 0) : -1, std::memory_order_release);
     }
 
     /** A measurement belongs to its node: nothing of it stays when another node, or none, is
@@ -333,11 +340,13 @@ protected:
         floorRecords();
         playState.store (juce::ShmPayloadCodec::PlayState::READY, std::memory_order_release);
         integrationTime.store (-1, std::memory_order_release);
+        autoPlay.store (-1, std::memory_order_release);
     }
 
 private:
     std::atomic<juce::ShmPayloadCodec::PlayState> playState { juce::ShmPayloadCodec::PlayState::READY };
     std::atomic<int> integrationTime { -1 };
+    std::atomic<int> autoPlay { -1 };
 };
 
 class Shm_Updater_FFT final : public Shm_Updater<juce::ShmPayloadCodec::Spectrum, juce::qs::dsp_meter::MResponse_FFT<2>>

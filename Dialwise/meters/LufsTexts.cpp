@@ -38,3 +38,14 @@ juce::String formatLoudness (double value, int decimals)
     const auto text = juce::String (value, decimals);
     return text.startsWithChar ('-') && text.substring (1).containsOnly ("0.") ? text.substring (1) : text;
 }
+
+juce::String formatPlayState (int state)
+{
+    switch (state)
+    {
+        case 1:  return "STOPPED";
+        case 2:  return "PLAYING";
+        case 3:  return "PAUSED";
+        default: return "READY";
+    }
+}

@@ -18,3 +18,7 @@ juce::String formatLoudness (double value, int decimals);
 /** The value of a loudness property (1 target, 2 short-term minimum, 3 short-term maximum, 4 true-peak
     limit) with one decimal; "E_R_R_O_R" for another property. */
 juce::String formatDecimals (int property, double value);
+
+/** A loudness play state (0 READY, 1 STOPPED, 2 PLAYING, 3 PAUSED) as the unit's second message line
+    shows it; any other value reads as READY. */
+juce::String formatPlayState (int state);

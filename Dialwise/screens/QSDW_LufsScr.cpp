@@ -38,7 +38,7 @@ QSDW_LufsScr::SettingsPanel::SettingsPanel (QSDW_LufsScr& owner, juce::QsParamsM
       units (addSwitchRow ("Units", { "LUFS", "LKFS" }, 276 + sideIndex)),
       ebuScale (addSwitchRow ("EBU scale", { "+9", "+18" }, 278 + sideIndex)),
       relativeValues (addToggleRow ("Show relative values [LU]", 280 + sideIndex, 1.5f)),
-      integrationTime (addSwitchRow ("LRA integration time", { "0s", "5s", "20s", "45s" }, 383 + 2 * sideIndex, 1.75f)),
+      integrationTime (addUnboundSwitchRow ("LRA integration time", { "0s", "5s", "20s", "45s" }, 1.75f)),
       holdWarnings (addToggleRow ("Hold all warnings", 384 + 2 * sideIndex))
 {
 }
@@ -91,18 +91,11 @@ QSDW_LufsScr::QSDW_LufsScr (Dwis_PluginInstance& p, Dwis_ScreenAnimator& animato
     tooltipWindow.setLookAndFeel (&tooltipLook);
     tooltipWindow.setOpaque (false);
 
-    // The user's choice of integration time is also asked of the node the screen shows; the setting
-    // alone asks nothing of a node that measures (loads write it as well).
-    panel.integrationTime.onChange = [this, writeSetting = std::move (panel.integrationTime.onChange)]
-    {
-        processor.getNodesManager().requestNodeIntegrationTime (side, panel.integrationTime.getValue());
-
-        if (writeSetting != nullptr)
-            writeSetting();
-    };
+    panel.integrationTime.onChange = [this] { chooseIntegrationTime (panel.integrationTime.getValue()); };
 
     display.playStateCallback = [this] (LufsScreenPlayState state) { onNodePlayState (state); };
     display.integrationTimeCallback = [this] (int time) { onNodeIntegrationTime (time); };
+    display.autoPlayCallback = [this] (bool on) { onNodeAutoPlay (on); };
     addAndMakeVisible (display);
     addAndMakeVisible (propertySlider);
     addAndMakeVisible (propertyButton);
@@ -124,8 +117,12 @@ QSDW_LufsScr::QSDW_LufsScr (Dwis_PluginInstance& p, Dwis_ScreenAnimator& animato
     autoButton.onClick = [this]
     {
         const auto on = autoButton.getToggleState();
-        processor.getNodesManager().requestNodeAutoPlay (side, on);
-        params.setNaParam (this, autoPlayId, on);
+
+        // A node's auto play is asked of the node; the parameter is the own input's.
+        if (showsNode)
+            processor.getNodesManager().requestNodeAutoPlay (side, on);
+        else
+            params.setNaParam (this, autoPlayId, on);
     };
     addAndMakeVisible (autoButton);
 
@@ -207,22 +204,42 @@ void QSDW_LufsScr::showSettingsPanel (bool show)
 
 void QSDW_LufsScr::requestPlayState (int state)
 {
-    // The user's click: the node the screen shows is asked for the state. The play parameter alone
-    // asks no node for anything (the screen also writes it when it takes the node's own state).
-    processor.getNodesManager().requestNodePlayState (side, appliedPlayState, state);
+    if (! showsNode)
+    {
+        params.setNaParam (nullptr, playId, state);
+        return;
+    }
+
+    // The user's click on a node's screen asks the node for the state; the play parameter is the
+    // own input's and stays as it is.
+    auto& nodes = processor.getNodesManager();
+    nodes.requestNodePlayState (side, appliedPlayState, state);
 
     // A pause or an end the user gives a node also ends its auto play, wherever its host's
     // transport stands: the node pauses (ends) at once and stays so, and AUTO shows off.
-    if (showsNode && (state == lufsScreenPaused || state == lufsScreenStopped))
-        processor.getNodesManager().requestNodeAutoPlay (side, false);
+    if (state == lufsScreenPaused || state == lufsScreenStopped)
+    {
+        nodes.requestNodeAutoPlay (side, false);
+        autoButton.setToggleState (false, juce::dontSendNotification);
+    }
 
-    params.setNaParam (nullptr, playId, state);
+    // The buttons show the state asked for; the node's report of it follows.
+    applyPlayState (state);
 }
 
-void QSDW_LufsScr::applyPlayState (int state, bool nodeHasIt)
+void QSDW_LufsScr::applyPlayState (int state, bool taken)
 {
     const auto previous = appliedPlayState;
     appliedPlayState = state;
+
+    // A PAUSED shown again would start the slider's blink afresh.
+    if (state != propertySlider.getPlayState())
+        propertySlider.showPlayState (state);
+
+    // A node's screen shows the time again when the node starts or pauses, as the own input's does
+    // (the processor sets the property for the own input's state).
+    if (showsNode && ! building && state != previous && (state == lufsScreenPlaying || state == lufsScreenPaused))
+        params.setNaParam (nullptr, propertyId, 0);
 
     switch (state)
     {
@@ -246,8 +263,8 @@ void QSDW_LufsScr::applyPlayState (int state, bool nodeHasIt)
 
             // A new measurement; a pause ending is none, and neither is a node's report of the
             // PLAYING this screen has applied already. A screen being built only shows the state, and
-            // one that takes the state of a node that plays already shows that node's measurement.
-            if (previous != lufsScreenPaused && previous != lufsScreenPlaying && ! building && ! nodeHasIt)
+            // one that takes the state of its source shows that source's measurement as it goes on.
+            if (previous != lufsScreenPaused && previous != lufsScreenPlaying && ! building && ! taken)
                 display.resetMeasurement();
             break;
 
@@ -285,45 +302,108 @@ void QSDW_LufsScr::onNodePlayState (LufsScreenPlayState state)
 
     reportedPlayState = reported;
 
-    // Never from inside the display's frame: the screen applies it and tells the others (not itself)
-    // in a call of its own, which dies with the screen. Each call applies the state it was posted
-    // for, so that two changes between frames (PLAYING, then PAUSED) both reach the buttons; one
-    // whose node the screen no longer shows applies nothing (written to the play parameter, the
-    // state of a node that was replaced by the own input would change the own measurement).
+    // Never from inside the display's frame: the screen applies it in a call of its own, which dies
+    // with the screen. Each call applies the state it was posted for, so that two changes between
+    // frames (PLAYING, then PAUSED) both reach the buttons; one whose node the screen no longer
+    // shows applies nothing.
     delayed->callAfter (0, [this, reported, node = shownNodeId]
     {
-        if (! showsNode || shownNodeId != node)
-            return;
+        if (showsNode && shownNodeId == node)
+            applyPlayState (reported, true);
+    });
+}
 
-        applyPlayState (reported, true);
-        params.setNaParam (this, playId, reported);
+void QSDW_LufsScr::onNodeAutoPlay (bool on)
+{
+    const auto reported = on ? 1 : 0;
+
+    if (reported == reportedAutoPlay)
+        return;
+
+    reportedAutoPlay = reported;
+
+    // As the node's state: AUTO shows the node's own.
+    delayed->callAfter (0, [this, on, node = shownNodeId]
+    {
+        if (showsNode && shownNodeId == node)
+            autoButton.setToggleState (on, juce::dontSendNotification);
     });
 }
 
 void QSDW_LufsScr::onNodeIntegrationTime (int time)
 {
-    const auto first = reportedIntegrationTime == noReportedIntegrationTime;
-    const auto changed = time != reportedIntegrationTime;
-    const auto measures = reportedPlayState == lufsScreenPlaying || reportedPlayState == lufsScreenPaused;
-    reportedIntegrationTime = time;
-
-    // A node that measures nothing takes the side's time when the setting changes, so its first report
-    // may still hold the time from before such a change, which the setting must not go back to: its
-    // time is taken once it changes or once the node measures.
-    if (! (changed && ! first) && (integrationTimeTaken || ! measures))
+    if (time == reportedIntegrationTime)
         return;
 
-    integrationTimeTaken = true;
+    // The first report shows the time the node measures with; a later change is a new time the
+    // node's running measurement ended on, as a change of the own input's setting ends its.
+    const auto changed = reportedIntegrationTime != noReportedIntegrationTime;
+    reportedIntegrationTime = time;
 
-    // As the node's state: the setting shows the node's time, written in a call of its own by the
-    // screen, which restarts nothing (the node measures with it already).
-    delayed->callAfter (0, [this, time]
+    delayed->callAfter (0, [this, time, changed, node = shownNodeId]
     {
-        display.integrationTimeMs = integrationTimeMsFor (time);
-
-        if (juce::QsParamsManager::naValueAsInt (params.getNaValue (integrationId)) != time)
-            params.setNaParam (this, integrationId, time);
+        if (showsNode && shownNodeId == node)
+            showIntegrationTime (time, changed);
     });
+}
+
+void QSDW_LufsScr::showIntegrationTime (int choice, bool restart)
+{
+    panel.integrationTime.setSelectedIndex (choice, false);
+    const auto ms = integrationTimeMsFor (choice);
+
+    if (ms == display.integrationTimeMs)
+        return;
+
+    display.integrationTimeMs = ms;
+
+    // The screen being built, or taking its source's time, takes the time over; only a change
+    // restarts the measurement.
+    if (building || ! restart)
+        return;
+
+    propertySlider.timerCounters = {};
+    display.resetMeasurement();
+
+    if (propertySlider.getProperty() == 0)
+        propertySlider.getValueBox().setText (formatDuration (0), juce::dontSendNotification);
+}
+
+void QSDW_LufsScr::chooseIntegrationTime (int choice)
+{
+    // A node's time is asked of the node, which then reports it; the setting is the own input's.
+    if (showsNode)
+        processor.getNodesManager().requestNodeIntegrationTime (side, choice);
+    else
+        params.setNaParam (nullptr, integrationId, choice);
+}
+
+void QSDW_LufsScr::takeSourceState()
+{
+    if (! showsNode)
+    {
+        applyPlayState (juce::QsParamsManager::naValueAsInt (params.getNaValue (playId)), true);
+        autoButton.setToggleState (static_cast<bool> (params.getNaValue (autoPlayId)), juce::dontSendNotification);
+        showIntegrationTime (juce::QsParamsManager::naValueAsInt (params.getNaValue (integrationId)), false);
+        return;
+    }
+
+    // A node: what its reader holds of it already; before its first report (or from a node that
+    // does not tell), what this instance's users asked of it, and the buttons show READY.
+    const auto report = display.reportOf (shownNodeId);
+    const auto asked = processor.getNodesManager().getUserRequests (shownNodeId);
+    const auto reportedTime = report.has_value() ? report->integrationTime : -1;
+    const auto reportedAuto = report.has_value() ? report->autoPlay : -1;
+
+    applyPlayState (report.has_value() ? static_cast<int> (report->playState) : lufsScreenReady, true);
+    autoButton.setToggleState (reportedAuto >= 0 ? reportedAuto != 0 : asked.autoPlay.value_or (false), juce::dontSendNotification);
+
+    if (reportedTime >= 0)
+        showIntegrationTime (reportedTime, false);
+    else if (asked.integrationTime.has_value())
+        showIntegrationTime (*asked.integrationTime, false);
+    else
+        panel.integrationTime.setSelectedIndex (-1, false);
 }
 
 void QSDW_LufsScr::onIntegratedReadoutClicked()
@@ -374,12 +454,14 @@ void QSDW_LufsScr::onMeterParamChanged (int id, const juce::var& value)
     }
     else if (id == playId)
     {
-        // The unit's bridge writes the node's state as well: the node has it already.
-        applyPlayState (v, showsNode && v == reportedPlayState);
+        // The own input's state: a screen that shows a node shows the node's.
+        if (! showsNode)
+            applyPlayState (v);
     }
     else if (id == autoPlayId)
     {
-        autoButton.setToggleState (static_cast<bool> (value), juce::dontSendNotification);
+        if (! showsNode)
+            autoButton.setToggleState (static_cast<bool> (value), juce::dontSendNotification);
     }
     else if (id == propertyId)
     {
@@ -388,22 +470,8 @@ void QSDW_LufsScr::onMeterParamChanged (int id, const juce::var& value)
     }
     else if (id == integrationId)
     {
-        const auto ms = integrationTimeMsFor (v);
-
-        if (ms == display.integrationTimeMs)
-            return;
-
-        display.integrationTimeMs = ms;
-
-        // The screen being built takes the time over; only a change restarts the measurement.
-        if (building)
-            return;
-
-        propertySlider.timerCounters = {};
-        display.resetMeasurement();
-
-        if (propertySlider.getProperty() == 0)
-            propertySlider.getValueBox().setText (formatDuration (0), juce::dontSendNotification);
+        if (! showsNode)
+            showIntegrationTime (v, true);
     }
     else if (id == holdWarningsId)
     {
@@ -416,11 +484,13 @@ void QSDW_LufsScr::onMeterParamChanged (int id, const juce::var& value)
         showsNode = assigned && entry.instanceId != processor.getOwnInstanceId();
         shownNodeId = showsNode ? entry.instanceId : 0;
 
-        // A node's first report is taken whatever the one before it said: the screen takes the state
-        // and time of the node it now shows, also those that an earlier source happened to report last.
+        // A node's first report is taken whatever the one before it said: the screen takes the state,
+        // AUTO and time of the source it now shows, also those that an earlier source happened to
+        // report last, and writes no source's settings.
         reportedPlayState = noReportedPlayState;
         reportedIntegrationTime = noReportedIntegrationTime;
-        integrationTimeTaken = false;
+        reportedAutoPlay = noReportedAutoPlay;
+        takeSourceState();
         updateTransportEnablement();
     }
     else if (id == resetId)
@@ -456,8 +526,8 @@ void QSDW_LufsScr::resized()
     propertySlider.setBounds (206, 17, 170, 60);
     propertyButton.setBounds (381, 28, 108, 37);
 
-    const auto stored = juce::QsParamsManager::naValueAsInt (params.getNaValue (playId));
-    const auto playWidth = stored == lufsScreenReady || stored == lufsScreenStopped ? lufsScreenPlayWide : lufsScreenButtonSide;
+    const auto playWidth = appliedPlayState == lufsScreenReady || appliedPlayState == lufsScreenStopped ? lufsScreenPlayWide
+                                                                                                         : lufsScreenButtonSide;
     playButton.setBounds (516, 17, playWidth, lufsScreenButtonSide);
     pauseButton.setBounds (578, 17, 70, lufsScreenButtonSide);
     autoButton.setBounds (660, 17, lufsScreenButtonSide, lufsScreenButtonSide);

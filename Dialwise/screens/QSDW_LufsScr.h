@@ -25,28 +25,30 @@ class Dwis_ScreenAnimator;
     below it; 6 (L) and 8 (B) hide the bars and show large readouts. Each layout is a screen of its
     own type, so that the screen view builds the screen anew when the side switches between them.
 
-    The screen takes its node channel from the side's loudness A entry (NA 416 left / 418 right)
-    through its meter drop-target base and enables its controls only while one is assigned. It hosts
-    the bar display with its readouts, the property button and slider, the transport buttons PLAY,
-    PAUSE, AUTO and RESET, and a sliding settings panel (units, EBU scale, relative values, the
-    loudness range's integration time, held warnings). Whatever it changes it changes through NA
-    parameters: the play state (369 / 376), auto play (370 / 377), the reset trigger (446 / 447) and
-    the panel's settings; the processor, the hardware link and the node requests follow them, and the
-    screen follows them too, whoever wrote them.
+    The screen takes its source from the side's loudness A entry (NA 416 left / 418 right) through
+    its meter drop-target base and enables its controls only while one is assigned. It hosts the bar
+    display with its readouts, the property button and slider, the transport buttons PLAY, PAUSE,
+    AUTO and RESET, and a sliding settings panel (units, EBU scale, relative values, the loudness
+    range's integration time, held warnings).
 
-    A node's measurement belongs to the node: PLAY, PAUSE and END ask the nodes manager to request
-    the state of the node (the play parameter alone asks the node for nothing); PAUSE and END also
-    end the node's auto play, and AUTO asks the node to follow its host's transport or not (the auto
-    play parameter alone asks nothing either). The screen takes the state the display reports for
-    the node, applied and written back to the play parameter in a call of its own, posted through
-    delayed calls that the screen owns (a call still pending when the screen goes never runs). The
-    same for the integration time the node measures with, which the settings panel then shows: the
-    user's choice there asks the node for a time, the setting alone does not. Taking a node's state
-    or time restarts nothing: the node measures already.
+    Each source owns its measurement's play state, auto play and integration time; the screen only
+    shows those of the source it is routed to, and its clicks act on that source alone:
+    - The own input (and a screen routed to nothing): the side's play state (369 / 376), auto play
+      (370 / 377) and integration time (383 / 385) are its settings. The screen shows them, whoever
+      wrote them, and its clicks write them; the processor and the hardware link follow them.
+    - A node: the screen shows the play state, auto play and integration time the node publishes
+      with its results, applied in calls of its own, posted through delayed calls that the screen
+      owns (a call still pending when the screen goes, or when it shows another source, never runs).
+      PLAY, PAUSE and END ask the nodes manager to request the state of the node (PAUSE and END also
+      end its auto play), AUTO asks it to follow its host's transport or not, and a choice of time
+      in the panel asks it to measure with that time; the buttons show what was asked until the
+      node reports. None of this writes a side's parameter, and neither does routing the screen.
+      Before a node's first report the screen shows READY and what this instance's users asked of
+      it.
 
     The measurement restarts on the reset button or trigger, on PLAYING after READY or STOPPED and on
     a change of the integration time. Building the screen (opening the editor, switching a layout)
-    restarts nothing.
+    and taking a source's state (routing) restart nothing.
 
     Message thread only. */
 class QSDW_LufsScr final : public Dwis_ScreenInterface,
@@ -63,7 +65,8 @@ public:
     };
 
     /** The sliding settings panel: units, EBU scale, relative values, integration time and held
-        warnings of the side, each a switch bound to its NA id. */
+        warnings of the side, each a switch bound to its NA id but the integration time's, which
+        shows the time of the screen's source and which the screen drives. */
     class SettingsPanel final : public QSDW_ScreenSettingsPanel
     {
     public:
@@ -119,14 +122,26 @@ public:
     void resized() override;
 
 private:
-    /** PLAY, PAUSE or END clicked: the screen's node is asked for `state`, then the play parameter
-        takes it. */
+    /** PLAY, PAUSE or END clicked: the own input's play parameter takes `state`, or the screen's node
+        is asked for it. */
     void requestPlayState (int state);
 
-    /** The buttons show `state`. A start restarts the display's measurement, unless the screen is
-        being built or `nodeHasIt` (the state is the node's own report: the node measures already). */
-    void applyPlayState (int state, bool nodeHasIt = false);
+    /** The buttons and the property slider show `state`. A start restarts the display's measurement,
+        unless the screen is being built or `taken` (the source's own state: it measures already). */
+    void applyPlayState (int state, bool taken = false);
+
+    /** The panel and the display show the integration time `choice`; with `restart` a new time
+        restarts the display's measurement (not while the screen is being built). */
+    void showIntegrationTime (int choice, bool restart);
+
+    /** The user chose an integration time in the panel. */
+    void chooseIntegrationTime (int choice);
+
+    /** The screen shows its source's play state, auto play and integration time as they are. */
+    void takeSourceState();
+
     void onNodePlayState (juce::qs::dsp_meter::lufs::LufsPlayState state);
+    void onNodeAutoPlay (bool on);
     void onNodeIntegrationTime (int time);
     void onIntegratedReadoutClicked();
     void updateTransportEnablement();
@@ -162,7 +177,8 @@ private:
     int reportedPlayState = 0; // the node's play state the display reported last
     static constexpr int noReportedIntegrationTime = -1;
     int reportedIntegrationTime = noReportedIntegrationTime; // the node's integration time the display reported last
-    bool integrationTimeTaken = false; // the setting took the time of the node shown now
+    static constexpr int noReportedAutoPlay = -1;
+    int reportedAutoPlay = noReportedAutoPlay; // the node's auto play the display reported last (1 on, 0 off)
     bool assigned = false;
     bool showsNode = false;    // the entry names a node, not this instance's own input
     std::uint32_t shownNodeId = 0; // the node the entry names (0 while it names none)

@@ -63,12 +63,19 @@ void QSDW_ScreenSettingsPanel::addRow (const juce::String& label, juce::Componen
 QSDW_SettingsSwitch& QSDW_ScreenSettingsPanel::addSwitchRow (const juce::String& label, const juce::StringArray& options, int naId,
                                                              float labelWidthDivisor)
 {
+    auto& control = addUnboundSwitchRow (label, options, labelWidthDivisor);
+    keepBinding (QSDW_NaBinding::bindSwitch (paramsManager, control, naId));
+    return control;
+}
+
+QSDW_SettingsSwitch& QSDW_ScreenSettingsPanel::addUnboundSwitchRow (const juce::String& label, const juce::StringArray& options,
+                                                                    float labelWidthDivisor)
+{
     auto& control = *ownedSwitches.emplace_back (std::make_unique<QSDW_SettingsSwitch> (options.size()));
 
     for (int i = 0; i < options.size(); ++i)
         control.optionTexts.set (i, options[i]);
 
-    keepBinding (QSDW_NaBinding::bindSwitch (paramsManager, control, naId));
     addRow (label, control, 50 * control.getOptionCount(), labelWidthDivisor);
     return control;
 }

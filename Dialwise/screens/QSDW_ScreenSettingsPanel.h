@@ -28,7 +28,8 @@
     Rows follow one grid: 40 pixels high, 10 apart, the control right-aligned at the content's right
     edge less 10 (a switch of n positions is 50 n wide, a slider 100, a colour swatch 50), its label
     left-aligned at the row-label x. Each row's control writes its NA parameter and shows the value
-    the parameter holds, whoever changed it (through `QSDW_NaBinding`).
+    the parameter holds, whoever changed it (through `QSDW_NaBinding`), but for an unbound switch,
+    which its screen drives.
 
     While the owning screen's input is blocked (a screen transition runs) no press reaches the panel
     or any of its controls.
@@ -71,6 +72,11 @@ public:
     /** A row with a switch of the options, bound to the NA id (owned by the panel). */
     QSDW_SettingsSwitch& addSwitchRow (const juce::String& label, const juce::StringArray& options, int naId,
                                        float labelWidthDivisor = 2.0f);
+
+    /** A row with a switch of the options bound to no id (owned by the panel): the screen sets its
+        position and its `onChange`, for a setting that is not always the same parameter's. */
+    QSDW_SettingsSwitch& addUnboundSwitchRow (const juce::String& label, const juce::StringArray& options,
+                                              float labelWidthDivisor = 2.0f);
 
     /** A row with a one-position switch shown as "ok", bound to the NA id: on while it holds true. */
     QSDW_SettingsSwitch& addToggleRow (const juce::String& label, int naId, float labelWidthDivisor = 2.0f);

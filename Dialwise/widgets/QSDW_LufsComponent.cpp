@@ -178,21 +178,23 @@ void QSDW_LufsComponent::readSource (double elapsedSeconds)
             // Only the records of the node the entry names, once it has published; a node that has
             // gone measures nothing.
             using Status = Shm_UpdaterPipeView::SourceStatus;
-            const auto shown = nodeUpdater->getSource();
 
-            if (shown.nodeId == entryNodeId && shown.status == Status::reporting)
+            if (const auto report = reportOf (entryNodeId))
             {
                 nodeUpdater->readForCallingThread (currentData);
-                playStateCallback (nodeUpdater->getPlayState());
+                playStateCallback (report->playState);
 
-                if (const auto time = nodeUpdater->getIntegrationTime(); time >= 0)
-                    integrationTimeCallback (time);
+                if (report->integrationTime >= 0)
+                    integrationTimeCallback (report->integrationTime);
+
+                if (report->autoPlay >= 0)
+                    autoPlayCallback (report->autoPlay != 0);
             }
             else
             {
                 currentData = {};
 
-                if (shown.nodeId == entryNodeId && shown.status == Status::away)
+                if (const auto shown = nodeUpdater->getSource(); shown.nodeId == entryNodeId && shown.status == Status::away)
                     playStateCallback (PlayState::READY);
             }
             break;
@@ -205,6 +207,18 @@ void QSDW_LufsComponent::readSource (double elapsedSeconds)
                 playStateCallback (nodeUpdater->getPlayState());
             break;
     }
+}
+
+std::optional<QSDW_LufsComponent::NodeReport> QSDW_LufsComponent::reportOf (std::uint32_t nodeId) const
+{
+    if (nodeUpdater == nullptr || nodeId == 0)
+        return std::nullopt;
+
+    // The source first: the values read after it are that source's.
+    if (const auto shown = nodeUpdater->getSource(); shown.nodeId != nodeId || shown.status != Shm_UpdaterPipeView::SourceStatus::reporting)
+        return std::nullopt;
+
+    return NodeReport { nodeUpdater->getPlayState(), nodeUpdater->getIntegrationTime(), nodeUpdater->getAutoPlay() };
 }
 
 void QSDW_LufsComponent::updateFrame()

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class Dwis_PluginInstance;
 class QSDW_LufsBasicComponent;
@@ -28,7 +29,8 @@ class Shm_Updater_LUFS;
     last values decay by a fall response of the widget's own (true peak and momentary loudness fall
     12 dB/s to -120). Reading a node or letting its values decay, it tells `playStateCallback` the
     node's play state every frame, and reading a node, `integrationTimeCallback` the integration time
-    it measures with. The readouts take their values once the measurement has reached its timer,
+    it measures with and `autoPlayCallback` whether it follows its host's transport (each when the
+    node tells it). The readouts take their values once the measurement has reached its timer,
     and read no reading before; the integrated readout is highlighted while the measurement is
     (or recently was) off target. Until a block passes the gates (the integrated value rests at -120)
     the integrated value, its minimum and maximum and the range read "---" and nothing is highlighted.
@@ -92,6 +94,10 @@ public:
         tells it. */
     std::function<void (int)> integrationTimeCallback = [] (int) {};
 
+    /** Told on every frame that reads a node that tells it whether its measurement follows its
+        host's transport (auto play). */
+    std::function<void (bool)> autoPlayCallback = [] (bool) {};
+
     /** Kept for the screen: the loudness range's integration time in ms. Not read here. */
     int integrationTimeMs = 5000;
 
@@ -100,6 +106,18 @@ public:
 
     /** Kept for the screen: whether warnings are released (not held). Not read here. */
     bool warningsReleased = true;
+
+    /** What the side's node reader holds of a node's measurement. */
+    struct NodeReport
+    {
+        PlayState playState = PlayState::READY;
+        int integrationTime = -1; // 0..3; -1 while the node does not tell it
+        int autoPlay = -1;        // 1 on, 0 off; -1 while the node does not tell it
+    };
+
+    /** The report of node `nodeId`, when the side's node reader holds that node's results now;
+        nothing otherwise (another source, none yet, or the node has gone). */
+    std::optional<NodeReport> reportOf (std::uint32_t nodeId) const;
 
     /** Follows the node entry: a source of its own kind (fallOnly without assignment). */
     void selectSource (bool isAssigned, bool isLocal);

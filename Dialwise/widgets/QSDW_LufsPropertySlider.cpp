@@ -17,7 +17,6 @@ bool lufsSliderIsValueProperty (int p) noexcept { return p >= 1 && p <= 4; }
 QSDW_LufsPropertySlider::QSDW_LufsPropertySlider (Dwis_ParamsManager& params, int side)
     : QSDW_FlatSlider (juce::String()),
       paramsManager (params),
-      playId (side == 0 ? 369 : 376),
       propertyId (side == 0 ? 371 : 378),
       targetId (side == 0 ? 372 : 379),
       messageId (side == 0 ? 266 : 267),
@@ -35,9 +34,11 @@ QSDW_LufsPropertySlider::QSDW_LufsPropertySlider (Dwis_ParamsManager& params, in
             paramsManager.setNaParam (nullptr, propertyIdOf (property), getValue());
     };
 
-    for (const auto id : { propertyId, targetId, targetId + 1, targetId + 2, targetId + 3, playId })
+    for (const auto id : { propertyId, targetId, targetId + 1, targetId + 2, targetId + 3 })
         paramsManager.addNaListener (this, id, false);
 
+    // READY until the screen shows another state.
+    showPlayState (playState);
     setOpaque (true);
 }
 
@@ -45,7 +46,7 @@ QSDW_LufsPropertySlider::~QSDW_LufsPropertySlider()
 {
     stopTimer();
 
-    for (const auto id : { propertyId, targetId, targetId + 1, targetId + 2, targetId + 3, playId })
+    for (const auto id : { propertyId, targetId, targetId + 1, targetId + 2, targetId + 3 })
         paramsManager.removeNaListener (this, id);
 }
 
@@ -76,38 +77,34 @@ float QSDW_LufsPropertySlider::typedNumberToValue (float typedNumber)
 }
 
 //==============================================================================
+void QSDW_LufsPropertySlider::showPlayState (int state)
+{
+    if (state < 0 || state > 3)
+        return;
+
+    if (state <= 1)
+    {
+        playState = state;
+        blinkOn = blinkPhase = false;
+        stopTimer();
+        showColour (numbersColour);
+    }
+    else if (state == 2)
+    {
+        setBlinking (false);
+        playState = 2;
+    }
+    else
+    {
+        // The colour changes with the first dark phase, 800 ms from now.
+        blinkOn = blinkPhase = true;
+        startTimer (blinkIntervalMs);
+        playState = 3;
+    }
+}
+
 void QSDW_LufsPropertySlider::paramChanged (int id, juce::var value)
 {
-    if (id == playId)
-    {
-        const auto a = juce::QsParamsManager::naValueAsInt (value);
-
-        if (a < 0 || a > 3)
-            return;
-
-        if (a <= 1)
-        {
-            playState = a;
-            blinkOn = blinkPhase = false;
-            stopTimer();
-            showColour (numbersColour);
-        }
-        else if (a == 2)
-        {
-            setBlinking (false);
-            playState = 2;
-        }
-        else
-        {
-            // The colour changes with the first dark phase, 800 ms from now.
-            blinkOn = blinkPhase = true;
-            startTimer (blinkIntervalMs);
-            playState = 3;
-        }
-
-        return;
-    }
-
     if (id == propertyId)
     {
         property = juce::QsParamsManager::naValueAsInt (value);

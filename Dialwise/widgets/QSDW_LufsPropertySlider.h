@@ -19,9 +19,10 @@ class Dwis_ParamsManager;
     then shows; a typed number outside the range is limited to it and snapped to 0.1. Values that
     change elsewhere are shown while their property is selected.
 
-    The play state (NA 369 / 376) colours the value: steady in the numbers colour while READY,
-    STOPPED or PLAYING; while PAUSED it alternates every 400 ms with grey, starting with 800 ms in the
-    numbers colour. Every colour shown is also written, as RGB, to "LUFS NUMBERS COLOR" (270 / 271).
+    The play state its screen shows (showPlayState) colours the value: steady in the numbers colour
+    while READY, STOPPED or PLAYING; while PAUSED it alternates every 400 ms with grey, starting with
+    800 ms in the numbers colour. Every colour shown is also written, as RGB, to "LUFS NUMBERS COLOR"
+    (270 / 271).
 
     Message thread only. */
 class QSDW_LufsPropertySlider final : public QSDW_FlatSlider,
@@ -43,6 +44,10 @@ public:
     float typedNumberToValue (float typedNumber) override;
 
     void paramChanged (int id, juce::var value) override;
+
+    /** The play state the screen shows (0 READY, 1 STOPPED, 2 PLAYING, 3 PAUSED); another value
+        changes nothing. A PAUSED starts the blink afresh. */
+    void showPlayState (int state);
 
     /** The blink clock's step (called by the timer every 400 ms while paused). */
     void timerCallback() override;
@@ -66,7 +71,7 @@ private:
     void showColour (juce::Colour colour);
 
     Dwis_ParamsManager& paramsManager;
-    const int playId, propertyId, targetId, messageId, numbersColourId;
+    const int propertyId, targetId, messageId, numbersColourId;
     int property = 0;
     int playState = 0;
     std::array<juce::NormalisableRange<double>, 4> propertyRanges;

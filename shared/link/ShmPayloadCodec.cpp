@@ -17,6 +17,11 @@ constexpr std::size_t lufsIntegrationTimeByte = 76;
 constexpr std::uint8_t lufsIntegrationTimeTold = 0x80;
 constexpr std::uint8_t lufsIntegrationTimeBits = 0x03;
 
+// Byte 77 likewise: bit 7 set by nodes that tell their auto play, bit 0 whether it is on.
+constexpr std::size_t lufsAutoPlayByte = 77;
+constexpr std::uint8_t lufsAutoPlayTold = 0x80;
+constexpr std::uint8_t lufsAutoPlayOn = 0x01;
+
 template <typename T>
 void put (ShmPayload& payload, std::size_t offset, T value) noexcept
 {
@@ -188,6 +193,21 @@ std::optional<std::uint8_t> ShmPayloadCodec::integrationTimeOf (const ShmPayload
         return std::nullopt;
 
     return static_cast<std::uint8_t> (byte & lufsIntegrationTimeBits);
+}
+
+void ShmPayloadCodec::encodeAutoPlay (bool autoPlay, ShmPayload& payload) noexcept
+{
+    payload[lufsAutoPlayByte] = static_cast<std::uint8_t> (lufsAutoPlayTold | (autoPlay ? lufsAutoPlayOn : 0));
+}
+
+std::optional<bool> ShmPayloadCodec::autoPlayOf (const ShmPayload& payload) noexcept
+{
+    const auto byte = payload[lufsAutoPlayByte];
+
+    if ((byte & lufsAutoPlayTold) == 0)
+        return std::nullopt;
+
+    return (byte & lufsAutoPlayOn) != 0;
 }
 
 //==============================================================================

@@ -30,7 +30,8 @@ namespace juce
     | 4      | loudness    | 8 true peak (f64); 16 M, 20 S, 24 I, 28 LRA; 32, 36 short-term counts; |
     |        |             | 40 TP max, 44 M max, 48 last I, 52 I min, 56 I max; 60, 61, 62 flags; |
     |        |             | 63 measured time (f64 ms); 71 measurement number; 75 play state (u8);  |
-    |        |             | 76 integration time (u8: bit 7 set, bits 0-1 the time; 0: not told)    |
+    |        |             | 76 integration time (u8: bit 7 set, bits 0-1 the time; 0: not told);   |
+    |        |             | 77 auto play (u8: bit 7 set, bit 0 on; 0: not told)                    |
     | 5      | spectrum    | 8..127: up to 30 band levels                                           |
     | 6, 7, 8| correlation | 8 wide-band value; from 12 up to 29 band values                        |
     | 9      | VU/dBFS     | 8, 12 peak; 16, 20 held peak; 24, 28 peak marker; 32, 36 RMS needle;   |
@@ -70,6 +71,13 @@ struct ShmPayloadCodec
 
     /** Loudness: the integration time (0..3) of byte 76; nothing from a node that did not tell it. */
     static std::optional<std::uint8_t> integrationTimeOf (const ShmPayload& payload) noexcept;
+
+    /** Loudness: whether the node's measurement follows its host's transport (auto play), into
+        byte 77. */
+    static void encodeAutoPlay (bool autoPlay, ShmPayload& payload) noexcept;
+
+    /** Loudness: the auto play of byte 77; nothing from a node that did not tell it. */
+    static std::optional<bool> autoPlayOf (const ShmPayload& payload) noexcept;
 
     /** The result's time stamp (seconds); 0 when it is not finite. */
     static double timeStampOf (const ShmPayload& payload) noexcept;

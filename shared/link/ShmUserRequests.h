@@ -38,10 +38,10 @@ struct ShmUserRequests
 
     /** The loudness integration time (the setting's position, 0..3) the node is asked to measure
         with. A node takes a new one as the end of a running measurement, so it is set only when a
-        side of the main plug-in is the first to show the node, when a user changes the setting on a
-        side that shows it, and when the setting changes while the node measures nothing: the other
-        side, routed to the node as well, does not hand the node its own setting. Nothing before
-        any of these; a loudness body then carries its side's setting. */
+        side of the main plug-in is the first to show the node (its own input's setting, offered)
+        and when a user chooses one on a side that shows it: the other side, routed to the node as
+        well, does not hand the node its own setting. Nothing before any of these; a loudness body
+        then carries its side's setting. */
     std::optional<std::uint8_t> integrationTime;
 
     /** How many times a user chose an integration time on a screen that shows the node: only a

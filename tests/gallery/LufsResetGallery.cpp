@@ -22,7 +22,7 @@ juce::Image lufsResetGalleryScreen (int side, bool node, bool silenceAfter, floa
     using Rig = qs::test::LufsLiveScreenRig;
     Rig rig ("galleryLufsReset", node, 5, side);
     auto& s = *rig.screen;
-    rig.params().setNaParam (nullptr, 383 + 2 * side, 1);
+    s.getPanel().integrationTime.setSelectedIndex (1, true); // the screen's source measures with 5 s
     rig.params().setNaParam (nullptr, s.getNameId(), node ? "Dialogue Bus" : "Own Input");
 
     Rig::click (s.getPlayButton());

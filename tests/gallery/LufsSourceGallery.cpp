@@ -21,7 +21,7 @@ const juce::Colour lufsSourceGalleryBackground (0xFF202020);
 void lufsSourceGallerySetUp (LufsSourceGalleryRig& rig, const char* name)
 {
     rig.pace = LufsSourceGalleryRig::nodesOwnPace;
-    rig.params().setNaParam (nullptr, 383, 1);
+    rig.screen->getPanel().integrationTime.setSelectedIndex (1, true); // the screen's source measures with 5 s
     rig.params().setNaParam (nullptr, rig.screen->getNameId(), name);
 }
 

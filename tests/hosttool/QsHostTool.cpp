@@ -15,10 +15,14 @@
 // or "error <reason>" and exit code 1.
 //
 // Usage: qs_host_tool --bundle <path.vst3> [--rate 48000] [--block 512] [--channels 2]
-//                     [--signal sine:<Hz>:<dBFS> | noise:<dBFS> | silence] [--stop-file <path>]
-//                     [--stop-on-stdin-eof] [--instances 1] [--speed 1] [--duration <seconds>]
-//                     [--control <path>]
+//                     [--signal sine:<Hz>:<dBFS> | noise:<dBFS> | silence | tones:<Hz>:<dBFS>/<s>,...]
+//                     [--stop-file <path>] [--stop-on-stdin-eof] [--instances 1] [--speed 1]
+//                     [--duration <seconds>] [--control <path>]
 //
+// tones:<Hz>:<dBFS>/<seconds>,<dBFS>/<seconds>,... plays one sine through a sequence of levels from
+// where the description takes over, then silence. Each segment ends at its cumulative time rounded
+// once to samples, so the lengths add up exactly (tones:1000:-26/20,-20/20.1,-26/20 plays 960000,
+// 964800 and 960000 samples at 48 kHz).
 // --speed plays that many seconds of audio per second of wall time (0: as fast as it can).
 // --duration stops the audio after that many seconds of audio; the instances stay loaded (their
 // message threads go on) until the tool is told to stop.
@@ -144,6 +148,8 @@ public:
             *this = withSignal ("noise", 0.0, parts[1].getDoubleValue());
         else if (parts[0] == "silence" && parts.size() == 1)
             *this = withSignal ("silence", 0.0, -1000.0);
+        else if (parts[0] == "tones" && parts.size() == 3)
+            return setTones (parts[1].getDoubleValue(), parts[2]);
         else
             return false;
 
@@ -160,6 +166,8 @@ public:
                 v = gain * std::sin (juce::MathConstants<double>::twoPi * frequency * static_cast<double> (position) / sampleRate);
             else if (kind == "noise")
                 v = gain * noise (rng);
+            else if (kind == "tones")
+                v = toneAt (position - tonesStart);
 
             for (int c = 0; c < block.getNumChannels(); ++c)
                 block.setSample (c, i, static_cast<float> (v));
@@ -167,6 +175,53 @@ public:
     }
 
 private:
+    /** One level of a tone sequence, up to its end (samples from the sequence's start). */
+    struct ToneSegment
+    {
+        std::int64_t end;
+        double gain;
+    };
+
+    /** "<dBFS>/<seconds>,..." at `hz`; false (nothing changed) unless every segment has a level and a
+        positive length and the frequency is positive. */
+    bool setTones (double hz, const juce::String& list)
+    {
+        std::vector<ToneSegment> tones;
+        auto seconds = 0.0;
+
+        for (const auto& item : juce::StringArray::fromTokens (list, ",", ""))
+        {
+            const auto fields = juce::StringArray::fromTokens (item, "/", "");
+            const auto length = fields[1].getDoubleValue();
+
+            if (fields.size() != 2 || fields[0].trim().isEmpty() || ! (length > 0.0) || ! std::isfinite (length))
+                return false;
+
+            // Rounded once from the cumulative time, so that the lengths add up exactly.
+            seconds += length;
+            tones.push_back ({ std::llround (seconds * sampleRate), juce::Decibels::decibelsToGain (fields[0].getDoubleValue(), -1000.0) });
+        }
+
+        if (tones.empty() || ! (hz > 0.0) || ! std::isfinite (hz))
+            return false;
+
+        auto next = withSignal ("tones", hz, -1000.0);
+        next.toneSegments = std::move (tones);
+        next.tonesStart = position;
+        *this = std::move (next);
+        return true;
+    }
+
+    /** The tone sequence's sample `n` samples after its start; silence after its last segment. */
+    double toneAt (std::int64_t n) const
+    {
+        for (const auto& segment : toneSegments)
+            if (n < segment.end)
+                return segment.gain * std::sin (juce::MathConstants<double>::twoPi * frequency * static_cast<double> (n) / sampleRate);
+
+        return 0.0;
+    }
+
     SignalSource withSignal (const juce::String& newKind, double newFrequency, double decibels) const
     {
         auto next = *this;
@@ -181,6 +236,8 @@ private:
     double frequency = 0.0;
     double gain = 0.0;
     std::int64_t position = 0;
+    std::vector<ToneSegment> toneSegments;
+    std::int64_t tonesStart = 0; // the position where the tone sequence took over
     std::mt19937 rng { 20240611u };
     std::uniform_real_distribution<double> noise { -1.0, 1.0 };
 };

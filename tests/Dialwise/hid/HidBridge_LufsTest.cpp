@@ -166,42 +166,61 @@ TEST_F (LoudnessBridge, ResetsAndANewIntegrationTimeWaitForTheNextMeasurement)
     EXPECT_DOUBLE_EQ (getDouble (momentary), -14.0);
     EXPECT_EQ (message(), "00:00:00.3");
 
-    // A new integration time stops the running measurement and waits likewise.
-    setNa (play, 2);
+    // The node's new integration time ends its measurement: the display waits likewise.
+    node().integrationTime = 1;
     tickAndPump (bridge);
     r.measurementNumber = 6;
     tickAndPump (bridge);
-    setNa (integration, 2);
-    EXPECT_EQ (static_cast<int> (getNa (play)), 1);
+    node().integrationTime = 2;
     tickAndPump (bridge);
     EXPECT_DOUBLE_EQ (getDouble (momentary), -120.0);
     r.measurementNumber = 7;
     tickAndPump (bridge);
     EXPECT_DOUBLE_EQ (getDouble (momentary), -14.0);
+
+    // A new integration time of the own input stops its running measurement.
+    setNa (entry, ownEntry());
+    setNa (play, 2);
+    setNa (integration, 3);
+    EXPECT_EQ (static_cast<int> (getNa (play)), 1);
 }
 
-TEST_F (LoudnessBridge, ANodesPlayStateReachesTheScreensPlayParameter)
+// The unit's second message line shows the play state of the side's source: a node's as the node
+// publishes it (READY once it has gone), the own input's otherwise. The side's play parameter is the
+// own input's: nothing of a node reaches it.
+TEST_F (LoudnessBridge, TheMessageShowsTheSourcesPlayStateAndTheParameterStaysTheOwnInputs)
 {
+    static constexpr int messageB = 268;
     HidBridge_Lufs bridge (processor, 0, &nodes);
     setNa (entry, nodeEntry());
 
     node().playState = 2;
     tickAndPump (bridge);
-    EXPECT_EQ (static_cast<int> (getNa (play)), 2);
+    EXPECT_EQ (getNa (messageB).toString(), "PLAYING");
+    EXPECT_EQ (static_cast<int> (getNa (play)), 0);
 
-    // The own pipeline runs by this instance's transport: nothing is mirrored. The screen shows the
-    // own measurement as it is (never started here).
-    setNa (entry, ownEntry());
     node().playState = 3;
     tickAndPump (bridge);
+    EXPECT_EQ (getNa (messageB).toString(), "PAUSED");
+
+    // The own input, never started: its state, whatever the node does.
+    setNa (entry, ownEntry());
+    node().playState = 1;
+    tickAndPump (bridge);
+    EXPECT_EQ (getNa (messageB).toString(), "READY");
     EXPECT_EQ (static_cast<int> (getNa (play)), 0);
     EXPECT_EQ (bridge.getSourceKind(), HidSourceKind::local);
+
+    // Back on the node, its state again.
+    setNa (entry, nodeEntry());
+    tickAndPump (bridge);
+    EXPECT_EQ (getNa (messageB).toString(), "STOPPED");
 }
 
-// A screen that takes the state or integration time of a node that plays already (this bridge mirrors
-// the state, or the editor's screen writes them) shows the node's measurement as it goes on: nothing
-// is cleared, and no new measurement is waited for. The user's PLAY still waits for one.
-TEST_F (LoudnessBridge, TakingANodesStateRestartsNothing)
+// The unit shows a node's measurement as the node runs it: its pauses and the own input's settings
+// restart nothing. The node's own start from STOPPED and its new integration time end the measurement
+// shown, and the display waits for the next one.
+TEST_F (LoudnessBridge, ANodesMeasurementRestartsOnlyWhenTheNodeStartsAfresh)
 {
     HidBridge_Lufs bridge (processor, 0, &nodes);
     setNa (relative, false);
@@ -210,40 +229,41 @@ TEST_F (LoudnessBridge, TakingANodesStateRestartsNothing)
     r.measuredTime = 5000.0;
     r.measurementNumber = 4;
     node().playState = 2;
+    node().integrationTime = 1;
 
     setNa (entry, nodeEntry());
     tickAndPump (bridge);
-    ASSERT_EQ (static_cast<int> (getNa (play)), 2) << "mirrored";
     tickAndPump (bridge);
     EXPECT_DOUBLE_EQ (getDouble (momentary), -14.0);
     EXPECT_EQ (message(), "00:00:05.0");
 
-    // The node pauses and plays on; the editor's screen writes each state before the bridge does.
+    // The node pauses and plays on; the side's own settings change.
     for (const auto state : { 3, 2 })
     {
         node().playState = state;
-        setNa (play, state);
         r.measuredTime += 1000.0;
         tickAndPump (bridge);
         EXPECT_DOUBLE_EQ (getDouble (momentary), -14.0);
     }
 
-    EXPECT_EQ (message(), "00:00:07.0");
-
-    // The node measures with 20 s, which the editor's screen shows as the side's setting now.
-    node().integrationTime = 2;
+    setNa (play, 2);
     setNa (integration, 2);
     r.measuredTime += 1000.0;
     tickAndPump (bridge);
-    EXPECT_EQ (static_cast<int> (getNa (play)), 2);
     EXPECT_DOUBLE_EQ (getDouble (momentary), -14.0);
     EXPECT_EQ (message(), "00:00:08.0");
+    EXPECT_EQ (static_cast<int> (getNa (play)), 2) << "the own input's state";
 
-    // END, then the user's PLAY: the node has not started yet, so the old measurement goes.
+    // END, then the node's PLAY: the old measurement goes until the node publishes its new one.
     node().playState = 1;
-    setNa (play, 1);
     tickAndPump (bridge);
-    setNa (play, 2);
+    node().playState = 2;
     tickAndPump (bridge);
     EXPECT_DOUBLE_EQ (getDouble (momentary), -120.0);
+    EXPECT_EQ (message(), "00:00:00.0");
+
+    r.measurementNumber = 5;
+    r.measuredTime = 200.0;
+    tickAndPump (bridge);
+    EXPECT_DOUBLE_EQ (getDouble (momentary), -14.0);
 }

@@ -463,7 +463,8 @@ INSTANTIATE_TEST_SUITE_P (OtherSides, NodeFirstResetAfterTheNodeCameBack, ::test
                           [] (const auto& info) { return std::string (info.param.otherKind) + info.param.event->name; });
 
 // The right side is routed to a node that measures with another integration time than the right
-// side's setting: the right settings panel shows the node's time, and the node goes on.
+// side's setting: the right settings panel shows the node's time, the setting stays the own input's,
+// and the node goes on.
 TEST (NodeIntegrationTimeShown, TheSettingsPanelOfASideRoutedToANodeShowsTheTimeTheNodeMeasuresWith)
 {
     LiveNodeRig rig ("ClickPanelTime");
@@ -486,7 +487,7 @@ TEST (NodeIntegrationTimeShown, TheSettingsPanelOfASideRoutedToANodeShowsTheTime
 
     auto& right = *main.loudness (1);
     EXPECT_EQ (right.getPanel().integrationTime.getValue(), 2);
-    EXPECT_EQ (juce::QsParamsManager::naValueAsInt (main.params().getNaValue (385)), 2);
+    EXPECT_EQ (juce::QsParamsManager::naValueAsInt (main.params().getNaValue (385)), 1);
     EXPECT_EQ (right.getAppliedPlayState(), clickPlaying);
 
     const auto after = clickNodeMeasurement (rig);

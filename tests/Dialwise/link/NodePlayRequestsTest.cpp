@@ -274,7 +274,8 @@ TEST (NodePlayRequests, OneUsersPauseEndsTheNodesAutoForEverySideAndMainThatShow
     EXPECT_EQ (requestNodeLoudness (rig).measuredTime, held) << "the node's time stands";
     EXPECT_EQ (rig.node->getLufsPlayState(), requestPaused);
     EXPECT_FALSE (static_cast<bool> (rig.nodeNa (DwisNodeNa::lufsAutoPlay)));
-    EXPECT_FALSE (static_cast<bool> (rig.params().getNaValue (377))) << "the other side shows the node's AUTO";
+    EXPECT_FALSE (rig.screen->getAutoButton().getToggleState()) << "the screen shows the node's AUTO";
+    EXPECT_TRUE (static_cast<bool> (rig.params().getNaValue (377))) << "the other side's own input keeps its AUTO";
 
     // The other side shows the own input for a while, whose AUTO its user turns on, and then the node
     // again: the node's AUTO is still the one its user left.

@@ -24,7 +24,7 @@ TEST_P (QSDW_LufsScrMeasurement, ResetStartsTheTimeFromZeroAndShowsNoRestValue)
 {
     LufsMeasurementRig rig ("LufsScrMeasurementReset" + std::to_string (GetParam()), GetParam());
     auto& s = *rig.screen;
-    rig.params().setNaParam (nullptr, 383, 1); // a timer of 5 s
+    s.getPanel().integrationTime.setSelectedIndex (1, true); // a timer of 5 s
 
     LufsMeasurementRig::click (s.getPlayButton());
     rig.tones ({ { -20.0, 6.0 } });
@@ -106,7 +106,7 @@ TEST_P (QSDW_LufsScrMeasurement, TheTimeAndTheTimerCountTheAudioNotTheClock)
     LufsMeasurementRig rig ("LufsScrMeasurementAudioTime" + std::to_string (GetParam()), GetParam());
     auto& s = *rig.screen;
     auto& engine = GetParam() ? rig.node->getLufsPipeline().engine() : rig.main->getLufsPipeline().engine();
-    rig.params().setNaParam (nullptr, 383, 3); // a timer of 45 s
+    s.getPanel().integrationTime.setSelectedIndex (3, true); // a timer of 45 s
 
     // The source takes PLAY (a node at its writer's next tick) before any audio comes.
     LufsMeasurementRig::click (s.getPlayButton());

@@ -127,7 +127,7 @@ TEST_P (QSDW_LufsScrReset, ShowsNothingOfTheOldMeasurementAndNoBlendWithIt)
     LufsSourceRig rig (std::string ("LufsScrSourceReset") + c.name, c.node);
     rig.pace = LufsSourceRig::nodesOwnPace;
     auto& s = *rig.screen;
-    rig.params().setNaParam (nullptr, lufsSourceIntegrationId, c.integrationChoice);
+    s.getPanel().integrationTime.setSelectedIndex (c.integrationChoice, true);
     const auto unit = lufsSourceUnit (rig);
 
     LufsSourceRig::click (s.getPlayButton());
@@ -237,7 +237,8 @@ TEST (QSDW_LufsScrSourceSwitch, ShowsNoneOfTheFormerSourcesReadings)
         rig.addSecondNode (0.125f); // 18 dB below the first
         rig.pace = LufsSourceRig::nodesOwnPace;
         auto& s = *rig.screen;
-        rig.params().setNaParam (nullptr, lufsSourceIntegrationId, 1);
+        rig.params().setNaParam (nullptr, lufsSourceIntegrationId, 1); // the own input's and the second node's
+        s.getPanel().integrationTime.setSelectedIndex (1, true);       // the node's
         const auto unit = lufsSourceUnit (rig);
 
         LufsSourceRig::click (s.getPlayButton());
@@ -348,7 +349,8 @@ TEST (QSDW_LufsScrSourceSwitch, TheTimeTextAndTheReadoutsAreTheNewSourcesFromThe
     rig.routeTo (lufsSourceEntryId, rig.secondNodeId());
     auto& s = *rig.screen;
     auto& display = rig.display();
-    rig.params().setNaParam (nullptr, lufsSourceIntegrationId, 1);
+    rig.params().setNaParam (nullptr, lufsSourceIntegrationId, 1); // the own input's
+    s.getPanel().integrationTime.setSelectedIndex (1, true);       // the second node's
     const auto unit = lufsSourceUnit (rig);
     const auto timeText = [&s] { return s.getPropertySlider().getValueBox().getText().toStdString(); };
 

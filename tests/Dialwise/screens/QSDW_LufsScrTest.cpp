@@ -141,13 +141,13 @@ INSTANTIATE_TEST_SUITE_P (Sides, QSDW_LufsScrSides, ::testing::Values (0, 1),
                           [] (const auto& info) { return info.param == 0 ? std::string ("Left") : std::string ("Right"); });
 
 //==============================================================================
-// AUTO writes auto play and follows it; with auto play the screen follows the host's transport,
-// which the processor hands over (PLAYING while it plays, PAUSED when it stops).
+// AUTO writes the own input's auto play and follows it; with auto play the screen follows the host's
+// transport, which the processor hands over (PLAYING while it plays, PAUSED when it stops).
 TEST (QSDW_LufsScr, AutoPlayFollowsTheHostsTransport)
 {
     LufsScreenRig rig ("LufsScreenAuto");
     auto& s = rig.s();
-    rig.routeToNode();
+    rig.routeToOwnInput();
 
     EXPECT_TRUE (s.getAutoButton().getToggleState());
     LufsScreenRig::click (s.getAutoButton());
@@ -176,9 +176,10 @@ TEST (QSDW_LufsScr, AutoPlayFollowsTheHostsTransport)
     rig.main->setPlayHead (nullptr);
 }
 
-// The display reports the node's play state; the screen applies it and writes it to the play
-// parameter in a call of its own, through its own delayed calls. Each call applies the state it was
-// posted for: a node that starts and pauses between two runs of the message loop shows PAUSE.
+// The display reports the node's play state; the screen applies it in a call of its own, through
+// its own delayed calls, and leaves the play parameter (the own input's) as it is. Each call applies
+// the state it was posted for: a node that starts and pauses between two runs of the message loop
+// shows PAUSE.
 TEST (QSDW_LufsScr, ANodesPlayStateIsAppliedInACallOfItsOwn)
 {
     LufsScreenRig rig ("LufsScreenEcho");
@@ -188,12 +189,12 @@ TEST (QSDW_LufsScr, ANodesPlayStateIsAppliedInACallOfItsOwn)
     rig.play ({ { -20.0, 0.2 } });
 
     EXPECT_EQ (rig.screenCalls->numPending(), 1);
-    EXPECT_EQ (rig.playState(), lufsScreenReady);
+    EXPECT_EQ (s.getAppliedPlayState(), lufsScreenReady);
 
     rig.screenCalls->advance (0);
-    EXPECT_EQ (rig.playState(), lufsScreenPlaying);
     EXPECT_EQ (s.getPlayButton().getName(), "END");
     EXPECT_EQ (s.getAppliedPlayState(), lufsScreenPlaying);
+    EXPECT_EQ (rig.playState(), lufsScreenReady) << "the own input's state";
 
     // Reported again, unchanged: nothing more is posted.
     rig.play ({ { -20.0, 0.2 } });
@@ -209,7 +210,7 @@ TEST (QSDW_LufsScr, ANodesPlayStateIsAppliedInACallOfItsOwn)
     EXPECT_EQ (rig.screenCalls->numPending(), 3);
 
     rig.screenCalls->advance (0);
-    EXPECT_EQ (rig.playState(), lufsScreenPaused);
+    EXPECT_EQ (s.getAppliedPlayState(), lufsScreenPaused);
     EXPECT_TRUE (s.getPauseButton().isVisible());
     EXPECT_TRUE (s.getPauseButton().isBlinkOn());
 }

@@ -210,7 +210,7 @@ TEST (QSDW_LufsPropertySlider, TheTimerPropertyShowsTimeAndCannotBeEdited)
     EXPECT_FALSE (f.slider.getValueBox().isEditableOnDoubleClick());
 }
 
-// PAUSED keeps the numbers colour for 800 ms, then grey and the numbers colour take turns every
+// The screen's PAUSED keeps the numbers colour for 800 ms, then grey and the numbers colour take turns every
 // 400 ms; PLAYING ends it at once. Each colour shown is written, as RGB, to "LUFS NUMBERS COLOR".
 TEST (QSDW_LufsPropertySlider, PausedBlinksTheValue)
 {
@@ -219,7 +219,7 @@ TEST (QSDW_LufsPropertySlider, PausedBlinksTheValue)
     EXPECT_EQ (f.slider.getShownColour(), numbers);
     EXPECT_EQ (static_cast<int> (f.na (270)), 0xE6DAC6);
 
-    f.setNa (369, 3);
+    f.slider.showPlayState (3);
     EXPECT_TRUE (f.slider.isBlinkTimerRunning());
     EXPECT_EQ (f.slider.getShownColour(), numbers);
 
@@ -236,20 +236,20 @@ TEST (QSDW_LufsPropertySlider, PausedBlinksTheValue)
 
     f.slider.timerCallback();
     ASSERT_EQ (f.slider.getShownColour(), grey);
-    f.setNa (369, 2);
+    f.slider.showPlayState (2);
     EXPECT_FALSE (f.slider.isBlinkTimerRunning());
     EXPECT_EQ (f.slider.getShownColour(), numbers);
     EXPECT_EQ (static_cast<int> (f.na (270)), 0xE6DAC6);
 
     // A play value outside 0..3 changes nothing.
-    f.setNa (369, 3);
+    f.slider.showPlayState (3);
     f.slider.timerCallback();
     f.slider.timerCallback();
-    f.setNa (369, 7);
+    f.slider.showPlayState (7);
     EXPECT_TRUE (f.slider.isBlinkTimerRunning());
     EXPECT_EQ (f.slider.getPlayState(), 3);
 
-    f.setNa (369, 1);
+    f.slider.showPlayState (1);
     EXPECT_FALSE (f.slider.isBlinkTimerRunning());
     EXPECT_EQ (f.slider.getShownColour(), numbers);
 }

@@ -107,8 +107,15 @@ TEST (ShmPayloadCodec, EveryKindSurvivesTheTrip)
         EXPECT_EQ (Codec::integrationTimeOf (p), std::optional<std::uint8_t> (1)) << "0xA5 has bit 7";
         Codec::encodeIntegrationTime (2, p);
         EXPECT_EQ (Codec::integrationTimeOf (p), std::optional<std::uint8_t> (2));
-        EXPECT_EQ (p[77], 0xA5);
         EXPECT_EQ (Codec::integrationTimeOf (ShmPayload {}), std::nullopt);
+
+        // So does its auto play, in the byte after.
+        EXPECT_EQ (Codec::autoPlayOf (p), std::optional<bool> (true)) << "0xA5 has bits 7 and 0";
+        Codec::encodeAutoPlay (false, p);
+        EXPECT_EQ (Codec::autoPlayOf (p), std::optional<bool> (false));
+        EXPECT_EQ (Codec::integrationTimeOf (p), std::optional<std::uint8_t> (2));
+        EXPECT_EQ (p[78], 0xA5);
+        EXPECT_EQ (Codec::autoPlayOf (ShmPayload {}), std::nullopt);
     }
     {
         auto [p, back] = roundTrip (d, Codec::Dorrough {});
