@@ -134,6 +134,15 @@ void Dwis_PluginInstance::prepareToPlay (double sampleRate, int maximumExpectedS
         correlation30Pipeline.prepare (sampleRate, block, inputs);
         correlation10Pipeline.prepare (sampleRate, block, inputs);
         correlation3Pipeline.prepare (sampleRate, block, inputs);
+        // A render after playback (or playback after a render) does not follow the audio before it; a
+        // new block size in real time does, and the loudness measurement, its windows and its true
+        // peak go on as they were.
+        const auto realtime = ! isNonRealtime();
+
+        if (! (realtime && preparedInRealtime))
+            lufsPipeline.endStream();
+
+        preparedInRealtime = realtime;
         lufsPipeline.prepare (sampleRate, block, inputs);
         kmtrPipeline.prepare (sampleRate, block, totalOutputs);
         vuPipeline.prepare (sampleRate, block, totalOutputs);

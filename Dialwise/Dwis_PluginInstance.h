@@ -504,6 +504,9 @@ private:
     // thread): a pipeline that joins the worker starts from empty, which must not meet its prepare.
     std::mutex pipelinesLock;
 
+    // Whether the last prepare was for real-time playback (the thread that prepares, under pipelinesLock).
+    bool preparedInRealtime = false;
+
     // Per side: meter kind -> source record. Message thread.
     std::array<std::unordered_map<Mask, MeterSource>, 2> meterSources;
 

@@ -228,6 +228,9 @@ private:
     // that joins the worker starts from empty, which must not meet its prepare.
     std::mutex pipelinesLock;
 
+    // Whether the last prepare was for real-time playback (the thread that prepares, under pipelinesLock).
+    bool preparedInRealtime = false;
+
     // The loudness play state and auto play (node NA 37 and 38) are the loudness pipeline's control
     // word (LufsMeasurementControl): the NA listeners change it with requests, the audio thread (auto
     // play) only by a compare-and-swap from the word it read, so that it never puts PLAYING back over

@@ -88,17 +88,20 @@ void LufsAudioCapture::prepare (double sampleRate, int maxBlockSize, int channel
 
     prepareFifo (capacity);
 
+    // At the rate and channel count prepared before the audio goes on (a host's new block size): the
+    // interpolator keeps the samples before, so that a tone that goes on reads as it did, and no step
+    // from a silence that never was rings above it.
+    if (sameStream)
+        return;
+
     // Rates that round to less than half of the 192 kHz class (up to 128 kHz) are oversampled; the
-    // samples of faster rates are close enough to the waveform. For the true peak a prepare is the
-    // start of the audio, from silence, whatever came before: a render after playback measures a hit
-    // on its first sample in full.
+    // samples of faster rates are close enough to the waveform. At another rate a prepare is the start
+    // of the audio for the true peak, from silence: a render after playback measures a hit on its first
+    // sample in full.
     const auto oversample = std::isfinite (sampleRate) && sampleRate > 0.0 && std::nearbyint (192000.0 / sampleRate) >= 2.0;
     truePeak.prepare (channels, oversample);
     givenAudio = false;
     measuredRun = unjoinedSamples; // joined to that silence
-
-    if (sameStream)
-        return;
 
     prepared = true;
     preparedRate = sampleRate;

@@ -63,8 +63,8 @@ struct LufsHop
 /** The loudness pipeline's capture. On the audio thread it
     - measures the true peak of the input: 4x oversampled through the linear-phase 48-tap
       interpolator (TruePeakInterpolator) at every rate below the 192 kHz class (up to 128 kHz), the
-      samples themselves above it. A prepare is the start of the audio, with silence before it: a
-      peak in the first samples is measured in full. Where the metering resumes within audio that went
+      samples themselves above it. A prepare at another rate is the start of the audio, with silence
+      before it: a peak in the first samples is measured in full. Where the metering resumes within audio that went
       on unmeasured (a block the owner skipped, or a restart after audio was given) nothing of the
       audio before counts, and the points between samples count only once the interpolator's filter
       holds the new audio, so that a meter that starts again in the middle of a signal never reads
@@ -79,9 +79,10 @@ struct LufsHop
       where the worker sees them at its publish (getTimedInProgress), so that the measured time is
       the audio's to the block at any render speed.
 
-    A prepare at the rate and channel count prepared before keeps the weighting and both grids' hops in
-    progress: a host's new block size does not interrupt the loudness. Another rate or channel count
-    starts them afresh. The true peak starts from silence at every prepare.
+    A prepare at the rate and channel count prepared before keeps the weighting, the true peak's
+    interpolation and both grids' hops in progress: a host's new block size does not interrupt the
+    loudness, and a tone that goes on reads as it did. Another rate or channel count starts them afresh,
+    the true peak from silence.
 
     prepare() allocates; push() is noexcept, allocation-free and lock-free and takes any block size
     (re-blocked internally), any channel count (channels beyond two are not measured, channels the block
@@ -105,10 +106,10 @@ public:
     void setControl (const LufsMeasurementControl* controlToRead) noexcept { control = controlToRead; }
 
     /** Owner thread (worker out of the pipeline, no push running, the waiting records drained): sizes
-        the FIFO for `maxBlockSize` and starts the true peak from silence. At the rate and channel
-        count prepared before, the weighting and the hops in progress go on; otherwise the weighting
-        filters start from rest and both grids afresh (any rate is accepted; one that is not positive
-        and finite measures nothing). Allocates. */
+        the FIFO for `maxBlockSize`. At the rate and channel count prepared before, the weighting, the
+        true peak's interpolation and the hops in progress go on; otherwise the weighting filters start
+        from rest, the true peak from silence and both grids afresh (any rate is accepted; one that is
+        not positive and finite measures nothing). Allocates. */
     void prepare (double sampleRate, int maxBlockSize, int channels);
 
     /** Owner: whether a prepare for `sampleRate` and `channels` continues the stream prepared before
@@ -117,6 +118,10 @@ public:
     {
         return prepared && sampleRate == preparedRate && std::max (0, channels) == truePeak.getNumChannels();
     }
+
+    /** Owner, before a prepare (no push running): the audio after it does not follow the audio before
+        (a render after playback), so the prepare starts afresh whatever the rate. */
+    void endStream() noexcept { prepared = false; }
 
     /** Audio thread: measures the block as the control's word says and hands over the records of the
         hops it completes. */
@@ -141,9 +146,9 @@ public:
         std::uint32_t resetCount = 0;
     };
 
-    /** Owner, in a prepare (no push running): for the true peak a prepare is the start of the audio,
-        so the hops in progress carry on without the true peak of the audio before it; the measured
-        hop's is returned, for the measurement's maximum, which must not lose it. */
+    /** Owner, in a prepare at another rate (no push running), which ends the hops in progress: the
+        measured hop's true peak is returned, for the measurement's maximum, which must not lose it,
+        and both hops' are cleared. */
     MeasuredPeak takePeaksInProgress() noexcept;
 
     /** Any thread, between prepares: samples per hop as prepared (-1 when unusable). */

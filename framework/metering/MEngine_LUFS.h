@@ -92,15 +92,13 @@ public:
     /** Owner with the worker out of the pipeline, after it took the records still waiting: sets the
         windows' lengths for `sampleRate` and `channels` (at most NumChannels count). The measurement
         goes on: its histograms, statistics, counts and measured time stay (the time counts at the new
-        rate from here on). At the rate and channel count prepared before the windows stay too, so a
-        steady tone reads steady across a host's new block size; otherwise they start empty. The
-        true peak shown starts from the floor. */
-    void prepare (double sampleRate, int channels)
+        rate from here on). Where the audio goes on (`continuesStream`: the rate and channel count
+        prepared before, and no new render) the windows stay too, so a steady tone reads steady across
+        a host's new block size; otherwise they start empty and the true peak shown starts from the
+        floor. */
+    void prepare (double sampleRate, int channels, bool continuesStream)
     {
-        const auto sameStream = prepared && sampleRate == preparedRate && channels == preparedChannels;
-        prepared = true;
-        preparedRate = sampleRate;
-        preparedChannels = channels;
+        const auto sameStream = continuesStream;
         numActiveChannels = std::clamp (channels, 0, std::min (NumChannels, LufsHop::maxChannels));
 
         const auto hop = HopGeometry::of (sampleRate, LufsAudioCapture::hopMs, LufsAudioCapture::hopMs).hopLength;
@@ -116,9 +114,11 @@ public:
             this->accumulatedRecord.momentary = this->accumulatedRecord.shortTerm = -120.0f;
         }
 
-        // For the true peak a prepare is the start of the audio (a render after playback shows its own).
-        for (auto* r : { &this->currentRecord, &this->accumulatedRecord })
-            r->truePeak = -120.0;
+        // At another rate the true peak shown starts anew with the audio (a render after playback shows
+        // its own); at the same rate the audio goes on, and so does what it shows.
+        if (! sameStream)
+            for (auto* r : { &this->currentRecord, &this->accumulatedRecord })
+                r->truePeak = -120.0;
 
         const auto milliseconds = measuredTime.milliseconds();
         copyStatisticsInto (this->currentRecord, milliseconds);
@@ -133,8 +133,9 @@ public:
         measuredTime.add (timedSamplesInProgress (serialAndSamples));
     }
 
-    /** Owner, in a prepare: the true peak of the capture's measured hop in progress
-        (LufsAudioCapture::takePeaksInProgress) joins the maximum of the measurement it belongs to. */
+    /** Owner, in a prepare that ends the capture's stream (another rate): the true peak of the
+        capture's measured hop in progress (LufsAudioCapture::takePeaksInProgress) joins the maximum of
+        the measurement it belongs to. */
     void takeMeasuredPeak (const LufsAudioCapture::MeasuredPeak& measured) noexcept
     {
         if (measured.resetCount == resetCount)
@@ -680,11 +681,6 @@ private:
     LufsMeasurementControl* control = nullptr;   // set by the owner before the worker runs
     const LufsAudioCapture* capture = nullptr;   // set by the owner before the worker runs
     MResponse_LUFS<NumChannels> response;
-
-    // Owner (prepare).
-    bool prepared = false;
-    double preparedRate = 0.0;
-    int preparedChannels = 0;
 
     // Worker only.
     std::array<ChannelRings, NumChannels> shownRings {};    // every hop

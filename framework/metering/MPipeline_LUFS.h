@@ -27,20 +27,32 @@ public:
 
     /** Owner thread, worker switched off, no push running. The measurement goes on: what the audio
         thread measured before and the worker has not taken yet is taken now, and at the rate and
-        channel count prepared before the hops in progress and the windows go on too (a host's new
-        block size); at another rate the windows start empty (MEngine_LUFS::prepare). Allocates. */
+        channel count prepared before the hops in progress, the windows and the true peak's
+        interpolation go on too (a host's new block size); at another rate they start empty, the true
+        peak from silence (MEngine_LUFS::prepare). Allocates. */
     void prepare (double sampleRate, int blockSize, int channels) override
     {
         this->takeWaitingRecords();
-        lufsEngine.takeMeasuredPeak (lufsCapture.takePeaksInProgress());
 
-        if (! lufsCapture.continuesStream (sampleRate, channels))
+        // Another rate (or a new render) ends the stream: what the measured hop in progress holds
+        // joins the measurement now, since no record will carry it.
+        const auto continues = lufsCapture.continuesStream (sampleRate, channels);
+
+        if (! continues)
+        {
+            lufsEngine.takeMeasuredPeak (lufsCapture.takePeaksInProgress());
             lufsEngine.takeTimedInProgress (lufsCapture.getTimedInProgress());
+        }
 
-        lufsEngine.prepare (sampleRate, channels);
+        lufsEngine.prepare (sampleRate, channels, continues);
         lufsEngine.resetResultRing();
         lufsCapture.prepare (sampleRate, blockSize, channels);
     }
+
+    /** Owner thread, before a prepare: the audio after it does not follow the audio before (a render
+        after playback, or playback after a render), so the prepare starts the stream afresh, as at
+        another rate. */
+    void endStream() noexcept { lufsCapture.endStream(); }
 
     LufsAudioCapture& capture() noexcept override { return lufsCapture; }
     MEngine_LUFS<NumChannels>& engine() noexcept override { return lufsEngine; }

@@ -42,7 +42,7 @@ public:
 
     /** Reader thread: what a reader shows at `now` (s), from its previous output `prev` (shown for
         the record stamped `tPrev`) towards the newest record `next` (stamped `tNext`). Afterwards
-        `prev` holds `out` and `tPrev` holds `tNext`. */
+        `prev` holds `out` and `tPrev` its stamp (see stampAfterBlend). */
     virtual void interpolate (Data& prev, double& tPrev, const Data& next, double tNext, Data& out, double now) const
     {
         static_cast<void> (now);
@@ -69,6 +69,12 @@ public:
 
         return (render - tPrev) / (tNext - tPrev);
     }
+
+    /** The stamp a reader keeps after blending from `tPrev` towards `tNext` by `f`: `tNext` once it
+        moved, else `tPrev`. A reader that showed its previous output unchanged (f = 0) keeps that
+        output's stamp, so that a reader polling faster than the render delay, while records arrive
+        faster than it too, still moves once its output is older than the render time. */
+    static double stampAfterBlend (double f, double tPrev, double tNext) noexcept { return f > 0.0 ? tNext : tPrev; }
 
     /** prev + (next - prev) × f, in single precision. */
     static float blend (float prev, float next, double f) noexcept

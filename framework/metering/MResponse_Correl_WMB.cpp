@@ -58,6 +58,7 @@ void MResponse_Correl_WMB::interpolate (MData_Correl_WMB& prev, double& tPrev, c
     if (prev.bands.size() != next.bands.size())
     {
         prev = next; // a reader sized for another band count starts from the newest record
+        tPrev = tNext;
     }
     else
     {
@@ -66,9 +67,10 @@ void MResponse_Correl_WMB::interpolate (MData_Correl_WMB& prev, double& tPrev, c
 
         for (size_t b = 0; b < prev.bands.size(); ++b)
             prev.bands[b] = blend (prev.bands[b], next.bands[b], f);
+
+        tPrev = stampAfterBlend (f, tPrev, tNext);
     }
 
-    tPrev = tNext;
     getOutput (prev, out);
 }
 

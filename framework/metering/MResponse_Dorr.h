@@ -121,7 +121,7 @@ public:
             prev.heldPeak[c] = this->blend (prev.heldPeak[c], next.heldPeak[c], f);
         }
 
-        tPrev = tNext;
+        tPrev = this->stampAfterBlend (f, tPrev, tNext);
         getOutput (prev, out);
     }
 

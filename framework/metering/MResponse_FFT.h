@@ -65,7 +65,7 @@ public:
                 prev.bands[b] = this->blend (prev.bands[b], next.bands[b], f);
 
         out = prev;
-        tPrev = tNext;
+        tPrev = this->stampAfterBlend (f, tPrev, tNext);
     }
 
     /** Any thread: the fall rate in dB per second (negative values count as 0). */

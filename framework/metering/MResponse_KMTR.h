@@ -127,7 +127,7 @@ public:
         }
 
         prev = out;
-        tPrev = tNext;
+        tPrev = Base::stampAfterBlend (f, tPrev, tNext);
     }
 
     /** Worker (or a standalone owner): the scale's offset (dB), which sets the bars' cap. */

@@ -108,7 +108,7 @@ public:
         }
 
         prev = out;
-        tPrev = tNext;
+        tPrev = this->stampAfterBlend (f, tPrev, tNext);
     }
 
     /** Worker: releases every hold at the next advance (peak and maximum start to fall) and clears the

@@ -63,14 +63,15 @@ public:
     {
         const auto f = Base::blendFactor (tPrev, tNext, now);
         out = next;
-        tPrev = tNext;
 
         if (next.measurementNumber != prev.measurementNumber || next.measuredTime < prev.measuredTime)
         {
+            tPrev = tNext;
             prev = out;
             return;
         }
 
+        tPrev = Base::stampAfterBlend (f, tPrev, tNext);
         out.truePeak = prev.truePeak + (next.truePeak - prev.truePeak) * f;
         out.momentary = Base::blend (prev.momentary, next.momentary, f);
         out.shortTerm = Base::blend (prev.shortTerm, next.shortTerm, f);

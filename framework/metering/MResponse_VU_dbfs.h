@@ -142,7 +142,7 @@ public:
         }
 
         prev = out;
-        tPrev = tNext;
+        tPrev = this->stampAfterBlend (f, tPrev, tNext);
     }
 
     /** Thread of advance: the floor of scale type `type` (see floorForScaleType) and the shifted

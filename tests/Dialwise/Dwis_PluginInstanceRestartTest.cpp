@@ -165,6 +165,14 @@ TEST (DialwiseOwnInput, ATruePeakNeverReadsAboveTheInputsWhenLoudnessMeteringSta
               r.showOwnInput (true, 1);
               return r.play (0.5);
           } },
+        { "the host's block size changed mid-tone", [] (OwnInputRestartRig& r)
+          {
+              r.showOwnInput (true);
+              r.play (0.5);
+              r.blockSize = 1024;
+              r.prepare();
+              return r.play (0.5);
+          } },
         { "the host bypassed it for 0.75 s", [] (OwnInputRestartRig& r)
           {
               r.showOwnInput (true);
@@ -221,11 +229,12 @@ TEST (DialwiseOwnInput, AHitOnTheFirstSampleAfterAPrepareIsMeasuredInFull)
         shown.showOwnInput (true);
         EXPECT_NEAR (shown.host (hop, burstAt (0)), afterZeros, 0.001) << "shown straight after the prepare, blocks of " << blockSize;
 
-        // The host prepares the processor again after a louder input (an offline render after
-        // playback).
+        // The host prepares the processor again after a louder input for an offline render after
+        // playback (it says so before the prepare): the render does not follow the input.
         OwnInputRestartRig again (blockSize);
         again.showOwnInput (true);
         again.host (hop, [] (std::int64_t n) { return static_cast<float> (0.9 * std::sin (0.13 * static_cast<double> (n))); });
+        again.processor.setNonRealtime (true);
         again.prepare();
         EXPECT_NEAR (again.host (hop, burstAt (hop)), afterZeros, 0.001) << "prepared again, blocks of " << blockSize;
     }

@@ -328,10 +328,12 @@ TEST (NodeProcessor, AHitOnTheFirstSampleAfterAPrepareIsMeasuredInFull)
         asked.ask (Kinds::loudness);
         EXPECT_NEAR (asked.host (span, burstAt (0)), afterZeros, 0.001) << "asked for straight after the prepare, blocks of " << blockSize;
 
-        // The host prepares the node again after a louder tone (an offline render after playback).
+        // The host prepares the node again after a louder tone for an offline render after playback
+        // (it says so before the prepare): the render does not follow the tone.
         NodeRestartRig again ("nodeTruePeakBurstAgain", blockSize);
         again.ask (Kinds::loudness);
         again.host (span, [] (std::int64_t n) { return static_cast<float> (0.9 * std::sin (0.13 * static_cast<double> (n))); });
+        again.processor().setNonRealtime (true);
         again.prepare();
         EXPECT_NEAR (again.host (span, burstAt (span)), afterZeros, 0.001) << "prepared again, blocks of " << blockSize;
     }

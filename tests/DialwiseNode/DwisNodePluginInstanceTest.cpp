@@ -357,6 +357,60 @@ TEST (NodeProcessor, ANewBlockSizeMidProgrammeLeavesTheLoudnessMeasurementAsItWa
     node.releaseResources();
 }
 
+// A host that changes its block size mid-programme prepares the node again at the same rate: the
+// audio goes on, so the true peak of a steady tone reads the tone's across the change, however the
+// waveform stands where the blocks change (the stream is not taken to start from silence there).
+TEST (NodeProcessor, ANewBlockSizeMidToneLeavesTheTruePeakAtTheTones)
+{
+    ScopedSegmentName name ("processorNewBlockSizeTruePeak");
+    DwisNodePluginInstance node;
+    node.prepareToPlay (rate, 480);
+    node.getMeterWorker().setEnabled (false);
+    NodeRig::setNa (node, Na::measureTypeFlags, Kinds::loudness << 16);
+    NodeRig::setNa (node, Na::lufsPlay, static_cast<int> (PlayState::PLAYING));
+
+    auto& engine = node.getLufsPipeline().engine();
+    juce::MidiBuffer midi;
+    std::int64_t position = 0;
+    auto highest = -200.0;
+
+    // 997.125 Hz at -6 dBFS: the blocks end at ever other phases, and the first change (2 s in) falls on
+    // a crest.
+    const auto host = [&] (int numBlocks, int size)
+    {
+        juce::AudioBuffer<float> buffer (2, size);
+
+        for (int b = 0; b < numBlocks; ++b, position += size)
+        {
+            for (int c = 0; c < 2; ++c)
+                for (int i = 0; i < size; ++i)
+                    buffer.setSample (c, i, static_cast<float> (0.5 * std::sin (juce::MathConstants<double>::twoPi * 997.125 * static_cast<double> (position + i) / rate)));
+
+            node.processBlock (buffer, midi);
+            runPass (node, size / rate);
+            highest = std::max (highest, engine.getCurrentRecord().truePeak);
+        }
+    };
+
+    host (200, 480);
+    const auto before = engine.getCurrentRecord().truePeakMax;
+    ASSERT_NEAR (before, -6.02, 0.05);
+
+    for (const auto size : { 512, 64, 1024 })
+    {
+        node.releaseResources();
+        node.prepareToPlay (rate, size);
+        node.getMeterWorker().setEnabled (false);
+        highest = -200.0;
+        host (100, size);
+
+        EXPECT_LE (highest, before + 0.005) << "blocks of " << size;
+        EXPECT_LE (engine.getCurrentRecord().truePeakMax, before + 0.005) << "blocks of " << size;
+    }
+
+    node.releaseResources();
+}
+
 // The host starts playing, and before the message thread has taken over the PLAYING that the audio
 // thread handed over, a user's PAUSE ends auto play and pauses the node (as the node's writer applies
 // it): the pause stands, the late PLAYING is out of date.

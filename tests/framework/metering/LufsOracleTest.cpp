@@ -152,8 +152,9 @@ INSTANTIATE_TEST_SUITE_P (Rates, LufsAgainstLibebur128, ::testing::Values (44100
 
 //==================================================================================================
 // A hit on the first sample after a prepare (an offline render that starts on a transient, a one-shot
-// clip): before a prepare is silence, as the standard and the oracle take it, so the peak is measured
-// in full, however the blocks come and whether the pipeline was prepared before.
+// clip): before a prepare at a new rate is silence, as the standard and the oracle take it, so the peak
+// is measured in full, however the blocks come and whether the pipeline was prepared before. A prepare
+// at the same rate goes on from the audio before it (a host's new block size), here silence.
 
 class TruePeakAfterAPrepare : public ::testing::TestWithParam<int>
 {
@@ -198,10 +199,18 @@ TEST_P (TruePeakAfterAPrepare, AHitOnTheFirstSampleReadsAsLibebur128Does)
         std::function<void (MPipeline_LUFS<2>&, MWorkerThread<2>&)> before; // on the prepared, registered pipeline
     };
 
-    // A loud tone measured before the pipeline is prepared again: nothing of it reads after.
-    const auto loudTone = [blockSize] (MPipeline_LUFS<2>& pipeline)
+    // A loud tone measured before the pipeline is prepared again: nothing of it reads after. With
+    // `silenceAfter` the tone ends in a hop of silence.
+    const auto loudTone = [blockSize] (MPipeline_LUFS<2>& pipeline, bool silenceAfter = false)
     {
-        const auto tone = qs::test::signals::toBuffer (qs::test::signals::sine (997.0, rate, static_cast<int> (0.3 * rate), 0.95), 2);
+        auto tone = qs::test::signals::toBuffer (qs::test::signals::sine (997.0, rate, static_cast<int> (0.3 * rate), 0.95), 2);
+
+        if (silenceAfter)
+        {
+            const auto toneLength = tone.getNumSamples();
+            tone.setSize (2, toneLength + static_cast<int> (rate / 10.0), true, true);
+            tone.clear (toneLength, tone.getNumSamples() - toneLength);
+        }
 
         for (int start = 0; start < tone.getNumSamples(); start += blockSize)
         {
@@ -216,17 +225,24 @@ TEST_P (TruePeakAfterAPrepare, AHitOnTheFirstSampleReadsAsLibebur128Does)
     const Case cases[] {
         { "twelve zeros first", 12, [] (auto&, auto&) {} },
         { "prepared", 0, [] (auto&, auto&) {} },
-        { "prepared again while registered", 0, [&] (MPipeline_LUFS<2>& p, MWorkerThread<2>&)
+        { "prepared again at another rate while registered", 0, [&] (MPipeline_LUFS<2>& p, MWorkerThread<2>&)
           {
               loudTone (p);
+              p.prepare (2.0 * rate, blockSize, 2);
               p.prepare (rate, blockSize, 2);
           } },
-        { "prepared again and registered again", 0, [&] (MPipeline_LUFS<2>& p, MWorkerThread<2>& worker)
+        { "prepared again at another rate and registered again", 0, [&] (MPipeline_LUFS<2>& p, MWorkerThread<2>& worker)
           {
               loudTone (p);
               worker.removePipeline (&p);
+              p.prepare (2.0 * rate, blockSize, 2);
               p.prepare (rate, blockSize, 2);
               worker.addPipeline (&p);
+          } },
+        { "prepared again at the same rate after silence", 0, [&] (MPipeline_LUFS<2>& p, MWorkerThread<2>&)
+          {
+              loudTone (p, true);
+              p.prepare (rate, blockSize, 2);
           } },
     };
 

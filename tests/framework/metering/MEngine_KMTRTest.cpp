@@ -412,4 +412,26 @@ TEST (KmtrSettingsThreaded, OwnerSettingsAreTakenOverBetweenFrames)
     EXPECT_EQ (h.engine().getKmtrResponse().getHoldTime(), 2.0f);
 }
 
+TEST (KmtrResponse, AReaderPollingFasterThanRecordsArriveStillReachesTheNewest)
+{
+    // The hardware link may poll every 2 ms while the worker publishes every 5 ms: each read finds a
+    // record newer than the render time, yet the bars must still rise to the tone.
+    KmtrResponse response;
+    KmtrRecord prev, next, out;
+    prev.peak = { -8.0f, -8.0f };
+    next.peak = { 6.0f, 6.0f };
+    prev.rms = next.rms = prev.peakMax = next.peakMax = prev.rmsMax = next.rmsMax = { 0.0f, 0.0f };
+    double tPrev = 100.0;
+
+    for (int ms = 2; ms <= 1000; ms += 2)
+    {
+        const auto tNext = 100.0 + (ms / 5) * 0.005;
+        response.interpolate (prev, tPrev, next, tNext, out, 100.0 + ms * 0.001);
+        EXPECT_LE (out.peak[0], 6.0f);
+    }
+
+    EXPECT_NEAR (out.peak[0], 6.0f, 0.01f);
+    EXPECT_NEAR (out.peak[1], 6.0f, 0.01f);
+}
+
 } // namespace

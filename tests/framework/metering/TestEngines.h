@@ -133,9 +133,10 @@ class BlendingResponse final : public juce::qs::dsp_meter::MResponse<2, ValueRec
 public:
     void interpolate (ValueRecord& prev, double& tPrev, const ValueRecord& next, double tNext, ValueRecord& out, double now) const override
     {
-        out.value = blend (prev.value, next.value, blendFactor (tPrev, tNext, now));
+        const auto f = blendFactor (tPrev, tNext, now);
+        out.value = blend (prev.value, next.value, f);
         prev = out;
-        tPrev = tNext;
+        tPrev = stampAfterBlend (f, tPrev, tNext);
     }
 };
 
