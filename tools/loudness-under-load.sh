@@ -7,14 +7,14 @@
 #
 # Each run hosts the node in qs_host_tool (48 kHz, blocks of 1024, paced to real time) on a segment of
 # the script's own, lets qs_loudness_probe subscribe to its loudness and click PLAY, then plays case 5
-# (a stereo 1 kHz sine at -26 dBFS for 20 s, -20 dBFS for 20.1 s and -26 dBFS for 20 s) followed by
-# the same sine at 0 dBFS, as a loud test case follows it in a trial, and prints the probe's figures
-# once the node has measured the length of case 5. A node that measures all its audio then holds case 5
-# alone (the last 300 ms, which its windows have not taken in yet, aside); audio that it lost shifts its
-# measurement into the loud tone, as the trial saw it. A run passes when the integrated loudness is
-# within 0.1 LU of -23.0 LUFS and the momentary maximum is not above -19.9 LUFS. The busy loops run at
-# the same priority as the host and are ended by their own ids, like every child, however the script
-# ends; the segment is swept.
+# (a stereo 1 kHz sine at -26 dBFS for 20 s, -20 dBFS for 20.1 s and -26 dBFS for 20 s), 2 s of silence
+# and the same sine at 0 dBFS, as a loud test case follows it in a trial, and prints the probe's figures
+# once the node has measured 61 s. A node that measures all its audio then holds case 5 and silence;
+# audio that it lost shows as its measured time behind the wall clock, and a second or more of it shifts
+# its measurement into the loud tone, as the trial saw it. A run passes when the integrated loudness is
+# within 0.1 LU of -23.0 LUFS, the momentary maximum is not above -19.9 LUFS and the measured time is
+# not more than 0.5 s behind. The busy loops run at the same priority as the host and are ended by their
+# own ids, like every child, however the script ends; the segment is swept.
 #
 # QS_BUSY_NICE=n runs the busy loops at that niceness (default 0: the host's): a negative value gives
 # them a priority above the host's, as a machine whose other work outranks the meter's worker, which
@@ -45,12 +45,13 @@ if [ ! -x "$host" ] || [ ! -x "$probe" ] || [ ! -x "$helper" ] || [ ! -d "$bundl
     cmake --build "$build" -j "${QS_JOBS:-$(nproc)}" --target qs_host_tool qs_loudness_probe qs_shm_test_helper DialwiseNode_VST3 || exit 1
 fi
 
-# Case 5 (20 s + 20.1 s + 20 s) and the loud tone after it. The probe stops when the node has measured
-# the length of case 5 and 150 ms from its "measuring": the programme starts a moment after that line
-# (the time it takes this script and the host to start it), and the values lag 300 ms behind the
-# audio, so the loud tone is not in the measurement unless the node lost more than about 0.2 s.
-programme="tones:1000:-26/20,-20/20.1,-26/20,0/10"
-duration=60.25
+# Case 5 (20 s + 20.1 s + 20 s), 2 s of silence and the loud tone after it. The probe stops when the node
+# has measured 61 s from its "measuring"; the programme starts a moment after that line (the time it
+# takes this script and the host to start it, well under a second), so the reading holds all of case 5
+# and some of the silence, and the loud tone only if the node lost more than about a second. A smaller
+# loss shows as the measured time being behind the wall clock ("behind").
+programme="tones:1000:-26/20,-20/20.1,-26/20,-200/2,0/10"
+duration=61
 cap=100
 
 segment="Quillstrand_LoudnessLoad_$$"
@@ -134,10 +135,12 @@ run_once() {
         return 1
     fi
 
-    local integrated maximum
+    local integrated maximum behind
     integrated="$(sed -n 's/.* integrated=\([^ ]*\).*/\1/p' <<<"$result")"
     maximum="$(sed -n 's/.* momentaryMax=\([^ ]*\).*/\1/p' <<<"$result")"
-    awk -v i="$integrated" -v m="$maximum" 'BEGIN { d = i + 23.0; if (d < 0) d = -d; exit !(d <= 0.1 && m <= -19.9) }' || status=1
+    behind="$(sed -n 's/.* behind=\([^ ]*\).*/\1/p' <<<"$result")"
+    awk -v i="$integrated" -v m="$maximum" -v b="$behind" \
+        'BEGIN { d = i + 23.0; if (d < 0) d = -d; exit !(d <= 0.1 && m <= -19.9 && b <= 0.5) }' || status=1
     echo "${result#result } $([ "$status" -eq 0 ] && echo PASS || echo FAIL)"
     return "$status"
 }
