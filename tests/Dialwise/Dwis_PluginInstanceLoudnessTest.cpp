@@ -67,8 +67,10 @@ protected:
 
 TEST_F (DialwiseTransport, AutoPlayWithALoudnessEntryFollowsTheHost)
 {
-    // A node feeds the left loudness screen; auto play is on by default.
+    // A node feeds the left loudness screen; auto play is on by default. The right side's own input
+    // does not follow the host.
     setNa (processor, lufsEntryA, qs::test::foreignEntry (processor));
+    setNa (processor, 377, false);
     ASSERT_TRUE (processor.isAutoPlayOn (0));
 
     setNa (processor, lufsPropertyButtonLeft, 4);
@@ -80,7 +82,7 @@ TEST_F (DialwiseTransport, AutoPlayWithALoudnessEntryFollowsTheHost)
     EXPECT_EQ (getNa (processor, lufsMessageLeft).toString(), "PLAYING");
     EXPECT_EQ (static_cast<int> (getNa (processor, lufsPropertyButtonLeft)), 0);
 
-    // The right screen has no loudness entry: it is left alone.
+    // The right side's own input, its auto play off, is left alone.
     EXPECT_EQ (processor.getLufsPlayState (1), ready);
     EXPECT_EQ (static_cast<int> (getNa (processor, lufsPlayRight)), ready);
 
@@ -103,6 +105,7 @@ TEST_F (DialwiseTransport, AutoPlayWithALoudnessEntryFollowsTheHost)
 TEST_F (DialwiseTransport, TheRightScreenFollowsThroughItsOwnParameters)
 {
     setNa (processor, 419, qs::test::foreignEntry (processor)); // entry B of the right screen
+    setNa (processor, lufsAutoPlayLeft, false);
     playHead.isPlaying = true;
     block();
 
@@ -151,12 +154,9 @@ TEST_F (DialwiseTransport, APauseByTheUserWhileTheHostPlaysEndsAutoPlay)
     EXPECT_EQ (getNa (processor, lufsMessageLeft).toString(), "PAUSED");
 }
 
-TEST_F (DialwiseTransport, WithoutAnEntryAutoPlayOrAPositionTheHostIsNotFollowed)
+TEST_F (DialwiseTransport, WithoutAutoPlayOrAPositionTheHostIsNotFollowed)
 {
     playHead.isPlaying = true;
-    block(); // no loudness entry
-    EXPECT_EQ (processor.getLufsPlayState (0), ready);
-
     setNa (processor, lufsEntryA, qs::test::foreignEntry (processor));
     setNa (processor, lufsAutoPlayLeft, false);
     block(); // auto play off
@@ -238,7 +238,7 @@ TEST_P (DialwiseTransportOfAStandaloneProgram, LeavesPlayToTheUserWhileADawStill
 
     if (c.ownInput)
     {
-        EXPECT_EQ (static_cast<int> (processor->getLufsPipeline().engine().getRequestedPlayState()), c.expectedAfterABlock);
+        EXPECT_EQ (static_cast<int> (processor->getLufsPipeline (0).engine().getRequestedPlayState()), c.expectedAfterABlock);
     }
 
     processor->releaseResources();
@@ -278,28 +278,30 @@ TEST (DialwiseLoudness, TheEntryFlagHoldsWhileEitherEntryOfTheScreenIsAssigned)
     EXPECT_FALSE (processor.hasLufsEntry (0));
 }
 
-TEST (DialwiseLoudness, PlayStatesReachTheOwnEngineOnly)
+TEST (DialwiseLoudness, PlayStatesReachTheSidesOwnEngineWhateverItsScreenShows)
 {
     qs::test::QuietProcessor processor;
-    auto& engine = processor.getLufsPipeline().engine();
+    auto& engine = processor.getLufsPipeline (0).engine();
+    auto& otherSide = processor.getLufsPipeline (1).engine();
 
+    // The side's play parameter is its own input's, also while its screen shows a node.
     setNa (processor, lufsEntryA, qs::test::foreignEntry (processor));
     setNa (processor, lufsPlayLeft, playing);
     EXPECT_EQ (processor.getLufsPlayState (0), playing);
-    EXPECT_EQ (engine.getRequestedPlayState(), PlayState::READY);
+    EXPECT_EQ (engine.getRequestedPlayState(), PlayState::PLAYING);
+    EXPECT_EQ (otherSide.getRequestedPlayState(), PlayState::READY);
 
-    // The screen becomes this instance's own while it shows the node's PLAYING: it takes the own
-    // measurement's state, which a routing never changes.
+    // The screen shows the own input again: it finds the measurement as it runs.
     setNa (processor, lufsEntryA, qs::test::ownEntry (processor));
-    EXPECT_EQ (engine.getRequestedPlayState(), PlayState::READY);
-    EXPECT_EQ (processor.getLufsPlayState (0), ready);
-    EXPECT_EQ (static_cast<int> (getNa (processor, lufsPlayLeft)), ready);
+    EXPECT_EQ (engine.getRequestedPlayState(), PlayState::PLAYING);
+    EXPECT_EQ (static_cast<int> (getNa (processor, lufsPlayLeft)), playing);
 
     setNa (processor, lufsPlayLeft, paused);
     EXPECT_EQ (engine.getRequestedPlayState(), PlayState::PAUSED);
     setNa (processor, lufsPlayLeft, ready);
     EXPECT_EQ (engine.getRequestedPlayState(), PlayState::READY);
     EXPECT_EQ (getNa (processor, lufsMessageLeft).toString(), "READY");
+    EXPECT_EQ (otherSide.getRequestedPlayState(), PlayState::READY);
 
     // A value that is no play state changes nothing.
     setNa (processor, lufsPlayLeft, 7);
@@ -310,7 +312,7 @@ TEST (DialwiseLoudness, PlayStatesReachTheOwnEngineOnly)
 TEST (DialwiseLoudness, ATimerChangeThatStopsTheEngineStopsTheScreenToo)
 {
     qs::test::QuietProcessor processor;
-    auto& engine = processor.getLufsPipeline().engine();
+    auto& engine = processor.getLufsPipeline (0).engine();
 
     // The left screen shows this instance's loudness.
     qs::test::showScreenType (processor, 0, 5);
@@ -343,19 +345,28 @@ TEST (DialwiseLoudness, ATimerChangeThatStopsTheEngineStopsTheScreenToo)
     EXPECT_EQ (processor.getLufsPlayState (0), playing);
 }
 
-TEST (DialwiseLoudness, ATimerChangeOnANodesScreenLeavesThePlayStateAlone)
+// The side's integration time is its own input's: a preset, an undo or a state load that changes it
+// while the screen shows a node reaches the own engine, which ends its running measurement with the
+// old time.
+TEST (DialwiseLoudness, ATimerChangeWhileTheScreenShowsANodeReachesTheOwnEngine)
 {
     qs::test::QuietProcessor processor;
+    auto& engine = processor.getLufsPipeline (0).engine();
     qs::test::showScreenType (processor, 0, 5);
     setNa (processor, lufsEntryA, qs::test::ownEntry (processor));
     processor.setScreenMeterSource (Kinds::loudness, 0, 0, false);
     setNa (processor, lufsPlayLeft, playing);
 
-    // The node is the source now; its timer is the node's business.
     setNa (processor, lufsEntryA, qs::test::foreignEntry (processor));
+    processor.setScreenMeterSource (Kinds::loudness, 0, -1, false);
     setNa (processor, integrationTimeLeft, 3);
 
-    EXPECT_EQ (processor.getLufsPlayState (0), playing);
+    engine.publish (0.01); // the worker takes the new time
+    EXPECT_EQ (engine.getTimer(), 45000);
+    EXPECT_EQ (engine.getRequestedPlayState(), PlayState::STOPPED);
+    EXPECT_EQ (processor.getLufsPlayState (0), stopped);
+    EXPECT_EQ (static_cast<int> (getNa (processor, lufsPlayLeft)), stopped);
+    EXPECT_EQ (processor.getLufsPipeline (1).engine().getTimer(), 5000);
 }
 
 //==============================================================================

@@ -190,7 +190,7 @@ struct LiveNodeRig : NodesManagerRig
     double clockRate = 1.0; // seconds of clock per second of audio
     std::unique_ptr<DwisNodePluginInstance> node, secondNode;
     float secondNodeGain = 1.0f;
-    MeterPipelineDriver<LufsPipeline> ownDriver { main->getLufsPipeline(), engineClock, sampleRate, 2, { samplesPerFrame } };
+    MeterPipelineDriver<LufsPipeline> ownDriver { main->getLufsPipeline (0), engineClock, sampleRate, 2, { samplesPerFrame } };
 
 private:
     std::unique_ptr<DwisNodePluginInstance> makeNode()
@@ -206,7 +206,7 @@ private:
 
     void playThroughProcessor (double seconds, const Fill& fill)
     {
-        auto& pipeline = main->getLufsPipeline();
+        auto& pipeline = main->getLufsPipeline (0);
         juce::AudioBuffer<float> block (2, samplesPerFrame), nodeBlock (2, samplesPerFrame);
         juce::MidiBuffer midi;
         const auto start = ownDriver.position;
