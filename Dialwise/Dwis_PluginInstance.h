@@ -471,6 +471,7 @@ private:
     void applyPlayState (int side, const juce::var& value);
     void applyIntegrationTime (int side, const juce::var& value);
     void applyAutoPlay (int side, bool on);
+    void showOwnPlayState (int side, int state);
     void updateLufsEntryFlag (int changedId, const juce::var& value);
     void takeOwnPlayState (int side);
     void applySpectrumScale (int side, const juce::var& value);

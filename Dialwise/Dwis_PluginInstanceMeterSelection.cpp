@@ -596,38 +596,26 @@ void Dwis_PluginInstance::applyPlayState (int side, const juce::var& value)
 
     auto& control = lufsPipelines[s].control();
     const auto previous = control.snapshot().state;
-    const auto offset = 7 * static_cast<int> (s);
-    const auto message = DwisNa::lufsMessageLeft + static_cast<int> (s);
+    const auto autoPlayId = DwisNa::lufsAutoPlayLeft + 7 * static_cast<int> (s);
 
-    switch (static_cast<PlayState> (v))
+    // A stop given while the measurement runs also ends auto play. So does a pause the user gives
+    // while the host plays; the one the audio thread decided when the host stopped does not, nor does
+    // the screen taking the own measurement's pause again.
+    if (v == static_cast<int> (PlayState::STOPPED) && previous == PlayState::PLAYING)
+        paramsManager.setNaParam (nullptr, autoPlayId, false);
+
+    if (v == static_cast<int> (PlayState::PAUSED) && ! applyingHandedOverPlayState && ! takingOwnPlayState
+        && hostWasPlaying.load (std::memory_order_acquire))
+        paramsManager.setNaParam (nullptr, autoPlayId, false);
+
+    // The screen and the unit show the own state only while the screen shows the own input; a node's
+    // screen shows the node's. A measurement that starts or pauses shows its time again.
+    if (isOwnLoudnessEntry (side))
     {
-        case PlayState::READY:
-            paramsManager.setNaParam (nullptr, message, "READY");
-            break;
+        if (v == static_cast<int> (PlayState::PLAYING) || v == static_cast<int> (PlayState::PAUSED))
+            paramsManager.setNaParam (nullptr, DwisNa::lufsPropertyButtonLeft + 7 * static_cast<int> (s), 0);
 
-        case PlayState::STOPPED:
-            // A stop given while the measurement runs also ends auto play.
-            if (previous == PlayState::PLAYING)
-                paramsManager.setNaParam (nullptr, DwisNa::lufsAutoPlayLeft + offset, false);
-
-            paramsManager.setNaParam (nullptr, message, "STOPPED");
-            break;
-
-        case PlayState::PLAYING:
-            paramsManager.setNaParam (nullptr, DwisNa::lufsPropertyButtonLeft + offset, 0);
-            paramsManager.setNaParam (nullptr, message, "PLAYING");
-            break;
-
-        case PlayState::PAUSED:
-            // A pause the user gives while the host plays ends auto play; the one the audio thread
-            // decided when the host stopped does not, nor does the screen taking the own
-            // measurement's pause again.
-            if (! applyingHandedOverPlayState && ! takingOwnPlayState && hostWasPlaying.load (std::memory_order_acquire))
-                paramsManager.setNaParam (nullptr, DwisNa::lufsAutoPlayLeft + offset, false);
-
-            paramsManager.setNaParam (nullptr, DwisNa::lufsPropertyButtonLeft + offset, 0);
-            paramsManager.setNaParam (nullptr, message, "PAUSED");
-            break;
+        showOwnPlayState (side, v);
     }
 
     // A state the audio thread decided is in the word already, and the audio thread may have moved on
@@ -647,6 +635,12 @@ void Dwis_PluginInstance::applyPlayState (int side, const juce::var& value)
 
     if (! isOwnMeasurementLive (side))
         updateScreenMeterMask (side);
+}
+
+void Dwis_PluginInstance::showOwnPlayState (int side, int state)
+{
+    constexpr const char* texts[] { "READY", "STOPPED", "PLAYING", "PAUSED" };
+    paramsManager.setNaParam (nullptr, DwisNa::lufsMessageLeft + static_cast<int> (sideIndex (side)), texts[state]);
 }
 
 void Dwis_PluginInstance::applyAutoPlay (int side, bool on)
@@ -725,8 +719,13 @@ void Dwis_PluginInstance::takeOwnPlayState (int side)
     const auto state = getLufsPlayState (side);
     const auto playId = DwisNa::lufsPlayLeft + 7 * static_cast<int> (s);
 
+    // The parameter follows the control word while the screen shows something else; the screen's
+    // message line did not.
     if (juce::QsParamsManager::naValueAsInt (paramsManager.getNaValue (playId)) == state)
+    {
+        showOwnPlayState (side, state);
         return;
+    }
 
     const juce::ScopedValueSetter<bool> taking (takingOwnPlayState, true);
     paramsManager.setNaParam (nullptr, playId, state);

@@ -67,9 +67,9 @@ protected:
 
 TEST_F (DialwiseTransport, AutoPlayWithALoudnessEntryFollowsTheHost)
 {
-    // A node feeds the left loudness screen; auto play is on by default. The right side's own input
-    // does not follow the host.
-    setNa (processor, lufsEntryA, qs::test::foreignEntry (processor));
+    // The left loudness screen shows the own input; auto play is on by default. The right side's own
+    // input does not follow the host.
+    setNa (processor, lufsEntryA, qs::test::ownEntry (processor));
     setNa (processor, 377, false);
     ASSERT_TRUE (processor.isAutoPlayOn (0));
 
@@ -102,9 +102,27 @@ TEST_F (DialwiseTransport, AutoPlayWithALoudnessEntryFollowsTheHost)
     EXPECT_EQ (getNa (processor, lufsMessageRight).toString(), "READY");
 }
 
+// The own input's state changes while its screen shows a node: the screen's message line (which goes
+// to the node with the screen's settings, and to the unit) is the node's business; back on the own
+// input it shows the own state.
+TEST_F (DialwiseTransport, AnOwnStateChangeLeavesTheMessageLineOfANodesScreenAlone)
+{
+    setNa (processor, lufsEntryA, qs::test::foreignEntry (processor));
+    const auto before = getNa (processor, lufsMessageLeft);
+    ASSERT_NE (before.toString(), "PLAYING");
+
+    playHead.isPlaying = true;
+    block();
+    ASSERT_TRUE (naBecomes (lufsPlayLeft, playing)); // the own input plays
+    EXPECT_EQ (getNa (processor, lufsMessageLeft), before);
+
+    setNa (processor, lufsEntryA, qs::test::ownEntry (processor));
+    EXPECT_EQ (getNa (processor, lufsMessageLeft).toString(), "PLAYING");
+}
+
 TEST_F (DialwiseTransport, TheRightScreenFollowsThroughItsOwnParameters)
 {
-    setNa (processor, 419, qs::test::foreignEntry (processor)); // entry B of the right screen
+    setNa (processor, 419, qs::test::ownEntry (processor)); // entry B of the right screen
     setNa (processor, lufsAutoPlayLeft, false);
     playHead.isPlaying = true;
     block();
@@ -123,7 +141,7 @@ TEST_F (DialwiseTransport, TheRightScreenFollowsThroughItsOwnParameters)
 
 TEST_F (DialwiseTransport, AStopWhileTheHostPlaysEndsAutoPlay)
 {
-    setNa (processor, lufsEntryA, qs::test::foreignEntry (processor));
+    setNa (processor, lufsEntryA, qs::test::ownEntry (processor));
     playHead.isPlaying = true;
     block();
     ASSERT_TRUE (naBecomes (lufsPlayLeft, playing));
@@ -143,7 +161,7 @@ TEST_F (DialwiseTransport, AStopWhileTheHostPlaysEndsAutoPlay)
 
 TEST_F (DialwiseTransport, APauseByTheUserWhileTheHostPlaysEndsAutoPlay)
 {
-    setNa (processor, lufsEntryA, qs::test::foreignEntry (processor));
+    setNa (processor, lufsEntryA, qs::test::ownEntry (processor));
     playHead.isPlaying = true;
     block();
     ASSERT_TRUE (naBecomes (lufsPlayLeft, playing));
@@ -233,7 +251,16 @@ TEST_P (DialwiseTransportOfAStandaloneProgram, LeavesPlayToTheUserWhileADawStill
 
     EXPECT_EQ (processor->getLufsPlayState (0), c.expectedAfterABlock);
     EXPECT_EQ (static_cast<int> (getNa (*processor, lufsPlayLeft)), c.expectedAfterABlock);
-    EXPECT_EQ (getNa (*processor, lufsMessageLeft).toString(), c.expectedAfterABlock == playing ? "PLAYING" : "PAUSED");
+    // The message line shows the own state while the screen shows the own input; a node's screen
+    // leaves it to the node.
+    if (c.ownInput)
+    {
+        EXPECT_EQ (getNa (*processor, lufsMessageLeft).toString(), c.expectedAfterABlock == playing ? "PLAYING" : "PAUSED");
+    }
+    else
+    {
+        EXPECT_EQ (getNa (*processor, lufsMessageLeft).toString(), "READY");
+    }
     EXPECT_TRUE (processor->isAutoPlayOn (0));
 
     if (c.ownInput)
@@ -389,7 +416,7 @@ TEST (DialwiseTransportThreaded, AutoPlayStaysOnWhileTheHostStartsAndStopsOnItsA
     Transport transport;
     processor.setPlayHead (&transport);
     processor.prepareToPlay (48000.0, 32);
-    setNa (processor, lufsEntryA, qs::test::foreignEntry (processor));
+    setNa (processor, lufsEntryA, qs::test::ownEntry (processor));
     ASSERT_TRUE (processor.isAutoPlayOn (0));
 
     // The host plays and stops every few blocks while the message thread keeps taking the play states
