@@ -69,8 +69,14 @@ Dwis_PluginInstance::Dwis_PluginInstance (const Dwis_NodesServices& nodesService
 
     // Each with its initial call, so that the reactions run once with the current values.
     // 387, the K-meter hold time, is shared by both screens and costs the engine nothing to follow.
-    for (const auto id : { 510, 511, 80, 120, 369, 376, 370, 377, 288, 294, 346, 388, 389, 390, 493, 416, 418, 417, 419, 387 })
+    // The loudness settings of each side are its own input's, shown or not.
+    for (const auto id : { 510, 511, 80, 120, 369, 376, 370, 377, 288, 294, 346, 388, 389, 390, 493, 416, 418, 417, 419, 387,
+                           383, 384, 372, 373, 374, 385, 386, 379, 380, 381 })
         listenTo (id);
+
+    // A reset trigger's value is no setting (only a change of it is a user's click).
+    for (const auto id : { 446, 447, 448, 449, 450, 451 })
+        listenTo (id, true);
 
     // The first reactions (here and the clock processor's) derive saved values from the defaults,
     // such as the clock's alarm state. That is what a new instance is, not a change: a host that
@@ -139,11 +145,15 @@ void Dwis_PluginInstance::prepareToPlay (double sampleRate, int maximumExpectedS
         // peak go on as they were.
         const auto realtime = ! isNonRealtime();
 
-        if (! (realtime && preparedInRealtime))
-            lufsPipeline.endStream();
+        for (auto& lufsPipeline : lufsPipelines)
+        {
+            if (! (realtime && preparedInRealtime))
+                lufsPipeline.endStream();
+
+            lufsPipeline.prepare (sampleRate, block, inputs);
+        }
 
         preparedInRealtime = realtime;
-        lufsPipeline.prepare (sampleRate, block, inputs);
         kmtrPipeline.prepare (sampleRate, block, totalOutputs);
         vuPipeline.prepare (sampleRate, block, totalOutputs);
         levelPipeline.prepare (sampleRate, block, std::min (outputs, 2));
@@ -200,49 +210,12 @@ void Dwis_PluginInstance::processBlock (juce::AudioBuffer<float>& buffer, juce::
                                          inputs, buffer.getNumSamples());
     buffer.setNotClear();
 
-    // The loudness screens with auto play follow the host: PLAYING while it plays, PAUSED when it
-    // stops. READY and STOPPED come only from the screens (NA 369/376). A decided state goes to the
-    // message thread through one atomic word (timer 1 takes it over): no lock, no message post.
-    // Without a transport (none given, or a standalone program's) the play states are the user's.
-    if (auto* playHead = getTransportPlayHead())
-    {
-        const auto position = playHead->getPosition();
-
-        for (std::size_t side = 0; side < 2; ++side)
-        {
-            const auto follows = autoPlayFlag[side].load (std::memory_order_acquire)
-                              && lufsEntryFlag[side].load (std::memory_order_acquire)
-                              && position.hasValue();
-
-            if (! follows)
-            {
-                hostWasPlaying[side].store (false, std::memory_order_release);
-                continue;
-            }
-
-            constexpr auto playing = static_cast<int> (PlayState::PLAYING);
-            constexpr auto paused = static_cast<int> (PlayState::PAUSED);
-
-            if (position->getIsPlaying())
-            {
-                hostWasPlaying[side].store (true, std::memory_order_release);
-
-                if (lufsPlayState[side].exchange (playing, std::memory_order_acq_rel) != playing)
-                    handedOverPlayState[side].store (playing, std::memory_order_release);
-            }
-            else
-            {
-                // Cleared before PAUSED is handed over, so that the message thread never takes this
-                // pause for one the user gave while the host played (which ends auto play).
-                hostWasPlaying[side].store (false, std::memory_order_release);
-
-                auto expected = playing;
-
-                if (lufsPlayState[side].compare_exchange_strong (expected, paused, std::memory_order_acq_rel))
-                    handedOverPlayState[side].store (paused, std::memory_order_release);
-            }
-        }
-    }
+    // Whether the host plays this block: without a transport (none given, or a standalone program's)
+    // the play states are the user's alone.
+    const auto* playHead = getTransportPlayHead();
+    const auto position = playHead != nullptr ? playHead->getPosition() : juce::Optional<juce::AudioPlayHead::PositionInfo> {};
+    const auto hostPlays = position.hasValue() && position->getIsPlaying();
+    hostWasPlaying.store (hostPlays, std::memory_order_release);
 
     for (std::size_t side = 0; side < 2; ++side)
     {
@@ -274,13 +247,31 @@ void Dwis_PluginInstance::processBlock (juce::AudioBuffer<float>& buffer, juce::
     if (l.vu || r.vu)                       feed (vuPipeline);
     if (l.kMeter || r.kMeter)               feed (kmtrPipeline);
     if (l.levels || r.levels)               feed (levelPipeline);
-    if (l.loudness || r.loudness)           feed (lufsPipeline);
-    else                                    lufsPipeline.lufsAudioCapture().skipBlock(); // unmeasured: no join across it
     if (l.spectrum || r.spectrum)           feed (fftPipeline);
     if (l.correlation30 || r.correlation30) feed (correlation30Pipeline);
     if (l.correlation10 || r.correlation10) feed (correlation10Pipeline);
     if (l.correlation3 || r.correlation3)   feed (correlation3Pipeline);
     if (l.dorrough || r.dorrough)           feed (dorrPipeline);
+
+    // Each side's own loudness measurement that runs takes the block, after its auto play decided on
+    // its control word what this very block is to it: PLAYING from the first block the host plays,
+    // PAUSED from the first it does not. The message thread hears of a change through one flag
+    // (timer 1 takes it over): no lock, no message post.
+    for (std::size_t side = 0; side < 2; ++side)
+    {
+        auto& lufsPipeline = lufsPipelines[side];
+
+        if (! ownLoudnessFed[side].load (std::memory_order_acquire))
+        {
+            lufsPipeline.lufsAudioCapture().skipBlock(); // unmeasured: no join across it
+            continue;
+        }
+
+        if (position.hasValue() && lufsPipeline.control().followTransport (hostPlays))
+            playStateHandedOver[side].store (true, std::memory_order_release);
+
+        feed (lufsPipeline);
+    }
 
     // In a DAW the input passes unchanged (an output channel beyond a mono input carries that
     // input); a standalone program plays nothing.
@@ -289,7 +280,9 @@ void Dwis_PluginInstance::processBlock (juce::AudioBuffer<float>& buffer, juce::
 
 void Dwis_PluginInstance::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
-    lufsPipeline.lufsAudioCapture().skipBlock();
+    for (auto& lufsPipeline : lufsPipelines)
+        lufsPipeline.lufsAudioCapture().skipBlock();
+
     juce::AudioProcessor::processBlockBypassed (buffer, midi);
 }
 
@@ -567,14 +560,18 @@ void Dwis_PluginInstance::takeOverPlayStates()
 {
     for (int side = 0; side < 2; ++side)
     {
-        const auto state = handedOverPlayState[sideIndex (side)].exchange (noPlayStateHandedOver, std::memory_order_acq_rel);
-        const auto id = side == 0 ? DwisNa::lufsPlayLeft : DwisNa::lufsPlayRight;
-
-        if (state == noPlayStateHandedOver || juce::var (state) == paramsManager.getNaValue (id))
+        if (! playStateHandedOver[sideIndex (side)].exchange (false, std::memory_order_acq_rel))
             continue;
 
-        // By the time the listener runs, the host may be playing again: the flag tells it that this
-        // PAUSED is the host's, not the user's.
+        const auto state = getLufsPlayState (side);
+        const auto id = side == 0 ? DwisNa::lufsPlayLeft : DwisNa::lufsPlayRight;
+
+        if (juce::var (state) == paramsManager.getNaValue (id))
+            continue;
+
+        // The word holds the state already, and by the time the listener runs the host may have moved
+        // it on: the flag tells the listener to request nothing, and that this PAUSED is the host's,
+        // not the user's.
         const juce::ScopedValueSetter<bool> handedOver (applyingHandedOverPlayState, true);
         paramsManager.setNaParam (nullptr, id, state);
     }

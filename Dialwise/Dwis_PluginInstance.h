@@ -38,18 +38,21 @@
 
     It measures its own input with local meter pipelines, but only for the meters whose node entry
     points at this instance itself and whose screen shows their kind (`setScreenMeterSource`,
-    `updateScreenMeterMask`), and its loudness also while a measurement of it runs, shown or not; it
-    follows the host's transport for the loudness screens, passes screen settings and resets to its
-    own engines (`paramChanged`), and once a second tries to attach a hardware unit
-    (`timerCallback`).
+    `updateScreenMeterMask`). Each side has its own input's loudness measurement of its own (pipeline,
+    control word, settings NA 369/370/383 left, 376/377/385 right): it is fed while its screen shows
+    it, while it plays and while its auto play is on, whatever the screens show; under auto play its
+    control word follows the host's transport on the audio thread, block by block. It passes screen
+    settings and resets to its own engines (`paramChanged`), and once a second tries to attach a
+    hardware unit (`timerCallback`).
 
     It is its own command queue: commands that no listener consumes reach `perform` (message thread).
     It keeps the preset files of the user's documents folder: it lists, saves and loads them.
 
     Threads
-    - Audio thread: processBlock only. It reads the screen meter masks and the auto-play and
-      loudness-entry flags, exchanges the loudness play states, and hands a play state it decided to
-      the message thread through one atomic word per side, which timer 1 takes over into NA 369/376.
+    - Audio thread: processBlock only. It reads the screen meter masks and which own loudness
+      measurements are fed, decides each fed one's play state under auto play on its control word,
+      and tells the message thread through one atomic flag per side, which timer 1 takes over into
+      NA 369/376.
       While the host renders offline it waits for the worker whenever a capture is full.
     - The meter worker "Qs Meter Worker" runs the registered pipelines.
     - A host thread may set the state and the track name: they are handed to the message thread
@@ -147,8 +150,9 @@ public:
     /** The layout changed (on the thread that changed it): keeps whether the output is stereo. */
     void processorLayoutsChanged() override;
 
-    /** Follows the host's transport for the loudness screens with auto play, then pushes the main
-        input, once, into the capture of every pipeline that either screen wants. In a DAW the main
+    /** Each fed own loudness measurement with auto play follows the host's transport on its control
+        word (this very block is measured by it); then the main input goes, once, into the capture of
+        every pipeline that either screen wants and into each fed own loudness capture. In a DAW the main
         input passes unchanged (with a mono input every output channel carries it); in the standalone
         program the output is silent. The midi buffer is left alone.
         Allocation-free and lock-free; only while the host renders offline (isNonRealtime) does it
@@ -203,10 +207,12 @@ public:
     bool isOwnNodeEntry (int naId) const;
 
     /** Decides which local pipelines run: a kind is wanted while a screen shows it and an entry of that
-        screen for the kind points at this instance; loudness also while the own measurement runs
-        (isOwnMeasurementRunning). Registers and unregisters the pipelines with the worker and this
-        processor's listeners of the kind's settings (those of `side`; the reset triggers without an
-        initial call), and sets both screen meter masks to the wanted kinds. */
+        screen for the kind points at this instance. Loudness is decided per side: a side's own
+        measurement runs while its screen shows it or while it is live (isOwnMeasurementLive).
+        Registers and unregisters the pipelines with the worker and this processor's listeners of the
+        kind's settings (those of `side`), sets both screen meter masks to the wanted kinds (loudness
+        in them when either side's own measurement runs) and tells the audio thread which own loudness
+        captures to feed. */
     void updateScreenMeterMask (int side);
 
     /** The side's record of a kind (a default record for a kind without one). */
@@ -215,7 +221,7 @@ public:
     /** The mask a side's screen has for the audio thread. Any thread. */
     Mask getScreenMeterMask (int side) const noexcept { return screenMeterMask[sideIndex (side)].load (std::memory_order_acquire); }
 
-    /** The kinds whose pipelines are registered with the worker now. */
+    /** The kinds whose pipelines are registered with the worker now (loudness: either side's). */
     Mask getRegisteredKinds() const noexcept { return registeredKinds; }
 
     /** Whether this processor listens to NA `id` now. */
@@ -229,24 +235,29 @@ public:
     void gestureChanged (int, bool) override {}
 
     //==============================================================================
-    // Loudness play state (any thread)
+    // The own input's loudness measurement of each side (any thread)
 
-    /** The side's loudness play state (0 READY, 1 STOPPED, 2 PLAYING, 3 PAUSED). */
-    int getLufsPlayState (int side) const noexcept { return lufsPlayState[sideIndex (side)].load (std::memory_order_acquire); }
+    /** The play state of the side's own loudness measurement, as its control word holds it (0 READY,
+        1 STOPPED, 2 PLAYING, 3 PAUSED): what the audio thread measures by. */
+    int getLufsPlayState (int side) const noexcept;
 
-    /** Message thread (timer 1 calls it): applies the play state that the audio thread last handed
-        over for each side to NA 369/376, when it differs from the parameter's value. Such a PAUSED
-        comes from the host's transport, so it never ends auto play, whatever the host does meanwhile. */
+    /** Message thread (timer 1 calls it): for each side whose control word the audio thread changed,
+        takes the word's play state into NA 369/376 when it differs from the parameter's value. Such a
+        PAUSED comes from the host's transport, so it never ends auto play. */
     void takeOverPlayStates();
 
     /** Whether an entry of the side's loudness screen (A or B) is assigned. */
     bool hasLufsEntry (int side) const noexcept { return lufsEntryFlag[sideIndex (side)].load (std::memory_order_acquire); }
 
-    bool isAutoPlayOn (int side) const noexcept { return autoPlayFlag[sideIndex (side)].load (std::memory_order_acquire); }
+    /** Whether the side's own loudness measurement follows the host (its control word's auto play). */
+    bool isAutoPlayOn (int side) const noexcept;
 
-    /** Whether the own input's loudness measurement runs or waits in a pause (its engine's requested
-        state is PLAYING or PAUSED): then it is measured whatever the screens show. */
-    bool isOwnMeasurementRunning() const noexcept;
+    /** Whether the side's own loudness measurement is fed and run whatever the screens show: while it
+        plays or its auto play is on (its control word). */
+    bool isOwnMeasurementLive (int side) const noexcept;
+
+    /** Whether the audio thread feeds the side's own loudness capture now. */
+    bool isOwnLoudnessFed (int side) const noexcept { return ownLoudnessFed[sideIndex (side)].load (std::memory_order_acquire); }
 
     //==============================================================================
     // Hardware unit (message thread)
@@ -338,7 +349,8 @@ public:
     // The local pipelines and their worker. Message thread; a pipeline's results may be read on any
     // thread (MPipeline::readForCallingThread).
 
-    LufsPipeline& getLufsPipeline() noexcept { return lufsPipeline; }
+    /** The own input's loudness pipeline of a side (0 left, anything else right). */
+    LufsPipeline& getLufsPipeline (int side) noexcept { return lufsPipelines[sideIndex (side)]; }
     KmtrPipeline& getKmtrPipeline() noexcept { return kmtrPipeline; }
     FftPipeline& getFftPipeline() noexcept { return fftPipeline; }
     /** The correlation pipeline of kind 0x0040, 0x0080 or 0x0100; null for another kind. */
@@ -352,11 +364,13 @@ public:
         switching it off). */
     Worker& getMeterWorker() noexcept { return meterWorker; }
 
-    /** The pipeline that serves a meter kind; null for the clock and unknown kinds. */
-    juce::qs::dsp_meter::MWorkerPipeline<numChannels>* getLocalPipeline (Mask kind) noexcept;
+    /** The pipeline that serves a meter kind on a side's screen (loudness: the side's own; the other
+        kinds serve both sides); null for the clock and unknown kinds. */
+    juce::qs::dsp_meter::MWorkerPipeline<numChannels>* getLocalPipeline (Mask kind, int side) noexcept;
 
-    /** The capture the audio thread feeds for a meter kind; null for the clock and unknown kinds. */
-    juce::qs::dsp_meter::MeterCapture* getLocalCapture (Mask kind) noexcept;
+    /** The capture the audio thread feeds for a meter kind on a side's screen; null for the clock and
+        unknown kinds. */
+    juce::qs::dsp_meter::MeterCapture* getLocalCapture (Mask kind, int side) noexcept;
 
     //==============================================================================
     // Presets (message thread)
@@ -444,6 +458,8 @@ private:
     std::uint8_t verifiedOwnIndices (Mask kind, int side) const;
     bool isOwnLoudnessEntry (int side) const;
     Mask computeWantedKinds() const;
+    bool wantsOwnLoudness (int side) const;
+    void updateOwnLoudness (int side, bool wanted);
     void registerPipeline (Mask kind);
     void unregisterPipeline (Mask kind);
     void registerSettingsListeners (Mask kind, int side);
@@ -454,6 +470,8 @@ private:
     // Parameter reactions
     void applyPlayState (int side, const juce::var& value);
     void applyIntegrationTime (int side, const juce::var& value);
+    void applyAutoPlay (int side, bool on);
+    void showOwnPlayState (int side, int state);
     void updateLufsEntryFlag (int changedId, const juce::var& value);
     void takeOwnPlayState (int side);
     void applySpectrumScale (int side, const juce::var& value);
@@ -489,7 +507,7 @@ private:
 
     // Local pipelines: the audio thread pushes into their captures, the worker runs them, the message
     // thread prepares them (worker switched off) and changes their engines' settings.
-    LufsPipeline lufsPipeline;
+    std::array<LufsPipeline, 2> lufsPipelines;
     KmtrPipeline kmtrPipeline;
     FftPipeline fftPipeline;
     CorrelationPipeline correlation30Pipeline, correlation10Pipeline, correlation3Pipeline;
@@ -517,14 +535,15 @@ private:
     std::array<Mask, 2> appliedMask {};
     std::array<juce::qs::dsp_meter::MeterKindFlags, 2> kindFlags {};
 
-    // Written by the NA listener (message thread), read by the audio thread.
+    // Written by the NA listener (message thread).
     std::array<std::atomic<bool>, 2> lufsEntryFlag {};
-    std::array<std::atomic<bool>, 2> autoPlayFlag {};
 
-    // The play state the audio thread decided last and the message thread has not taken over yet
-    // (noPlayStateHandedOver when none): stored by the audio thread, exchanged by takeOverPlayStates.
-    static constexpr int noPlayStateHandedOver = -1;
-    std::array<std::atomic<int>, 2> handedOverPlayState { noPlayStateHandedOver, noPlayStateHandedOver };
+    // Whether the audio thread feeds a side's own loudness capture (and follows the host on its
+    // control word): written by the mask update (message thread) once the pipeline is registered.
+    std::array<std::atomic<bool>, 2> ownLoudnessFed {};
+
+    // Set by the audio thread when it changed a side's control word, cleared by takeOverPlayStates.
+    std::array<std::atomic<bool>, 2> playStateHandedOver {};
 
     // Message thread: set while takeOverPlayStates applies a handed-over state.
     bool applyingHandedOverPlayState = false;
@@ -532,16 +551,15 @@ private:
     // Message thread: set while a side takes the own measurement's state (takeOwnPlayState).
     bool takingOwnPlayState = false;
 
-    // Message thread: set while the mask update takes in the own measurement that is about to start.
-    bool ownMeasurementStarting = false;
+    // Message thread: set while the mask update takes in a side's own measurement that is about to
+    // start or to follow the host.
+    std::array<bool, 2> ownMeasurementStarting {};
 
     // Message thread: whether each side's loudness entry names this instance, as last seen.
     std::array<bool, 2> showsOwnLoudness {};
 
-    // Exchanged by the audio thread and the NA listener.
-    std::array<std::atomic<int>, 2> lufsPlayState {};
-    // Written by the audio thread, read by the NA listener.
-    std::array<std::atomic<bool>, 2> hostWasPlaying {};
+    // Whether the host played at the last block: written by the audio thread, read by the NA listener.
+    std::atomic<bool> hostWasPlaying { false };
 
     // The chooser of the preset menu; null while none is open. Message thread.
     std::unique_ptr<juce::FileChooser> presetFileChooser;
@@ -554,7 +572,8 @@ private:
     QSDW_ClockProcessor clockProcessor;
 
     // Message thread bookkeeping of the mask update.
-    Mask registeredKinds = 0;                       // pipelines registered with the worker
+    Mask registeredKinds = 0;                       // pipelines registered with the worker (loudness: either side's)
+    std::array<bool, 2> ownLoudnessRegistered {};   // each side's own loudness pipeline registered
     std::array<Mask, 2> settingsListenerKinds {};   // kinds whose settings listeners a side registered
     std::array<std::uint8_t, 2> levelResetTriggers {}; // registered LEVEL n RESET triggers per side
     std::bitset<Dwis_ParamsManager::numNaParams> listenedIds; // every NA id this processor listens to

@@ -25,14 +25,11 @@ constexpr Mask measuredKinds[] { Kinds::levels, Kinds::correlation30, Kinds::cor
 std::initializer_list<int> settingsIdsOf (Mask kind, std::size_t side)
 {
     static constexpr std::initializer_list<int> kMeter[2] { { 24, 29 }, { 30, 35 } };
-    static constexpr std::initializer_list<int> loudness[2] { { 383, 384, 372, 373, 374, 446, 448, 450 },
-                                                              { 385, 386, 379, 380, 381, 447, 449, 451 } };
     static constexpr std::initializer_list<int> dorrough[2] { { 359, 505, 506, 507 }, { 360, 505, 506, 507 } };
 
     switch (kind)
     {
         case Kinds::kMeter:   return kMeter[side];
-        case Kinds::loudness: return loudness[side];
         case Kinds::dorrough: return dorrough[side];
         default:              return {};
     }
@@ -64,12 +61,6 @@ std::int32_t lowestIndexOf (std::uint8_t indices) noexcept
 bool isRunning (int playState) noexcept
 {
     return playState == static_cast<int> (PlayState::PLAYING) || playState == static_cast<int> (PlayState::PAUSED);
-}
-
-/** RESET, the true-peak reset and the momentary reset of either loudness screen. */
-bool isLoudnessResetTrigger (int id) noexcept
-{
-    return id >= 446 && id <= 451;
 }
 
 } // namespace
@@ -168,18 +159,39 @@ Mask Dwis_PluginInstance::computeWantedKinds() const
             if (juce::qs::dsp_meter::meterKindOfScreenType (types[s]) == kind && verifiedOwnIndices (kind, s) != 0)
                 wanted = static_cast<Mask> (wanted | kind);
 
-    // The own input's loudness measurement is its user's: while it runs (or waits in a pause) it goes
-    // on measuring the input, whatever the screens show meanwhile, and a screen that shows it again
-    // finds it as the user left it.
-    if (ownMeasurementStarting || isOwnMeasurementRunning())
+    if (wantsOwnLoudness (0) || wantsOwnLoudness (1))
         wanted = static_cast<Mask> (wanted | Kinds::loudness);
 
     return wanted;
 }
 
-bool Dwis_PluginInstance::isOwnMeasurementRunning() const noexcept
+bool Dwis_PluginInstance::wantsOwnLoudness (int side) const
 {
-    return isRunning (static_cast<int> (lufsPipeline.engine().getRequestedPlayState()));
+    // A side's own loudness measurement is its user's: while it plays, or follows the host, it goes on
+    // measuring the input whatever the screens show, and a screen that shows it again finds it as the
+    // user left it.
+    const auto type = juce::QsParamsManager::naValueAsInt (paramsManager.getNaValue (side == 0 ? DwisNa::savedMeterTypeLeft
+                                                                                               : DwisNa::savedMeterTypeRight));
+    const auto shown = juce::qs::dsp_meter::meterKindOfScreenType (type) == Kinds::loudness
+                    && verifiedOwnIndices (Kinds::loudness, side) != 0;
+
+    return shown || ownMeasurementStarting[sideIndex (side)] || isOwnMeasurementLive (side);
+}
+
+bool Dwis_PluginInstance::isOwnMeasurementLive (int side) const noexcept
+{
+    const auto word = lufsPipelines[sideIndex (side)].control().snapshot();
+    return word.autoPlay || word.state == PlayState::PLAYING;
+}
+
+int Dwis_PluginInstance::getLufsPlayState (int side) const noexcept
+{
+    return static_cast<int> (lufsPipelines[sideIndex (side)].control().snapshot().state);
+}
+
+bool Dwis_PluginInstance::isAutoPlayOn (int side) const noexcept
+{
+    return lufsPipelines[sideIndex (side)].control().snapshot().autoPlay;
 }
 
 //==============================================================================
@@ -203,9 +215,12 @@ void Dwis_PluginInstance::updateScreenMeterMask (int side)
     if (isWanted (Kinds::correlation30) || isWanted (Kinds::correlation10) || isWanted (Kinds::correlation3))
         notifyAudioPrepared();
 
+    for (int s = 0; s < 2; ++s)
+        updateOwnLoudness (s, wantsOwnLoudness (s));
+
     for (const auto kind : measuredKinds)
     {
-        if (kind == Kinds::levels)
+        if (kind == Kinds::levels || kind == Kinds::loudness)
             continue;
 
         if (isWanted (kind))
@@ -232,7 +247,7 @@ void Dwis_PluginInstance::registerPipeline (Mask kind)
         return;
 
     const std::lock_guard<std::mutex> guard (pipelinesLock);
-    meterWorker.addPipeline (getLocalPipeline (kind));
+    meterWorker.addPipeline (getLocalPipeline (kind, 0));
     registeredKinds = static_cast<Mask> (registeredKinds | kind);
 }
 
@@ -242,8 +257,43 @@ void Dwis_PluginInstance::unregisterPipeline (Mask kind)
         return;
 
     const std::lock_guard<std::mutex> guard (pipelinesLock);
-    meterWorker.removePipeline (getLocalPipeline (kind));
+    meterWorker.removePipeline (getLocalPipeline (kind, 0));
     registeredKinds = static_cast<Mask> (registeredKinds & ~kind);
+}
+
+void Dwis_PluginInstance::updateOwnLoudness (int side, bool wanted)
+{
+    const auto s = sideIndex (side);
+    auto* pipeline = &lufsPipelines[s];
+
+    // Registered before the audio thread feeds it: a registration starts the capture from empty and
+    // would drop what the audio thread measured meanwhile. Once registered it stays so while it is
+    // wanted, however often the screens change.
+    if (wanted)
+    {
+        if (! ownLoudnessRegistered[s])
+        {
+            const std::lock_guard<std::mutex> guard (pipelinesLock);
+            meterWorker.addPipeline (pipeline);
+            ownLoudnessRegistered[s] = true;
+        }
+
+        ownLoudnessFed[s].store (true, std::memory_order_release);
+    }
+    else
+    {
+        ownLoudnessFed[s].store (false, std::memory_order_release);
+
+        if (ownLoudnessRegistered[s])
+        {
+            const std::lock_guard<std::mutex> guard (pipelinesLock);
+            meterWorker.removePipeline (pipeline);
+            ownLoudnessRegistered[s] = false;
+        }
+    }
+
+    const auto any = ownLoudnessRegistered[0] || ownLoudnessRegistered[1];
+    registeredKinds = static_cast<Mask> (any ? (registeredKinds | Kinds::loudness) : (registeredKinds & ~Kinds::loudness));
 }
 
 void Dwis_PluginInstance::registerSettingsListeners (Mask kind, int side)
@@ -255,10 +305,9 @@ void Dwis_PluginInstance::registerSettingsListeners (Mask kind, int side)
 
     settingsListenerKinds[s] = static_cast<Mask> (settingsListenerKinds[s] | kind);
 
-    // The settings reach the engine at once; a reset trigger's value is no setting (only a change of
-    // it is a user's click), so registering for it resets nothing.
+    // The settings reach the engine at once.
     for (const auto id : settingsIdsOf (kind, s))
-        listenTo (id, isLoudnessResetTrigger (id));
+        listenTo (id);
 }
 
 void Dwis_PluginInstance::unregisterSettingsListeners (Mask kind)
@@ -326,13 +375,13 @@ bool Dwis_PluginInstance::isListeningTo (int id) const
 }
 
 //==============================================================================
-juce::qs::dsp_meter::MWorkerPipeline<Dwis_PluginInstance::numChannels>* Dwis_PluginInstance::getLocalPipeline (Mask kind) noexcept
+juce::qs::dsp_meter::MWorkerPipeline<Dwis_PluginInstance::numChannels>* Dwis_PluginInstance::getLocalPipeline (Mask kind, int side) noexcept
 {
     switch (kind)
     {
         case Kinds::kMeter:        return &kmtrPipeline;
         case Kinds::levels:        return &levelPipeline;
-        case Kinds::loudness:      return &lufsPipeline;
+        case Kinds::loudness:      return &getLufsPipeline (side);
         case Kinds::spectrum:      return &fftPipeline;
         case Kinds::correlation30: return &correlation30Pipeline;
         case Kinds::correlation10: return &correlation10Pipeline;
@@ -343,13 +392,13 @@ juce::qs::dsp_meter::MWorkerPipeline<Dwis_PluginInstance::numChannels>* Dwis_Plu
     }
 }
 
-juce::qs::dsp_meter::MeterCapture* Dwis_PluginInstance::getLocalCapture (Mask kind) noexcept
+juce::qs::dsp_meter::MeterCapture* Dwis_PluginInstance::getLocalCapture (Mask kind, int side) noexcept
 {
     switch (kind)
     {
         case Kinds::kMeter:        return &kmtrPipeline.capture();
         case Kinds::levels:        return &levelPipeline.capture();
-        case Kinds::loudness:      return &lufsPipeline.capture();
+        case Kinds::loudness:      return &getLufsPipeline (side).capture();
         case Kinds::spectrum:      return &fftPipeline.capture();
         case Kinds::correlation30: return &correlation30Pipeline.capture();
         case Kinds::correlation10: return &correlation10Pipeline.capture();
@@ -389,7 +438,6 @@ void Dwis_PluginInstance::paramChanged (int id, juce::var value)
 {
     auto& kmtr = kmtrPipeline.engine();
     auto& levels = levelPipeline.engine();
-    auto& lufs = lufsPipeline.engine();
     auto& dorr = dorrPipeline.engine();
 
     switch (id)
@@ -476,22 +524,20 @@ void Dwis_PluginInstance::paramChanged (int id, juce::var value)
             break;
 
         case 370: case 377:
-            autoPlayFlag[id == 377 ? 1u : 0u].store (static_cast<bool> (value), std::memory_order_release);
+            applyAutoPlay (id == 377 ? 1 : 0, static_cast<bool> (value));
             break;
 
+        // The side's loudness settings are its own input's, whatever its screen shows.
         case 372: case 379:
-            if (isOwnLoudnessEntry (id == 379 ? 1 : 0))
-                lufs.setTarget (static_cast<float> (static_cast<double> (value)));
+            getLufsPipeline (id == 379 ? 1 : 0).engine().setTarget (static_cast<float> (static_cast<double> (value)));
             break;
 
         case 373: case 380:
-            if (isOwnLoudnessEntry (id == 380 ? 1 : 0))
-                lufs.setShortTermMin (juce::QsParamsManager::naValueAsInt (value));
+            getLufsPipeline (id == 380 ? 1 : 0).engine().setShortTermMin (juce::QsParamsManager::naValueAsInt (value));
             break;
 
         case 374: case 381:
-            if (isOwnLoudnessEntry (id == 381 ? 1 : 0))
-                lufs.setShortTermMax (juce::QsParamsManager::naValueAsInt (value));
+            getLufsPipeline (id == 381 ? 1 : 0).engine().setShortTermMax (juce::QsParamsManager::naValueAsInt (value));
             break;
 
         case 383: case 385:
@@ -499,27 +545,27 @@ void Dwis_PluginInstance::paramChanged (int id, juce::var value)
             break;
 
         case 384: case 386:
-            if (isOwnLoudnessEntry (id == 386 ? 1 : 0))
-                lufs.setHoldWarning (static_cast<bool> (value));
+            getLufsPipeline (id == 386 ? 1 : 0).engine().setHoldWarning (static_cast<bool> (value));
             break;
 
         case 416: case 417: case 418: case 419:
             updateLufsEntryFlag (id, value);
             break;
 
+        // A screen's resets are clicks on what it shows: the own input's only while it shows it.
         case 446: case 447:
             if (isOwnLoudnessEntry (id - 446))
-                lufs.resetMeasurement();
+                getLufsPipeline (id - 446).engine().resetMeasurement();
             break;
 
         case 448: case 449:
             if (isOwnLoudnessEntry (id - 448))
-                lufs.resetTruePeakMax();
+                getLufsPipeline (id - 448).engine().resetTruePeakMax();
             break;
 
         case 450: case 451:
             if (isOwnLoudnessEntry (id - 450))
-                lufs.resetMomentaryMax();
+                getLufsPipeline (id - 450).engine().resetMomentaryMax();
             break;
 
         case 510: case 511:
@@ -548,95 +594,102 @@ void Dwis_PluginInstance::applyPlayState (int side, const juce::var& value)
     if (v < static_cast<int> (PlayState::READY) || v > static_cast<int> (PlayState::PAUSED))
         return;
 
-    const auto previous = lufsPlayState[s].load (std::memory_order_acquire);
-    const auto own = isOwnLoudnessEntry (side);
-    const auto offset = 7 * static_cast<int> (s);
-    const auto message = DwisNa::lufsMessageLeft + static_cast<int> (s);
+    auto& control = lufsPipelines[s].control();
+    const auto previous = control.snapshot().state;
+    const auto autoPlayId = DwisNa::lufsAutoPlayLeft + 7 * static_cast<int> (s);
 
-    switch (static_cast<PlayState> (v))
+    // A stop given while the measurement runs also ends auto play. So does a pause the user gives
+    // while the host plays; the one the audio thread decided when the host stopped does not, nor does
+    // the screen taking the own measurement's pause again.
+    if (v == static_cast<int> (PlayState::STOPPED) && previous == PlayState::PLAYING)
+        paramsManager.setNaParam (nullptr, autoPlayId, false);
+
+    if (v == static_cast<int> (PlayState::PAUSED) && ! applyingHandedOverPlayState && ! takingOwnPlayState
+        && hostWasPlaying.load (std::memory_order_acquire))
+        paramsManager.setNaParam (nullptr, autoPlayId, false);
+
+    // The screen and the unit show the own state only while the screen shows the own input; a node's
+    // screen shows the node's. A measurement that starts or pauses shows its time again.
+    if (isOwnLoudnessEntry (side))
     {
-        case PlayState::READY:
-            paramsManager.setNaParam (nullptr, message, "READY");
-            break;
+        if (v == static_cast<int> (PlayState::PLAYING) || v == static_cast<int> (PlayState::PAUSED))
+            paramsManager.setNaParam (nullptr, DwisNa::lufsPropertyButtonLeft + 7 * static_cast<int> (s), 0);
 
-        case PlayState::STOPPED:
-            // A stop given while the measurement runs also ends auto play.
-            if (previous == static_cast<int> (PlayState::PLAYING))
-                paramsManager.setNaParam (nullptr, DwisNa::lufsAutoPlayLeft + offset, false);
-
-            paramsManager.setNaParam (nullptr, message, "STOPPED");
-            break;
-
-        case PlayState::PLAYING:
-            if (own && (previous == static_cast<int> (PlayState::READY) || previous == static_cast<int> (PlayState::STOPPED)))
-                lufsPipeline.engine().resetMeasurement();
-
-            paramsManager.setNaParam (nullptr, DwisNa::lufsPropertyButtonLeft + offset, 0);
-            paramsManager.setNaParam (nullptr, message, "PLAYING");
-            break;
-
-        case PlayState::PAUSED:
-            // A pause the user gives while the host plays ends auto play; the one the audio thread
-            // hands over when the host stops does not, nor does the screen taking the own
-            // measurement's pause again.
-            if (! applyingHandedOverPlayState && ! takingOwnPlayState && hostWasPlaying[s].load (std::memory_order_acquire))
-                paramsManager.setNaParam (nullptr, DwisNa::lufsAutoPlayLeft + offset, false);
-
-            paramsManager.setNaParam (nullptr, DwisNa::lufsPropertyButtonLeft + offset, 0);
-            paramsManager.setNaParam (nullptr, message, "PAUSED");
-            break;
+        showOwnPlayState (side, v);
     }
 
-    // A state the audio thread handed over is in the word already, and the audio thread may have
-    // moved on since: writing this older value back would make it miss the host's next stop.
-    if (! applyingHandedOverPlayState)
-        lufsPlayState[s].exchange (v, std::memory_order_acq_rel);
-
-    if (! own)
+    // A state the audio thread decided is in the word already, and the audio thread may have moved on
+    // since: requesting this older value would undo the host's next start or stop.
+    if (applyingHandedOverPlayState)
         return;
 
-    // A measurement that starts runs on while no screen shows it: its pipeline and settings are
-    // taken in before it starts, so that no setting reaches it as a change (a new integration time
-    // would end it). One that ends needs the input no more.
-    const auto wasRunning = isOwnMeasurementRunning();
-    const auto runs = isRunning (v);
-
-    if (runs && ! wasRunning)
+    // A measurement that starts runs on while no screen shows it: its pipeline is fed from before the
+    // request, so that it takes the very next block. One that ends needs the input no more.
+    if (v == static_cast<int> (PlayState::PLAYING) && ! isOwnMeasurementLive (side))
     {
-        const juce::ScopedValueSetter<bool> starting (ownMeasurementStarting, true);
+        const juce::ScopedValueSetter<bool> starting (ownMeasurementStarting[s], true);
         updateScreenMeterMask (side);
     }
 
-    lufsPipeline.engine().setRequestedPlayState (static_cast<PlayState> (v));
+    control.requestPlayState (static_cast<PlayState> (v));
 
-    if (wasRunning && ! runs)
+    if (! isOwnMeasurementLive (side))
         updateScreenMeterMask (side);
+}
+
+void Dwis_PluginInstance::showOwnPlayState (int side, int state)
+{
+    constexpr const char* texts[] { "READY", "STOPPED", "PLAYING", "PAUSED" };
+    paramsManager.setNaParam (nullptr, DwisNa::lufsMessageLeft + static_cast<int> (sideIndex (side)), texts[state]);
+}
+
+void Dwis_PluginInstance::applyAutoPlay (int side, bool on)
+{
+    const auto s = sideIndex (side);
+    auto& control = lufsPipelines[s].control();
+
+    if (on == control.snapshot().autoPlay)
+        return;
+
+    // Fed before the audio thread may follow the host on it, so that the first block the host plays is
+    // measured; no longer fed (when nothing else wants it) once it follows no more.
+    if (on)
+    {
+        {
+            const juce::ScopedValueSetter<bool> starting (ownMeasurementStarting[s], true);
+            updateScreenMeterMask (side);
+        }
+
+        control.setAutoPlay (true);
+        return;
+    }
+
+    control.setAutoPlay (false);
+    updateScreenMeterMask (side);
 }
 
 void Dwis_PluginInstance::applyIntegrationTime (int side, const juce::var& value)
 {
-    if (! isOwnLoudnessEntry (side))
-        return;
-
     const auto ms = integrationTimeMs (juce::QsParamsManager::naValueAsInt (value));
 
     if (ms == 0)
         return;
 
-    // The engine stops a running or paused measurement when it takes a new timer. The screens that
-    // show it must say so, and through their play parameter, so that text, auto play and the engine's
-    // requested state agree with the engine.
-    auto& engine = lufsPipeline.engine();
-    const auto stops = ms != engine.getTimer() && isRunning (static_cast<int> (engine.getRequestedPlayState()));
+    // The engine stops a running or paused measurement when it takes a new timer. The side's play
+    // parameter must say so, so that text, auto play and the control word agree. A measurement that
+    // played ends its auto play first, so that the host's transport does not start it again at once.
+    const auto s = sideIndex (side);
+    auto& engine = lufsPipelines[s].engine();
+    const auto state = getLufsPlayState (side);
+    const auto stops = ms != engine.getTimer() && isRunning (state);
+
+    if (stops && state == static_cast<int> (PlayState::PLAYING))
+        paramsManager.setNaParam (nullptr, DwisNa::lufsAutoPlayLeft + 7 * static_cast<int> (s), false);
 
     engine.setRequestedTimer (ms);
 
-    if (! stops)
-        return;
-
-    for (int s = 0; s < 2; ++s)
-        if (isOwnLoudnessEntry (s) && isRunning (getLufsPlayState (s)))
-            paramsManager.setNaParam (nullptr, DwisNa::lufsPlayLeft + 7 * s, static_cast<int> (PlayState::STOPPED));
+    if (stops)
+        paramsManager.setNaParam (nullptr, DwisNa::lufsPlayLeft + 7 * static_cast<int> (s), static_cast<int> (PlayState::STOPPED));
 }
 
 void Dwis_PluginInstance::updateLufsEntryFlag (int changedId, const juce::var& value)
@@ -663,15 +716,16 @@ void Dwis_PluginInstance::updateLufsEntryFlag (int changedId, const juce::var& v
 void Dwis_PluginInstance::takeOwnPlayState (int side)
 {
     const auto s = sideIndex (side);
-    const auto state = static_cast<int> (lufsPipeline.engine().getRequestedPlayState());
-
-    // In the side's word before anyone hears of it, so that the play listener finds nothing to start.
-    lufsPlayState[s].exchange (state, std::memory_order_acq_rel);
-
+    const auto state = getLufsPlayState (side);
     const auto playId = DwisNa::lufsPlayLeft + 7 * static_cast<int> (s);
 
+    // The parameter follows the control word while the screen shows something else; the screen's
+    // message line did not.
     if (juce::QsParamsManager::naValueAsInt (paramsManager.getNaValue (playId)) == state)
+    {
+        showOwnPlayState (side, state);
         return;
+    }
 
     const juce::ScopedValueSetter<bool> taking (takingOwnPlayState, true);
     paramsManager.setNaParam (nullptr, playId, state);

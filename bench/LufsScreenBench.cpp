@@ -26,8 +26,8 @@ struct LufsBenchScreen
     LufsBenchScreen()
     {
         // The own input, measuring (without a segment this instance has no id to name it by).
-        auto& engine = processor.getLufsPipeline().engine();
-        processor.getLufsPipeline().prepare (lufsBenchRate, lufsBenchFrameSamples, 2);
+        auto& engine = processor.getLufsPipeline (0).engine();
+        processor.getLufsPipeline (0).prepare (lufsBenchRate, lufsBenchFrameSamples, 2);
         engine.setRequestedTimer (1000);
         engine.setRequestedPlayState (juce::qs::dsp_meter::lufs::LufsPlayState::PLAYING);
         display.selectSource (true, true);
@@ -40,7 +40,7 @@ struct LufsBenchScreen
     /** 1/60 s of audio through the pipeline as the worker would run it. */
     void frame()
     {
-        auto& pipeline = processor.getLufsPipeline();
+        auto& pipeline = processor.getLufsPipeline (0);
         const auto level = 0.05f + 0.2f * static_cast<float> (0.5 + 0.5 * std::sin (0.05 * frames.now));
 
         for (int i = 0; i < lufsBenchFrameSamples; ++i, ++sample)

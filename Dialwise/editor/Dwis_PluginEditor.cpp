@@ -132,7 +132,8 @@ void Dwis_PluginEditor::registerReaders()
                              [&pipeline] { pipeline.engine().unregisterReaderThread(); } });
     };
 
-    addLocal (processor.getLufsPipeline());
+    addLocal (processor.getLufsPipeline (0));
+    addLocal (processor.getLufsPipeline (1));
     addLocal (processor.getKmtrPipeline());
     addLocal (processor.getFftPipeline());
 

@@ -571,7 +571,8 @@ void HidBridgeCore::forEachLocalEngine (bool connected, std::uint32_t threadId)
 
     apply (processor.getKmtrPipeline().engine());
     apply (processor.getLevelPipeline().engine());
-    apply (processor.getLufsPipeline().engine());
+    apply (processor.getLufsPipeline (0).engine());
+    apply (processor.getLufsPipeline (1).engine());
     apply (processor.getFftPipeline().engine());
 
     for (const auto kind : { Kinds::correlation30, Kinds::correlation10, Kinds::correlation3 })

@@ -78,7 +78,7 @@ HidBridge_Lufs::HidBridge_Lufs (Dwis_PluginInstance& owner, int sideIndex, HidNo
       momentaryResetId (450 + side),
       propertyValueIds { 372 + 7 * side, 373 + 7 * side, 374 + 7 * side, 375 + 7 * side },
       nodeSource (loudnessSourceOf (nodeSources, side)),
-      localSource (owner.getLufsPipeline())
+      localSource (owner.getLufsPipeline (sideIndex))
 {
     for (int field = 0; field < 22; ++field)
         addDataParameter (dataId (field));

@@ -170,7 +170,7 @@ void QSDW_LufsComponent::readSource (double elapsedSeconds)
     switch (source)
     {
         case Source::local:
-            processor.getLufsPipeline().readForCallingThread (currentData);
+            processor.getLufsPipeline (side).readForCallingThread (currentData);
             break;
 
         case Source::node:
@@ -468,7 +468,7 @@ void QSDW_LufsComponent::resetMeasurement()
     // The node reader's records are left as the node publishes them: the hardware link reads them
     // too, and a reader dropped to its rest would look like a node that has taken the reset.
     if (source == Source::local)
-        processor.getLufsPipeline().engine().resetMeasurement();
+        processor.getLufsPipeline (side).engine().resetMeasurement();
 
     currentData = {};
     shownData = {};

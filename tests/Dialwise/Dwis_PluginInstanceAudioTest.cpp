@@ -138,7 +138,7 @@ TEST (DialwiseAudio, PrepareSizesThePipelinesForTheLayoutAndTellsTheScreens)
     processor.prepareToPlay (44100.0, 300);
 
     EXPECT_EQ (processor.getFftPipeline().getPreparedChannels(), 1);
-    EXPECT_EQ (processor.getLufsPipeline().capture().getNumChannels(), 1);
+    EXPECT_EQ (processor.getLufsPipeline (0).capture().getNumChannels(), 1);
     EXPECT_EQ (processor.getCorrelationPipeline (Kinds::correlation3)->capture().getNumChannels(), 1);
     EXPECT_EQ (processor.getKmtrPipeline().capture().getNumChannels(), 2);
     EXPECT_EQ (processor.getVuPipeline().capture().getNumChannels(), 2);
@@ -186,6 +186,9 @@ TEST (DialwiseOwnInputThreaded, TheKMeterMeasuresTheProcessorsOwnInput)
     constexpr double amplitude = 0.5; // -6.02 dBFS
 
     qs::test::QuietProcessor processor;
+    // Without auto play the own loudness measurements need no input: the K-meter runs alone.
+    setNa (processor, 370, false);
+    setNa (processor, 377, false);
     processor.prepareToPlay (sampleRate, blockSize);
 
     setNa (processor, 398, qs::test::ownEntry (processor));
@@ -239,6 +242,9 @@ TEST (DialwiseOwnInputThreaded, TheKMeterMeasuresTheProcessorsOwnInput)
 TEST (DialwiseOwnInputThreaded, AnEntryThatPointsElsewhereLeavesTheKMeterIdle)
 {
     qs::test::QuietProcessor processor;
+    // Without auto play the own loudness measurements need no input: the K-meter runs alone.
+    setNa (processor, 370, false);
+    setNa (processor, 377, false);
     processor.prepareToPlay (48000.0, 256);
 
     setNa (processor, 398, qs::test::foreignEntry (processor));
@@ -297,7 +303,7 @@ MeasuredProgramme measureProgramme (bool offline)
     showOwn (processor, 0, 5);
     setNa (processor, 369, 2); // PLAYING
 
-    auto& pipeline = processor.getLufsPipeline();
+    auto& pipeline = processor.getLufsPipeline (0);
     auto& engine = pipeline.engine();
     const auto workerTookEveryHop = [&] { return pipeline.hopsWaiting() == 0; };
 

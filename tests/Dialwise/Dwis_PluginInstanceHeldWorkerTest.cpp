@@ -58,7 +58,7 @@ OwnFigures playThroughOwnInput (int blockSize, double holdSeconds, bool holdIt)
     setNa (processor, 369, static_cast<int> (PlayState::PLAYING));
 
     auto& worker = processor.getMeterWorker();
-    auto& loudness = processor.getLufsPipeline();
+    auto& loudness = processor.getLufsPipeline (0);
     auto& levels = processor.getLevelPipeline();
     const auto tookEverything = [&] { return loudness.hopsWaiting() == 0 && levels.hopsWaiting() == 0; };
     EXPECT_TRUE (qs::test::pumpMessagesUntil ([&] { return loudness.engine().getPlayState() == PlayState::PLAYING; }, 60000));

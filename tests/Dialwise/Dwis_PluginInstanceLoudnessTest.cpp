@@ -67,8 +67,10 @@ protected:
 
 TEST_F (DialwiseTransport, AutoPlayWithALoudnessEntryFollowsTheHost)
 {
-    // A node feeds the left loudness screen; auto play is on by default.
-    setNa (processor, lufsEntryA, qs::test::foreignEntry (processor));
+    // The left loudness screen shows the own input; auto play is on by default. The right side's own
+    // input does not follow the host.
+    setNa (processor, lufsEntryA, qs::test::ownEntry (processor));
+    setNa (processor, 377, false);
     ASSERT_TRUE (processor.isAutoPlayOn (0));
 
     setNa (processor, lufsPropertyButtonLeft, 4);
@@ -80,7 +82,7 @@ TEST_F (DialwiseTransport, AutoPlayWithALoudnessEntryFollowsTheHost)
     EXPECT_EQ (getNa (processor, lufsMessageLeft).toString(), "PLAYING");
     EXPECT_EQ (static_cast<int> (getNa (processor, lufsPropertyButtonLeft)), 0);
 
-    // The right screen has no loudness entry: it is left alone.
+    // The right side's own input, its auto play off, is left alone.
     EXPECT_EQ (processor.getLufsPlayState (1), ready);
     EXPECT_EQ (static_cast<int> (getNa (processor, lufsPlayRight)), ready);
 
@@ -100,9 +102,28 @@ TEST_F (DialwiseTransport, AutoPlayWithALoudnessEntryFollowsTheHost)
     EXPECT_EQ (getNa (processor, lufsMessageRight).toString(), "READY");
 }
 
+// The own input's state changes while its screen shows a node: the screen's message line (which goes
+// to the node with the screen's settings, and to the unit) is the node's business; back on the own
+// input it shows the own state.
+TEST_F (DialwiseTransport, AnOwnStateChangeLeavesTheMessageLineOfANodesScreenAlone)
+{
+    setNa (processor, lufsEntryA, qs::test::foreignEntry (processor));
+    const auto before = getNa (processor, lufsMessageLeft);
+    ASSERT_NE (before.toString(), "PLAYING");
+
+    playHead.isPlaying = true;
+    block();
+    ASSERT_TRUE (naBecomes (lufsPlayLeft, playing)); // the own input plays
+    EXPECT_EQ (getNa (processor, lufsMessageLeft), before);
+
+    setNa (processor, lufsEntryA, qs::test::ownEntry (processor));
+    EXPECT_EQ (getNa (processor, lufsMessageLeft).toString(), "PLAYING");
+}
+
 TEST_F (DialwiseTransport, TheRightScreenFollowsThroughItsOwnParameters)
 {
-    setNa (processor, 419, qs::test::foreignEntry (processor)); // entry B of the right screen
+    setNa (processor, 419, qs::test::ownEntry (processor)); // entry B of the right screen
+    setNa (processor, lufsAutoPlayLeft, false);
     playHead.isPlaying = true;
     block();
 
@@ -120,7 +141,7 @@ TEST_F (DialwiseTransport, TheRightScreenFollowsThroughItsOwnParameters)
 
 TEST_F (DialwiseTransport, AStopWhileTheHostPlaysEndsAutoPlay)
 {
-    setNa (processor, lufsEntryA, qs::test::foreignEntry (processor));
+    setNa (processor, lufsEntryA, qs::test::ownEntry (processor));
     playHead.isPlaying = true;
     block();
     ASSERT_TRUE (naBecomes (lufsPlayLeft, playing));
@@ -140,7 +161,7 @@ TEST_F (DialwiseTransport, AStopWhileTheHostPlaysEndsAutoPlay)
 
 TEST_F (DialwiseTransport, APauseByTheUserWhileTheHostPlaysEndsAutoPlay)
 {
-    setNa (processor, lufsEntryA, qs::test::foreignEntry (processor));
+    setNa (processor, lufsEntryA, qs::test::ownEntry (processor));
     playHead.isPlaying = true;
     block();
     ASSERT_TRUE (naBecomes (lufsPlayLeft, playing));
@@ -151,12 +172,9 @@ TEST_F (DialwiseTransport, APauseByTheUserWhileTheHostPlaysEndsAutoPlay)
     EXPECT_EQ (getNa (processor, lufsMessageLeft).toString(), "PAUSED");
 }
 
-TEST_F (DialwiseTransport, WithoutAnEntryAutoPlayOrAPositionTheHostIsNotFollowed)
+TEST_F (DialwiseTransport, WithoutAutoPlayOrAPositionTheHostIsNotFollowed)
 {
     playHead.isPlaying = true;
-    block(); // no loudness entry
-    EXPECT_EQ (processor.getLufsPlayState (0), ready);
-
     setNa (processor, lufsEntryA, qs::test::foreignEntry (processor));
     setNa (processor, lufsAutoPlayLeft, false);
     block(); // auto play off
@@ -233,12 +251,21 @@ TEST_P (DialwiseTransportOfAStandaloneProgram, LeavesPlayToTheUserWhileADawStill
 
     EXPECT_EQ (processor->getLufsPlayState (0), c.expectedAfterABlock);
     EXPECT_EQ (static_cast<int> (getNa (*processor, lufsPlayLeft)), c.expectedAfterABlock);
-    EXPECT_EQ (getNa (*processor, lufsMessageLeft).toString(), c.expectedAfterABlock == playing ? "PLAYING" : "PAUSED");
+    // The message line shows the own state while the screen shows the own input; a node's screen
+    // leaves it to the node.
+    if (c.ownInput)
+    {
+        EXPECT_EQ (getNa (*processor, lufsMessageLeft).toString(), c.expectedAfterABlock == playing ? "PLAYING" : "PAUSED");
+    }
+    else
+    {
+        EXPECT_EQ (getNa (*processor, lufsMessageLeft).toString(), "READY");
+    }
     EXPECT_TRUE (processor->isAutoPlayOn (0));
 
     if (c.ownInput)
     {
-        EXPECT_EQ (static_cast<int> (processor->getLufsPipeline().engine().getRequestedPlayState()), c.expectedAfterABlock);
+        EXPECT_EQ (static_cast<int> (processor->getLufsPipeline (0).engine().getRequestedPlayState()), c.expectedAfterABlock);
     }
 
     processor->releaseResources();
@@ -278,28 +305,30 @@ TEST (DialwiseLoudness, TheEntryFlagHoldsWhileEitherEntryOfTheScreenIsAssigned)
     EXPECT_FALSE (processor.hasLufsEntry (0));
 }
 
-TEST (DialwiseLoudness, PlayStatesReachTheOwnEngineOnly)
+TEST (DialwiseLoudness, PlayStatesReachTheSidesOwnEngineWhateverItsScreenShows)
 {
     qs::test::QuietProcessor processor;
-    auto& engine = processor.getLufsPipeline().engine();
+    auto& engine = processor.getLufsPipeline (0).engine();
+    auto& otherSide = processor.getLufsPipeline (1).engine();
 
+    // The side's play parameter is its own input's, also while its screen shows a node.
     setNa (processor, lufsEntryA, qs::test::foreignEntry (processor));
     setNa (processor, lufsPlayLeft, playing);
     EXPECT_EQ (processor.getLufsPlayState (0), playing);
-    EXPECT_EQ (engine.getRequestedPlayState(), PlayState::READY);
+    EXPECT_EQ (engine.getRequestedPlayState(), PlayState::PLAYING);
+    EXPECT_EQ (otherSide.getRequestedPlayState(), PlayState::READY);
 
-    // The screen becomes this instance's own while it shows the node's PLAYING: it takes the own
-    // measurement's state, which a routing never changes.
+    // The screen shows the own input again: it finds the measurement as it runs.
     setNa (processor, lufsEntryA, qs::test::ownEntry (processor));
-    EXPECT_EQ (engine.getRequestedPlayState(), PlayState::READY);
-    EXPECT_EQ (processor.getLufsPlayState (0), ready);
-    EXPECT_EQ (static_cast<int> (getNa (processor, lufsPlayLeft)), ready);
+    EXPECT_EQ (engine.getRequestedPlayState(), PlayState::PLAYING);
+    EXPECT_EQ (static_cast<int> (getNa (processor, lufsPlayLeft)), playing);
 
     setNa (processor, lufsPlayLeft, paused);
     EXPECT_EQ (engine.getRequestedPlayState(), PlayState::PAUSED);
     setNa (processor, lufsPlayLeft, ready);
     EXPECT_EQ (engine.getRequestedPlayState(), PlayState::READY);
     EXPECT_EQ (getNa (processor, lufsMessageLeft).toString(), "READY");
+    EXPECT_EQ (otherSide.getRequestedPlayState(), PlayState::READY);
 
     // A value that is no play state changes nothing.
     setNa (processor, lufsPlayLeft, 7);
@@ -310,7 +339,7 @@ TEST (DialwiseLoudness, PlayStatesReachTheOwnEngineOnly)
 TEST (DialwiseLoudness, ATimerChangeThatStopsTheEngineStopsTheScreenToo)
 {
     qs::test::QuietProcessor processor;
-    auto& engine = processor.getLufsPipeline().engine();
+    auto& engine = processor.getLufsPipeline (0).engine();
 
     // The left screen shows this instance's loudness.
     qs::test::showScreenType (processor, 0, 5);
@@ -343,19 +372,28 @@ TEST (DialwiseLoudness, ATimerChangeThatStopsTheEngineStopsTheScreenToo)
     EXPECT_EQ (processor.getLufsPlayState (0), playing);
 }
 
-TEST (DialwiseLoudness, ATimerChangeOnANodesScreenLeavesThePlayStateAlone)
+// The side's integration time is its own input's: a preset, an undo or a state load that changes it
+// while the screen shows a node reaches the own engine, which ends its running measurement with the
+// old time.
+TEST (DialwiseLoudness, ATimerChangeWhileTheScreenShowsANodeReachesTheOwnEngine)
 {
     qs::test::QuietProcessor processor;
+    auto& engine = processor.getLufsPipeline (0).engine();
     qs::test::showScreenType (processor, 0, 5);
     setNa (processor, lufsEntryA, qs::test::ownEntry (processor));
     processor.setScreenMeterSource (Kinds::loudness, 0, 0, false);
     setNa (processor, lufsPlayLeft, playing);
 
-    // The node is the source now; its timer is the node's business.
     setNa (processor, lufsEntryA, qs::test::foreignEntry (processor));
+    processor.setScreenMeterSource (Kinds::loudness, 0, -1, false);
     setNa (processor, integrationTimeLeft, 3);
 
-    EXPECT_EQ (processor.getLufsPlayState (0), playing);
+    engine.publish (0.01); // the worker takes the new time
+    EXPECT_EQ (engine.getTimer(), 45000);
+    EXPECT_EQ (engine.getRequestedPlayState(), PlayState::STOPPED);
+    EXPECT_EQ (processor.getLufsPlayState (0), stopped);
+    EXPECT_EQ (static_cast<int> (getNa (processor, lufsPlayLeft)), stopped);
+    EXPECT_EQ (processor.getLufsPipeline (1).engine().getTimer(), 5000);
 }
 
 //==============================================================================
@@ -378,7 +416,7 @@ TEST (DialwiseTransportThreaded, AutoPlayStaysOnWhileTheHostStartsAndStopsOnItsA
     Transport transport;
     processor.setPlayHead (&transport);
     processor.prepareToPlay (48000.0, 32);
-    setNa (processor, lufsEntryA, qs::test::foreignEntry (processor));
+    setNa (processor, lufsEntryA, qs::test::ownEntry (processor));
     ASSERT_TRUE (processor.isAutoPlayOn (0));
 
     // The host plays and stops every few blocks while the message thread keeps taking the play states

@@ -21,7 +21,9 @@ constexpr Mask measuredKinds[] { Kinds::kMeter, Kinds::levels, Kinds::loudness, 
                                  Kinds::correlation10, Kinds::correlation3, Kinds::vuNeedles, Kinds::dorrough };
 
 /** The ids the processor listens to from its construction on. */
-const std::set<int> alwaysListened { 510, 511, 80, 120, 369, 376, 370, 377, 288, 294, 346, 388, 389, 390, 493, 416, 418, 417, 419, 387 };
+// The loudness settings and resets of each side are its own input's measurement's, shown or not.
+const std::set<int> alwaysListened { 510, 511, 80, 120, 369, 376, 370, 377, 288, 294, 346, 388, 389, 390, 493, 416, 418, 417, 419, 387,
+                                     383, 384, 372, 373, 374, 446, 448, 450, 385, 386, 379, 380, 381, 447, 449, 451 };
 
 /** The node entry of meter 0 of a kind on a side. */
 int firstEntryOf (Mask kind, int side)
@@ -48,11 +50,17 @@ std::set<int> settingsListenedFor (Mask kind, int side)
     {
         case Kinds::kMeter:   return side == 0 ? std::set<int> { 24, 29 } : std::set<int> { 30, 35 };
         case Kinds::levels:   return { 452 + 8 * side };
-        case Kinds::loudness: return side == 0 ? std::set<int> { 383, 384, 372, 373, 374, 446, 448, 450 }
-                                               : std::set<int> { 385, 386, 379, 380, 381, 447, 449, 451 };
         case Kinds::dorrough: return { 359 + side, 505, 506, 507 };
         default:              return {};
     }
+}
+
+/** Auto play off on both sides: an own loudness measurement with auto play on runs whatever the
+    screens show, and these tests are about what the screens want. */
+void withoutOwnAutoPlay (Dwis_PluginInstance& processor)
+{
+    setNa (processor, 370, false);
+    setNa (processor, 377, false);
 }
 
 std::set<int> listenedIds (const Dwis_PluginInstance& processor)
@@ -101,6 +109,7 @@ TEST_P (LocalMeterSelection, APipelineRunsOnlyWhileItsScreenShowsAnOwnEntry)
     const Mask expected = own && measured ? kind : 0;
 
     qs::test::QuietProcessor processor;
+    withoutOwnAutoPlay (processor);
     show (processor, side, type, own);
 
     EXPECT_EQ (processor.getScreenMeterMask (0), expected);
@@ -135,6 +144,7 @@ INSTANTIATE_TEST_SUITE_P (ScreenTypes, LocalMeterSelection,
 TEST (LocalMeterSelection, AnOwnEntryOnAScreenOfAnotherTypeRunsNothingUntilTheTypeChanges)
 {
     qs::test::QuietProcessor processor;
+    withoutOwnAutoPlay (processor);
     show (processor, 0, 4, true); // levels
     ASSERT_EQ (processor.getRegisteredKinds(), Kinds::levels);
 
@@ -152,6 +162,7 @@ TEST (LocalMeterSelection, AnOwnEntryOnAScreenOfAnotherTypeRunsNothingUntilTheTy
 TEST (LocalMeterSelection, KMeterLeftAndLevelsRightGiveBothMasksBothKinds)
 {
     qs::test::QuietProcessor processor;
+    withoutOwnAutoPlay (processor);
     show (processor, 0, 3, true);
     show (processor, 1, 4, true);
 
@@ -163,6 +174,7 @@ TEST (LocalMeterSelection, KMeterLeftAndLevelsRightGiveBothMasksBothKinds)
 TEST (LocalMeterSelection, AKindWantedAgainAfterBothScreensLetItGoIsRegisteredAgain)
 {
     qs::test::QuietProcessor processor;
+    withoutOwnAutoPlay (processor);
     show (processor, 0, 3, true);
     show (processor, 1, 3, true);
 
@@ -185,6 +197,7 @@ TEST (LocalMeterSelection, AKindWantedAgainAfterBothScreensLetItGoIsRegisteredAg
 TEST (LocalMeterSelection, EveryOwnLevelChannelOfAScreenKeepsItsResetTrigger)
 {
     qs::test::QuietProcessor processor;
+    withoutOwnAutoPlay (processor);
     show (processor, 0, 4, true, 1);
     show (processor, 0, 4, true, 3);
 
@@ -229,6 +242,7 @@ TEST (LocalMeterSelection, EveryOwnLevelChannelOfAScreenKeepsItsResetTrigger)
 TEST (LocalMeterSelection, LoudnessKeepsRunningWhileEitherEntryOfTheScreenIsOwn)
 {
     qs::test::QuietProcessor processor;
+    withoutOwnAutoPlay (processor);
     show (processor, 0, 5, true);                       // entry A
     setNa (processor, 417, qs::test::ownEntry (processor)); // entry B
     processor.setScreenMeterSource (Kinds::loudness, 0, 0, false);
@@ -254,6 +268,8 @@ TEST (LocalMeterSelection, BothScreensWantingOneKindFeedItsCaptureOncePerBlock)
                            Case { 10, 10, Kinds::correlation30 }, Case { 5, 7, Kinds::loudness } })
     {
         qs::test::QuietProcessor processor;
+        withoutOwnAutoPlay (processor);
+    withoutOwnAutoPlay (processor);
         show (processor, 0, c.left, true);
         show (processor, 1, c.right, true);
 
@@ -265,20 +281,24 @@ TEST (LocalMeterSelection, BothScreensWantingOneKindFeedItsCaptureOncePerBlock)
         buffer.clear();
         juce::MidiBuffer midi;
 
-        // A capture that takes audio has less room afterwards.
-        std::map<Mask, int> room;
+        // A capture that takes audio has less room afterwards (loudness: each side's own).
+        std::map<std::pair<Mask, int>, int> room;
 
         for (const auto kind : measuredKinds)
-            room[kind] = processor.getLocalCapture (kind)->getFreeSpace();
+            for (int side = 0; side < 2; ++side)
+                room[{ kind, side }] = processor.getLocalCapture (kind, side)->getFreeSpace();
 
         for (int i = 0; i < numBlocks; ++i)
             processor.processBlock (buffer, midi);
 
         for (const auto kind : measuredKinds)
-        {
-            const auto fed = (c.fed & kind) != 0;
-            EXPECT_EQ (processor.getLocalCapture (kind)->getFreeSpace() < room[kind], fed) << c.left << "/" << c.right << " kind " << kind;
-        }
+            for (int side = 0; side < 2; ++side)
+            {
+                const auto fed = (c.fed & kind) != 0;
+                const auto tookAudio = processor.getLocalCapture (kind, side)->getFreeSpace() < room[std::pair { kind, side }];
+                EXPECT_EQ (tookAudio, fed)
+                    << c.left << "/" << c.right << " kind " << kind << " side " << side;
+            }
 
         qs::test::pumpPendingMessages();
     }
@@ -298,6 +318,8 @@ TEST (LocalMeterSelection, TheSpectrumFallFollowsTheLowestMarkOfAnOwnScreensScal
                            Case { 8, 0xA0, true, 5.0f }, Case { 9, 0xA0, false, 5.0f } })
     {
         qs::test::QuietProcessor processor;
+        withoutOwnAutoPlay (processor);
+    withoutOwnAutoPlay (processor);
         auto& response = processor.getFftPipeline().engine().getSpectrumResponse();
         response.setFallRate (5.0f);
         setNa (processor, 420, c.own ? qs::test::ownEntry (processor) : qs::test::foreignEntry (processor));
@@ -318,6 +340,7 @@ TEST (LocalMeterSelection, TheSpectrumFallFollowsTheLowestMarkOfAnOwnScreensScal
 TEST (LocalMeterSelection, OwnEntryIsReadFromTheNodeEntryParameters)
 {
     qs::test::QuietProcessor processor;
+    withoutOwnAutoPlay (processor);
     EXPECT_NE (processor.getOwnInstanceId(), 0u);
 
     setNa (processor, 398, qs::test::ownEntry (processor));

@@ -82,7 +82,7 @@ public:
         auto highest = -200.0;
         juce::AudioBuffer<float> buffer (2, blockSize);
         juce::MidiBuffer midi;
-        auto& pipeline = processor.getLufsPipeline();
+        auto& pipeline = processor.getLufsPipeline (0);
 
         for (auto left = numSamples; left > 0; left -= blockSize)
         {

@@ -63,7 +63,8 @@ protected:
             }
 
         const auto local = [&] (auto& pipeline) { found.push_back (pipeline.engine().getReaderThreadSlots().indexOf (self) >= 0); };
-        local (processor.getLufsPipeline());
+        local (processor.getLufsPipeline (0));
+        local (processor.getLufsPipeline (1));
         local (processor.getKmtrPipeline());
         local (processor.getFftPipeline());
 
@@ -271,9 +272,9 @@ TEST_F (MainEditor, AChooserChangedFromOutsideJumpsAtOnce)
 
 TEST_F (MainEditor, RegistersTheMessageThreadOnEveryPipelineAndFreesEverySlot)
 {
-    EXPECT_EQ (editor->getNumReaderRegistrations(), 47);
+    EXPECT_EQ (editor->getNumReaderRegistrations(), 48); // the node readers and the local pipelines, a loudness one per side
     auto registered = messageThreadRegistrations();
-    ASSERT_EQ (registered.size(), 47u);
+    ASSERT_EQ (registered.size(), 48u);
     EXPECT_TRUE (all (registered, true));
 
     closeEditor();

@@ -203,7 +203,8 @@ TEST_F (LinkCore, ConnectingRegistersTheHidThreadAndSetsIsConnected)
     const std::vector<const juce::qs::dsp_meter::ReaderThreadSlots*> slots {
         &processor.getKmtrPipeline().engine().getReaderThreadSlots(),
         &processor.getLevelPipeline().engine().getReaderThreadSlots(),
-        &processor.getLufsPipeline().engine().getReaderThreadSlots(),
+        &processor.getLufsPipeline (0).engine().getReaderThreadSlots(),
+        &processor.getLufsPipeline (1).engine().getReaderThreadSlots(),
         &processor.getFftPipeline().engine().getReaderThreadSlots(),
         &processor.getCorrelationPipeline (Kinds::correlation30)->engine().getReaderThreadSlots(),
         &processor.getCorrelationPipeline (Kinds::correlation10)->engine().getReaderThreadSlots(),

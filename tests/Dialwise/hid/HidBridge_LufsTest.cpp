@@ -246,8 +246,8 @@ TEST_F (LoudnessBridge, ANodesMeasurementRestartsOnlyWhenTheNodeStartsAfresh)
         EXPECT_DOUBLE_EQ (getDouble (momentary), -14.0);
     }
 
-    setNa (play, 2);
     setNa (integration, 2);
+    setNa (play, 2);
     r.measuredTime += 1000.0;
     tickAndPump (bridge);
     EXPECT_DOUBLE_EQ (getDouble (momentary), -14.0);

@@ -84,7 +84,8 @@ TEST (HidBridgesThreaded, TheHidThreadTicksEveryBridgeWhileTheMessageThreadReads
         const auto id = qs::platform::currentThreadId();
         processor.getLevelPipeline().engine().registerReaderThread();
         processor.getKmtrPipeline().engine().registerReaderThread();
-        processor.getLufsPipeline().engine().registerReaderThread();
+        processor.getLufsPipeline (0).engine().registerReaderThread();
+        processor.getLufsPipeline (1).engine().registerReaderThread();
 
         for (auto* b : bridges)
             b->onDeviceConnected (id);

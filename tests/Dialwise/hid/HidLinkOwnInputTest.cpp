@@ -75,7 +75,7 @@ protected:
         processor->getDwisParamsManager().selectScreenMeterType (side, type);
         setNa (*processor, entryId, qs::test::ownEntry (*processor));
         processor->setScreenMeterSource (juce::qs::dsp_meter::meterKindOfScreenType (type), side, 0, false);
-        pipeline = processor->getLocalPipeline (juce::qs::dsp_meter::meterKindOfScreenType (type));
+        pipeline = processor->getLocalPipeline (juce::qs::dsp_meter::meterKindOfScreenType (type), side);
     }
 
     /** 1/60 s: a block of the input through the processor (while the worker keeps up: far faster than

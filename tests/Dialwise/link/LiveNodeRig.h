@@ -50,7 +50,8 @@ struct LiveNodeRig : NodesManagerRig
     /** A node's own: its worker publishes 30 times a second, its writer ticks every 100 ms. */
     static constexpr Pace nodesOwnPace { 2, 6 };
 
-    explicit LiveNodeRig (const std::string& testName) : NodesManagerRig (testName)
+    /** `side`: the side whose own loudness pipeline the rig drives. */
+    explicit LiveNodeRig (const std::string& testName, int side = 0) : NodesManagerRig (testName), ownSide (side)
     {
         manager().cancelDefaultRouting();
 
@@ -190,7 +191,8 @@ struct LiveNodeRig : NodesManagerRig
     double clockRate = 1.0; // seconds of clock per second of audio
     std::unique_ptr<DwisNodePluginInstance> node, secondNode;
     float secondNodeGain = 1.0f;
-    MeterPipelineDriver<LufsPipeline> ownDriver { main->getLufsPipeline(), engineClock, sampleRate, 2, { samplesPerFrame } };
+    const int ownSide;
+    MeterPipelineDriver<LufsPipeline> ownDriver { main->getLufsPipeline (ownSide), engineClock, sampleRate, 2, { samplesPerFrame } };
 
 private:
     std::unique_ptr<DwisNodePluginInstance> makeNode()
@@ -206,7 +208,7 @@ private:
 
     void playThroughProcessor (double seconds, const Fill& fill)
     {
-        auto& pipeline = main->getLufsPipeline();
+        auto& pipeline = main->getLufsPipeline (ownSide);
         juce::AudioBuffer<float> block (2, samplesPerFrame), nodeBlock (2, samplesPerFrame);
         juce::MidiBuffer midi;
         const auto start = ownDriver.position;

@@ -15,7 +15,7 @@ namespace qs::test
     (`LiveNodeRig`), its entry A routed to the node or to the own input. */
 struct LufsLiveScreenRig : LiveNodeRig
 {
-    LufsLiveScreenRig (const std::string& testName, bool readsNode, int screenType = 7, int side = 0) : LiveNodeRig (testName)
+    LufsLiveScreenRig (const std::string& testName, bool readsNode, int screenType = 7, int side = 0) : LiveNodeRig (testName, side)
     {
         show (side, screenType);
         auto calls = std::make_unique<ManualDelayedCalls>();

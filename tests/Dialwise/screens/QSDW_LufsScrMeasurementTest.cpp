@@ -105,7 +105,7 @@ TEST_P (QSDW_LufsScrMeasurement, TheTimeAndTheTimerCountTheAudioNotTheClock)
 {
     LufsMeasurementRig rig ("LufsScrMeasurementAudioTime" + std::to_string (GetParam()), GetParam());
     auto& s = *rig.screen;
-    auto& engine = GetParam() ? rig.node->getLufsPipeline().engine() : rig.main->getLufsPipeline().engine();
+    auto& engine = GetParam() ? rig.node->getLufsPipeline().engine() : rig.main->getLufsPipeline (rig.ownSide).engine();
     s.getPanel().integrationTime.setSelectedIndex (3, true); // a timer of 45 s
 
     // The source takes PLAY (a node at its writer's next tick) before any audio comes.

@@ -25,7 +25,7 @@ constexpr int ownMeasurementLoudness = 7;
 juce::qs::dsp_meter::MData_LUFS ownMeasurementNewest (OwnMeasurementRig& rig)
 {
     juce::qs::dsp_meter::MData_LUFS r;
-    rig.main->getLufsPipeline().engine().readNewest ([&r] (const auto& newest, double) { r = newest; });
+    rig.main->getLufsPipeline (rig.ownSide).engine().readNewest ([&r] (const auto& newest, double) { r = newest; });
     return r;
 }
 
@@ -123,7 +123,7 @@ TEST_P (QSDW_LufsScrOwnMeasurement, GoesOnWhileTheScreenShowsANodeOrAnotherKind)
     rig.tones ({ { -12.0, 0.5 } });
 
     const auto after = ownMeasurementNewest (rig);
-    EXPECT_EQ (static_cast<int> (rig.main->getLufsPipeline().engine().getRequestedPlayState()), state);
+    EXPECT_EQ (static_cast<int> (rig.main->getLufsPipeline (rig.ownSide).engine().getRequestedPlayState()), state);
     EXPECT_EQ (after.measurementNumber, before.measurementNumber);
     EXPECT_NEAR (after.integrated, -12.0f, 0.05f);
     EXPECT_GE (after.shortTermAboveMax, before.shortTermAboveMax);

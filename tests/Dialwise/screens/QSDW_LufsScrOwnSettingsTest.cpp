@@ -86,7 +86,7 @@ TEST (OwnSettingsIntegrationTime, StaysTheOwnInputsWhileTheScreenShowsANode)
     OwnSettingsRig rig ("LufsScrOwnSettingsTime", false);
     rig.ownInputThroughProcessor = true;
     auto& s = *rig.screen;
-    auto& engine = rig.main->getLufsPipeline().engine();
+    auto& engine = rig.main->getLufsPipeline (rig.ownSide).engine();
     const auto unit = ownSettingsUnit (rig);
     const auto& shown = unit->display.sides[0].loudness;
 
@@ -178,7 +178,7 @@ TEST_P (OwnSettingsAfterANodeStops, TheOwnInputStillStartsWithItsHost)
     host.isPlaying = true;
     rig.tones ({ { -12.0, 1.0 } });
     EXPECT_EQ (ownSettingsNa (rig, ownSettingsPlayId), ownSettingsPlaying);
-    EXPECT_EQ (rig.main->getLufsPipeline().engine().getRequestedPlayState(), OwnSettingsPlayState::PLAYING);
+    EXPECT_EQ (rig.main->getLufsPipeline (rig.ownSide).engine().getRequestedPlayState(), OwnSettingsPlayState::PLAYING);
     EXPECT_EQ (s.getAppliedPlayState(), ownSettingsPlaying);
 
     rig.main->setPlayHead (nullptr);

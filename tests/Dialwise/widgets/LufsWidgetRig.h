@@ -63,7 +63,7 @@ struct LufsSourcesRig : NodesManagerRig
             updater().unregisterDisplayReader();
     }
 
-    Pipeline& own() { return main->getLufsPipeline(); }
+    Pipeline& own() { return main->getLufsPipeline (side); }
     Shm_Updater_LUFS& updater() { return dynamic_cast<ShmPipeline_LUFS&> (*manager().getPipeline (entryId)).getKindUpdater(); }
     void setNa (int id, const juce::var& value) { params().setNaParam (nullptr, id, value); }
     juce::var na (int id) { return params().getNaValue (id); }
@@ -150,7 +150,7 @@ struct LufsSourcesRig : NodesManagerRig
 
     Pipeline node { engineClock };
     MeterPipelineDriver<Pipeline> nodeDriver { node, engineClock, sampleRate, 2, { samplesPerFrame } };
-    MeterPipelineDriver<Pipeline> ownDriver { main->getLufsPipeline(), engineClock, sampleRate, 2, { samplesPerFrame } };
+    MeterPipelineDriver<Pipeline> ownDriver { main->getLufsPipeline (side), engineClock, sampleRate, 2, { samplesPerFrame } };
     ManualFrameSource frames;
     QSDW_LufsComponent* display = nullptr;
 
