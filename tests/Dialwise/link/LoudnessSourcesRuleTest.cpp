@@ -583,7 +583,17 @@ private:
             }
 
             case mainMadeAgain:
+            {
                 main->madeAgain();
+
+                // The load ends on the manager's timer (in real time): here at once, so that a save
+                // after it holds what the user changed since, whatever the machine's speed.
+                auto& params = plugin().getDwisParamsManager();
+
+                for (int tick = 0; tick < 4 && params.isRestoringState(); ++tick)
+                    params.timerCallback (Dwis_ParamsManager::restoreEndTimer);
+
+                EXPECT_FALSE (params.isRestoringState());
                 prepareTheMain();
                 deliver();
 
@@ -599,6 +609,7 @@ private:
 
                 giveUnsetSettings();
                 return "the main made again";
+            }
 
             case nodeStateLoad:
                 return nodeState (pick (2) == 0 ? nodeA : nodeB);
