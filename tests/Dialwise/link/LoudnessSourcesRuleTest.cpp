@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <ostream>
 #include <random>
 #include <sstream>
 #include <string>
@@ -50,23 +51,23 @@ constexpr int ruleHostOf (int source) { return source <= ownRight ? 0 : source -
 /** The kinds of step a configuration may take. */
 enum RuleStepKind : unsigned
 {
-    routeOwnInput = 1u << 0,  // a side's loudness screen to its own input
-    routeNodes = 1u << 1,     // a side's loudness screen to either node
-    otherKind = 1u << 2,      // a side shows another kind of meter, or loudness again
-    clicks = 1u << 3,         // PLAY, PAUSE, END, RESET, AUTO, integration time on what a screen shows
-    mainTransport = 1u << 4,  // the main's host starts or stops
-    nodeTransport = 1u << 5,  // a node's host starts or stops
-    prepareMain = 1u << 6,    // the main prepared again (same rate, another block size)
-    prepareNode = 1u << 7,    // a node prepared again (same rate, another block size)
-    otherRate = 1u << 8,      // prepares may also bring another rate
-    mainMadeAgain = 1u << 9,  // the main goes and is made again from its state
-    nodeStateLoad = 1u << 10, // a node saves its state, or loads one it saved
-    moreAudio = 1u << 11,     // a longer stretch of audio
-    ownAutoClicks = 1u << 12, // with clicks: AUTO on an own input too
-    mainTransportAnyRouting = 1u << 13, // with mainTransport: also while a loudness screen shows a node
-    ownStopsUnderAuto = 1u << 14, // with clicks: END, PAUSE and integration time on an own input with AUTO on
-    leaveEndedOwnInput = 1u << 15, // routings and kinds: also away from an own input whose measurement ended
-    everyStep = (1u << 16) - 1u
+    stepRouteOwnInput = 1u << 0,  // a side's loudness screen to its own input
+    stepRouteNodes = 1u << 1,     // a side's loudness screen to either node
+    stepOtherKind = 1u << 2,      // a side shows another kind of meter, or loudness again
+    stepClicks = 1u << 3,         // PLAY, PAUSE, END, RESET, AUTO, integration time on what a screen shows
+    stepMainTransport = 1u << 4,  // the main's host starts or stops
+    stepNodeTransport = 1u << 5,  // a node's host starts or stops
+    stepPrepareMain = 1u << 6,    // the main prepared again (same rate, another block size)
+    stepPrepareNode = 1u << 7,    // a node prepared again (same rate, another block size)
+    stepOtherRate = 1u << 8,      // prepares may also bring another rate
+    stepMainMadeAgain = 1u << 9,  // the main goes and is made again from its state
+    stepNodeStateLoad = 1u << 10, // a node saves its state, or loads one it saved
+    stepMoreAudio = 1u << 11,     // a longer stretch of audio
+    stepOwnAutoClicks = 1u << 12, // with clicks: AUTO on an own input too
+    stepMainTransportAnyRouting = 1u << 13, // with the main's transport: also while a loudness screen shows a node
+    stepOwnStopsUnderAuto = 1u << 14, // with clicks: END, PAUSE and integration time on an own input with AUTO on
+    stepLeaveEndedOwnInput = 1u << 15, // routings and kinds: also away from an own input whose measurement ended
+    stepEveryKind = (1u << 16) - 1u
 };
 
 struct RuleConfiguration
@@ -78,6 +79,12 @@ struct RuleConfiguration
     std::vector<unsigned> seeds;
     int numSteps = 300;
 };
+
+/** A configuration reads as its name in gtest's messages. */
+void PrintTo (const RuleConfiguration& c, std::ostream* out)
+{
+    *out << c.name;
+}
 
 /** Milliseconds of an integration-time choice. */
 int ruleTimeMs (int choice)
@@ -145,7 +152,7 @@ public:
 
         // Without transport steps the main's host has no transport: its own inputs' play states are
         // their users' alone.
-        hosts[0].hasPosition = allowed (mainTransport);
+        hosts[0].hasPosition = allowed (stepMainTransport);
         rig.addSecondNode (0.25f); // node B: -24 dBFS
         rig.nodeGain = 0.5f;       // node A: -18 dBFS; the own input -12 dBFS
         rig.node->setPlayHead (&hosts[1]);
@@ -496,7 +503,7 @@ private:
         static constexpr double otherRates[] { 44100.0, 96000.0 };
         maxBlocks[static_cast<std::size_t> (which)] = blocks[pick (5)];
 
-        if (allowed (otherRate) && pick (3) == 0)
+        if (allowed (stepOtherRate) && pick (3) == 0)
             rates[static_cast<std::size_t> (which)] = otherRates[pick (2)];
 
         return std::to_string (maxBlocks[static_cast<std::size_t> (which)]) + " samples at "
@@ -510,27 +517,27 @@ private:
     {
         std::vector<unsigned> kinds;
 
-        for (const auto kind : { routeOwnInput, routeNodes, otherKind, clicks, mainTransport, nodeTransport, prepareMain,
-                                 prepareNode, mainMadeAgain, nodeStateLoad, moreAudio })
+        for (const auto kind : { stepRouteOwnInput, stepRouteNodes, stepOtherKind, stepClicks, stepMainTransport, stepNodeTransport, stepPrepareMain,
+                                 stepPrepareNode, stepMainMadeAgain, stepNodeStateLoad, stepMoreAudio })
             if (allowed (kind))
                 kinds.push_back (kind);
 
         // Clicks (every kind of them) as often as all the other steps together.
-        const auto kind = allowed (clicks) && pick (2) == 0 ? clicks : kinds[static_cast<std::size_t> (pick (static_cast<int> (kinds.size())))];
+        const auto kind = allowed (stepClicks) && pick (2) == 0 ? stepClicks : kinds[static_cast<std::size_t> (pick (static_cast<int> (kinds.size())))];
         const auto side = config.bothSides ? pick (2) : 0;
         const auto sideName = std::string (side == 0 ? " left" : " right");
         const auto shown = routed[static_cast<std::size_t> (side)];
 
-        if ((kind == routeNodes || kind == otherKind) && ! allowed (leaveEndedOwnInput) && showsLoudness (side)
+        if ((kind == stepRouteNodes || kind == stepOtherKind) && ! allowed (stepLeaveEndedOwnInput) && showsLoudness (side)
             && shown <= ownRight && of (shown).state == ruleStopped)
             return std::string ("the") + sideName + " side stays on its ended own input";
 
         switch (kind)
         {
-            case routeOwnInput:
-            case routeNodes:
+            case stepRouteOwnInput:
+            case stepRouteNodes:
             {
-                const auto source = kind == routeOwnInput ? (side == 0 ? ownLeft : ownRight) : (pick (2) == 0 ? nodeA : nodeB);
+                const auto source = kind == stepRouteOwnInput ? (side == 0 ? ownLeft : ownRight) : (pick (2) == 0 ? nodeA : nodeB);
 
                 if (! showsLoudness (side))
                     main->show (side, ruleLoudnessType);
@@ -540,7 +547,7 @@ private:
                 return std::string ("route") + sideName + " to " + ruleSourceNames[source];
             }
 
-            case otherKind:
+            case stepOtherKind:
             {
                 const auto back = ! showsLoudness (side);
                 main->show (side, back ? ruleLoudnessType : ruleOtherType);
@@ -549,17 +556,17 @@ private:
                 return std::string (back ? "loudness again" : "levels") + sideName;
             }
 
-            case clicks:
+            case stepClicks:
                 return click (side, sideName);
 
-            case mainTransport:
-                if (! allowed (mainTransportAnyRouting) && (routed[0] > ownRight || routed[1] > ownRight))
+            case stepMainTransport:
+                if (! allowed (stepMainTransportAnyRouting) && (routed[0] > ownRight || routed[1] > ownRight))
                     return "the main's host goes on as it was (a node shown)";
 
                 hosts[0].isPlaying = ! hosts[0].isPlaying;
                 return hosts[0].isPlaying ? "the main's host plays" : "the main's host stops";
 
-            case nodeTransport:
+            case stepNodeTransport:
             {
                 const auto which = 1 + pick (2);
                 auto& host = hosts[static_cast<std::size_t> (which)];
@@ -567,14 +574,14 @@ private:
                 return std::string (which == 1 ? "node A's" : "node B's") + (host.isPlaying ? " host plays" : " host stops");
             }
 
-            case prepareMain:
+            case stepPrepareMain:
             {
                 const auto settings = newHostSettings (0);
                 prepareTheMain();
                 return "the main prepared for " + settings;
             }
 
-            case prepareNode:
+            case stepPrepareNode:
             {
                 const auto which = 1 + pick (2);
                 const auto settings = newHostSettings (which);
@@ -582,7 +589,7 @@ private:
                 return std::string (which == 1 ? "node A" : "node B") + " prepared for " + settings;
             }
 
-            case mainMadeAgain:
+            case stepMainMadeAgain:
             {
                 main->madeAgain();
 
@@ -611,10 +618,10 @@ private:
                 return "the main made again";
             }
 
-            case nodeStateLoad:
+            case stepNodeStateLoad:
                 return nodeState (pick (2) == 0 ? nodeA : nodeB);
 
-            case moreAudio:
+            case stepMoreAudio:
             {
                 const auto seconds = 0.5 + pick (6) * 0.5;
                 play (seconds);
@@ -635,10 +642,10 @@ private:
 
         const auto source = routed[static_cast<std::size_t> (side)];
         const auto& m = of (source);
-        const auto stops = source > ownRight || ! m.autoPlay || allowed (ownStopsUnderAuto);
+        const auto stops = source > ownRight || ! m.autoPlay || allowed (stepOwnStopsUnderAuto);
         std::vector<std::string> offered { "RESET" };
 
-        if (source > ownRight || allowed (ownAutoClicks))
+        if (source > ownRight || allowed (stepOwnAutoClicks))
             offered.push_back ("AUTO");
 
         if (stops)
@@ -836,16 +843,22 @@ private:
 
 const RuleConfiguration ruleConfigurations[] {
     // The whole rule: both sides, any routing, nodes shown or not, every step.
-    { "EverySourceOnBothSides", everyStep, true, false, { 6301, 6302, 6303 } },
+    { "EverySourceOnBothSides", stepEveryKind, true, false, { 6301, 6302, 6303 } },
 
     // One side, every step: nodes that no screen shows, the own input's AUTO while its screen shows a
     // node, a main made again, node state loads.
-    { "OneSideEveryStep", everyStep, false, false, { 6321, 6322 } },
+    { "OneSideEveryStep", stepEveryKind, false, false, { 6321, 6322 } },
 
-    // What stands already: one side, each node's loudness shown throughout by a second main.
-    { "OneSideNodesShown", everyStep & ~nodeStateLoad & ~mainMadeAgain & ~mainTransport & ~ownStopsUnderAuto & ~leaveEndedOwnInput,
-      false, true,
-      { 6311, 6312 } },
+    // What stands already: one side, each node's loudness shown throughout by a second main, the
+    // main's host without a transport. Left out, since the sources do otherwise today: node state
+    // loads (a load drops the node's subscriptions: its meters stop until a main asks again), a main
+    // made again (its first showing of a node offers the side's integration time over the one the
+    // node's user chose, and an AUTO click on a node's screen that this main would have offered the
+    // other value is lost), END, PAUSE and a new time on an own input under AUTO (it ends AUTO as a
+    // node does not), and leaving an ended own input (its figures lose their hop in progress).
+    { "OneSideNodesShown",
+      stepEveryKind & ~stepNodeStateLoad & ~stepMainMadeAgain & ~stepMainTransport & ~stepOwnStopsUnderAuto & ~stepLeaveEndedOwnInput,
+      false, true, { 6311, 6312 } },
 };
 
 } // namespace
