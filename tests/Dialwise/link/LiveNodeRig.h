@@ -28,8 +28,8 @@ namespace qs::test
     100 ms, as its timer does, the node's writer ticks (and takes the main plug-ins' requests, which
     the readers may have written several times, or replaced, since). By default the node publishes on
     every frame; `pace` can give it the node's own rate instead (`nodesOwnPace`). The same audio goes into the main plug-in's own loudness pipeline, so that a screen
-    routed to the own input measures what the node measures. A second node (`addSecondNode`) takes
-    the same audio at its own gain and pace. With `clockRate` below 1 the hosts render faster than
+    routed to the own input measures what the node measures (the node at `nodeGain`). A second node
+    (`addSecondNode`) takes the same audio at its own gain and pace. With `clockRate` below 1 the hosts render faster than
     real time; `hostsStall` lets the clock run without audio. */
 struct LiveNodeRig : NodesManagerRig
 {
@@ -179,6 +179,12 @@ struct LiveNodeRig : NodesManagerRig
         plug-in has it registered with its worker, as the worker runs it. */
     bool ownInputThroughProcessor = false;
 
+    /** Through the processor: the main plug-in whose processBlock takes the audio (the rig's own
+        main while null), and the host's block size (at most the size every plug-in was prepared
+        for). */
+    Dwis_PluginInstance* ownInputMain = nullptr;
+    int blockSamples = samplesPerFrame;
+
     /** The screens' delayed calls, stepped with the frames. */
     ManualDelayedCalls* screenCalls = nullptr;
 
@@ -190,7 +196,7 @@ struct LiveNodeRig : NodesManagerRig
     Pace pace;
     double clockRate = 1.0; // seconds of clock per second of audio
     std::unique_ptr<DwisNodePluginInstance> node, secondNode;
-    float secondNodeGain = 1.0f;
+    float nodeGain = 1.0f, secondNodeGain = 1.0f;
     const int ownSide;
     MeterPipelineDriver<LufsPipeline> ownDriver { main->getLufsPipeline (ownSide), engineClock, sampleRate, 2, { samplesPerFrame } };
 
@@ -208,22 +214,23 @@ private:
 
     void playThroughProcessor (double seconds, const Fill& fill)
     {
-        auto& pipeline = main->getLufsPipeline (ownSide);
-        juce::AudioBuffer<float> block (2, samplesPerFrame), nodeBlock (2, samplesPerFrame);
+        auto& processor = ownInputMain != nullptr ? *ownInputMain : *main;
+        auto& pipeline = processor.getLufsPipeline (ownSide);
+        juce::AudioBuffer<float> block (2, blockSamples), nodeBlock (2, blockSamples);
         juce::MidiBuffer midi;
         const auto start = ownDriver.position;
 
-        for (auto left = ownDriver.samplesFor (seconds); left > 0; left -= samplesPerFrame)
+        for (auto left = ownDriver.samplesFor (seconds); left > 0; left -= blockSamples)
         {
-            const auto n = static_cast<int> (std::min<std::int64_t> (left, samplesPerFrame));
+            const auto n = static_cast<int> (std::min<std::int64_t> (left, blockSamples));
             block.setSize (2, n, false, false, true);
             fill (block, ownDriver.position - start);
             nodeBlock.makeCopyOf (block, true);
-            main->processBlock (block, midi);
+            processor.processBlock (block, midi);
             ownDriver.position += n;
             engineClock.advance (n / sampleRate);
 
-            if (main->getMeterWorker().hasPipeline (&pipeline))
+            if (processor.getMeterWorker().hasPipeline (&pipeline))
             {
                 for (auto hops = pipeline.hopsWaiting(); hops > 0 && pipeline.frameReady(); --hops)
                     pipeline.processFrame();
@@ -249,7 +256,10 @@ private:
         }
 
         if (node != nullptr)
+        {
+            nodeBlock.applyGain (nodeGain);
             node->processBlock (nodeBlock, midi);
+        }
 
         nextFrame (clockRate * nodeBlock.getNumSamples() / sampleRate);
     }
