@@ -204,8 +204,16 @@ void QSDW_LufsScr::showSettingsPanel (bool show)
 
 void QSDW_LufsScr::requestPlayState (int state)
 {
+    // A pause or an end the user gives also ends the source's auto play, wherever its host's
+    // transport stands: the measurement pauses (ends) at once and stays so, and AUTO shows off. The
+    // own input's and a node's alike.
+    const auto endsAutoPlay = state == lufsScreenPaused || state == lufsScreenStopped;
+
     if (! showsNode)
     {
+        if (endsAutoPlay)
+            params.setNaParam (nullptr, autoPlayId, false);
+
         params.setNaParam (nullptr, playId, state);
         return;
     }
@@ -215,9 +223,7 @@ void QSDW_LufsScr::requestPlayState (int state)
     auto& nodes = processor.getNodesManager();
     nodes.requestNodePlayState (side, appliedPlayState, state);
 
-    // A pause or an end the user gives a node also ends its auto play, wherever its host's
-    // transport stands: the node pauses (ends) at once and stays so, and AUTO shows off.
-    if (state == lufsScreenPaused || state == lufsScreenStopped)
+    if (endsAutoPlay)
     {
         nodes.requestNodeAutoPlay (side, false);
         autoButton.setToggleState (false, juce::dontSendNotification);

@@ -215,7 +215,6 @@ private:
     void playThroughProcessor (double seconds, const Fill& fill)
     {
         auto& processor = ownInputMain != nullptr ? *ownInputMain : *main;
-        auto& pipeline = processor.getLufsPipeline (ownSide);
         juce::AudioBuffer<float> block (2, blockSamples), nodeBlock (2, blockSamples);
         juce::MidiBuffer midi;
         const auto start = ownDriver.position;
@@ -230,8 +229,14 @@ private:
             ownDriver.position += n;
             engineClock.advance (n / sampleRate);
 
-            if (processor.getMeterWorker().hasPipeline (&pipeline))
+            // Each side's own measurement runs as the worker would run it, while it is registered.
+            for (int side = 0; side < 2; ++side)
             {
+                auto& pipeline = processor.getLufsPipeline (side);
+
+                if (! processor.getMeterWorker().hasPipeline (&pipeline))
+                    continue;
+
                 for (auto hops = pipeline.hopsWaiting(); hops > 0 && pipeline.frameReady(); --hops)
                     pipeline.processFrame();
 

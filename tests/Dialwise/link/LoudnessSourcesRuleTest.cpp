@@ -494,7 +494,11 @@ private:
     }
 
     /** The rig's blocks fit whatever every plug-in was prepared for. */
-    void takeBlockSize() { rig.blockSamples = *std::min_element (maxBlocks.begin(), maxBlocks.end()); }
+    void takeBlockSize()
+    {
+        rig.blockSamples = *std::min_element (maxBlocks.begin(), maxBlocks.end());
+        largestBlock = std::max (largestBlock, rig.blockSamples);
+    }
 
     /** A new block size, and now and then a new rate, for host `which`. */
     std::string newHostSettings (int which)
@@ -765,9 +769,10 @@ private:
             if ((m.state == rulePlaying || m.state == rulePaused) && r.engineTimerMs != ruleTimeMs (m.time))
                 differs (name, "engine's timer (ms)", std::to_string (ruleTimeMs (m.time)), std::to_string (r.engineTimerMs));
 
-            // To the block: the figures are published after every block.
+            // To the block: the figures are published after every block. A click lands between two
+            // blocks, whichever the message thread reaches first: one block (the largest played) either way.
             const auto host = static_cast<std::size_t> (ruleHostOf (source));
-            const auto oneBlockMs = rig.blockSamples * 1000.0 / rates[host] + 0.01;
+            const auto oneBlockMs = largestBlock * 1000.0 / rates[host] + 0.01;
 
             if (std::abs (r.data.measuredTime - m.ms) > oneBlockMs)
                 differs (name, "measured time (ms)", std::to_string (m.ms), std::to_string (r.data.measuredTime));
@@ -831,6 +836,7 @@ private:
     std::array<qs::test::FakePlayHead, 3> hosts;             // the main's, node A's, node B's
     std::array<double, 3> rates { LiveNodeRig::sampleRate, LiveNodeRig::sampleRate, LiveNodeRig::sampleRate };
     std::array<int, 3> maxBlocks { LiveNodeRig::samplesPerFrame, LiveNodeRig::samplesPerFrame, LiveNodeRig::samplesPerFrame };
+    int largestBlock = LiveNodeRig::samplesPerFrame; // the largest block played so far
     std::array<RuleSourceModel, numRuleSources> model;
     std::array<int, 2> routed { ownLeft, ownRight };         // the source of each side's loudness entry
     std::array<std::optional<RuleSavedNode>, 2> savedNodes;
