@@ -809,8 +809,10 @@ void Dwis_NodesManager::resendIfShown (int side, std::initializer_list<int> type
     if (std::find (types.begin(), types.end(), shown) == types.end())
         return;
 
-    if (const auto slot = getPipeline (entryId)->getSlot(); slot >= 0 && assignmentOf (entryId).instanceId != 0)
-        placeNodeRequest (slot, side, kind, true, meterIndex);
+    // Only to a node the entry names: its pipeline stays bound to the node it showed last while the
+    // entry names the own input, and that node is asked for nothing any more.
+    if (const auto node = routedNodeOf (entryId))
+        placeNodeRequest (node->slot, side, kind, true, meterIndex);
 }
 
 bool Dwis_NodesManager::settingChanged (int id, const juce::var& value)
