@@ -136,7 +136,7 @@ TEST (LiveNodeUnshownMeasurement, APlayingMeasurementTakesEveryBlockWhileNoScree
     rig.idleFrames (1);
     rig.tickNode();
     ASSERT_EQ (rig.node->getLufsPlayState(), static_cast<int> (UnshownPlayState::PLAYING));
-    track.reference.control().requestPlayState (UnshownPlayState::PLAYING);
+    track.reference.engine().setRequestedPlayState (UnshownPlayState::PLAYING);
 
     track.play (2.0);
     ASSERT_NO_FATAL_FAILURE (showOwnInputFor (rig, track, 3.0));
@@ -164,10 +164,10 @@ TEST (LiveNodeUnshownMeasurement, UnderAutoTheHostStartsAndStopsTheMeasurementWh
 
     ASSERT_NO_FATAL_FAILURE (showOwnInputFor (rig, track, 1.0));
     host.isPlaying = true;
-    track.reference.control().requestPlayState (UnshownPlayState::PLAYING);
+    track.reference.engine().setRequestedPlayState (UnshownPlayState::PLAYING);
     track.play (2.0);
     host.isPlaying = false;
-    track.reference.control().requestPlayState (UnshownPlayState::PAUSED);
+    track.reference.engine().setRequestedPlayState (UnshownPlayState::PAUSED);
     track.play (1.0);
     ASSERT_EQ (rig.node->getRequestedMask() & UnshownKinds::loudness, 0);
     track.expectMeasuredAsTheReference (2000.0, UnshownPlayState::PAUSED, "while the screen shows the own input");
