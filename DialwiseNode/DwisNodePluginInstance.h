@@ -112,7 +112,7 @@ public:
 
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
 
-    /** Pushes the block into the capture of every running pipeline (getRunningMask): the K-meter gets
+    /** Pushes the block into the capture of every registered pipeline (runningMask): the K-meter gets
         every channel of the buffer, the others the main input; the loudness measurement while a main
         reads it, it runs, or it follows the host's transport for auto play, which it does here.
         In a DAW the main input passes unchanged (with a mono input every output channel carries
@@ -162,10 +162,6 @@ public:
 
     /** The meter kinds that node NA 57 last asked for (bit 0 alone: no subscriber). Any thread. */
     Mask getRequestedMask() const noexcept { return requestedMask.load (std::memory_order_acquire); }
-
-    /** The meter kinds whose pipelines are registered with the worker and fed: those asked for, and
-        loudness while its measurement runs or follows the host. Any thread. */
-    Mask getRunningMask() const noexcept { return runningMask.load (std::memory_order_acquire); }
 
     /** The loudness play state the processor holds (0 READY, 1 STOPPED, 2 PLAYING, 3 PAUSED). Any
         thread. */
@@ -274,9 +270,9 @@ private:
     static constexpr int noPlayStateHandedOver = -1;
     std::atomic<int> handedOverPlayState { noPlayStateHandedOver };
 
-    // What node NA 57 asks and the kinds registered with the worker (see getRunningMask): written
-    // under pipelinesLock (one 16-bit store each, the running one after the registrations), read by
-    // the audio thread.
+    // What node NA 57 asks, and the kinds registered with the worker and fed (those asked, and
+    // loudness while its measurement runs or follows the host): written under pipelinesLock (one
+    // 16-bit store each, the running one after the registrations), read by the audio thread.
     std::atomic<Mask> requestedMask { 0 };
     std::atomic<Mask> runningMask { 0 };
 
