@@ -545,12 +545,12 @@ bool DwisNodePluginInstance::loudnessGoesOn() const noexcept
     return now.state == PlayState::PLAYING || now.autoPlay;
 }
 
-void DwisNodePluginInstance::registerPipelines (Mask asked, bool anew, bool keepLoudness)
+void DwisNodePluginInstance::registerPipelines (Mask asked, bool anew)
 {
     // A loudness measurement that runs, or that auto play may start at any block, stays registered
     // whatever the mains ask: registering it again would start its capture from empty and lose the
     // blocks the audio thread measured meanwhile.
-    const auto kept = keepLoudness || loudnessGoesOn() ? Kinds::loudness : Mask (0);
+    const auto kept = loudnessGoesOn() ? Kinds::loudness : Mask (0);
     auto previous = anew ? Mask (0) : runningMask.load (std::memory_order_acquire);
     constexpr Kinds::Mask everyKind[] { Kinds::levels, Kinds::correlation30, Kinds::correlation10, Kinds::correlation3,
                                         Kinds::spectrum, Kinds::kMeter, Kinds::loudness, Kinds::vuNeedles, Kinds::dorrough };
@@ -583,18 +583,37 @@ void DwisNodePluginInstance::registerPipelines (Mask asked, bool anew, bool keep
     runningMask.store (running, std::memory_order_release);
 }
 
+void DwisNodePluginInstance::registerLoudness (bool starting)
+{
+    const auto running = runningMask.load (std::memory_order_acquire);
+    const auto wanted = starting || loudnessGoesOn() || (requestedMask.load (std::memory_order_acquire) & Kinds::loudness) != 0;
+
+    if (wanted == ((running & Kinds::loudness) != 0))
+        return;
+
+    if (wanted)
+    {
+        meterWorker.addPipeline (&lufsPipeline);
+        runningMask.store (static_cast<Mask> (running | Kinds::loudness), std::memory_order_release);
+    }
+    else
+    {
+        meterWorker.removePipeline (&lufsPipeline);
+        runningMask.store (static_cast<Mask> (running & ~Kinds::loudness), std::memory_order_release);
+    }
+}
+
 void DwisNodePluginInstance::changeMeasurement (bool starts, const std::function<void()>& change)
 {
     // A measurement that starts (or may start at any block) joins the worker before it does, so that
     // its first block is measured; one that stops and that nobody reads leaves it afterwards.
     const std::lock_guard<std::mutex> guard (pipelinesLock);
-    const auto asked = requestedMask.load (std::memory_order_acquire);
 
     if (starts)
-        registerPipelines (asked, false, true);
+        registerLoudness (true);
 
     change();
-    registerPipelines (asked);
+    registerLoudness (false);
 }
 
 void DwisNodePluginInstance::applyPlayState (const juce::var& value)

@@ -210,16 +210,20 @@ private:
         start it. Any thread. */
     bool loudnessGoesOn() const noexcept;
 
-    /** Registers the pipelines of the kinds `asked` (node NA 57), and loudness while it goes on or
-        `keepLoudness`; unregisters the others (the clock bit: every one but a loudness that goes
-        on, before the kinds asked join again); then stores both masks for the audio thread.
-        `anew`: every pipeline that is to run is registered, those registered already stay as they
-        are. Under pipelinesLock. */
-    void registerPipelines (Mask asked, bool anew = false, bool keepLoudness = false);
+    /** Registers the pipelines of the kinds `asked` (node NA 57), and loudness while it goes on;
+        unregisters the others (the clock bit: every one but a loudness that goes on, before the
+        kinds asked join again); then stores both masks for the audio thread. `anew`: every pipeline
+        that is to run is registered, those registered already stay as they are. Under
+        pipelinesLock. */
+    void registerPipelines (Mask asked, bool anew = false);
 
-    /** Runs `change` of the loudness measurement's play state or auto play under pipelinesLock: when
-        it `starts` the measurement, the loudness pipeline is registered first; afterwards the
-        registration follows the state the measurement is in. Message thread. */
+    /** Registers the loudness pipeline when it is `starting`, goes on or is asked for, else
+        unregisters it; the other pipelines stay as they are. Under pipelinesLock. */
+    void registerLoudness (bool starting);
+
+    /** Runs `change` of the loudness measurement's play state, auto play or timer under
+        pipelinesLock: when it `starts` the measurement, the loudness pipeline is registered first;
+        afterwards the registration follows the state the measurement is in. Message thread. */
     void changeMeasurement (bool starts, const std::function<void()>& change);
 
     void applyPlayState (const juce::var& value);
