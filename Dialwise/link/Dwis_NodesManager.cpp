@@ -1441,7 +1441,6 @@ std::optional<Dwis_NodesManager::RoutedNode> Dwis_NodesManager::routedNodeOf (in
     return RoutedNode { id, slot };
 }
 
-
 //==============================================================================
 // Screens
 
