@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <optional>
 
 namespace
@@ -139,7 +140,7 @@ void DwisNodePluginInstance::prepareToPlay (double sampleRate, int maximumExpect
         levelPipeline.prepare (sampleRate, block, levelChannels);
 
         // Every pipeline that is wanted is registered (those registered already stay as they are).
-        registerWantedPipelines (requestedMask.exchange (0, std::memory_order_acq_rel));
+        registerPipelines (requestedMask.load (std::memory_order_acquire), true);
 
         meterWorker.setEnabled (true);
         meterWorker.wake();
@@ -188,7 +189,7 @@ void DwisNodePluginInstance::processBlock (juce::AudioBuffer<float>& buffer, juc
                                          inputs, buffer.getNumSamples());
     buffer.setNotClear();
 
-    if (const auto mask = requestedMask.load (std::memory_order_acquire); mask != appliedMask)
+    if (const auto mask = runningMask.load (std::memory_order_acquire); mask != appliedMask)
     {
         appliedMask = mask;
         wanted = juce::qs::dsp_meter::MeterKindFlags::of (mask);
@@ -212,9 +213,8 @@ void DwisNodePluginInstance::processBlock (juce::AudioBuffer<float>& buffer, juc
     if (wanted.levels)
         feed (levelPipeline, view);
 
-    if (wanted.loudness)
+    if (wanted.loudness && feedsLoudness())
     {
-        followTransport();
         feed (lufsPipeline, view);
     }
     else
@@ -242,7 +242,21 @@ void DwisNodePluginInstance::processBlockBypassed (juce::AudioBuffer<float>& buf
     juce::AudioProcessor::processBlockBypassed (buffer, midi);
 }
 
-void DwisNodePluginInstance::followTransport()
+bool DwisNodePluginInstance::feedsLoudness()
+{
+    const auto followed = followTransport();
+
+    // A main reads the loudness, or the measurement runs, or auto play may start it at any block of
+    // the host: the block is measured whatever any screen shows. Otherwise nobody watches and nothing
+    // measures, and the block passes by.
+    if ((requestedMask.load (std::memory_order_acquire) & Kinds::loudness) != 0)
+        return true;
+
+    const auto now = lufsPipeline.control().snapshot();
+    return now.state == PlayState::PLAYING || (now.autoPlay && followed);
+}
+
+bool DwisNodePluginInstance::followTransport()
 {
     // With auto play the loudness measurement follows the host: PLAYING while it plays, PAUSED when it
     // stops, decided here on the measurement's control word, so that the capture measures this very
@@ -252,23 +266,25 @@ void DwisNodePluginInstance::followTransport()
     auto& control = lufsPipeline.control();
 
     if (! control.snapshot().autoPlay)
-        return;
+        return false;
 
     auto* playHead = getTransportPlayHead();
 
     if (playHead == nullptr)
-        return;
+        return false;
 
     const auto position = playHead->getPosition();
 
     if (! position.hasValue())
-        return;
+        return false;
 
     // Only over the word as it was read: a request that changed the state or ended auto play since
     // wins, and the next block looks again. A change is always to PLAYING or, from it, to PAUSED.
     if (control.followTransport (position->getIsPlaying()))
         handedOverPlayState.store (static_cast<int> (position->getIsPlaying() ? PlayState::PLAYING : PlayState::PAUSED),
                                    std::memory_order_release);
+
+    return true;
 }
 
 void DwisNodePluginInstance::takeOverPlayState()
@@ -476,7 +492,7 @@ void DwisNodePluginInstance::paramChanged (int id, juce::var value)
             break;
 
         case Na::lufsAutoPlay:
-            lufsPipeline.control().setAutoPlay (static_cast<bool> (value));
+            applyAutoPlay (static_cast<bool> (value));
             break;
 
         // Levels that are no finite number are ignored: the engine compares with them.
@@ -516,42 +532,88 @@ void DwisNodePluginInstance::applyMeasureTypeFlags (const juce::var& value)
     // kinds' are looked at.
     const auto mask = static_cast<Mask> (static_cast<std::uint32_t> (juce::QsParamsManager::naValueAsInt (value)) >> 16);
 
-    const std::lock_guard<std::mutex> guard (pipelinesLock);
-    registerWantedPipelines (mask);
-}
-
-void DwisNodePluginInstance::registerWantedPipelines (Mask mask)
-{
-    auto previous = requestedMask.load (std::memory_order_acquire);
-
-    if ((mask & Kinds::clock) != 0)
-    {
-        // No subscriber. After the removal nothing is registered, so every kind the mask still holds
-        // is registered again below.
-        meterWorker.removeAllPipelines();
-        previous = 0;
-    }
-
-    const auto follow = [this, mask, previous] (Mask kind)
-    {
-        auto* pipeline = getPipeline (kind);
-
-        if ((mask & kind) == 0)
-            meterWorker.removePipeline (pipeline);
-        else if ((previous & kind) == 0)
-            meterWorker.addPipeline (pipeline);
-    };
-
-    follow (Kinds::levels);
-
     if ((mask & (Kinds::correlation30 | Kinds::correlation10 | Kinds::correlation3)) != 0)
         notifyAudioPrepared();
 
-    for (const auto kind : { Kinds::correlation30, Kinds::correlation10, Kinds::correlation3, Kinds::spectrum,
-                             Kinds::kMeter, Kinds::loudness, Kinds::vuNeedles, Kinds::dorrough })
-        follow (kind);
+    const std::lock_guard<std::mutex> guard (pipelinesLock);
+    registerPipelines (mask);
+}
 
-    requestedMask.store (mask, std::memory_order_release);
+bool DwisNodePluginInstance::loudnessGoesOn() const noexcept
+{
+    const auto now = lufsPipeline.control().snapshot();
+    return now.state == PlayState::PLAYING || now.autoPlay;
+}
+
+void DwisNodePluginInstance::registerPipelines (Mask asked, bool anew)
+{
+    // A loudness measurement that runs, or that auto play may start at any block, stays registered
+    // whatever the mains ask: registering it again would start its capture from empty and lose the
+    // blocks the audio thread measured meanwhile.
+    const auto kept = loudnessGoesOn() ? Kinds::loudness : Mask (0);
+    auto previous = anew ? Mask (0) : runningMask.load (std::memory_order_acquire);
+    constexpr Kinds::Mask everyKind[] { Kinds::levels, Kinds::correlation30, Kinds::correlation10, Kinds::correlation3,
+                                        Kinds::spectrum, Kinds::kMeter, Kinds::loudness, Kinds::vuNeedles, Kinds::dorrough };
+
+    if ((asked & Kinds::clock) != 0)
+    {
+        // No subscriber. After the removal nothing is registered (but a loudness measurement that goes
+        // on), so every kind the mask still holds is registered again below.
+        for (const auto kind : everyKind)
+            if (kind != kept)
+                meterWorker.removePipeline (getPipeline (kind));
+
+        previous &= kept;
+    }
+
+    const auto running = static_cast<Mask> ((asked & ~Kinds::clock) | kept);
+
+    for (const auto kind : everyKind)
+    {
+        auto* pipeline = getPipeline (kind);
+
+        if ((running & kind) == 0)
+            meterWorker.removePipeline (pipeline);
+        else if ((previous & kind) == 0)
+            meterWorker.addPipeline (pipeline);
+    }
+
+    // Stored after the additions, so that the audio thread feeds a pipeline only once it is registered.
+    requestedMask.store (asked, std::memory_order_release);
+    runningMask.store (running, std::memory_order_release);
+}
+
+void DwisNodePluginInstance::registerLoudness (bool starting)
+{
+    const auto running = runningMask.load (std::memory_order_acquire);
+    const auto wanted = starting || loudnessGoesOn() || (requestedMask.load (std::memory_order_acquire) & Kinds::loudness) != 0;
+
+    if (wanted == ((running & Kinds::loudness) != 0))
+        return;
+
+    if (wanted)
+    {
+        meterWorker.addPipeline (&lufsPipeline);
+        runningMask.store (static_cast<Mask> (running | Kinds::loudness), std::memory_order_release);
+    }
+    else
+    {
+        meterWorker.removePipeline (&lufsPipeline);
+        runningMask.store (static_cast<Mask> (running & ~Kinds::loudness), std::memory_order_release);
+    }
+}
+
+void DwisNodePluginInstance::changeMeasurement (bool starts, const std::function<void()>& change)
+{
+    // A measurement that starts (or may start at any block) joins the worker before it does, so that
+    // its first block is measured; one that stops and that nobody reads leaves it afterwards.
+    const std::lock_guard<std::mutex> guard (pipelinesLock);
+
+    if (starts)
+        registerLoudness (true);
+
+    change();
+    registerLoudness (false);
 }
 
 void DwisNodePluginInstance::applyPlayState (const juce::var& value)
@@ -563,7 +625,13 @@ void DwisNodePluginInstance::applyPlayState (const juce::var& value)
 
     // Auto play stays as it is. A measurement that starts from READY or STOPPED starts afresh; one that
     // auto play started (the word is PLAYING already) or that was paused goes on.
-    lufsPipeline.control().requestPlayState (static_cast<PlayState> (s));
+    changeMeasurement (s == static_cast<int> (PlayState::PLAYING),
+                       [this, s] { lufsPipeline.control().requestPlayState (static_cast<PlayState> (s)); });
+}
+
+void DwisNodePluginInstance::applyAutoPlay (bool on)
+{
+    changeMeasurement (on, [this, on] { lufsPipeline.control().setAutoPlay (on); });
 }
 
 void DwisNodePluginInstance::applySpectrumScale (const juce::var& value)
@@ -593,7 +661,7 @@ void DwisNodePluginInstance::applyIntegrationTime (const juce::var& value)
     const auto stops = ms != engine.getTimer()
                     && (state == static_cast<int> (PlayState::PLAYING) || state == static_cast<int> (PlayState::PAUSED));
 
-    engine.setRequestedTimer (ms);
+    changeMeasurement (false, [&engine, ms] { engine.setRequestedTimer (ms); });
 
     if (stops)
         paramsManager.setNaParam (nullptr, DwisNodeNa::lufsPlay, static_cast<int> (PlayState::STOPPED));

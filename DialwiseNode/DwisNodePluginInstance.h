@@ -20,6 +20,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 
@@ -30,11 +31,14 @@
 
     Which meters run is node NA 57 "MEASURE TYPE FLAGS", which the writer derives from the requests in
     the node's slot: the processor registers the pipelines of its upper 16 bits with the worker and
-    feeds only those from the audio thread. Other node NA parameters carry the engines' settings.
+    feeds only those from the audio thread. The loudness measurement is the node's own and goes on
+    whether a main reads it or not: while it runs (PLAYING) or follows the host (auto play), its
+    pipeline stays registered and is fed every block (with auto play, every block the host gives a
+    transport). Other node NA parameters carry the engines' settings.
 
     Threads
     - Audio thread: processBlock only. Lock-free and allocation-free: it compares one 16-bit mask,
-      pushes into the wanted captures and, with loudness auto play, decides the play state on the
+      pushes into the registered captures and, with loudness auto play, decides the play state on the
       loudness measurement's control word (so that the block is measured by it) and hands it to the
       message thread through one atomic word. Only while the host renders offline (isNonRealtime)
       does it wait for the worker when a capture has no room, so that nothing of the render goes
@@ -47,7 +51,10 @@
       to register them; the writer's attach and the timers are handed to the message thread in order
       with the states.
     - Message thread: everything else (construction, destruction, the NA listener, the writer's
-      timer, the play-state take-over timer, applying a state, track properties). */
+      timer, the play-state take-over timer, applying a state, track properties). A loudness
+      measurement that starts (PLAYING, or auto play on) is registered with the worker before its
+      control word changes, so that the audio thread never measures a block that a registration
+      afterwards would drop. */
 class DwisNodePluginInstance : public juce::QsPluginInstance,
                                public juce::CommandManager,
                                public juce::QsParamsManager::NonAutomatableParamListener,
@@ -105,8 +112,9 @@ public:
 
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
 
-    /** Pushes the block into the capture of every wanted pipeline: the K-meter gets every channel of
-        the buffer, the others the main input. Follows the host's transport for loudness auto play.
+    /** Pushes the block into the capture of every registered pipeline (runningMask): the K-meter gets
+        every channel of the buffer, the others the main input; the loudness measurement while a main
+        reads it, it runs, or it follows the host's transport for auto play, which it does here.
         In a DAW the main input passes unchanged (with a mono input every output channel carries
         it); in the standalone program the output is silent. Audio thread. */
     void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
@@ -198,13 +206,38 @@ private:
 
     void applyMeasureTypeFlags (const juce::var& value);
 
-    /** Registers the pipelines of the kinds in `mask` and unregisters the others (the clock bit:
-        every one), then stores the mask for the audio thread. Under pipelinesLock. */
-    void registerWantedPipelines (Mask mask);
+    /** Whether the loudness measurement goes on whatever the mains ask: it runs, or auto play may
+        start it. Any thread. */
+    bool loudnessGoesOn() const noexcept;
+
+    /** Registers the pipelines of the kinds `asked` (node NA 57), and loudness while it goes on;
+        unregisters the others (the clock bit: every one but a loudness that goes on, before the
+        kinds asked join again); then stores both masks for the audio thread. `anew`: every pipeline
+        that is to run is registered, those registered already stay as they are. Under
+        pipelinesLock. */
+    void registerPipelines (Mask asked, bool anew = false);
+
+    /** Registers the loudness pipeline when it is `starting`, goes on or is asked for, else
+        unregisters it; the other pipelines stay as they are. Under pipelinesLock. */
+    void registerLoudness (bool starting);
+
+    /** Runs `change` of the loudness measurement's play state, auto play or timer under
+        pipelinesLock: when it `starts` the measurement, the loudness pipeline is registered first;
+        afterwards the registration follows the state the measurement is in. Message thread. */
+    void changeMeasurement (bool starts, const std::function<void()>& change);
+
     void applyPlayState (const juce::var& value);
+    void applyAutoPlay (bool on);
     void applySpectrumScale (const juce::var& value);
     void applyIntegrationTime (const juce::var& value);
-    void followTransport();
+
+    /** Audio thread: whether this block goes into the loudness pipeline (registered, see
+        runningMask): when a main asks for it, the measurement runs, or it follows a transport. */
+    bool feedsLoudness();
+
+    /** Audio thread: with auto play, the measurement follows the host's transport at this block;
+        returns whether auto play is on and the host gave a transport position. */
+    bool followTransport();
 
     //==============================================================================
     DwisNodeParamsManager& paramsManager;
@@ -241,10 +274,13 @@ private:
     static constexpr int noPlayStateHandedOver = -1;
     std::atomic<int> handedOverPlayState { noPlayStateHandedOver };
 
-    // Written by the NA 57 listener (message thread, one 16-bit store), read by the audio thread.
+    // What node NA 57 asks, and the kinds registered with the worker and fed (those asked, and
+    // loudness while its measurement runs or follows the host): written under pipelinesLock (one
+    // 16-bit store each, the running one after the registrations), read by the audio thread.
     std::atomic<Mask> requestedMask { 0 };
+    std::atomic<Mask> runningMask { 0 };
 
-    // Audio thread only: the mask last decoded and what it decoded to.
+    // Audio thread only: the running mask last decoded and what it decoded to.
     Mask appliedMask = 0;
     juce::qs::dsp_meter::MeterKindFlags wanted;
 

@@ -475,23 +475,12 @@ void DwisNode_ShmWriter::actOnUserRequests (std::uint32_t owner, const juce::Shm
         if (actions.resetsBy (trigger))
             params.setNaParam (nullptr, id, ! static_cast<bool> (params.getNaValue (id)));
 
-    // A user's choice of integration time is taken at once (the processor ends a running measurement
-    // on a new time); a time a main plug-in asks without one reaches a node that measures nothing,
-    // where there is nothing to end.
-    const auto timeNow = juce::QsParamsManager::naValueAsInt (params.getNaValue (Na::lufsIntegrationTime));
-    const auto playNow = juce::QsParamsManager::naValueAsInt (params.getNaValue (Na::lufsPlay));
-    const auto measures = playNow == static_cast<int> (DwisNode_ShmWriter_LUFS::PlayState::PLAYING)
-                       || playNow == static_cast<int> (DwisNode_ShmWriter_LUFS::PlayState::PAUSED);
-
-    if (actions.chosenIntegrationTime.has_value())
-    {
-        if (*actions.chosenIntegrationTime != timeNow)
-            params.setNaParam (nullptr, Na::lufsIntegrationTime, *actions.chosenIntegrationTime);
-    }
-    else if (actions.offeredIntegrationTime.has_value() && ! measures && *actions.offeredIntegrationTime != timeNow)
-    {
-        params.setNaParam (nullptr, Na::lufsIntegrationTime, *actions.offeredIntegrationTime);
-    }
+    // The node's integration time is its own: only a user's choice changes it, at once (the processor
+    // ends a running measurement on a new time). A time a main plug-in carries without one (an older
+    // main's setting, offered when it first showed the node) is no choice.
+    if (const auto chosen = actions.chosenIntegrationTime;
+        chosen.has_value() && *chosen != juce::QsParamsManager::naValueAsInt (params.getNaValue (Na::lufsIntegrationTime)))
+        params.setNaParam (nullptr, Na::lufsIntegrationTime, *chosen);
 
     // The processor takes a state it has already as nothing: PLAYING while PLAYING starts nothing.
     // A user's PAUSE or END also ends auto play, first: the host's transport, which may be playing,

@@ -244,8 +244,7 @@ private:
     void dispatchRequest (const juce::ShmRequestBody& body);
 
     /** Resets, play states and integration times that users asked for through the body's owner
-        since its last body of the same session (DwisNode_UserRequests); an integration time the owner
-        asks without a user's choice while the node measures nothing. A PAUSE or END also ends auto
+        since its last body of the same session (DwisNode_UserRequests). A PAUSE or END also ends auto
         play (node NA 38). */
     void actOnUserRequests (std::uint32_t owner, const juce::ShmRequestBody& body);
 

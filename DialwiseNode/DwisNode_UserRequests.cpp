@@ -53,21 +53,9 @@ DwisNode_UserRequests::Actions DwisNode_UserRequests::take (std::uint32_t owner,
     if (const auto play = reading.play; play.has_value() && changed (seen.playRequests, play->count))
         actions.playState = play->state;
 
-    if (const auto time = reading.integrationTime)
-    {
-        if (changed (seen.integrationTimeChoices, time->choices) && time->time.has_value())
-            actions.chosenIntegrationTime = *time->time;
-
-        // A time asked again after none was (the main plug-in showed the node's loudness again) is
-        // offered again.
-        if (seen.askedIntegrationTime != time->time)
-        {
-            seen.askedIntegrationTime = time->time;
-
-            if (time->time.has_value())
-                actions.offeredIntegrationTime = *time->time;
-        }
-    }
+    if (const auto time = reading.integrationTime; time.has_value() && changed (seen.integrationTimeChoices, time->choices)
+                                                   && time->time.has_value())
+        actions.chosenIntegrationTime = *time->time;
 
     return actions;
 }

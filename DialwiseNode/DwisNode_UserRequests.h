@@ -42,12 +42,8 @@ public:
         std::optional<int> playState;                                       // 0..3
 
         /** A user chose this integration time (0..3): the node measures with it from now on, which
-            ends a running measurement. */
+            ends a running measurement. A time a body carries without a choice is none. */
         std::optional<int> chosenIntegrationTime;
-
-        /** The owner asks this integration time (0..3) without a user's choice: first seen, or
-            another than it asked before. The node takes it only while it measures nothing. */
-        std::optional<int> offeredIntegrationTime;
 
         bool resetsBy (Trigger trigger) const noexcept { return resets[static_cast<std::size_t> (trigger)]; }
     };
@@ -67,7 +63,6 @@ private:
         std::array<std::optional<std::uint8_t>, juce::ShmUserRequestCodec::numTriggers> triggers {};
         std::optional<std::uint16_t> playRequests;
         std::optional<std::uint8_t> integrationTimeChoices;
-        std::optional<std::uint8_t> askedIntegrationTime;
     };
 
     /** The memory of `owner`; a fresh one (in place of the one not used for longest) when it has none. */

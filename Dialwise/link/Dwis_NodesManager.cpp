@@ -809,8 +809,10 @@ void Dwis_NodesManager::resendIfShown (int side, std::initializer_list<int> type
     if (std::find (types.begin(), types.end(), shown) == types.end())
         return;
 
-    if (const auto slot = getPipeline (entryId)->getSlot(); slot >= 0 && assignmentOf (entryId).instanceId != 0)
-        placeNodeRequest (slot, side, kind, true, meterIndex);
+    // Only to a node the entry names: its pipeline stays bound to the node it showed last while the
+    // entry names the own input, and that node is asked for nothing any more.
+    if (const auto node = routedNodeOf (entryId))
+        placeNodeRequest (node->slot, side, kind, true, meterIndex);
 }
 
 bool Dwis_NodesManager::settingChanged (int id, const juce::var& value)
@@ -1321,20 +1323,16 @@ void Dwis_NodesManager::placeNodeRequest (int slot, int side, Mask kind, bool en
     // bytes as the settings they are, whatever the side shows now.
     auto body = juce::ShmConfigCodec::makeBody (ownInstanceId, kind, enableMask, configurationOf (side, kind, meterIndex));
 
-    // The first side that shows the node's loudness offers it its integration time, which a node that
-    // measures nothing takes; after that only a user's choice on a screen that shows the node does
-    // (requestNodeIntegrationTime): the side's setting is the own input's, the node ends a running
-    // measurement on a new time, and the other side's setting may differ.
+    // The node's integration time is its own: only a user's choice on a screen that shows the node
+    // asks it for another (requestNodeIntegrationTime); the side's setting is the own input's. The
+    // first side that shows the node's loudness gives it its auto play, which a node whose user never
+    // set its own takes; after that only a user changes it (requestNodeAutoPlay).
     const auto nodeId = reader.attachedNodeId (slot);
 
     if (kind == 0x0010 && nodeId != 0 && nodeId != ownInstanceId)
     {
         auto& asked = userRequests[nodeId];
 
-        if (! asked.integrationTime.has_value())
-            asked.integrationTime = integrationTimeOf (side);
-
-        // Likewise auto play, which only a user changes afterwards (requestNodeAutoPlay).
         if (! asked.autoPlay.has_value())
             asked.autoPlay = lufsSettings[static_cast<size_t> (side)].autoPlay != 0;
     }
@@ -1441,11 +1439,6 @@ std::optional<Dwis_NodesManager::RoutedNode> Dwis_NodesManager::routedNodeOf (in
         return std::nullopt;
 
     return RoutedNode { id, slot };
-}
-
-std::uint8_t Dwis_NodesManager::integrationTimeOf (int side) const noexcept
-{
-    return static_cast<std::uint8_t> (lufsSettings[static_cast<size_t> (side)].integrationTime & 0x03u);
 }
 
 //==============================================================================
@@ -1567,11 +1560,6 @@ void Dwis_NodesManager::runRemoval (int naId)
                 reader.detachShmReader (slot);
                 requestMasks.erase (slot);
             }
-
-            // The node forgets what this instance asked once it no longer reads it; the next side
-            // that shows it gives it its integration time again.
-            if (const auto asked = userRequests.find (nodeId); asked != userRequests.end())
-                asked->second.integrationTime.reset();
         }
     }
 

@@ -155,9 +155,9 @@ public:
 
     /** A user's choice of the loudness integration time (0..3) on the screen of `side`. When the
         side's loudness entry names a node, the node is asked to measure with it (one more choice):
-        a running measurement ends there. The setting itself (383, 385) is the own input's: it is
-        only offered to a node that no side of this instance showed before, which takes it while it
-        measures nothing. */
+        a running measurement ends there. This call is the only way a main plug-in asks a node for
+        an integration time: the setting (383, 385) is the own input's, and routing a screen to a
+        node asks it nothing. */
     void requestNodeIntegrationTime (int side, int choice);
 
     /** What this instance's users asked of the node `instanceId` so far (all zero before anything). */
@@ -283,8 +283,6 @@ private:
     /** The node `entryId` names, when it names one that has a slot; nothing otherwise. */
     std::optional<RoutedNode> routedNodeOf (int entryId);
 
-    /** The integration time setting of `side` as a request body carries it (0..3). */
-    std::uint8_t integrationTimeOf (int side) const noexcept;
     juce::InstanceIdGenerator::Resolution settleIdentity (const juce::ShmSegmentAccess& access) const;
     int attachReaderToNode (juce::NodeEntry& entry);
     int subscribeTo (std::uint32_t& id);

@@ -36,17 +36,14 @@ struct ShmUserRequests
     std::uint8_t playState = 0;
     std::uint16_t playRequests = 0;
 
-    /** The loudness integration time (the setting's position, 0..3) the node is asked to measure
-        with. A node takes a new one as the end of a running measurement, so it is set only when a
-        side of the main plug-in is the first to show the node (its own input's setting, offered)
-        and when a user chooses one on a side that shows it: the other side, routed to the node as
-        well, does not hand the node its own setting. Nothing before any of these; a loudness body
-        then carries its side's setting. */
+    /** The loudness integration time (the setting's position, 0..3) a user last chose on a screen
+        that showed the node: the node's time is its own, and no routing, no side's setting hands it
+        another. Nothing before the first choice; a loudness body then carries its side's setting in
+        its configuration, which the node does not take. */
     std::optional<std::uint8_t> integrationTime;
 
-    /** How many times a user chose an integration time on a screen that shows the node: only a
-        choice ends the node's running measurement; an asked time without one reaches a node that
-        measures nothing. */
+    /** How many times a user chose an integration time on a screen that shows the node: the node
+        takes the time only with a choice (and ends its running measurement there). */
     std::uint8_t integrationTimeChoices = 0;
 
     /** Whether the node's loudness measurement follows its host's transport (AUTO). The first side of

@@ -1,6 +1,7 @@
 // A node whose loudness metering starts, stops and starts again while its track plays publishes the
 // true peak of what it measures, never more because the metering (re)started mid-signal; a hit on
-// the first sample after a prepare is measured in full.
+// the first sample after a prepare is measured in full; a measurement that runs goes on whether a
+// main asks for it or not.
 
 #include "DialwiseNode/DwisNodePluginInstance.h"
 #include "shared/link/ShmPayloadCodec.h"
@@ -297,6 +298,41 @@ TEST (NodeProcessor, ATruePeakNeverReadsAboveTheTracksWhenItsLoudnessPipelineLea
                 EXPECT_GE (afterJoining, -12.1) << when; // it does measure the tone
             }
         }
+    }
+}
+
+// A measurement that runs is the node's own: while its main asks for another kind only, or no main
+// subscribes at all, the node goes on measuring every block its host gives, and publishes it.
+TEST (NodeProcessor, APlayingMeasurementGoesOnWhileNoMainAsksForLoudness)
+{
+    struct Case
+    {
+        const char* what;
+        std::function<void (NodeRestartRig&)> away;
+    };
+
+    const Case cases[] {
+        { "its main asks for levels only", [] (NodeRestartRig& r) { r.ask (Kinds::levels); } },
+        { "its main closed", [] (NodeRestartRig& r) { r.leave(); } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        NodeRestartRig rig ("nodeMeasuresUnasked");
+        rig.ask (Kinds::loudness);
+        NodeRig::setNa (rig.processor(), DwisNodeNa::lufsPlay, static_cast<int> (DwisNodePluginInstance::PlayState::PLAYING));
+        rig.play (0.5);
+
+        c.away (rig);
+        ASSERT_EQ (rig.processor().getRequestedMask() & Kinds::loudness, 0);
+        rig.play (1.5);
+
+        juce::qs::dsp_meter::MData_LUFS r;
+        rig.processor().getLufsPipeline().engine().readNewest ([&r] (const auto& newest, double) { r = newest; });
+        EXPECT_EQ (rig.processor().getLufsPlayState(), static_cast<int> (DwisNodePluginInstance::PlayState::PLAYING));
+        EXPECT_NEAR (r.measuredTime, 2000.0, 0.5);
+        EXPECT_GT (r.integrated, -16.0f); // the tone, not silence
     }
 }
 

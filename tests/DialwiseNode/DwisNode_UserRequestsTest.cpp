@@ -3,8 +3,8 @@
 // what the node sees first it takes as it is. The memory follows the owner across entries and
 // subscriptions. Then the same through a real node's writer: bodies of two main plug-ins with
 // different counters reset nothing until one of them counts a click; a click made while the node had
-// lost the entry acts once when the main subscribes again; an asked integration time reaches a node
-// that measures nothing, a user's choice any node.
+// lost the entry acts once when the main subscribes again; an integration time reaches the node only
+// as a user's choice.
 
 #include "DialwiseNode/DwisNode_UserRequests.h"
 #include "shared/link/ShmConfigCodec.h"
@@ -58,30 +58,31 @@ TEST (NodeUserRequests, OnlyAChangeSinceTheSameSessionOfTheSameOwnerIsAnAction)
         std::uint16_t session;
         std::uint16_t kind;
         juce::ShmUserRequests requests;
-        std::vector<Trigger> resets;                 // expected
-        std::optional<int> playState, chosen, offered; // expected
-        bool olderMain = false;                      // a body without the request block
+        std::vector<Trigger> resets;        // expected
+        std::optional<int> playState, chosen; // expected
+        bool olderMain = false;             // a body without the request block
     };
 
     const std::vector<Step> steps {
-        { "the first body is taken as it is, every counter of it", 7, 0x100, Kinds::levels, userRequestsWith (5, 9, 3, 2, {}, 4), {}, {}, {}, {} },
-        { "a loudness click, read first from a loudness body", 7, 0x100, Kinds::loudness, userRequestsWith (6, 9, 3, 2, {}, 4), loudnessResets, {}, {}, {} },
-        { "a play request in a Dorrough body", 7, 0x100, Kinds::dorrough, userRequestsWith (6, 9, 4, 3, {}, 4), {}, 3, {}, {} },
+        { "the first body is taken as it is, every counter of it", 7, 0x100, Kinds::levels, userRequestsWith (5, 9, 3, 2, {}, 4), {}, {}, {} },
+        { "a loudness click, read first from a loudness body", 7, 0x100, Kinds::loudness, userRequestsWith (6, 9, 3, 2, {}, 4), loudnessResets, {}, {} },
+        { "a play request in a Dorrough body", 7, 0x100, Kinds::dorrough, userRequestsWith (6, 9, 4, 3, {}, 4), {}, 3, {} },
         { "clip and held-peak resets in a spectrum body", 7, 0x100, Kinds::spectrum, userRequestsWith (6, 10, 4, 3, {}, 4),
-          { Trigger::levelClipReset, Trigger::dorroughHoldReset }, {}, {}, {} },
-        { "the same counters again", 7, 0x100, Kinds::loudness, userRequestsWith (6, 10, 4, 3, {}, 4), {}, {}, {}, {} },
-        { "an asked time is offered", 7, 0x100, Kinds::vuNeedles, userRequestsWith (6, 10, 4, 3, 2, 4), {}, {}, {}, 2 },
-        { "the same time again offers nothing", 7, 0x100, Kinds::levels, userRequestsWith (6, 10, 4, 3, 2, 4), {}, {}, {}, {} },
-        { "a user's choice", 7, 0x100, Kinds::kMeter, userRequestsWith (6, 10, 4, 3, 3, 5), {}, {}, 3, 3 },
-        { "another owner is taken as it is", 8, 0x200, Kinds::loudness, userRequestsWith (3, 3, 1, 2, 1, 9), {}, {}, {}, 1 },
-        { "the first owner is still known", 7, 0x100, Kinds::levels, userRequestsWith (7, 10, 4, 3, 3, 5), loudnessResets, {}, {}, {} },
-        { "the owner made again (another session) is taken as it is", 7, 0x300, Kinds::loudness, userRequestsWith (0, 0), {}, {}, {}, {} },
-        { "an older main plug-in: its first loudness body is taken as it is", 9, 0x400, Kinds::loudness, userRequestsWith (1, 1, 1, 2, 1), {}, {}, {}, 1, true },
-        { "its level body carries its clip counter only", 9, 0x400, Kinds::levels, userRequestsWith (9, 1), {}, {}, {}, {}, true },
-        { "its next click there acts", 9, 0x400, Kinds::levels, userRequestsWith (9, 2), { Trigger::levelClipReset }, {}, {}, {}, true },
+          { Trigger::levelClipReset, Trigger::dorroughHoldReset }, {}, {} },
+        { "the same counters again", 7, 0x100, Kinds::loudness, userRequestsWith (6, 10, 4, 3, {}, 4), {}, {}, {} },
+        { "a time without a choice is none", 7, 0x100, Kinds::vuNeedles, userRequestsWith (6, 10, 4, 3, 2, 4), {}, {}, {} },
+        { "another time without a choice is none either", 7, 0x100, Kinds::levels, userRequestsWith (6, 10, 4, 3, 1, 4), {}, {}, {} },
+        { "a user's choice", 7, 0x100, Kinds::kMeter, userRequestsWith (6, 10, 4, 3, 3, 5), {}, {}, 3 },
+        { "another owner is taken as it is, its time too", 8, 0x200, Kinds::loudness, userRequestsWith (3, 3, 1, 2, 1, 9), {}, {}, {} },
+        { "the first owner is still known", 7, 0x100, Kinds::levels, userRequestsWith (7, 10, 4, 3, 3, 5), loudnessResets, {}, {} },
+        { "the owner made again (another session) is taken as it is", 7, 0x300, Kinds::loudness, userRequestsWith (0, 0, 0, 0, 2, 1), {}, {}, {} },
+        { "an older main plug-in: its first loudness body is taken as it is, its time too", 9, 0x400, Kinds::loudness,
+          userRequestsWith (1, 1, 1, 2, 1), {}, {}, {}, true },
+        { "its level body carries its clip counter only", 9, 0x400, Kinds::levels, userRequestsWith (9, 1), {}, {}, {}, true },
+        { "its next click there acts", 9, 0x400, Kinds::levels, userRequestsWith (9, 2), { Trigger::levelClipReset }, {}, {}, true },
         { "and another time that it sends was its user's choice", 9, 0x400, Kinds::loudness, userRequestsWith (2, 2, 1, 2, 3),
-          loudnessResets, {}, 3, 3, true },
-        { "a free entry (no owner) is no action", 0, 0x400, Kinds::loudness, userRequestsWith (5, 5, 5, 1), {}, {}, {}, {} },
+          loudnessResets, {}, 3, true },
+        { "a free entry (no owner) is no action", 0, 0x400, Kinds::loudness, userRequestsWith (5, 5, 5, 1), {}, {}, {} },
     };
 
     DwisNode_UserRequests memory;
@@ -105,7 +106,6 @@ TEST (NodeUserRequests, OnlyAChangeSinceTheSameSessionOfTheSameOwnerIsAnAction)
 
         EXPECT_EQ (actions.playState, step.playState);
         EXPECT_EQ (actions.chosenIntegrationTime, step.chosen);
-        EXPECT_EQ (actions.offeredIntegrationTime, step.offered);
     }
 
     // A body not yet written (an entry just claimed) or another owner's body in the entry is none,
@@ -178,10 +178,10 @@ TEST (NodeUserRequests, AClickMadeWhileTheNodeHadLostTheEntryActsOnceWhenTheMain
     EXPECT_EQ (n.count (Na::resetLufs), 1);
 }
 
-// An integration time a main plug-in asks without a user's choice (its side is the first to show the
-// node, or its setting changed) reaches the node only while it measures nothing; a user's choice
-// reaches it always, and ends its measurement.
-TEST (NodeUserRequests, AnAskedIntegrationTimeReachesANodeThatMeasuresNothingAndAUsersChoiceAnyNode)
+// An integration time a main plug-in carries without a user's choice (a main of an earlier build
+// offered its side's setting when it first showed the node) changes no node, whether it measures or
+// not; a user's choice changes any node, and ends its measurement.
+TEST (NodeUserRequests, AnIntegrationTimeReachesTheNodeOnlyAsAUsersChoice)
 {
     constexpr int playing = 2, stopped = 1;
     UserRequestsNode n;
@@ -198,9 +198,12 @@ TEST (NodeUserRequests, AnAskedIntegrationTimeReachesANodeThatMeasuresNothingAnd
     EXPECT_EQ (n.na (Na::lufsIntegrationTime), 3);
     EXPECT_EQ (n.na (Na::lufsPlay), stopped);
 
-    // Stopped, the node takes what a second main plug-in asks when it first shows it.
+    // Stopped, the node measures nothing: a second main plug-in that first shows it, and then carries
+    // another time without a choice, changes nothing either.
     n.place (202, userRequestsWith (0, 0, 0, 0, 1), 0x22);
     qs::test::NodeRig::tick (n.node, 2);
-    EXPECT_EQ (n.na (Na::lufsIntegrationTime), 1);
-    EXPECT_EQ (n.count (Na::lufsIntegrationTime), 3);
+    n.place (202, userRequestsWith (0, 0, 0, 0, 0), 0x22);
+    qs::test::NodeRig::tick (n.node, 2);
+    EXPECT_EQ (n.na (Na::lufsIntegrationTime), 3);
+    EXPECT_EQ (n.count (Na::lufsIntegrationTime), 2);
 }

@@ -271,12 +271,15 @@ TEST_P (NodeFirstClickOfAMainMadeAgain, ActsOnTheNode)
     Dwis_ScreenAnimator animator (rig.frames, std::make_unique<qs::test::ManualDelayedCalls>());
     ClickMain main (rig, animator);
 
-    main.params().setNaParam (nullptr, 383, 2); // 20 s
     main.show (0, 7);
     main.show (1, 4);
     main.route (416, rig.nodeId());
     main.route (408, rig.nodeId());
     rig.silence (0.5);
+
+    // The node's user measures with 20 s.
+    main.loudness (0)->getPanel().integrationTime.setSelectedIndex (2, true);
+    rig.silence (0.2);
 
     if (c.nodePlays)
         clickButton (main.loudness (0)->getPlayButton());
@@ -355,13 +358,14 @@ TEST (NodeIntegrationTimeShown, TheSettingsPanelOfASideRoutedToANodeShowsTheTime
     LiveNodeRig rig ("ClickPanelTime");
     Dwis_ScreenAnimator animator (rig.frames, std::make_unique<qs::test::ManualDelayedCalls>());
     ClickMain main (rig, animator);
-    main.params().setNaParam (nullptr, 383, 2); // left: 20 s
     main.params().setNaParam (nullptr, 385, 1); // right: 5 s
     main.show (0, 7);
     main.show (1, 7);
 
     main.route (416, rig.nodeId());
     rig.silence (0.3);
+    main.loudness (0)->getPanel().integrationTime.setSelectedIndex (2, true); // the node's user: 20 s
+    rig.silence (0.2);
     clickButton (main.loudness (0)->getPlayButton());
     rig.tones ({ { -12.0, 2.0 } });
     ASSERT_EQ (clickNodeNa (rig, NodeNa::lufsIntegrationTime), 2);
@@ -401,7 +405,7 @@ TEST (NodeClicks, OneDorroughClickAsksANodeBothSidesShowForOneReset)
 // the node (or to nothing), a second main plug-in that comes and goes, a main made again from its
 // state, the node loading its state or attaching again, and clicks of every kind on the screens
 // that show the node. After each click the node did what the click asked, once; after every other
-// step it did nothing (it may take an asked integration time only while it measures nothing).
+// step it did nothing.
 TEST (NodeClickSequence, EveryClickActsOnceAndNothingElseActs)
 {
     LiveNodeRig rig ("ClickSequence");
@@ -541,12 +545,6 @@ TEST (NodeClickSequence, EveryClickActsOnceAndNothingElseActs)
 
     for (int step = 0; step < 300; ++step)
     {
-        const auto measuredNothing = [&rig]
-        {
-            const auto state = rig.node->getLufsPlayState();
-            return state == clickReady || state == clickStopped;
-        }();
-
         std::string what;
         std::vector<int> expected;
         auto clicked = false;
@@ -626,13 +624,7 @@ TEST (NodeClickSequence, EveryClickActsOnceAndNothingElseActs)
         }
 
         settle();
-        auto acted = log.take();
-
-        // Asked without a click, an integration time reaches a node that measures nothing.
-        if (! clicked && measuredNothing)
-            acted.erase (std::remove (acted.begin(), acted.end(), NodeNa::lufsIntegrationTime), acted.end());
-
-        ASSERT_EQ (acted, expected) << "step " << step << ": " << what;
+        ASSERT_EQ (log.take(), expected) << "step " << step << ": " << what;
     }
 
     for (auto& m : mains)

@@ -199,13 +199,14 @@ TEST (NodePlayStateDrops, TheOtherSideWithAnotherIntegrationTimeChangesNothingUn
     Dwis_ScreenAnimator animator (rig.frames, std::make_unique<qs::test::ManualDelayedCalls>());
     rig.show (0, 7);
     rig.show (1, 7);
-    rig.params().setNaParam (nullptr, 383, 2); // left: 20 s
     rig.params().setNaParam (nullptr, 385, 1); // right: 5 s
     AdoptScreen left (rig, *rig.main, animator, 0);
     AdoptScreen right (rig, *rig.main, animator, 1);
     const auto nodeTimer = [&rig] { return juce::QsParamsManager::naValueAsInt (rig.node->getNodeParamsManager().getNaValue (DwisNodeNa::lufsIntegrationTime)); };
 
     rig.routeToNode (416);
+    left.screen->getPanel().integrationTime.setSelectedIndex (2, true); // the node's user: 20 s
+    rig.silence (0.2);
     left.click (left.screen->getPlayButton());
     rig.tones ({ { -12.0, 4.0 } });
     rig.silence (0.5);
@@ -299,9 +300,9 @@ TEST (NodePlayStateMains, ASecondMainAndAMainMadeAgainTakeTheNodeAsItIs)
 }
 
 // Two main plug-ins whose loudness screens show the node with other settings (another integration
-// time, target and auto play) take turns with their requests on every tick of the node: each main's
-// settings reach the node once, when that main first shows it or changes them, and the node does not
-// swing between them. Neither does a running measurement stop because a second main shows it.
+// time, which is the own input's and reaches no node, target and auto play) take turns with their
+// requests on every tick of the node: each main's settings reach the node once, when that main first
+// shows it or changes them, and the node does not swing between them. Neither does a running measurement stop because a second main shows it.
 TEST (NodePlayStateMains, ASecondMainWithOtherSettingsChangesNothingInTheNodesMeasurement)
 {
     LiveNodeRig rig ("AdoptOtherSettings");
@@ -309,10 +310,11 @@ TEST (NodePlayStateMains, ASecondMainWithOtherSettingsChangesNothingInTheNodesMe
 
     auto first = std::make_unique<LiveSecondMain> (rig);
     first->params().selectScreenMeterType (0, 7);
-    first->params().setNaParam (nullptr, 383, 2); // 20 s
     auto firstScreen = std::make_unique<AdoptScreen> (rig, *first->main, animator, 0);
     first->params().setNaParam (nullptr, 416, LiveNodeRig::entryFor (rig.nodeId()));
     rig.silence (0.5);
+    firstScreen->screen->getPanel().integrationTime.setSelectedIndex (2, true); // the node's user: 20 s
+    rig.silence (0.2);
     firstScreen->click (firstScreen->screen->getPlayButton());
     rig.tones ({ { -12.0, 3.0 } });
     rig.silence (0.3);

@@ -1,6 +1,6 @@
 // A node's true peak, as a real main plug-in reads it, when the node's loudness metering stops and
-// starts again while its track plays on: nothing of the audio before the gap joins what it measures
-// after, so no reading rises above the track's true peak.
+// starts again while its track plays on (READY) or goes on unread (PLAYING): nothing of the audio
+// before a gap joins what it measures after, so no reading rises above the track's true peak.
 
 #include "Dialwise/DwisNa.h"
 #include "DialwiseNode/DwisNodeNa.h"
@@ -97,6 +97,9 @@ struct TonePlayer
 
 } // namespace
 
+// The node READY (with the AUTO the screen gave it, whose host gives no transport: its blocks pass by
+// while no main reads it; without AUTO: its loudness pipeline leaves the worker and joins it again)
+// or PLAYING (it is fed on); over the 120 frames after the screen shows it again, and before.
 TEST (LiveNodeTruePeak, NeverReadsAboveTheTracksWhenTheNodesLoudnessMeteringStartsAgainMidTone)
 {
     struct Case
@@ -113,7 +116,7 @@ TEST (LiveNodeTruePeak, NeverReadsAboveTheTracksWhenTheNodesLoudnessMeteringStar
               rig.routeToOwnInput (DwisNa::lufsEntryALeft);
               tone.play (0.75);
               tone.showNode();
-              return tone.play (1.0);
+              return tone.play (2.0);
           } },
         { "the screen cleared for 0.75 s: no main reads the node", true, [] (LiveRig& rig, TonePlayer& tone)
           {
@@ -121,7 +124,7 @@ TEST (LiveNodeTruePeak, NeverReadsAboveTheTracksWhenTheNodesLoudnessMeteringStar
               rig.clear (DwisNa::lufsEntryALeft);
               tone.play (0.75);
               tone.showNode();
-              return tone.play (1.0);
+              return tone.play (2.0);
           } },
         { "the screen showing levels for 0.75 s", true, [] (LiveRig& rig, TonePlayer& tone)
           {
@@ -130,36 +133,63 @@ TEST (LiveNodeTruePeak, NeverReadsAboveTheTracksWhenTheNodesLoudnessMeteringStar
               tone.play (0.75);
               rig.show (0, 7);
               rig.tickNode();
-              return tone.play (1.0);
+              return tone.play (2.0);
           } },
         { "the node read first after it played unread", false, [] (LiveRig& rig, TonePlayer& tone)
           {
               tone.play (3.0);
               tone.showNode();
               LiveRig::click (rig.screen->getPlayButton());
-              return tone.play (1.0);
+              return tone.play (2.0);
           } },
     };
+
+    // What the node is in while the screen shows something else (for a case that starts on it).
+    struct State
+    {
+        const char* what;
+        bool playing, autoPlay;
+    };
+
+    const State states[] { { "PLAYING", true, true }, { "READY", false, true }, { "READY without AUTO", false, false } };
 
     // The tone passes the restart at eight points of its cycle, its crests among them.
     constexpr int phases = 8;
     const auto samplesPerCycle = LiveRig::sampleRate / 997.0;
+    using PlayState = juce::qs::dsp_meter::lufs::LufsPlayState;
 
     for (const auto& c : cases)
     {
-        for (int p = 0; p < phases; ++p)
+        for (std::size_t s = 0; s < (c.startsOnNode ? std::size (states) : 1); ++s)
         {
-            LiveRig rig ("liveNodeTruePeak" + std::to_string (p), c.startsOnNode);
-            TonePlayer tone (rig, p * samplesPerCycle / phases);
+            const auto& state = states[s];
 
-            if (c.startsOnNode)
-                LiveRig::click (rig.screen->getPlayButton());
+            for (int p = 0; p < phases; ++p)
+            {
+                const auto when = std::string (c.what) + (c.startsOnNode ? std::string (", ") + state.what : std::string())
+                                + ", phase " + std::to_string (p);
+                LiveRig rig ("liveNodeTruePeak" + std::to_string (p), c.startsOnNode);
+                TonePlayer tone (rig, p * samplesPerCycle / phases);
 
-            const auto afterRestart = c.run (rig, tone);
+                if (c.startsOnNode && state.playing)
+                    LiveRig::click (rig.screen->getPlayButton());
 
-            EXPECT_LE (tone.highestOfNode, -11.95) << c.what << ", phase " << p;
-            EXPECT_LE (tone.highestShown, -11.95) << c.what << ", phase " << p;
-            EXPECT_GE (afterRestart, -12.1) << c.what << ", phase " << p; // it does measure the tone
+                // The node took the screen's AUTO; a user's click turns it off.
+                if (c.startsOnNode && ! state.autoPlay)
+                    LiveRig::click (rig.screen->getAutoButton());
+
+                const auto afterRestart = c.run (rig, tone);
+
+                if (c.startsOnNode)
+                {
+                    EXPECT_EQ (static_cast<bool> (rig.nodeNa (DwisNodeNa::lufsAutoPlay)), state.autoPlay) << when;
+                    EXPECT_EQ (rig.node->getLufsPlayState(), static_cast<int> (state.playing ? PlayState::PLAYING : PlayState::READY)) << when;
+                }
+
+                EXPECT_LE (tone.highestOfNode, -11.95) << when;
+                EXPECT_LE (tone.highestShown, -11.95) << when;
+                EXPECT_GE (afterRestart, -12.1) << when; // it does measure the tone
+            }
         }
     }
 }

@@ -10,9 +10,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 
 namespace
 {
@@ -139,6 +141,72 @@ TEST (OwnSettingsIntegrationTime, StaysTheOwnInputsWhileTheScreenShowsANode)
     EXPECT_EQ (shown.messageB, "STOPPED");
     EXPECT_FALSE (shown.showLra) << "the unit waits for the own input's next measurement";
     EXPECT_EQ (ownSettingsNodeNa (rig, DwisNodeNa::lufsIntegrationTime), 3) << "the node keeps its time";
+}
+
+// The own input of the left side measures with 5 s, the node with 20 s (its user chose them); one of
+// them measures. The screen routed to the node and back, cleared (the main lets the node go) and
+// routed to it again writes neither time: the node stays at 20 s and the own input at 5 s, and each
+// goes on as it was.
+TEST (OwnSettingsIntegrationTime, RoutingTheScreenToANodeWritesNeitherSourcesTime)
+{
+    struct Case
+    {
+        const char* name;
+        bool ownPlays, nodePlays;
+    };
+
+    const Case cases[] { { "the own input measures", true, false }, { "the node measures", false, true } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        OwnSettingsRig rig ("LufsScrOwnSettingsRouting", false);
+        rig.ownInputThroughProcessor = true;
+        rig.everyFrame.push_back ([&rig] (double seconds) { rig.calls.advance (static_cast<int> (std::lround (seconds * 1000.0))); });
+        auto& s = *rig.screen;
+        auto& engine = rig.main->getLufsPipeline().engine();
+
+        ownSettingsChooseTime (rig, 1);
+
+        if (c.ownPlays)
+            OwnSettingsRig::click (s.getPlayButton());
+
+        ownSettingsSetNodeNa (rig, DwisNodeNa::lufsIntegrationTime, 2);
+
+        if (c.nodePlays)
+            ownSettingsSetNodeNa (rig, DwisNodeNa::lufsPlay, ownSettingsPlaying);
+
+        rig.tones ({ { -12.0, 1.0 } });
+        const auto ownState = c.ownPlays ? ownSettingsPlaying : ownSettingsReady;
+        const auto nodeState = c.nodePlays ? ownSettingsPlaying : ownSettingsReady;
+
+        const std::pair<const char*, std::function<void()>> routings[] {
+            { "routed to the node", [&rig] { rig.route (ownSettingsEntryId, rig.nodeId()); } },
+            { "back on the own input", [&rig] { rig.routeToOwnInput (ownSettingsEntryId); } },
+            { "routed to the node again", [&rig] { rig.route (ownSettingsEntryId, rig.nodeId()); } },
+            { "cleared", [&rig] { rig.clear (ownSettingsEntryId); } },
+            { "routed to the node once more", [&rig] { rig.route (ownSettingsEntryId, rig.nodeId()); } },
+        };
+
+        for (const auto& [what, route] : routings)
+        {
+            SCOPED_TRACE (what);
+            route();
+            rig.tones ({ { -12.0, 1.0 } });
+
+            EXPECT_EQ (ownSettingsNodeNa (rig, DwisNodeNa::lufsIntegrationTime), 2) << "the node's time";
+            EXPECT_EQ (rig.node->getLufsPlayState(), nodeState);
+            EXPECT_EQ (ownSettingsNa (rig, ownSettingsIntegrationId), 1) << "the own input's time";
+            EXPECT_EQ (engine.getTimer(), 5000);
+            EXPECT_EQ (ownSettingsNa (rig, ownSettingsPlayId), ownState);
+            EXPECT_EQ (static_cast<int> (engine.getRequestedPlayState()), ownState);
+
+            if (rig.entryId (ownSettingsEntryId) == rig.nodeId())
+            {
+                EXPECT_EQ (s.getPanel().integrationTime.getValue(), 2) << "the screen shows the node's time";
+            }
+        }
+    }
 }
 
 // The own input, never started, AUTO on; its screen shows a node that plays and then stops (the
