@@ -676,15 +676,12 @@ void Dwis_PluginInstance::applyIntegrationTime (int side, const juce::var& value
         return;
 
     // The engine stops a running or paused measurement when it takes a new timer. The side's play
-    // parameter must say so, so that text, auto play and the control word agree. A measurement that
-    // played ends its auto play first, so that the host's transport does not start it again at once.
+    // parameter must say so, so that text and the control word agree. Auto play stays as it is, as a
+    // node's does: while the host plays, a new measurement with the new time starts at its next block.
     const auto s = sideIndex (side);
     auto& engine = lufsPipelines[s].engine();
     const auto state = getLufsPlayState (side);
     const auto stops = ms != engine.getTimer() && isRunning (state);
-
-    if (stops && state == static_cast<int> (PlayState::PLAYING))
-        paramsManager.setNaParam (nullptr, DwisNa::lufsAutoPlayLeft + 7 * static_cast<int> (s), false);
 
     engine.setRequestedTimer (ms);
 

@@ -139,6 +139,20 @@ public:
         samples taken while PLAYING of its hop in progress (lower 32 bits). */
     std::uint64_t getTimedInProgress() const noexcept { return timedInProgress.load (std::memory_order_acquire); }
 
+    /** The worker's side, at a restart (the audio thread not pushing): getTimedInProgress, leaving no
+        samples in progress behind, so that they are taken once however often the pipeline registers. */
+    std::uint64_t takeTimedInProgress() noexcept
+    {
+        constexpr std::uint64_t serialPart = 0xffffffff00000000ull;
+        auto value = timedInProgress.load (std::memory_order_acquire);
+
+        while (! timedInProgress.compare_exchange_weak (value, value & serialPart, std::memory_order_acq_rel, std::memory_order_acquire))
+        {
+        }
+
+        return value;
+    }
+
     /** The true peak (linear) of the measured hop in progress, with the reset count it belongs to. */
     struct MeasuredPeak
     {

@@ -49,6 +49,17 @@ public:
         lufsCapture.prepare (sampleRate, blockSize, channels);
     }
 
+    /** Owner, at a registration (no pass runs the pipeline): the timed samples of the hop in progress
+        when the pipeline left the worker are the measurement's (paused or ended meanwhile, it took no
+        more) and join its time before the capture starts again from empty; audio that waits from
+        before is not measured (it may be long ago). Taken once: the capture keeps no samples in
+        progress behind. */
+    void startFromEmpty() override
+    {
+        lufsEngine.takeTimedInProgress (lufsCapture.takeTimedInProgress());
+        MHopPipeline<NumChannels, MData_LUFS, LufsHop>::startFromEmpty();
+    }
+
     /** Owner thread, before a prepare: the audio after it does not follow the audio before (a render
         after playback, or playback after a render), so the prepare starts the stream afresh, as at
         another rate. */

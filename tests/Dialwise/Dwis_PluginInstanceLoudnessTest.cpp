@@ -364,7 +364,7 @@ TEST (DialwiseLoudness, ATimerChangeThatStopsTheEngineStopsTheScreenToo)
     EXPECT_EQ (static_cast<int> (getNa (processor, lufsPlayLeft)), stopped);
     EXPECT_EQ (getNa (processor, lufsMessageLeft).toString(), "STOPPED");
     EXPECT_EQ (engine.getRequestedPlayState(), PlayState::STOPPED);
-    EXPECT_FALSE (processor.isAutoPlayOn (0));
+    EXPECT_TRUE (processor.isAutoPlayOn (0)) << "a new time leaves auto play as it is, as a node's";
 
     // A value that is no timer choice changes nothing.
     setNa (processor, lufsPlayLeft, playing);

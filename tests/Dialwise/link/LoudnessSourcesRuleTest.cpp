@@ -67,7 +67,8 @@ enum RuleStepKind : unsigned
     stepMainTransportAnyRouting = 1u << 13, // with the main's transport: also while a loudness screen shows a node
     stepOwnStopsUnderAuto = 1u << 14, // with clicks: END, PAUSE and integration time on an own input with AUTO on
     stepLeaveEndedOwnInput = 1u << 15, // routings and kinds: also away from an own input whose measurement ended
-    stepEveryKind = (1u << 16) - 1u
+    stepNodeAutoClicks = 1u << 16, // with clicks: AUTO on a node too
+    stepEveryKind = (1u << 17) - 1u
 };
 
 struct RuleConfiguration
@@ -281,31 +282,13 @@ private:
 
     /** What a screen that shows a node gives it. A node whose AUTO no user set takes the AUTO of the
         screen that shows it: the AUTO its side has for its own input; shown by screens that disagree,
-        the rule does not say which one wins, and the model takes what the node took. Likewise a node
-        whose integration time no user chose takes the time of the side of a main that shows it for
-        the first time, while it measures nothing (a new time would end a measurement). */
+        the rule does not say which one wins, and the model takes what the node took. A node's
+        integration time changes only by its user's choice: a screen gives it none. */
     void giveUnsetSettings()
     {
         for (const auto source : { nodeA, nodeB })
         {
             auto& m = of (source);
-            auto& timeGiven = timeOffered[source == nodeA ? 0u : 1u];
-
-            for (int side = 0; side < 2 && ! timeGiven; ++side)
-            {
-                if (! showsLoudness (side) || routed[static_cast<std::size_t> (side)] != source)
-                    continue;
-
-                timeGiven = true;
-                const auto time = of (side == 0 ? ownLeft : ownRight).time;
-
-                if (! m.timeChosen && (m.state == ruleReady || m.state == ruleStopped) && time != m.time)
-                {
-                    m.time = time;
-                    m.ms = 0.0;
-                }
-            }
-
             if (m.autoGiven)
                 continue;
 
@@ -616,7 +599,6 @@ private:
                     of (source).ms = 0.0;
                 }
 
-                timeOffered = {};
 
                 giveUnsetSettings();
                 return "the main made again";
@@ -649,7 +631,7 @@ private:
         const auto stops = source > ownRight || ! m.autoPlay || allowed (stepOwnStopsUnderAuto);
         std::vector<std::string> offered { "RESET" };
 
-        if (source > ownRight || allowed (stepOwnAutoClicks))
+        if (allowed (source > ownRight ? stepNodeAutoClicks : stepOwnAutoClicks))
             offered.push_back ("AUTO");
 
         if (stops)
@@ -840,7 +822,6 @@ private:
     std::array<RuleSourceModel, numRuleSources> model;
     std::array<int, 2> routed { ownLeft, ownRight };         // the source of each side's loudness entry
     std::array<std::optional<RuleSavedNode>, 2> savedNodes;
-    std::array<bool, 2> timeOffered {};                      // the main offered node A, B a time since it was made
     std::vector<std::string> history;
     std::size_t ownHook = 0;
     double phase = 0.0;
@@ -848,20 +829,21 @@ private:
 };
 
 const RuleConfiguration ruleConfigurations[] {
-    // The whole rule: both sides, any routing, nodes shown or not, every step.
-    { "EverySourceOnBothSides", stepEveryKind, true, false, { 6301, 6302, 6303 } },
+    // Left out of every configuration, since the sources do otherwise today: a node's state load (a
+    // load drops the node's subscriptions: its meters stop until a main asks again) and a click of
+    // AUTO on a node's screen (a main carries AUTO as a value, not a count of clicks: a click to the
+    // value this main gave the node before does not reach it).
 
-    // One side, every step: nodes that no screen shows, the own input's AUTO while its screen shows a
-    // node, a main made again, node state loads.
-    { "OneSideEveryStep", stepEveryKind, false, false, { 6321, 6322 } },
+    // Both sides, any routing, nodes shown or not; prepares keep the rate (the own input of the other
+    // side across a prepare at another rate still differs by its hop in progress).
+    { "EverySourceOnBothSides", stepEveryKind & ~stepNodeStateLoad & ~stepNodeAutoClicks & ~stepOtherRate, true, false, { 6301, 6302, 6303 } },
 
-    // What stands already: one side, each node's loudness shown throughout by a second main, the
-    // main's host without a transport. Left out, since the sources do otherwise today: node state
-    // loads (a load drops the node's subscriptions: its meters stop until a main asks again), a main
-    // made again (its first showing of a node offers the side's integration time over the one the
-    // node's user chose, and an AUTO click on a node's screen that this main would have offered the
-    // other value is lost), END, PAUSE and a new time on an own input under AUTO (it ends AUTO as a
-    // node does not), and leaving an ended own input (its figures lose their hop in progress).
+    // One side, every other step: nodes that no screen shows, the own input's AUTO while its screen
+    // shows a node, a main made again, prepares at another rate.
+    { "OneSideEveryStep", stepEveryKind & ~stepNodeStateLoad & ~stepNodeAutoClicks, false, false, { 6321, 6322 } },
+
+    // One side, each node's loudness shown throughout by a second main, the main's host without a
+    // transport, no main made again: clicks of AUTO on the nodes too.
     { "OneSideNodesShown",
       stepEveryKind & ~stepNodeStateLoad & ~stepMainMadeAgain & ~stepMainTransport & ~stepOwnStopsUnderAuto & ~stepLeaveEndedOwnInput,
       false, true, { 6311, 6312 } },

@@ -164,7 +164,7 @@ TEST (OwnSettingsIntegrationTime, RoutingTheScreenToANodeWritesNeitherSourcesTim
         rig.ownInputThroughProcessor = true;
         rig.everyFrame.push_back ([&rig] (double seconds) { rig.calls.advance (static_cast<int> (std::lround (seconds * 1000.0))); });
         auto& s = *rig.screen;
-        auto& engine = rig.main->getLufsPipeline().engine();
+        auto& engine = rig.main->getLufsPipeline (0).engine();
 
         ownSettingsChooseTime (rig, 1);
 
