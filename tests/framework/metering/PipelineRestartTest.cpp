@@ -127,6 +127,30 @@ TEST (PipelineRestart, ALoudnessPipelineRegisteredAgainMeasuresOnlyTheAudioThatF
     EXPECT_GT (without.last.integrated, reference.last.integrated + 10.0f);
 }
 
+TEST (PipelineRestart, AMeasurementPausedOrEndedKeepsItsFullTimeWhenItsPipelineLeavesAndJoinsAgain)
+{
+    // 0.25 s in blocks of 1024: 11 blocks timed, the last hop in progress when the user stops.
+    const auto timedMs = 11 * pipelineRestartBlockSize * 1000.0 / pipelineRestartRate;
+
+    for (const auto stop : { lufs::LufsPlayState::PAUSED, lufs::LufsPlayState::STOPPED })
+    {
+        SCOPED_TRACE (stop == lufs::LufsPlayState::PAUSED ? "paused" : "ended");
+        LufsRig rig;
+        rig.measure (restartTone (0.25, 0.5));
+        rig.pipeline.engine().setRequestedPlayState (stop);
+
+        // Nobody watches it for a while, then a screen shows it again, twice.
+        for (int i = 0; i < 2; ++i)
+        {
+            rig.worker.removePipeline (&rig.pipeline);
+            rig.worker.addPipeline (&rig.pipeline);
+        }
+
+        const auto after = rig.measure (restartTone (0.3, 0.5));
+        EXPECT_NEAR (after.last.measuredTime, timedMs, 0.01);
+    }
+}
+
 //==================================================================================================
 // A loudness pipeline that starts again in the middle of a steady tone reads the tone's true peak:
 // nothing of the audio before the restart, and no ringing of the oversampling filter from silence
