@@ -388,9 +388,11 @@ void DwisNode_ShmWriter::readRequests()
             auto& dispatched = lastDispatchedBodies[static_cast<size_t> (j)];
             const auto changed = ! dispatched.has_value() || dispatched->owner != owner || ! (dispatched->body == *body);
 
-            // Auto play travels as a level, not a counter: within one session of an entry's owner a
-            // change is a click of AUTO. Every body is looked at, also one read before: a node whose
-            // auto play nothing gave yet (a loaded one) takes it from the body its screen shows.
+            // A loudness body also carries the auto play its main plug-in asks for. From a main that
+            // counts the clicks of AUTO only the clicks act (actOnUserRequests); from an older one,
+            // within one session of an entry's owner, a change of it is a click. Every body is looked
+            // at, also one read before: a node whose auto play nothing gave yet (a loaded one) takes
+            // it from the body its screen shows.
             auto& autoPlay = lastAskedAutoPlays[static_cast<size_t> (j)];
 
             if (changed && (! dispatched.has_value() || dispatched->owner != owner
@@ -398,7 +400,8 @@ void DwisNode_ShmWriter::readRequests()
                 autoPlay.reset();
 
             if (body->kind() == Kinds::loudness && (body->enableMask() & Kinds::loudness) != 0)
-                takeAskedAutoPlay (autoPlay, juce::ShmConfigCodec::decodeLufs (body->configuration).autoPlay != 0);
+                takeAskedAutoPlay (autoPlay, juce::ShmConfigCodec::decodeLufs (body->configuration).autoPlay != 0,
+                                   ! juce::ShmUserRequestCodec::read (*body).autoPlay.has_value());
 
             if (changed)
             {
@@ -497,15 +500,24 @@ void DwisNode_ShmWriter::actOnUserRequests (std::uint32_t owner, const juce::Shm
 
         params.setNaParam (nullptr, Na::lufsPlay, *actions.playState);
     }
+
+    // A click acts whatever the node had, also when it asks for what the main asked before.
+    if (const auto clicked = actions.clickedAutoPlay)
+    {
+        noteAutoPlaySetByUser();
+
+        if (static_cast<bool> (params.getNaValue (Na::lufsAutoPlay)) != *clicked)
+            params.setNaParam (nullptr, Na::lufsAutoPlay, *clicked);
+    }
 }
 
-void DwisNode_ShmWriter::takeAskedAutoPlay (std::optional<bool>& last, bool asked)
+void DwisNode_ShmWriter::takeAskedAutoPlay (std::optional<bool>& last, bool asked, bool changeIsClick)
 {
-    // Auto play is the user's: a main plug-in asks for a change by changing the bit in its bodies (a
-    // user's click of AUTO there). The bit of a body in a new session (another main, one made again,
-    // an entry taken again) is what that main shows, not a request; only a node that nothing has
-    // given auto play yet takes it from there.
-    const auto clicked = last.has_value() && *last != asked;
+    // Auto play is the user's: an older main plug-in asks for a change by changing the bit in its
+    // bodies (a user's click of AUTO there). The bit of a body in a new session (another main, one
+    // made again, an entry taken again) is what that main shows, not a request; only a node that
+    // nothing has given auto play yet takes it from there.
+    const auto clicked = changeIsClick && last.has_value() && *last != asked;
     last = asked;
 
     if (clicked)

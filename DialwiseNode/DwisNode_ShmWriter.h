@@ -243,16 +243,18 @@ private:
         time is no setting: actOnUserRequests). */
     void dispatchRequest (const juce::ShmRequestBody& body);
 
-    /** Resets, play states and integration times that users asked for through the body's owner
-        since its last body of the same session (DwisNode_UserRequests). A PAUSE or END also ends auto
-        play (node NA 38). */
+    /** Resets, play states, integration times and clicks of AUTO that users asked for through the
+        body's owner since its last body of the same session (DwisNode_UserRequests). A PAUSE or END
+        also ends auto play (node NA 38); a click of AUTO in the same body is taken after it, as the
+        main plug-in's body carries what its user asked last. */
     void actOnUserRequests (std::uint32_t owner, const juce::ShmRequestBody& body);
 
     /** The auto play `asked` by a loudness body of an entry whose last one asked `last` in the same
-        session (nothing in a new one): a change is a user's click of AUTO and sets node NA 38; a node
-        whose auto play no user set and nothing gave yet in this run takes it too; any other body
-        leaves NA 38 alone. */
-    void takeAskedAutoPlay (std::optional<bool>& last, bool asked);
+        session (nothing in a new one): from a main plug-in that sends no clicks of AUTO
+        (`changeIsClick`), a change is a user's click of AUTO and sets node NA 38; a node whose auto
+        play no user set and nothing gave yet in this run takes it too; any other body leaves NA 38
+        alone. */
+    void takeAskedAutoPlay (std::optional<bool>& last, bool asked, bool changeIsClick);
 
     /** A user set the auto play (message thread). */
     void noteAutoPlaySetByUser();

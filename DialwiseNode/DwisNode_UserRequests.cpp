@@ -57,5 +57,8 @@ DwisNode_UserRequests::Actions DwisNode_UserRequests::take (std::uint32_t owner,
                                                    && time->time.has_value())
         actions.chosenIntegrationTime = *time->time;
 
+    if (const auto autoPlay = reading.autoPlay; autoPlay.has_value() && changed (seen.autoPlayClicks, autoPlay->clicks))
+        actions.clickedAutoPlay = autoPlay->on;
+
     return actions;
 }

@@ -13,11 +13,11 @@
 
     From it the node learns what users asked for since: a trigger whose counter differs from the last
     one seen is one reset, a play-request count that differs asks for the body's play state, a count
-    of integration-time choices that differs asks for the body's time. What it has not seen before
-    it takes as it is, without acting: the first body of an owner's session (a main plug-in that
-    subscribes for the first time, or was made again), and the first counter of each kind in it (a
-    main plug-in built before the request block carries each counter only in the bodies of its own
-    kind). A body that does not carry a counter leaves the memory of that counter alone.
+    of integration-time choices that differs asks for the body's time, a count of clicks of AUTO that
+    differs asks for the auto play the body carries. What it has not seen before it takes as it is,
+    without acting: the first body of an owner's session (a main plug-in that subscribes for the first
+    time, or was made again), and the first counter of each kind in it (a main plug-in built before
+    the request block carries each counter only in the bodies of its own kind). A body that does not carry a counter leaves the memory of that counter alone.
 
     The memory follows the owner, not the entry: a main plug-in that subscribes again (the node
     loaded its state or attached again and its entries were cleared, or the main plug-in stopped and
@@ -45,6 +45,10 @@ public:
             ends a running measurement. A time a body carries without a choice is none. */
         std::optional<int> chosenIntegrationTime;
 
+        /** A user clicked AUTO, asking for this auto play: the node takes it whatever it had, once per
+            click. Nothing from a main plug-in that sends no clicks. */
+        std::optional<bool> clickedAutoPlay;
+
         bool resetsBy (Trigger trigger) const noexcept { return resets[static_cast<std::size_t> (trigger)]; }
     };
 
@@ -63,6 +67,7 @@ private:
         std::array<std::optional<std::uint8_t>, juce::ShmUserRequestCodec::numTriggers> triggers {};
         std::optional<std::uint16_t> playRequests;
         std::optional<std::uint8_t> integrationTimeChoices;
+        std::optional<std::uint8_t> autoPlayClicks;
     };
 
     /** The memory of `owner`; a fresh one (in place of the one not used for longest) when it has none. */

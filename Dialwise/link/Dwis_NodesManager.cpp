@@ -1409,6 +1409,9 @@ void Dwis_NodesManager::requestNodePlayState (int side, int shownState, int requ
     requests.playState = static_cast<std::uint8_t> (requestedState);
     ++requests.playRequests;
 
+    if (requestedState == static_cast<int> (PlayState::PAUSED) || requestedState == static_cast<int> (PlayState::STOPPED))
+        requests.autoPlay = false;
+
     // A node that reads an END and the PLAY after it in one body sees only PLAYING; the reset makes
     // it a new measurement all the same (and one the node starts itself it resets once more).
     if (requestedState == static_cast<int> (PlayState::PLAYING)
@@ -1426,7 +1429,9 @@ void Dwis_NodesManager::requestNodeAutoPlay (int side, bool on)
         return;
 
     // The side's auto play is the own input's: the screens show the node's as the node publishes it.
-    userRequests[node->id].autoPlay = on;
+    auto& requests = userRequests[node->id];
+    requests.autoPlay = on;
+    ++requests.autoPlayClicks;
     placeNodeRequest (node->slot, side == 0 ? 0 : 1, 0x0010, true, -1);
 }
 

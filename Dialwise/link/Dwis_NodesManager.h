@@ -139,18 +139,21 @@ public:
         asks for `requestedState` (0 READY, 1 STOPPED, 2 PLAYING, 3 PAUSED). When the side's loudness
         entry names a node, the node is asked to take the state: one more play request of it goes out
         in a loudness body. A start from READY or STOPPED counts as a loudness reset too, so that an
-        END and a PLAY that the node reads in one tick still give a new measurement.
+        END and a PLAY that the node reads in one tick still give a new measurement. A PAUSE or END
+        also ends the node's auto play (the node ends it itself on that request): the auto play this
+        instance asks of the node is off from then on, without a click.
 
         This call is the only way a main plug-in asks a node to change its play state: the play
         parameters (369, 376) are the own input's, and none of their changes is a request. */
     void requestNodePlayState (int side, int shownState, int requestedState);
 
-    /** A user's click of AUTO on the loudness screen of `side` (`on`: the state it asks for), or a
-        user's PAUSE or END there (false). When the side's loudness entry names a node, the node is
-        asked to follow its host's transport or not: its bodies carry it from now on, and each screen
-        that shows the node shows it as the node publishes it. The setting (370, 377) is the own
-        input's and asks no node anything: a node's auto play is its user's, not the setting of
-        whichever side shows it. */
+    /** A user's click of AUTO on the loudness screen of `side` (`on`: the state it asks for, the
+        other one than the screen shows). When the side's loudness entry names a node, the node is
+        asked to follow its host's transport or not: one more click of AUTO goes out, which the node
+        takes whatever it had and whatever this instance asked before, and each screen that shows
+        the node shows it as the node publishes it. The setting (370, 377) is the own input's and
+        asks no node anything: a node's auto play is its user's, not the setting of whichever side
+        shows it. */
     void requestNodeAutoPlay (int side, bool on);
 
     /** A user's choice of the loudness integration time (0..3) on the screen of `side`. When the

@@ -118,11 +118,19 @@ QSDW_LufsScr::QSDW_LufsScr (Dwis_PluginInstance& p, Dwis_ScreenAnimator& animato
     {
         const auto on = autoButton.getToggleState();
 
-        // A node's auto play is asked of the node; the parameter is the own input's.
-        if (showsNode)
-            processor.getNodesManager().requestNodeAutoPlay (side, on);
-        else
+        // The parameter is the own input's. A node's auto play is asked of the node, and the button
+        // goes on showing what the node has until the node publishes the change (a node that does
+        // not tell its auto play is shown as asked).
+        if (! showsNode)
+        {
             params.setNaParam (this, autoPlayId, on);
+            return;
+        }
+
+        processor.getNodesManager().requestNodeAutoPlay (side, on);
+
+        if (reportedAutoPlay != noReportedAutoPlay)
+            autoButton.setToggleState (reportedAutoPlay != 0, juce::dontSendNotification);
     };
     addAndMakeVisible (autoButton);
 
@@ -220,14 +228,12 @@ void QSDW_LufsScr::requestPlayState (int state)
 
     // The user's click on a node's screen asks the node for the state; the play parameter is the
     // own input's and stays as it is.
-    auto& nodes = processor.getNodesManager();
-    nodes.requestNodePlayState (side, appliedPlayState, state);
+    // It ends the node's auto play there, which AUTO shows when the node publishes it (a node that
+    // does not tell its auto play at once).
+    processor.getNodesManager().requestNodePlayState (side, appliedPlayState, state);
 
-    if (endsAutoPlay)
-    {
-        nodes.requestNodeAutoPlay (side, false);
+    if (endsAutoPlay && reportedAutoPlay == noReportedAutoPlay)
         autoButton.setToggleState (false, juce::dontSendNotification);
-    }
 
     // The buttons show the state asked for; the node's report of it follows.
     applyPlayState (state);

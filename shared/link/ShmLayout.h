@@ -48,7 +48,7 @@ struct ShmLayout
     static constexpr std::size_t labelSize = 32;        // NUL-terminated: at most 31 bytes of text
     static constexpr std::size_t bodySize = 60;         // a request body, bytes 64..123 of its entry
     static constexpr std::size_t bodyWords = bodySize / 4;
-    static constexpr std::size_t requestBlockSize = 12; // the user requests beside a body, bytes 12..23 of its entry
+    static constexpr std::size_t requestBlockSize = 16; // the user requests beside a body, bytes 12..27 of its entry
     static constexpr std::size_t requestBlockWords = requestBlockSize / 4;
     static constexpr std::size_t payloadSize = 128;     // a result payload, bytes 8..135 of its record
     static constexpr std::size_t payloadWords = payloadSize / 8;
@@ -84,8 +84,8 @@ struct ShmRequestEntry
     std::uint32_t subscriberId;    // owner's instance id; 0 = free
     std::uint32_t timestamp;       // segment seconds of the owner's last write or refresh
     std::uint32_t sequence;        // odd while the body and its request block are being written
-    std::array<std::uint32_t, ShmLayout::requestBlockWords> requestBlock; // ShmRequestBody::requestBlock, bytes 12..23
-    std::array<std::uint8_t, 40> reserved0;
+    std::array<std::uint32_t, ShmLayout::requestBlockWords> requestBlock; // ShmRequestBody::requestBlock, bytes 12..27
+    std::array<std::uint8_t, 36> reserved0;
     std::array<std::uint32_t, ShmLayout::bodyWords> body; // ShmRequestBody, bytes 64..123
     std::array<std::uint8_t, 4> reserved1;
 };

@@ -32,8 +32,14 @@ constexpr std::size_t userRequestBlockIntegrationTime = 10;
 constexpr std::size_t userRequestBlockChoices = 11;
 constexpr std::uint8_t userRequestBlockAsked = 0x80;
 
+// The clicks of AUTO: their number, what they ask for (bit 0, bit 7 set) and the writer's session tag.
+constexpr std::size_t userRequestBlockAutoPlayClicks = 12;
+constexpr std::size_t userRequestBlockAutoPlay = 13;
+constexpr std::size_t userRequestBlockAutoPlayTag = 14;
+constexpr std::uint8_t userRequestBlockAutoPlayOn = 0x01;
+
 static_assert (userRequestBlockTriggers + ShmUserRequestCodec::numTriggers == userRequestBlockPlayState);
-static_assert (userRequestBlockChoices < ShmLayout::requestBlockSize);
+static_assert (userRequestBlockAutoPlayTag + 2 == ShmLayout::requestBlockSize);
 
 /** The kind and byte that carried a trigger before the request block. */
 struct UserRequestPlace
@@ -143,6 +149,11 @@ void ShmUserRequestCodec::stamp (ShmRequestBody& body, const ShmUserRequests& r,
 
     b[userRequestBlockChoices] = r.integrationTimeChoices;
 
+    b[userRequestBlockAutoPlayClicks] = r.autoPlayClicks;
+    b[userRequestBlockAutoPlay] = static_cast<std::uint8_t> (userRequestBlockAsked | (r.autoPlay.value_or (false) ? userRequestBlockAutoPlayOn : 0));
+    b[userRequestBlockAutoPlayTag] = static_cast<std::uint8_t> (sessionTag & 0xFFu);
+    b[userRequestBlockAutoPlayTag + 1] = static_cast<std::uint8_t> (sessionTag >> 8);
+
     body.last = static_cast<std::uint32_t> (sessionTag) << 16 | r.playRequests;
 }
 
@@ -176,6 +187,13 @@ ShmUserRequestCodec::Reading ShmUserRequestCodec::read (const ShmRequestBody& bo
         time.time = static_cast<std::uint8_t> (b[userRequestBlockIntegrationTime] & userRequestIntegrationTimeBits);
 
     reading.integrationTime = time;
+
+    // Only a word this writer wrote: one that an earlier owner of the entry left carries another tag.
+    const auto tag = static_cast<std::uint16_t> (b[userRequestBlockAutoPlayTag] | b[userRequestBlockAutoPlayTag + 1] << 8);
+
+    if ((b[userRequestBlockAutoPlay] & userRequestBlockAsked) != 0 && tag != 0 && tag == reading.session)
+        reading.autoPlay = AutoPlayRequest { b[userRequestBlockAutoPlayClicks], (b[userRequestBlockAutoPlay] & userRequestBlockAutoPlayOn) != 0 };
+
     return reading;
 }
 

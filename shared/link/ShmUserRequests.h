@@ -50,15 +50,22 @@ struct ShmUserRequests
         the main plug-in that shows the node's loudness gives it; after that only a user changes it:
         a click of AUTO on a side that shows the node, and PAUSE or END there, which end it. So every
         body for the node carries the same, whichever side placed it, and another setting of the other
-        side, or a routing, never reads as a click. Nothing before; a body then carries its side's. */
+        side, or a routing, never reads as a click. Nothing before; a body then carries its side's.
+        A node whose user set its auto play keeps it against this value: what reaches such a node is
+        a click (autoPlayClicks). */
     std::optional<bool> autoPlay;
+
+    /** How many times a user clicked AUTO on a screen that shows the node: each click asks the node
+        for `autoPlay` as it is then, whatever the bodies carried before (a click may ask for the value
+        this main plug-in asked before, of a node whose own user has changed it since). */
+    std::uint8_t autoPlayClicks = 0;
 
     bool operator== (const ShmUserRequests&) const = default;
 };
 
 /** How request bodies carry the user requests, and the session they belong to.
 
-    Every body carries all of them in the request block beside it (the entry's bytes 12..23, written
+    Every body carries all of them in the request block beside it (the entry's bytes 12..27, written
     and read under the body's counter): 0..3 the owner's id (the body's subscriber id: a block whose
     owner is not the body's was left by someone else and carries nothing), 4..8 the five trigger
     counters (loudness reset, true-peak reset, momentary reset, level clip reset, Dorrough held-peak
@@ -68,9 +75,13 @@ struct ShmUserRequests
     a number its nodes manager picks when it is made (never 0), so that a main plug-in made again
     under the same instance id is a new session.
 
-    Auto play (whether the node's loudness measurement follows its host's transport) is no counter:
-    a loudness body carries it in bit 7 of byte 39, when it was given, and the node takes a change of
-    it from one body of a main plug-in to the next as its user's click of AUTO.
+    The block's last word carries the clicks of AUTO (whether the node's loudness measurement follows
+    its host's transport): 12 the number of clicks, 13 bit 0 the auto play they ask for and bit 7 set,
+    14..15 the session tag again. Main plug-ins built before that word wrote only the first twelve
+    bytes and cleared only those when they took an entry: a word whose tag is not the body's was left
+    by another writer, and its body carries no clicks. A loudness body also carries the auto play
+    itself in bit 7 of byte 39, when it was given; from a main plug-in that sends no clicks the node
+    takes a change of that bit from one body to the next as its user's click of AUTO.
 
     Main plug-ins built before the block carried the triggers only in the reset bytes of the kinds
     that have them (loudness bytes 45, 46 and 47, levels byte 5, Dorrough byte 12) and the play state
@@ -111,6 +122,15 @@ struct ShmUserRequestCodec
         bool operator== (const IntegrationTimeRequest&) const = default;
     };
 
+    /** The node's reading of the clicks of AUTO. */
+    struct AutoPlayRequest
+    {
+        std::uint8_t clicks = 0;
+        bool on = false; // what the last click asked for
+
+        bool operator== (const AutoPlayRequest&) const = default;
+    };
+
     /** What one body carries of the user requests; nothing for what it does not carry. */
     struct Reading
     {
@@ -118,6 +138,7 @@ struct ShmUserRequestCodec
         std::array<std::optional<std::uint8_t>, numTriggers> triggers {}; // indexed by Trigger
         std::optional<PlayRequest> play;
         std::optional<IntegrationTimeRequest> integrationTime;
+        std::optional<AutoPlayRequest> autoPlay;
 
         bool operator== (const Reading&) const = default;
     };

@@ -207,3 +207,55 @@ TEST (NodeUserRequests, AnIntegrationTimeReachesTheNodeOnlyAsAUsersChoice)
     EXPECT_EQ (n.na (Na::lufsIntegrationTime), 3);
     EXPECT_EQ (n.count (Na::lufsIntegrationTime), 2);
 }
+
+// Clicks of AUTO reach a node whatever auto play the bodies carried: a node whose own user turned it
+// off takes the click of a main plug-in that gave it on before (the value of its bodies stays on), a
+// PAUSE that ends the auto play and a click after it in one body leave it on, and the click acts once.
+TEST (NodeUserRequests, AClickOfAutoPlayActsWhateverTheBodiesCarriedBefore)
+{
+    UserRequestsNode n;
+    const auto withAutoPlay = [] (bool on, std::uint8_t clicks, std::uint16_t plays = 0, std::uint8_t state = 0)
+    {
+        auto r = userRequestsWith (0, 0, plays, state);
+        r.autoPlay = on;
+        r.autoPlayClicks = clicks;
+        return r;
+    };
+    const auto autoPlay = [&n] { return n.na (Na::lufsAutoPlay) != 0; };
+
+    // The first body gives a node that nothing gave auto play the main's.
+    n.place (101, withAutoPlay (true, 0), 0x11);
+    qs::test::NodeRig::tick (n.node, 2);
+    ASSERT_TRUE (autoPlay());
+    EXPECT_FALSE (n.node.getShmWriter().isAutoPlaySetByUser());
+
+    // Its own user turns it off (another main plug-in, say): the bodies still carry on.
+    qs::test::NodeRig::setNa (n.node, Na::lufsAutoPlay, false);
+    qs::test::NodeRig::tick (n.node, 2);
+    ASSERT_FALSE (autoPlay());
+
+    // The click asks for on, as the body did before: the node takes it, once.
+    n.place (101, withAutoPlay (true, 1), 0x11);
+    qs::test::NodeRig::tick (n.node, 3);
+    EXPECT_TRUE (autoPlay());
+    EXPECT_TRUE (n.node.getShmWriter().isAutoPlaySetByUser());
+    qs::test::NodeRig::setNa (n.node, Na::lufsAutoPlay, false);
+    qs::test::NodeRig::tick (n.node, 2);
+    EXPECT_FALSE (autoPlay());
+
+    // A PAUSE (which ends auto play) and a click of AUTO after it, read in one body.
+    n.place (101, withAutoPlay (true, 2, 1, 3), 0x11);
+    qs::test::NodeRig::tick (n.node, 2);
+    EXPECT_TRUE (autoPlay());
+    EXPECT_EQ (n.na (Na::lufsPlay), 3);
+
+    // A click and a PAUSE after it: the main asks for off since the PAUSE.
+    n.place (101, withAutoPlay (false, 3, 2, 3), 0x11);
+    qs::test::NodeRig::tick (n.node, 2);
+    EXPECT_FALSE (autoPlay());
+
+    // A main plug-in made again starts its count anew: its first body is no click.
+    n.place (101, withAutoPlay (true, 7), 0x12);
+    qs::test::NodeRig::tick (n.node, 2);
+    EXPECT_FALSE (autoPlay());
+}

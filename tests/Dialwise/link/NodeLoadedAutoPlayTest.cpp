@@ -8,7 +8,7 @@
 #include "DialwiseNode/DwisNodeNa.h"
 #include "tests/Dialwise/ProcessorTestHelpers.h"
 #include "tests/Dialwise/hid/SimulatedUnitLink.h"
-#include "tests/Dialwise/link/LiveSecondMain.h"
+#include "tests/Dialwise/link/NodeAutoPlaySteps.h"
 #include "tests/Dialwise/screens/LufsLiveScreenRig.h"
 
 #include <gtest/gtest.h>
@@ -23,44 +23,6 @@ using LoadedAutoRig = qs::test::LufsLiveScreenRig;
 using LoadedAutoPlayState = juce::qs::dsp_meter::lufs::LufsPlayState;
 
 constexpr int loadedAutoEntryId = 416;
-
-bool loadedAutoNodeAuto (LoadedAutoRig& rig)
-{
-    return static_cast<bool> (rig.nodeNa (DwisNodeNa::lufsAutoPlay));
-}
-
-/** The project opened again: the node goes and a node is made from its state, as a host makes it
-    (the state set before the node is prepared). */
-void loadedAutoReopenNode (LoadedAutoRig& rig, const juce::MemoryBlock& state)
-{
-    LoadedAutoRig::removeNode (rig.node);
-
-    auto n = std::make_unique<DwisNodePluginInstance> (qs::platform::systemSharedMemory(), rig.segmentClock);
-    n->setStateInformation (state.getData(), static_cast<int> (state.getSize()));
-    n->setPlayConfigDetails (2, 2, LoadedAutoRig::sampleRate, LoadedAutoRig::samplesPerFrame);
-    n->prepareToPlay (LoadedAutoRig::sampleRate, LoadedAutoRig::samplesPerFrame);
-    n->getMeterWorker().setEnabled (false);
-    n->getShmWriter().stopTimer();
-    qs::test::pumpPendingMessages();
-    rig.node = std::move (n);
-}
-
-/** The user of another main plug-in shows the node on a loudness screen and turns its AUTO off
-    there; that main goes again. */
-void loadedAutoUserTurnsAutoOff (LoadedAutoRig& rig)
-{
-    qs::test::LiveSecondMain other (rig);
-    other.params().selectScreenMeterType (0, 7);
-    Dwis_ScreenAnimator animator (rig.frames, std::make_unique<qs::test::ManualDelayedCalls>());
-    QSDW_LufsScr screen (*other.main, animator, 7, 0, std::make_unique<qs::test::ManualDelayedCalls>());
-    other.params().setNaParam (nullptr, loadedAutoEntryId, LoadedAutoRig::entryFor (rig.nodeId()));
-    rig.silence (0.3);
-    ASSERT_TRUE (loadedAutoNodeAuto (rig)) << "given by the screen";
-
-    LoadedAutoRig::click (screen.getAutoButton());
-    rig.silence (0.3);
-    ASSERT_FALSE (loadedAutoNodeAuto (rig));
-}
 
 struct LoadedAutoCase
 {
@@ -84,14 +46,14 @@ TEST_P (NodeLoadedAutoPlay, TakesTheScreensAutoUnlessItsUserSetIt)
     ASSERT_TRUE (static_cast<bool> (rig.params().getNaValue (370)));
 
     if (c.userTurnedAutoOff)
-        loadedAutoUserTurnsAutoOff (rig);
+        qs::test::anotherMainsUserTurnsNodeAutoPlayOff (rig);
 
     if (HasFatalFailure())
         return;
 
     juce::MemoryBlock saved;
     rig.node->getStateInformation (saved);
-    loadedAutoReopenNode (rig, saved);
+    qs::test::reopenNodeFromState (rig, saved);
     rig.node->setPlayHead (&nodeHost);
     rig.everyFrame.push_back ([&rig] (double) { rig.node->takeOverPlayState(); });
 
@@ -113,7 +75,7 @@ TEST_P (NodeLoadedAutoPlay, TakesTheScreensAutoUnlessItsUserSetIt)
     juce::qs::dsp_meter::MData_LUFS measured;
     rig.node->getLufsPipeline().engine().readNewest ([&measured] (const auto& newest, double) { measured = newest; });
 
-    EXPECT_EQ (loadedAutoNodeAuto (rig), follows);
+    EXPECT_EQ (qs::test::nodeAutoPlayOf (rig), follows);
     EXPECT_EQ (rig.node->getLufsPlayState(), static_cast<int> (state));
 
     if (follows)

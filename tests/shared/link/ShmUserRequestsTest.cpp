@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -31,6 +32,8 @@ juce::ShmUserRequests stampedRequests()
     r.playRequests = 0xBEEF;
     r.integrationTime = 2;
     r.integrationTimeChoices = 7;
+    r.autoPlay = true;
+    r.autoPlayClicks = 9;
     return r;
 }
 
@@ -121,6 +124,7 @@ TEST (ShmUserRequests, EveryBodyCarriesEveryRequestAndKeepsItsSettings)
         expected.triggers = { 201, 202, 203, 204, 205 };
         expected.play = ShmUserRequestCodec::PlayRequest { 0xBEEF, 3 };
         expected.integrationTime = ShmUserRequestCodec::IntegrationTimeRequest { 7, 2 };
+        expected.autoPlay = ShmUserRequestCodec::AutoPlayRequest { 9, true };
         EXPECT_EQ (ShmUserRequestCodec::read (body), expected);
     }
 }
@@ -153,6 +157,7 @@ TEST (ShmUserRequests, ABodyWithoutItsOwnBlockCarriesWhatItsKindCarried)
             EXPECT_EQ (reading.triggers[4], c.kind == 0x0400 ? std::optional<std::uint8_t> (205) : none);
             EXPECT_EQ (reading.play.has_value(), loudness);
             EXPECT_EQ (reading.integrationTime.has_value(), loudness);
+            EXPECT_FALSE (reading.autoPlay.has_value());
 
             if (loudness)
             {
@@ -199,4 +204,37 @@ TEST (ShmUserRequests, AnAskedIntegrationTimeReplacesOnlyTheLoudnessBodysTime)
     ShmUserRequestCodec::stamp (body, requests, 0x1234);
     EXPECT_EQ (ShmConfigCodec::decodeLufs (body.configuration).integrationTime, 3);
     EXPECT_EQ (ShmUserRequestCodec::read (body).integrationTime, (ShmUserRequestCodec::IntegrationTimeRequest { 7, std::nullopt }));
+}
+
+// The clicks of AUTO sit in the block's last word, which main plug-ins built before it neither wrote
+// nor cleared when they took an entry: a word that another writer left (another session's tag) carries
+// no clicks, nor does one never written, while the rest of the block reads as it is.
+TEST (ShmUserRequests, ClicksOfAutoPlayAreReadOnlyFromTheirWritersOwnWord)
+{
+    auto requests = stampedRequests();
+    requests.autoPlay = false;
+    requests.autoPlayClicks = 0;
+    auto body = ShmConfigCodec::makeBody (5, 0x0010, 0x0010, ShmConfigCodec::encodeLufs (stampedLufsSettings()));
+    ShmUserRequestCodec::stamp (body, requests, 0x1234);
+    EXPECT_EQ (ShmUserRequestCodec::read (body).autoPlay, (ShmUserRequestCodec::AutoPlayRequest { 0, false }));
+
+    // What the click asks for is the auto play the main plug-in asks for when it writes the body.
+    requests.autoPlayClicks = 255;
+    requests.autoPlay = true;
+    ShmUserRequestCodec::stamp (body, requests, 0x1234);
+    EXPECT_EQ (ShmUserRequestCodec::read (body).autoPlay, (ShmUserRequestCodec::AutoPlayRequest { 255, true }));
+
+    // A main plug-in of an earlier build took the entry: it writes its first twelve bytes and its own
+    // session, and leaves the word of the one before.
+    auto earlier = ShmConfigCodec::makeBody (5, 0x0010, 0x0010, ShmConfigCodec::encodeLufs (stampedLufsSettings()));
+    ShmUserRequestCodec::stamp (earlier, stampedRequests(), 0x4321);
+    std::copy (body.requestBlock.begin() + 12, body.requestBlock.end(), earlier.requestBlock.begin() + 12);
+    auto reading = ShmUserRequestCodec::read (earlier);
+    EXPECT_FALSE (reading.autoPlay.has_value());
+    EXPECT_EQ (reading.session, 0x4321);
+    EXPECT_EQ (reading.play, (ShmUserRequestCodec::PlayRequest { 0xBEEF, 3 }));
+
+    // Its word cleared (the entry was taken from a free state) reads as no clicks either.
+    std::fill (earlier.requestBlock.begin() + 12, earlier.requestBlock.end(), std::uint8_t { 0 });
+    EXPECT_FALSE (ShmUserRequestCodec::read (earlier).autoPlay.has_value());
 }
