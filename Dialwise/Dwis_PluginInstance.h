@@ -246,9 +246,6 @@ public:
         PAUSED comes from the host's transport, so it never ends auto play. */
     void takeOverPlayStates();
 
-    /** Whether an entry of the side's loudness screen (A or B) is assigned. */
-    bool hasLufsEntry (int side) const noexcept { return lufsEntryFlag[sideIndex (side)].load (std::memory_order_acquire); }
-
     /** Whether the side's own loudness measurement follows the host (its control word's auto play). */
     bool isAutoPlayOn (int side) const noexcept;
 
@@ -472,7 +469,7 @@ private:
     void applyIntegrationTime (int side, const juce::var& value);
     void applyAutoPlay (int side, bool on);
     void showOwnPlayState (int side, int state);
-    void updateLufsEntryFlag (int changedId, const juce::var& value);
+    void lufsEntryChanged (int side);
     void takeOwnPlayState (int side);
     void applySpectrumScale (int side, const juce::var& value);
     void applyVuReferenceShift();
@@ -534,9 +531,6 @@ private:
     // Audio thread only: the masks last decoded and what they decoded to.
     std::array<Mask, 2> appliedMask {};
     std::array<juce::qs::dsp_meter::MeterKindFlags, 2> kindFlags {};
-
-    // Written by the NA listener (message thread).
-    std::array<std::atomic<bool>, 2> lufsEntryFlag {};
 
     // Whether the audio thread feeds a side's own loudness capture (and follows the host on its
     // control word): written by the mask update (message thread) once the pipeline is registered.

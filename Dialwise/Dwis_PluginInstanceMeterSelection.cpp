@@ -548,8 +548,9 @@ void Dwis_PluginInstance::paramChanged (int id, juce::var value)
             getLufsPipeline (id == 386 ? 1 : 0).engine().setHoldWarning (static_cast<bool> (value));
             break;
 
+        // Entries A and B of a screen are neighbours (416/417, 418/419).
         case 416: case 417: case 418: case 419:
-            updateLufsEntryFlag (id, value);
+            lufsEntryChanged (id >= DwisNa::lufsEntryALeft + 2 ? 1 : 0);
             break;
 
         // A screen's resets are clicks on what it shows: the own input's only while it shows it.
@@ -689,25 +690,17 @@ void Dwis_PluginInstance::applyIntegrationTime (int side, const juce::var& value
         paramsManager.setNaParam (nullptr, DwisNa::lufsPlayLeft + 7 * static_cast<int> (s), static_cast<int> (PlayState::STOPPED));
 }
 
-void Dwis_PluginInstance::updateLufsEntryFlag (int changedId, const juce::var& value)
+void Dwis_PluginInstance::lufsEntryChanged (int side)
 {
-    // Entries A and B of a screen are neighbours (416/417, 418/419): the side has a loudness entry
-    // while either of them is assigned.
-    const auto otherId = changedId ^ 1;
-    const auto side = changedId >= DwisNa::lufsEntryALeft + 2 ? 1u : 0u;
-    const auto assigned = juce::NodeEntry::fromNaValue (value).isAssigned()
-                       || juce::NodeEntry::fromNaValue (paramsManager.getNaValue (otherId)).isAssigned();
-
-    lufsEntryFlag[side].store (assigned, std::memory_order_release);
-
     // A screen that shows the own input again takes the own measurement as it is, its play state
     // too: the state the screen showed for another source is no request of the own input's user.
-    const auto own = isOwnLoudnessEntry (static_cast<int> (side));
+    const auto s = sideIndex (side);
+    const auto own = isOwnLoudnessEntry (side);
 
-    if (own && ! showsOwnLoudness[side])
-        takeOwnPlayState (static_cast<int> (side));
+    if (own && ! showsOwnLoudness[s])
+        takeOwnPlayState (side);
 
-    showsOwnLoudness[side] = own;
+    showsOwnLoudness[s] = own;
 }
 
 void Dwis_PluginInstance::takeOwnPlayState (int side)

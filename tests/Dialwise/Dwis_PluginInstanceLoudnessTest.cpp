@@ -280,31 +280,6 @@ INSTANTIATE_TEST_SUITE_P (Wrappers, DialwiseTransportOfAStandaloneProgram,
                        LoadedAsCase { "VST3 in a DAW, node", juce::AudioProcessor::wrapperType_VST3, false, paused }));
 
 //==============================================================================
-TEST (DialwiseLoudness, TheEntryFlagHoldsWhileEitherEntryOfTheScreenIsAssigned)
-{
-    qs::test::QuietProcessor processor;
-    EXPECT_FALSE (processor.hasLufsEntry (0));
-
-    setNa (processor, lufsEntryA, qs::test::foreignEntry (processor));
-    EXPECT_TRUE (processor.hasLufsEntry (0));
-    EXPECT_FALSE (processor.hasLufsEntry (1));
-
-    // Clearing B while A is assigned keeps the flag.
-    setNa (processor, lufsEntryB, qs::test::foreignEntry (processor));
-    setNa (processor, lufsEntryB, qs::test::noEntry());
-    EXPECT_TRUE (processor.hasLufsEntry (0));
-
-    setNa (processor, lufsEntryA, qs::test::noEntry());
-    EXPECT_FALSE (processor.hasLufsEntry (0));
-
-    // B alone, on the right screen.
-    setNa (processor, 419, qs::test::ownEntry (processor));
-    EXPECT_TRUE (processor.hasLufsEntry (1));
-    setNa (processor, 418, qs::test::noEntry());
-    EXPECT_TRUE (processor.hasLufsEntry (1));
-    EXPECT_FALSE (processor.hasLufsEntry (0));
-}
-
 TEST (DialwiseLoudness, PlayStatesReachTheSidesOwnEngineWhateverItsScreenShows)
 {
     qs::test::QuietProcessor processor;
