@@ -23,7 +23,6 @@ constexpr int lufsPropertyButtonLeft = 371;
 constexpr int lufsPlayRight = 376;
 constexpr int integrationTimeLeft = 383;
 constexpr int lufsEntryA = 416;
-constexpr int lufsEntryB = 417;
 
 constexpr int playing = static_cast<int> (PlayState::PLAYING);
 constexpr int paused = static_cast<int> (PlayState::PAUSED);
