@@ -120,7 +120,11 @@ public:
             for (auto* r : { &this->currentRecord, &this->accumulatedRecord })
                 r->truePeak = -120.0;
 
-        const auto milliseconds = measuredTime.milliseconds();
+        // The record the prepare hands out holds the capture's hop in progress as a publish does:
+        // where the stream goes on, no record carried its samples yet (at another rate the pipeline
+        // took them into the time already).
+        const auto inProgress = sameStream && capture != nullptr ? timedSamplesInProgress (capture->getTimedInProgress()) : 0;
+        const auto milliseconds = measuredTime.millisecondsWith (inProgress);
         copyStatisticsInto (this->currentRecord, milliseconds);
         copyStatisticsInto (this->accumulatedRecord, milliseconds);
     }

@@ -339,3 +339,29 @@ TEST (PipelineRestartThreaded, RegisteringWhileTheAudioThreadPushesIsRaceFree)
 }
 
 } // namespace
+
+// A host's new block size while nobody watches a paused measurement (its pipeline out of the worker,
+// records of the audio after the pause still waiting): what the prepare hands out holds the time of
+// the hop in progress too, as every publish does.
+TEST (PipelineRestart, APausedMeasurementThatNobodyWatchesKeepsItsFullTimeAcrossANewBlockSize)
+{
+    const auto timedMs = 11 * pipelineRestartBlockSize * 1000.0 / pipelineRestartRate;
+    LufsRig rig;
+    rig.measure (restartTone (0.25, 0.5));
+    rig.pipeline.engine().setRequestedPlayState (lufs::LufsPlayState::PAUSED);
+
+    const auto paused = restartTone (0.25, 0.5);
+
+    for (int start = 0; start + pipelineRestartBlockSize <= paused.getNumSamples(); start += pipelineRestartBlockSize)
+        rig.pipeline.capture().push (juce::AudioBuffer<float> (const_cast<float* const*> (paused.getArrayOfReadPointers()), 2, start, pipelineRestartBlockSize));
+
+    rig.worker.removePipeline (&rig.pipeline);
+    rig.pipeline.prepare (pipelineRestartRate, 800, 2);
+
+    MData_LUFS out;
+    rig.pipeline.engine().readNewest ([&out] (const MData_LUFS& newest, double) { out = newest; });
+    EXPECT_NEAR (out.measuredTime, timedMs, 0.01);
+
+    rig.worker.addPipeline (&rig.pipeline);
+    EXPECT_NEAR (rig.measure (restartTone (0.1, 0.5)).last.measuredTime, timedMs, 0.01);
+}
