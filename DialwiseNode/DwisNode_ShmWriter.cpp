@@ -400,8 +400,12 @@ void DwisNode_ShmWriter::readRequests()
                 autoPlay.reset();
 
             if (body->kind() == Kinds::loudness && (body->enableMask() & Kinds::loudness) != 0)
-                takeAskedAutoPlay (autoPlay, juce::ShmConfigCodec::decodeLufs (body->configuration).autoPlay != 0,
-                                   ! juce::ShmUserRequestCodec::read (*body).autoPlay.has_value());
+            {
+                // A main that counts the clicks also offers the AUTO of the side that shows the node now.
+                const auto asked = juce::ShmConfigCodec::decodeLufs (body->configuration).autoPlay != 0;
+                const auto counted = juce::ShmUserRequestCodec::read (*body).autoPlay;
+                takeAskedAutoPlay (autoPlay, counted.has_value() ? counted->shown.value_or (asked) : asked, ! counted.has_value());
+            }
 
             if (changed)
             {

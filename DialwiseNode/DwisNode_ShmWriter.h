@@ -250,10 +250,10 @@ private:
     void actOnUserRequests (std::uint32_t owner, const juce::ShmRequestBody& body);
 
     /** The auto play `asked` by a loudness body of an entry whose last one asked `last` in the same
-        session (nothing in a new one): from a main plug-in that sends no clicks of AUTO
-        (`changeIsClick`), a change is a user's click of AUTO and sets node NA 38; a node whose auto
-        play no user set and nothing gave yet in this run takes it too; any other body leaves NA 38
-        alone. */
+        session (nothing in a new one; from a main plug-in that counts the clicks of AUTO, the AUTO of
+        the side that shows the node): from a main plug-in that sends no clicks (`changeIsClick`), a
+        change is a user's click of AUTO and sets node NA 38; a node whose auto play no user set and
+        nothing gave yet in this run takes it too; any other body leaves NA 38 alone. */
     void takeAskedAutoPlay (std::optional<bool>& last, bool asked, bool changeIsClick);
 
     /** A user set the auto play (message thread). */

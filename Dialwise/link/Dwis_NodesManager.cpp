@@ -1342,7 +1342,10 @@ void Dwis_NodesManager::placeNodeRequest (int slot, int side, Mask kind, bool en
     // of the other, and the node reads every click from whichever body of this instance it reads
     // first (one pending body per node: a body replaces the one before it, maybe before the node
     // read that one).
-    juce::ShmUserRequestCodec::stamp (body, getUserRequests (nodeId), sessionTag);
+    // A loudness body also offers the side's AUTO, which a node that nothing gave its auto play yet (a
+    // loaded one whose user never set it) takes from the screen that shows it now.
+    const auto shownAutoPlay = kind == 0x0010 ? std::optional<bool> (lufsSettings[static_cast<size_t> (side)].autoPlay != 0) : std::nullopt;
+    juce::ShmUserRequestCodec::stamp (body, getUserRequests (nodeId), sessionTag, shownAutoPlay);
     reader.setPendingBody (slot, body);
 }
 

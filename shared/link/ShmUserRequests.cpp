@@ -37,6 +37,8 @@ constexpr std::size_t userRequestBlockAutoPlayClicks = 12;
 constexpr std::size_t userRequestBlockAutoPlay = 13;
 constexpr std::size_t userRequestBlockAutoPlayTag = 14;
 constexpr std::uint8_t userRequestBlockAutoPlayOn = 0x01;
+constexpr std::uint8_t userRequestBlockShownAutoPlayOn = 0x02;
+constexpr std::uint8_t userRequestBlockShownAutoPlay = 0x40;
 
 static_assert (userRequestBlockTriggers + ShmUserRequestCodec::numTriggers == userRequestBlockPlayState);
 static_assert (userRequestBlockAutoPlayTag + 2 == ShmLayout::requestBlockSize);
@@ -97,7 +99,8 @@ ShmUserRequestCodec::Reading readKindBytes (const ShmRequestBody& body) noexcept
 
 } // namespace
 
-void ShmUserRequestCodec::stamp (ShmRequestBody& body, const ShmUserRequests& r, std::uint16_t sessionTag) noexcept
+void ShmUserRequestCodec::stamp (ShmRequestBody& body, const ShmUserRequests& r, std::uint16_t sessionTag,
+                                 std::optional<bool> shownAutoPlay) noexcept
 {
     auto& c = body.configuration;
 
@@ -151,6 +154,9 @@ void ShmUserRequestCodec::stamp (ShmRequestBody& body, const ShmUserRequests& r,
 
     b[userRequestBlockAutoPlayClicks] = r.autoPlayClicks;
     b[userRequestBlockAutoPlay] = static_cast<std::uint8_t> (userRequestBlockAsked | (r.autoPlay.value_or (false) ? userRequestBlockAutoPlayOn : 0));
+
+    if (shownAutoPlay.has_value())
+        b[userRequestBlockAutoPlay] |= static_cast<std::uint8_t> (userRequestBlockShownAutoPlay | (*shownAutoPlay ? userRequestBlockShownAutoPlayOn : 0));
     b[userRequestBlockAutoPlayTag] = static_cast<std::uint8_t> (sessionTag & 0xFFu);
     b[userRequestBlockAutoPlayTag + 1] = static_cast<std::uint8_t> (sessionTag >> 8);
 
@@ -191,8 +197,15 @@ ShmUserRequestCodec::Reading ShmUserRequestCodec::read (const ShmRequestBody& bo
     // Only a word this writer wrote: one that an earlier owner of the entry left carries another tag.
     const auto tag = static_cast<std::uint16_t> (b[userRequestBlockAutoPlayTag] | b[userRequestBlockAutoPlayTag + 1] << 8);
 
-    if ((b[userRequestBlockAutoPlay] & userRequestBlockAsked) != 0 && tag != 0 && tag == reading.session)
-        reading.autoPlay = AutoPlayRequest { b[userRequestBlockAutoPlayClicks], (b[userRequestBlockAutoPlay] & userRequestBlockAutoPlayOn) != 0 };
+    if (const auto flags = b[userRequestBlockAutoPlay]; (flags & userRequestBlockAsked) != 0 && tag != 0 && tag == reading.session)
+    {
+        AutoPlayRequest autoPlay { b[userRequestBlockAutoPlayClicks], (flags & userRequestBlockAutoPlayOn) != 0, std::nullopt };
+
+        if ((flags & userRequestBlockShownAutoPlay) != 0)
+            autoPlay.shown = (flags & userRequestBlockShownAutoPlayOn) != 0;
+
+        reading.autoPlay = autoPlay;
+    }
 
     return reading;
 }

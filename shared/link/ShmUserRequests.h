@@ -77,7 +77,8 @@ struct ShmUserRequests
 
     The block's last word carries the clicks of AUTO (whether the node's loudness measurement follows
     its host's transport): 12 the number of clicks, 13 bit 0 the auto play they ask for and bit 7 set,
-    14..15 the session tag again. Main plug-ins built before that word wrote only the first twelve
+    bit 1 the AUTO of the side that shows the node's loudness and placed the body, with bit 6 set (what
+    a node that nothing gave its auto play yet takes), 14..15 the session tag again. Main plug-ins built before that word wrote only the first twelve
     bytes and cleared only those when they took an entry: a word whose tag is not the body's was left
     by another writer, and its body carries no clicks. A loudness body also carries the auto play
     itself in bit 7 of byte 39, when it was given; from a main plug-in that sends no clicks the node
@@ -126,7 +127,8 @@ struct ShmUserRequestCodec
     struct AutoPlayRequest
     {
         std::uint8_t clicks = 0;
-        bool on = false; // what the last click asked for
+        bool on = false;            // what the last click asked for
+        std::optional<bool> shown;  // the AUTO of the side that shows the node's loudness and placed the body
 
         bool operator== (const AutoPlayRequest&) const = default;
     };
@@ -145,8 +147,10 @@ struct ShmUserRequestCodec
 
     /** Main side: writes `requests` into the body's request block, for nodes built before the block
         also into what the body's kind carries of them, and the play-request count and `sessionTag`
-        into its last word. The block's owner is the body's subscriber id, which must be set. */
-    static void stamp (ShmRequestBody& body, const ShmUserRequests& requests, std::uint16_t sessionTag) noexcept;
+        into its last word. `shownAutoPlay`: the AUTO of the side that places a loudness body of the
+        node it shows. The block's owner is the body's subscriber id, which must be set. */
+    static void stamp (ShmRequestBody& body, const ShmUserRequests& requests, std::uint16_t sessionTag,
+                       std::optional<bool> shownAutoPlay = {}) noexcept;
 
     /** Node side: what the body carries of the user requests. */
     static Reading read (const ShmRequestBody& body) noexcept;

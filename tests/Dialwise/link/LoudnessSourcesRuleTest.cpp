@@ -48,33 +48,26 @@ const char* const rulePlayStateNames[] { "READY", "STOPPED", "PLAYING", "PAUSED"
 /** The hosts: the main plug-in's (both own inputs), node A's and node B's. */
 constexpr int ruleHostOf (int source) { return source <= ownRight ? 0 : source - 1; }
 
-/** The kinds of step a configuration may take. */
-enum RuleStepKind : unsigned
+/** The kinds of step the sequence takes. */
+enum RuleStepKind
 {
-    stepRouteOwnInput = 1u << 0,  // a side's loudness screen to its own input
-    stepRouteNodes = 1u << 1,     // a side's loudness screen to either node
-    stepOtherKind = 1u << 2,      // a side shows another kind of meter, or loudness again
-    stepClicks = 1u << 3,         // PLAY, PAUSE, END, RESET, AUTO, integration time on what a screen shows
-    stepMainTransport = 1u << 4,  // the main's host starts or stops
-    stepNodeTransport = 1u << 5,  // a node's host starts or stops
-    stepPrepareMain = 1u << 6,    // the main prepared again (same rate, another block size)
-    stepPrepareNode = 1u << 7,    // a node prepared again (same rate, another block size)
-    stepOtherRate = 1u << 8,      // prepares may also bring another rate
-    stepMainMadeAgain = 1u << 9,  // the main goes and is made again from its state
-    stepNodeStateLoad = 1u << 10, // a node saves its state, or loads one it saved
-    stepMoreAudio = 1u << 11,     // a longer stretch of audio
-    stepOwnAutoClicks = 1u << 12, // with clicks: AUTO on an own input too
-    stepMainTransportAnyRouting = 1u << 13, // with the main's transport: also while a loudness screen shows a node
-    stepOwnStopsUnderAuto = 1u << 14, // with clicks: END, PAUSE and integration time on an own input with AUTO on
-    stepLeaveEndedOwnInput = 1u << 15, // routings and kinds: also away from an own input whose measurement ended
-    stepNodeAutoClicks = 1u << 16, // with clicks: AUTO on a node too
-    stepEveryKind = (1u << 17) - 1u
+    stepRouteOwnInput,  // a side's loudness screen to its own input
+    stepRouteNodes,     // a side's loudness screen to either node
+    stepOtherKind,      // a side shows another kind of meter, or loudness again
+    stepClicks,         // PLAY, PAUSE, END, RESET, AUTO, integration time on what a screen shows
+    stepMainTransport,  // the main's host starts or stops
+    stepNodeTransport,  // a node's host starts or stops
+    stepPrepareMain,    // the main prepared again (another block size, now and then another rate)
+    stepPrepareNode,    // a node prepared again (the same)
+    stepMainMadeAgain,  // the main goes and is made again from its state
+    stepNodeStateLoad,  // a node saves its state, or loads one it saved
+    stepMoreAudio,      // a longer stretch of audio
+    numRuleStepKinds
 };
 
 struct RuleConfiguration
 {
     const char* name;
-    unsigned steps;
     bool bothSides;          // the right side routes too (else it shows levels of nothing throughout)
     bool nodesAlwaysShown;   // a second main shows each node's loudness throughout
     std::vector<unsigned> seeds;
@@ -122,6 +115,7 @@ struct RuleSourceReading
     int time = -1;
     int engineTimerMs = 0;
     juce::qs::dsp_meter::MData_LUFS data;
+    bool run = false; // its worker runs it (it publishes)
 };
 
 juce::qs::dsp_meter::MData_LUFS ruleNewest (RuleLufsPipeline& pipeline)
@@ -150,9 +144,6 @@ public:
     {
         rig.ownInputThroughProcessor = true;
 
-        // Without transport steps the main's host has no transport: its own inputs' play states are
-        // their users' alone.
-        hosts[0].hasPosition = allowed (stepMainTransport);
         rig.addSecondNode (0.25f); // node B: -24 dBFS
         rig.nodeGain = 0.5f;       // node A: -18 dBFS; the own input -12 dBFS
         rig.node->setPlayHead (&hosts[1]);
@@ -194,18 +185,6 @@ public:
 
         main->show (0, ruleLoudnessType);
         main->show (1, config.bothSides ? ruleLoudnessType : ruleOtherType);
-
-        // Shown by this main too before any setting changes, a node has the AUTO this main's screens
-        // would give it (a user's AUTO click on a node's screen whose main would give it the other
-        // value is lost today: a configuration that shows that leaves this out).
-        if (config.nodesAlwaysShown)
-        {
-            for (const auto source : { nodeA, nodeB })
-            {
-                routeSide (0, source);
-                giveUnsetSettings();
-            }
-        }
 
         routeSide (0, ownLeft);
 
@@ -376,6 +355,7 @@ private:
             r.time = juce::QsParamsManager::naValueAsInt (qs::test::getNa (p, 383 + 2 * source));
             r.engineTimerMs = pipeline.engine().getTimer();
             r.data = ruleNewest (pipeline);
+            r.run = p.getMeterWorker().hasPipeline (&pipeline);
             return r;
         }
 
@@ -387,6 +367,7 @@ private:
         r.time = juce::QsParamsManager::naValueAsInt (na (DwisNodeNa::lufsIntegrationTime));
         r.engineTimerMs = n.getLufsPipeline().engine().getTimer();
         r.data = ruleNewest (n.getLufsPipeline());
+        r.run = n.getMeterWorker().hasPipeline (&n.getLufsPipeline());
         return r;
     }
 
@@ -446,8 +427,6 @@ private:
 
     int pick (int n) { return static_cast<int> (random() % static_cast<std::uint32_t> (n)); }
 
-    bool allowed (unsigned kind) const { return (config.steps & kind) != 0; }
-
     void prepareTheMain()
     {
         auto& p = plugin();
@@ -490,7 +469,7 @@ private:
         static constexpr double otherRates[] { 44100.0, 96000.0 };
         maxBlocks[static_cast<std::size_t> (which)] = blocks[pick (5)];
 
-        if (allowed (stepOtherRate) && pick (3) == 0)
+        if (pick (3) == 0)
             rates[static_cast<std::size_t> (which)] = otherRates[pick (2)];
 
         return std::to_string (maxBlocks[static_cast<std::size_t> (which)]) + " samples at "
@@ -502,22 +481,10 @@ private:
 
     std::string takeStep()
     {
-        std::vector<unsigned> kinds;
-
-        for (const auto kind : { stepRouteOwnInput, stepRouteNodes, stepOtherKind, stepClicks, stepMainTransport, stepNodeTransport, stepPrepareMain,
-                                 stepPrepareNode, stepMainMadeAgain, stepNodeStateLoad, stepMoreAudio })
-            if (allowed (kind))
-                kinds.push_back (kind);
-
         // Clicks (every kind of them) as often as all the other steps together.
-        const auto kind = allowed (stepClicks) && pick (2) == 0 ? stepClicks : kinds[static_cast<std::size_t> (pick (static_cast<int> (kinds.size())))];
+        const auto kind = pick (2) == 0 ? stepClicks : static_cast<RuleStepKind> (pick (numRuleStepKinds));
         const auto side = config.bothSides ? pick (2) : 0;
         const auto sideName = std::string (side == 0 ? " left" : " right");
-        const auto shown = routed[static_cast<std::size_t> (side)];
-
-        if ((kind == stepRouteNodes || kind == stepOtherKind) && ! allowed (stepLeaveEndedOwnInput) && showsLoudness (side)
-            && shown <= ownRight && of (shown).state == ruleStopped)
-            return std::string ("the") + sideName + " side stays on its ended own input";
 
         switch (kind)
         {
@@ -547,9 +514,6 @@ private:
                 return click (side, sideName);
 
             case stepMainTransport:
-                if (! allowed (stepMainTransportAnyRouting) && (routed[0] > ownRight || routed[1] > ownRight))
-                    return "the main's host goes on as it was (a node shown)";
-
                 hosts[0].isPlaying = ! hosts[0].isPlaying;
                 return hosts[0].isPlaying ? "the main's host plays" : "the main's host stops";
 
@@ -628,18 +592,11 @@ private:
 
         const auto source = routed[static_cast<std::size_t> (side)];
         const auto& m = of (source);
-        const auto stops = source > ownRight || ! m.autoPlay || allowed (stepOwnStopsUnderAuto);
-        std::vector<std::string> offered { "RESET" };
-
-        if (allowed (source > ownRight ? stepNodeAutoClicks : stepOwnAutoClicks))
-            offered.push_back ("AUTO");
-
-        if (stops)
-            offered.push_back ("integration time");
+        std::vector<std::string> offered { "RESET", "AUTO", "integration time" };
 
         if (m.state == ruleReady || m.state == ruleStopped)
             offered.push_back ("PLAY");
-        else if (stops)
+        else
             offered.insert (offered.end(), { "END", m.state == rulePlaying ? "PAUSE" : "PAUSE off" });
 
         const auto what = offered[static_cast<std::size_t> (pick (static_cast<int> (offered.size())))];
@@ -751,6 +708,18 @@ private:
             if ((m.state == rulePlaying || m.state == rulePaused) && r.engineTimerMs != ruleTimeMs (m.time))
                 differs (name, "engine's timer (ms)", std::to_string (ruleTimeMs (m.time)), std::to_string (r.engineTimerMs));
 
+            // A measurement that no worker runs (nobody shows it, and it neither plays nor follows its
+            // host) publishes nothing: its last figures stand, seen by nobody, until a screen shows it,
+            // which registers it and publishes at once; they are checked then. One that plays or
+            // follows its host always runs.
+            if (! r.run)
+            {
+                if (m.state == rulePlaying || m.autoPlay)
+                    differs (name, "run by its worker", "yes", "no");
+
+                continue;
+            }
+
             // To the block: the figures are published after every block. A click lands between two
             // blocks, whichever the message thread reaches first: one block (the largest played) either way.
             const auto host = static_cast<std::size_t> (ruleHostOf (source));
@@ -784,6 +753,16 @@ private:
 
             if (screen->getPanel().integrationTime.getValue() != m.time)
                 differs (where, "integration time", std::to_string (m.time), std::to_string (screen->getPanel().integrationTime.getValue()));
+
+            // What this main asks of a node holds: the node serves the loudness its screen shows.
+            if (source >= nodeA)
+            {
+                auto& n = source == nodeA ? *rig.node : *rig.secondNode;
+                const auto mask = juce::QsParamsManager::naValueAsInt (n.getNodeParamsManager().getNaValue (DwisNodeNa::measureTypeFlags));
+
+                if ((mask & (0x0010 << 16)) == 0)
+                    differs (where, "node's loudness served", "yes", "no");
+            }
 
             if (screen->getDisplay().integrationTimeMs != ruleTimeMs (m.time))
                 differs (where, "display's integration time (ms)", std::to_string (ruleTimeMs (m.time)),
@@ -828,25 +807,12 @@ private:
     static constexpr double toneAmplitude = 0.25118864315095801; // -12 dBFS
 };
 
+// Every kind of step in each: both sides routed, or the right side on levels of nothing throughout,
+// or a second main that shows each node's loudness throughout.
 const RuleConfiguration ruleConfigurations[] {
-    // Left out of every configuration, since the sources do otherwise today: a node's state load (a
-    // load drops the node's subscriptions: its meters stop until a main asks again) and a click of
-    // AUTO on a node's screen (a main carries AUTO as a value, not a count of clicks: a click to the
-    // value this main gave the node before does not reach it).
-
-    // Both sides, any routing, nodes shown or not; prepares keep the rate (the own input of the other
-    // side across a prepare at another rate still differs by its hop in progress).
-    { "EverySourceOnBothSides", stepEveryKind & ~stepNodeStateLoad & ~stepNodeAutoClicks & ~stepOtherRate, true, false, { 6301, 6302, 6303 } },
-
-    // One side, every other step: nodes that no screen shows, the own input's AUTO while its screen
-    // shows a node, a main made again, prepares at another rate.
-    { "OneSideEveryStep", stepEveryKind & ~stepNodeStateLoad & ~stepNodeAutoClicks, false, false, { 6321, 6322 } },
-
-    // One side, each node's loudness shown throughout by a second main, the main's host without a
-    // transport, no main made again: clicks of AUTO on the nodes too.
-    { "OneSideNodesShown",
-      stepEveryKind & ~stepNodeStateLoad & ~stepMainMadeAgain & ~stepMainTransport & ~stepOwnStopsUnderAuto & ~stepLeaveEndedOwnInput,
-      false, true, { 6311, 6312 } },
+    { "BothSides", true, false, { 6301, 6302, 6303 } },
+    { "OneSide", false, false, { 6321, 6322, 6323 } },
+    { "OneSideNodesShown", false, true, { 6311, 6312, 6313 } },
 };
 
 } // namespace

@@ -132,3 +132,28 @@ TEST (NodeAutoPlayClick, AnIntegrationTimeThisMainChoseBeforeReachesANodeThatHas
     EXPECT_EQ (nodeTime(), 2);
     EXPECT_EQ (time.getValue(), 2);
 }
+
+// A node whose AUTO no user set takes the AUTO of the screen that shows it now: this main's screen
+// gave the node its own AUTO (on) when it first showed it; its user turned the own input's AUTO off
+// since; the node came back from its state (its user never set its AUTO) and the screen shows it again.
+TEST (NodeAutoPlayClick, ANodeWhoseUserNeverSetItTakesTheAutoOfTheScreenThatShowsItNow)
+{
+    AutoClickRig rig ("NodeAutoPlayShownNow", true);
+    auto& button = rig.screen->getAutoButton();
+    ASSERT_TRUE (qs::test::nodeAutoPlayOf (rig)) << "given by the screen";
+
+    rig.routeToOwnInput (DwisNa::lufsEntryALeft);
+    rig.silence (0.3);
+    AutoClickRig::click (button);
+    ASSERT_FALSE (static_cast<bool> (rig.params().getNaValue (370)));
+
+    juce::MemoryBlock saved;
+    rig.node->getStateInformation (saved);
+    qs::test::reopenNodeFromState (rig, saved);
+    ASSERT_FALSE (rig.node->getShmWriter().isAutoPlaySetByUser());
+
+    rig.routeToNode (DwisNa::lufsEntryALeft);
+    rig.silence (0.3);
+    EXPECT_FALSE (qs::test::nodeAutoPlayOf (rig));
+    EXPECT_FALSE (button.getToggleState());
+}

@@ -124,7 +124,7 @@ TEST (ShmUserRequests, EveryBodyCarriesEveryRequestAndKeepsItsSettings)
         expected.triggers = { 201, 202, 203, 204, 205 };
         expected.play = ShmUserRequestCodec::PlayRequest { 0xBEEF, 3 };
         expected.integrationTime = ShmUserRequestCodec::IntegrationTimeRequest { 7, 2 };
-        expected.autoPlay = ShmUserRequestCodec::AutoPlayRequest { 9, true };
+        expected.autoPlay = ShmUserRequestCodec::AutoPlayRequest { 9, true, std::nullopt };
         EXPECT_EQ (ShmUserRequestCodec::read (body), expected);
     }
 }
@@ -216,13 +216,20 @@ TEST (ShmUserRequests, ClicksOfAutoPlayAreReadOnlyFromTheirWritersOwnWord)
     requests.autoPlayClicks = 0;
     auto body = ShmConfigCodec::makeBody (5, 0x0010, 0x0010, ShmConfigCodec::encodeLufs (stampedLufsSettings()));
     ShmUserRequestCodec::stamp (body, requests, 0x1234);
-    EXPECT_EQ (ShmUserRequestCodec::read (body).autoPlay, (ShmUserRequestCodec::AutoPlayRequest { 0, false }));
+    EXPECT_EQ (ShmUserRequestCodec::read (body).autoPlay, (ShmUserRequestCodec::AutoPlayRequest { 0, false, std::nullopt }));
 
     // What the click asks for is the auto play the main plug-in asks for when it writes the body.
     requests.autoPlayClicks = 255;
     requests.autoPlay = true;
     ShmUserRequestCodec::stamp (body, requests, 0x1234);
-    EXPECT_EQ (ShmUserRequestCodec::read (body).autoPlay, (ShmUserRequestCodec::AutoPlayRequest { 255, true }));
+    EXPECT_EQ (ShmUserRequestCodec::read (body).autoPlay, (ShmUserRequestCodec::AutoPlayRequest { 255, true, std::nullopt }));
+
+    // The AUTO of the side that shows the node, beside it, whichever it is.
+    for (const auto shown : { false, true })
+    {
+        ShmUserRequestCodec::stamp (body, requests, 0x1234, shown);
+        EXPECT_EQ (ShmUserRequestCodec::read (body).autoPlay, (ShmUserRequestCodec::AutoPlayRequest { 255, true, shown }));
+    }
 
     // A main plug-in of an earlier build took the entry: it writes its first twelve bytes and its own
     // session, and leaves the word of the one before.
