@@ -465,11 +465,10 @@ void QSDW_LufsComponent::resetMeasurement()
     shownData.truePeak = restingLevel;
     repaint();
 
-    // The node reader's records are left as the node publishes them: the hardware link reads them
-    // too, and a reader dropped to its rest would look like a node that has taken the reset.
-    if (source == Source::local)
-        processor.getLufsPipeline (side).engine().resetMeasurement();
-
+    // The source's records are left as it publishes them: the hardware link reads them too. The
+    // measurement restarts by its own control word (its user's RESET, a start from READY or STOPPED,
+    // a new time), never by what a display shows: a start its host gave under auto play has taken
+    // audio already by the time the display hears of it.
     currentData = {};
     shownData = {};
 

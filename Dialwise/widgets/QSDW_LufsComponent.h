@@ -129,10 +129,10 @@ public:
         renders it again. */
     void rebuildScaleImage();
 
-    /** Starts the measurement afresh: clears the bars, maxima, readouts and time and, with the own
-        input as source, restarts the own measurement (a node's reset travels as a request). Until
-        the source has taken the reset (see LufsResetWatch), or for a second at most, its records
-        are the old measurement's: the bars follow them, the time, maxima and readouts do not. */
+    /** Shows the measurement afresh, as its source restarted it (a reset, a start, a new time):
+        clears the bars, maxima, readouts and time; the source restarts by itself. Until the source
+        has taken the reset (see LufsResetWatch), or for a second at most, its records are the old
+        measurement's: the bars follow them, the time, maxima and readouts do not. */
     void resetMeasurement();
 
     /** Clears the true peak and its maximum (drawn values). */

@@ -149,3 +149,26 @@ INSTANTIATE_TEST_SUITE_P (Sources, QSDW_LufsScrOwnMeasurement,
                                              OwnMeasurementCase { "EndedLevelsShown", false, true, false },
                                              OwnMeasurementCase { "PlayingNodesStateLate", true, false, true }),
                           [] (const auto& info) { return std::string (info.param.name); });
+
+// A screen that shows the own input under AUTO shows the start the host gave it and touches nothing:
+// the measurement is exactly the blocks the host played, however soon after the start the message
+// thread takes the state over (here after every block).
+TEST (QSDW_LufsScrOwnMeasurementUnderAutoPlay, IsExactlyTheBlocksTheHostPlayed)
+{
+    qs::test::FakePlayHead host;
+    OwnMeasurementRig rig ("LufsScrOwnAuto", false);
+    rig.ownInputThroughProcessor = true;
+    rig.main->setPlayHead (&host);
+    rig.everyFrame.push_back ([&rig] (double) { rig.main->takeOverPlayStates(); });
+    ASSERT_TRUE (static_cast<bool> (rig.params().getNaValue (370)));
+
+    rig.tones ({ { -12.0, 0.5 } });
+    host.isPlaying = true;
+    rig.tones ({ { -12.0, 3.0 } });
+
+    EXPECT_EQ (rig.screen->getAppliedPlayState(), static_cast<int> (OwnMeasurementPlayState::PLAYING));
+    EXPECT_EQ (ownMeasurementNewest (rig).measuredTime, 3000.0);
+
+    rig.everyFrame.clear();
+    rig.main->setPlayHead (nullptr);
+}

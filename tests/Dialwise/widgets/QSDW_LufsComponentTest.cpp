@@ -269,7 +269,7 @@ TEST (QSDW_LufsComponent, ShowingOrHidingTheBarsKeepsTheMeasurement)
 // the own engine starts afresh. A node takes its reset later (the request travels to its writer): the
 // node reader keeps what the node publishes, and the readouts show nothing of it until the node has
 // started afresh.
-TEST (QSDW_LufsComponent, ResetMeasurementRestartsTheSourceAndClearsTheReadouts)
+TEST (QSDW_LufsComponent, ResetMeasurementClearsTheReadoutsUntilTheSourceHasRestarted)
 {
     for (const auto fromNode : { false, true })
     {
@@ -294,17 +294,19 @@ TEST (QSDW_LufsComponent, ResetMeasurementRestartsTheSourceAndClearsTheReadouts)
         EXPECT_EQ (rig.integrated.topLeftText, "---");
         EXPECT_FALSE (rig.integrated.isHighlighted());
 
-        // The own engine starts afresh (its momentary windows still take the tone's last 300 ms).
-        // The node measures on until it takes the reset, and its reader goes on showing that.
+        // The display restarts nothing: the source measures on until it restarts (by its user's
+        // RESET, which reaches it as the display hears of it), and the display goes on showing
+        // nothing of the old measurement meanwhile.
+        rig.play ({ { -20.0, 0.2 } });
+        EXPECT_GT (rig.sourceRecord().integrated, -21.0f);
+        EXPECT_EQ (rig.integrated.valueText, "---");
+        EXPECT_EQ (w.getTimerTenths(), 0);
+        EXPECT_EQ (w.getShownData().momentaryMax, -120.0f);
+
         if (fromNode)
-        {
-            rig.play ({ { -20.0, 0.2 } });
-            EXPECT_GT (rig.sourceRecord().integrated, -21.0f);
-            EXPECT_EQ (rig.integrated.valueText, "---");
-            EXPECT_EQ (w.getTimerTenths(), 0);
-            EXPECT_EQ (w.getShownData().momentaryMax, -120.0f);
             rig.node.engine().resetMeasurement();
-        }
+        else
+            rig.own().engine().resetMeasurement();
 
         rig.silence (0.1);
         const auto r = rig.sourceRecord();
