@@ -1,7 +1,8 @@
 // What a main plug-in asks of a node holds until that main's user changes it: a real node whose host
 // sets its state again (its own, or the one a clone was made from) keeps every request in its slot
-// and measures on. A real main (screen of loudness, levels or K-meter on the left side), segment and
-// node; the main's tick runs every 60 frames of 1/60 s, as its timer does.
+// and measures on, and a main whose request is taken from the node's slot by any other means asks
+// again within its next one-second tick. A real main (screen of loudness, levels or K-meter on the
+// left side), segment and node; the main's tick runs every 60 frames of 1/60 s, as its timer does.
 
 #include "Dialwise/DwisNa.h"
 #include "Dialwise/screens/QSDW_LufsScr.h"
@@ -226,6 +227,61 @@ class NodeStateLoadKeepsRequests : public ::testing::TestWithParam<HoldLoadCase>
 {
 };
 
+/** What takes the main's request from the node's slot, other than the main's own user. */
+struct HoldLoss
+{
+    const char* name;
+    std::function<void (HoldRig&, int slot, int entry)> take;
+};
+
+const HoldLoss holdLosses[] {
+    { "EntryLeft",
+      [] (HoldRig& rig, int slot, int entry) { rig.nodeSide.access().leaveEntry (slot, entry, rig.manager().getOwnInstanceId()); } },
+
+    { "EntryTakenByAnotherSubscriber",
+      [] (HoldRig& rig, int slot, int entry)
+      {
+          auto access = rig.nodeSide.access();
+          access.leaveEntry (slot, entry, rig.manager().getOwnInstanceId());
+          EXPECT_EQ (access.registerSubscriber (slot, 0x7A7A7A7Au), entry);
+      } },
+
+    { "BodyEmptied",
+      [] (HoldRig& rig, int slot, int entry)
+      { rig.nodeSide.access().writeRequestBody (slot, entry, rig.manager().getOwnInstanceId(), juce::ShmRequestBody {}); } },
+
+    { "EntryGoneStale",
+      [] (HoldRig& rig, int, int)
+      {
+          // Nobody wrote the entry for longer than its lifetime (the main's reader thread held up,
+          // the clock moved on): the node no longer reads it.
+          rig.segmentClock.advanceSeconds (301);
+          rig.heartbeats();
+          rig.tickNode();
+      } },
+};
+
+struct HoldLossCase
+{
+    const HoldKind* kind;
+    const HoldLoss* loss;
+};
+
+std::vector<HoldLossCase> holdLossCases()
+{
+    std::vector<HoldLossCase> cases;
+
+    for (const auto& kind : holdKinds)
+        for (const auto& loss : holdLosses)
+            cases.push_back ({ &kind, &loss });
+
+    return cases;
+}
+
+class MainAsksAgain : public ::testing::TestWithParam<HoldLossCase>
+{
+};
+
 } // namespace
 
 // The screen shows the node's -12 dBFS tone; the node's host sets the node's state; the tone drops
@@ -293,6 +349,53 @@ TEST (NodeStateLoadOfAnotherIdentity, TheMainWaitsForTheNodeItRoutes)
     ASSERT_EQ (rig.nodeId(), id);
     rig.tones ({ { -12.0, 1.0 } });
     EXPECT_TRUE (rig.mainAsks()) << "a tick later";
+
+    rig.quietToneWatched();
+    rig.expectTheScreenFollowsTheQuietTone (loud, "two ticks later");
+}
+
+// The main's request is taken from the node's slot behind its back: within its next tick the main
+// asks again (the node reads it at once), and the screen follows the node's tone.
+TEST_P (MainAsksAgain, WithinASecondOfLosingItsRequest)
+{
+    const auto& kind = *GetParam().kind;
+    HoldRig rig ("HoldLoss", kind);
+    const auto loud = rig.loudTone();
+    ASSERT_NEAR (loud, kind.loud, 0.5f);
+    const auto slot = rig.node->getShmWriter().getSlot();
+    const auto entry = rig.mainsEntry();
+    ASSERT_GE (entry, 0);
+
+    GetParam().loss->take (rig, slot, entry);
+
+    // Up to one tick: the node may hear nothing of this main until then.
+    rig.tones ({ { -30.0, 1.0 } });
+    EXPECT_TRUE (rig.mainAsks()) << "a tick later";
+    EXPECT_NE (rig.node->getRequestedMask() & kind.kind, 0) << "a tick later";
+
+    rig.quietToneWatched();
+    rig.expectTheScreenFollowsTheQuietTone (loud, "two ticks later");
+}
+
+INSTANTIATE_TEST_SUITE_P (Losses, MainAsksAgain, ::testing::ValuesIn (holdLossCases()),
+                          [] (const auto& info) { return std::string (info.param.kind->name) + info.param.loss->name; });
+
+// A request the main's own routing dropped while its screen still shows the node: the loudness
+// screen's entries A and B both name the node and share the side's pipeline; B is cleared (a state or
+// preset that names no node there). Its release asks the node for no more loudness and, 300 ms later,
+// takes the shared pipeline off the reader thread, while A still shows the node. Within a tick the
+// main finds the shown kind unserved and connects A again.
+TEST (MainAsksAgainForWhatItShows, WhenTheLoudnessEntryBesideTheShownOneIsCleared)
+{
+    HoldRig rig ("HoldEntryB", holdKinds[0]);
+    rig.route (DwisNa::lufsEntryALeft + 1, rig.nodeId());
+    const auto loud = rig.loudTone();
+    ASSERT_NEAR (loud, -12.0f, 0.5f);
+
+    rig.clear (DwisNa::lufsEntryALeft + 1);
+    rig.tones ({ { -30.0, 1.0 } });
+    EXPECT_TRUE (rig.mainAsks()) << "a tick later";
+    EXPECT_TRUE (rig.manager().getWorker().isListed (rig.manager().getPipeline (DwisNa::lufsEntryALeft)));
 
     rig.quietToneWatched();
     rig.expectTheScreenFollowsTheQuietTone (loud, "two ticks later");
