@@ -355,8 +355,11 @@ void DwisNodeParamsManager::applyNodeState (const juce::ValueTree& root)
     if (trackColour.has_value())
         *trackColour |= opaqueAlpha;
 
-    if (processor != nullptr)
-        processor->getShmWriter().adoptSavedIdentity (id, label, colour, trackName, trackColour);
+    // A node that keeps its slot measures what its subscribers ask for now (the writer reads it from
+    // their entries at every tick): the set saved in the state would stop pipelines they read.
+    const auto keptSlot = processor != nullptr
+                       && processor->getShmWriter().adoptSavedIdentity (id, label, colour, trackName, trackColour)
+                              == DwisNode_ShmWriter::LoadedIdentity::kept;
 
     // Taken by the writer once the state's auto play is applied. A value of another kind says
     // nothing, as the states saved before.
@@ -366,10 +369,11 @@ void DwisNodeParamsManager::applyNodeState (const juce::ValueTree& root)
 
     // The label and colour come back through the identity above, not from the settings.
     const Reader reader ({ findNodeNaId, kindOfNodeNaId, isResetOnLoad,
-                           [] (int paramId)
+                           [keptSlot] (int paramId)
                            {
                                return isPersistedNodeNaId (paramId) && paramId != DwisNodeNa::instanceLabel
-                                   && paramId != DwisNodeNa::instanceColour;
+                                   && paramId != DwisNodeNa::instanceColour
+                                   && ! (keptSlot && paramId == DwisNodeNa::measureTypeFlags);
                            },
                            getNodeNaRange,
                            [] (int paramId)

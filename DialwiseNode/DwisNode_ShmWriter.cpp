@@ -171,9 +171,10 @@ void DwisNode_ShmWriter::releaseOwnEarlierSlots()
     }
 }
 
-bool DwisNode_ShmWriter::adoptSavedIdentity (std::uint32_t id, const juce::String& savedLabel, std::uint32_t savedColour,
-                                             const std::optional<juce::String>& savedTrackName,
-                                             const std::optional<std::uint32_t>& savedTrackColour)
+DwisNode_ShmWriter::LoadedIdentity DwisNode_ShmWriter::adoptSavedIdentity (std::uint32_t id, const juce::String& savedLabel,
+                                                                           std::uint32_t savedColour,
+                                                                           const std::optional<juce::String>& savedTrackName,
+                                                                           const std::optional<std::uint32_t>& savedTrackColour)
 {
     auto wantedLabel = fittedLabel (savedLabel);
     auto wantedColour = savedColour;
@@ -213,20 +214,59 @@ bool DwisNode_ShmWriter::adoptSavedIdentity (std::uint32_t id, const juce::Strin
     keepSaved (colour, wantedColour);
     keepSaved (knownTrackName, trackNameNow);
     keepSaved (knownTrackColour, trackColourNow);
+
+    // Main plug-ins ask for this node by the id it runs under: a load that gives that id back leaves
+    // their entries as they are (releasing the slot would drop them, and the node would stop measuring
+    // what they show until each asked again).
+    if (holdsSlotAs (id))
+    {
+        keepSaved (awaitedId, 0u);
+        savedId = id;
+        showLoadedIdentity();
+        return LoadedIdentity::kept;
+    }
+
     keepSaved (awaitedId, id);
     savedId = id;
 
     attachToSegment (label, true);
 
     if (segment.isMapped())
-        return true;
+        return LoadedIdentity::attached;
 
     // The next attach (the timer tries at every tick) takes the identity up; the node shows its name
     // and colour meanwhile.
     setUserLabel (label);
     handOverDisplayName();
     handOverColour();
-    return false;
+    return LoadedIdentity::awaited;
+}
+
+bool DwisNode_ShmWriter::holdsSlotAs (std::uint32_t id) const noexcept
+{
+    if (! segment.isMapped() || ! holdsOwnSlot (getSlot()))
+        return false;
+
+    // Without an id an attach settles the one the node has. With its clone's parent it would make the
+    // node a clone of that parent again: under yet another id while the parent lives, which mains
+    // that follow this clone would not find.
+    const auto wanted = id != 0 ? id : currentId;
+    return wanted == currentId || (cloned && wanted == parentOfClone);
+}
+
+void DwisNode_ShmWriter::showLoadedIdentity()
+{
+    syncCountdown = syncTicks;
+    segment.access().setColour (getSlot(), colour);
+
+    // The loaded settings may differ from what the mains' bodies ask: new writers take every body
+    // again, as after an attach.
+    destroyMeterWriters();
+    createMeterWriters();
+
+    setUserLabel (label); // an empty label gives the default name
+    handOverDisplayName();
+    handOverColour();
 }
 
 //==============================================================================

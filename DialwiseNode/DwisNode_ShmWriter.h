@@ -104,16 +104,33 @@ public:
     /** The name and colour exchange with the slot (see the class comment). */
     void syncLabelAndColour();
 
+    /** What a state load did with the node's place in the segment. */
+    enum class LoadedIdentity
+    {
+        kept,     // the identity the node runs under: it stays in its slot, every request in it
+        attached, // another identity: the node attached afresh with it
+        awaited   // no segment could be opened: the next attach takes it up
+    };
+
     /** The state load's identity: the saved label (31 bytes), colour and id, and the track name and
         colour the state recorded (nothing for states that recorded none). They are kept whether or
-        not a segment can be mapped, so that a save carries them: the node attaches afresh (forced)
-        with them at once when the segment opens (true), else at its next attach (false; the node
-        shows the label and colour meanwhile). A label saved on a track of another name than the one
-        the host reported in this run gives way to that name, and a colour saved on a track of
-        another colour to that colour, as a report after the load would make them. */
-    bool adoptSavedIdentity (std::uint32_t savedId, const juce::String& savedLabel, std::uint32_t savedColour,
-                             const std::optional<juce::String>& savedTrackName,
-                             const std::optional<std::uint32_t>& savedTrackColour);
+        not a segment can be mapped, so that a save carries them.
+
+        An id that is the one the node runs under (its own state set again: an undo, a preset, a
+        compare, a project's state set anew), or none, or the parent of the clone the node is, changes
+        nothing of its place: a node that holds its slot stays there with the request entries, bodies
+        and records of every main plug-in, and only shows the loaded label and colour (kept). Another
+        id is another identity: the node leaves its slot and attaches afresh (forced) with it at once
+        when the segment opens (attached), else at its next attach (awaited; the node shows the label
+        and colour meanwhile). Main plug-ins that asked for the identity it left no longer find it in
+        the slot and follow it as they follow any node that went.
+
+        A label saved on a track of another name than the one the host reported in this run gives way
+        to that name, and a colour saved on a track of another colour to that colour, as a report after
+        the load would make them. */
+    LoadedIdentity adoptSavedIdentity (std::uint32_t savedId, const juce::String& savedLabel, std::uint32_t savedColour,
+                                       const std::optional<juce::String>& savedTrackName,
+                                       const std::optional<std::uint32_t>& savedTrackColour);
 
     /** A state load ended, its values (node NA 38 among them) applied. `savedSetByUser` is what the
         state said of the auto play: whether a user set it; nothing for a state saved before states
@@ -222,6 +239,14 @@ private:
 
     /** Whether `slot` is in use and carries this node's id. */
     bool holdsOwnSlot (int slot) const noexcept;
+
+    /** Whether a loaded `id` is the identity the node holds its slot under now (see
+        adoptSavedIdentity). */
+    bool holdsSlotAs (std::uint32_t id) const noexcept;
+
+    /** A loaded label and colour on the slot the node keeps, and per-meter writers anew, as an
+        attach makes them (the bodies in the slot go to them again at the next tick). */
+    void showLoadedIdentity();
 
     /** Writes the node's name into its slot again (a default name of the slot's number is made
         anew) and hands it to node NA 55. */

@@ -463,7 +463,8 @@ void Dwis_NodesManager::timerCallback()
     scanNodes();
 
     // A node whose slot the scan (or another main) released, that came back in another slot, or
-    // whose entry another main took over, is subscribed to again: the meters it feeds come back.
+    // whose entry another main took over, is subscribed to again; one that no longer serves what a
+    // screen shows of it is asked again: the meters it feeds come back within a tick.
     followRoutedNodes();
 
     if (nodeListCallback)
@@ -1624,7 +1625,49 @@ void Dwis_NodesManager::followRoutedNodes()
 
         if (oldSlot < 0 || ! reader.holdsSubscription (oldSlot, id))
             followNode (id, oldSlot);
+        else if (const auto kinds = kindsShownOf (id, oldSlot); kinds != 0 && ! reader.isRequestLive (oldSlot, kinds))
+            askAgain (id, oldSlot);
     }
+}
+
+Dwis_NodesManager::Mask Dwis_NodesManager::kindsShownOf (std::uint32_t id, int slot)
+{
+    Mask kinds = 0;
+
+    for (int naId = firstEntry; naId <= lastEntry; ++naId)
+        if (const auto& rec = assignmentOf (naId);
+            rec.instanceId == id && rec.slot == slot && isShownOn (naId, screenType[static_cast<size_t> (sideOf (naId))]))
+            kinds = static_cast<Mask> (kinds | nodeEntryKindBit (naId));
+
+    return kinds;
+}
+
+void Dwis_NodesManager::askAgain (std::uint32_t id, int slot)
+{
+    // A subscription that holds but does not serve what a screen shows (the entry emptied, gone
+    // stale or asking for something else, the node not publishing the kind, the screen's pipeline
+    // no longer read): every entry that names the node is connected again as when the node is
+    // followed, the shown ones last (the pending body carries the configuration of the last), and
+    // the request goes into the node's slot at once. The user-request counters go as they are: the
+    // node acts only on counters that changed.
+    for (const auto shown : { false, true })
+    {
+        for (int naId = firstEntry; naId <= lastEntry; ++naId)
+        {
+            const auto side = sideOf (naId);
+
+            if (const auto& rec = assignmentOf (naId);
+                rec.instanceId != id || rec.slot != slot || isShownOn (naId, screenType[static_cast<size_t> (side)]) != shown)
+                continue;
+
+            auto entry = entryOf (params, naId);
+            entry.slot = slot;
+            setNodeEntryConnection (naId, side, nodeEntryKindBit (naId), entry, true);
+        }
+    }
+
+    const std::shared_lock guard (stateLock);
+    reader.renewRequest (slot);
 }
 
 void Dwis_NodesManager::followNode (std::uint32_t id, int oldSlot)

@@ -118,7 +118,10 @@ public:
         subscription (phase 0), or the next hub-reset phase. A routed node whose subscription was
         lost (its slot released as dead and claimed again, moved to another slot, its entry taken
         over) is looked up by its id and subscribed to again; one that is away is looked for again at
-        the next tick. */
+        the next tick. One whose subscription holds but does not serve a kind a screen shows of it
+        (its entry emptied or gone stale, its body not asking for the kind, its record of the kind
+        naming no request for it) is asked again: its entries connected again and the request
+        written into its slot at once, the users' requests as they stand. */
     void timerCallback() override;
 
     //==============================================================================
@@ -291,6 +294,16 @@ private:
     int subscribeTo (std::uint32_t& id);
     void followRoutedNodes();
     void followNode (std::uint32_t id, int oldSlot);
+
+    /** The kinds of node `id` in `slot` that a screen of this instance shows now: those of the
+        entries that name the node there on the side that shows them. */
+    Mask kindsShownOf (std::uint32_t id, int slot);
+
+    /** Connects every entry that names node `id` in `slot` again (pipelines bound and read, requests
+        placed with the users' requests as they stand) and puts the request into the node's slot at
+        once. */
+    void askAgain (std::uint32_t id, int slot);
+
     void runRemoval (int naId);
     bool isSourceAvailable (int naId, juce::NodeEntry& entry);
     void recallTick (int naId);

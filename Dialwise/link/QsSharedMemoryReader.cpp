@@ -164,6 +164,80 @@ bool QsSharedMemoryReader::holdsSubscription (int slot, std::uint32_t id) const
         && access.subscriberId (slot, entry) == getSubscriberId();
 }
 
+bool QsSharedMemoryReader::isRequestLive (int slot, std::uint16_t kinds) const
+{
+    const std::shared_lock guard (lock);
+    const auto state = stateMap.find (slot);
+
+    if (state == stateMap.end())
+        return false;
+
+    const auto access = segment.access();
+    const auto entry = state->second->entry;
+
+    if (! ShmSegmentAccess::isValidEntry (entry) || access.subscriberId (slot, entry) != getSubscriberId()
+        || ! access.isEntryActive (slot, entry))
+        return false;
+
+    if (const auto body = access.readRequestBody (slot, entry); body.has_value() && (body->enableMask() & kinds) != kinds)
+        return false;
+
+    // A record's kind word names its kind in the low half and, in the high half, the kinds of the
+    // request its writer applied last; a record the node never wrote since it claimed the slot
+    // (cleared) names none.
+    for (std::uint32_t rest = kinds; rest != 0; rest &= rest - 1)
+    {
+        const auto kind = rest & (~rest + 1u);
+        const auto flags = access.recordFlags (slot, ShmSegmentAccess::recordIndexOfKind (kind));
+
+        if ((flags & 0xFFFFu) != kind || ((flags >> 16) & kind) == 0)
+            return false;
+    }
+
+    return true;
+}
+
+bool QsSharedMemoryReader::renewRequest (int slot)
+{
+    const std::unique_lock guard (lock);
+    const auto node = nodeMap.find (slot);
+    const auto state = stateMap.find (slot);
+
+    if (node == nodeMap.end() || state == stateMap.end())
+        return false;
+
+    auto access = segment.access();
+    const auto owner = getSubscriberId();
+
+    if (node->second == 0 || ! access.isInUse (slot) || access.instanceId (slot) != node->second)
+        return false;
+
+    const auto entry = access.registerSubscriber (slot, owner);
+
+    if (entry < 0)
+        return false;
+
+    // An entry of this instance that the claim did not find first asks the node for nothing more.
+    if (const auto before = state->second->entry; before != entry && ShmSegmentAccess::isValidEntry (before))
+        access.leaveEntry (slot, before, owner);
+
+    state->second->entry = entry;
+
+    // The reader thread writes the body again at its next pass; written now, the node's next tick
+    // reads it whatever that thread does meanwhile.
+    ShmRequestBody body;
+
+    {
+        const std::lock_guard bodyGuard (state->second->bodyLock);
+        body = state->second->pendingBody;
+    }
+
+    if (body.kindWord != 0)
+        access.writeRequestBody (slot, entry, owner, body);
+
+    return true;
+}
+
 bool QsSharedMemoryReader::setPendingBody (int slot, const ShmRequestBody& body)
 {
     const std::shared_lock guard (lock);

@@ -24,7 +24,7 @@ namespace juce
 
     Threads
     - Message thread: connect, disconnect, attachShmReader, detachShmReader, setPendingBody,
-      findNodeSlot, setSubscriberId, the destructor.
+      isRequestLive, renewRequest, findNodeSlot, setSubscriberId, the destructor.
     - Reader thread "Qs Meter Mother Thread": readNodeData only. It never waits: when the message
       thread holds the lock, or the slot's pending body is being replaced, the read fails at once and
       the next pass tries again. */
@@ -81,6 +81,22 @@ public:
         again (its entries cleared), a node that moved to another slot and an entry that another
         main took over all end a subscription. */
     bool holdsSubscription (int slot, std::uint32_t id) const;
+
+    /** Message thread: whether the request this instance relies on in `slot` for the meter kinds
+        `kinds` (bits) is live: its request entry there is still its own and fresh, the body the node
+        reads in it asks for every one of those kinds, and the node's record of each carries it (the
+        node published that kind since the slot was claimed). A body that cannot be read cleanly at
+        the moment is no sign either way. Meant for a subscription that holds (holdsSubscription);
+        false for a slot the reader is not attached to. */
+    bool isRequestLive (int slot, std::uint16_t kinds) const;
+
+    /** Message thread: asks the node in `slot` again: the request entry this instance owns there is
+        claimed again (kept and refreshed while it still is its own, else a free or stale one), and
+        the pending body goes into it at once, its request block as it is (the node takes counters it
+        has seen from this instance for no new request). Returns whether an entry is held now; false
+        when the reader is not attached to `slot`, the slot no longer carries the node it follows
+        there, or the node's entry table is full. */
+    bool renewRequest (int slot);
 
     /** Message thread: replaces the pending request body of an attached slot; false (dropped) when
         the reader is not attached to it. */

@@ -221,3 +221,48 @@ TEST (Dwis_NodesFollowThreaded, TheReaderThreadReadsOnWhileANodeIsFollowedFromSl
 
     manager.setReaderEnabled (false);
 }
+
+// The reader thread reads on while the message thread asks the node again, round after round: its
+// entry emptied or gone stale behind its back, or the node's record holding no request for levels.
+// Every round the node's slot carries this main's request for levels again after the tick, and the
+// meter shows the newest level.
+TEST (Dwis_NodesFollowThreaded, TheReaderThreadReadsOnWhileTheMainAsksANodeAgain)
+{
+    NodesFollowRig rig ("AskAgainThreaded");
+    auto& manager = rig.manager();
+    auto access = rig.nodeSide.access();
+    auto& pipeline = dynamic_cast<ShmPipeline_LVL&> (*manager.getPipeline (400));
+    manager.setReaderEnabled (true);
+
+    for (int round = 0; round < 30; ++round)
+    {
+        const auto level = -60.0f + static_cast<float> (round);
+        juce::ShmPayloadCodec::Levels levels;
+        levels.level = levels.peak = levels.max = { level, level };
+        juce::ShmPayload payload {};
+        juce::ShmPayloadCodec::encode (levels, round + 1.0, payload);
+
+        const auto entry = rig.ownEntry (rig.x);
+
+        if (round % 3 == 0)
+            access.writeRequestBody (rig.x, entry, manager.getOwnInstanceId(), juce::ShmRequestBody {});
+        else if (round % 3 == 1)
+        {
+            rig.segmentClock.advanceSeconds (301);
+            rig.heartbeats();
+        }
+
+        // A node of a build that names no request in its records: the main asks at every tick.
+        access.publishRecord (rig.x, round % 3 == 2 ? 0x00000004u : 0x00040004u, payload);
+        manager.timerCallback();
+
+        ASSERT_TRUE (qs::test::waitForCondition ([&]
+        {
+            juce::ShmPayloadCodec::Levels shown;
+            pipeline.getKindUpdater().readForCallingThread (shown);
+            return shown.max[0] == level && rig.asksForLevels (rig.x);
+        })) << "round " << round;
+    }
+
+    manager.setReaderEnabled (false);
+}

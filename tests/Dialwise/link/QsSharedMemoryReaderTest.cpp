@@ -7,6 +7,7 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <thread>
 
@@ -68,6 +69,131 @@ TEST (QsSharedMemoryReader, DetachFreesTheEntryForAnotherMainInstance)
     rig.publishLevels (slot, -10.0f);
     EXPECT_FALSE (rig.reader.readNodeData (slot, 0x0004, out));
     rig.reader.detachShmReader (-1); // nothing
+}
+
+// A request the main relies on is live while its entry is its own and fresh, the body in it asks
+// for the kinds, and the node's records carry them; asking again mends what is the main's to mend
+// (the entry, the body: the pending body goes in at once, its request block as it is), not what the
+// node publishes.
+TEST (QsSharedMemoryReader, ARequestIsLiveWhileItsEntryBodyAndTheNodesRecordsCarryTheKinds)
+{
+    constexpr std::uint16_t levels = 0x0004, loudness = 0x0010;
+
+    const auto publish = [] (ShmReaderRig& rig, int slot, std::uint32_t kindWord)
+    {
+        juce::ShmPayload payload {};
+        rig.nodeSide.access().publishRecord (slot, kindWord, payload);
+    };
+
+    struct Case
+    {
+        const char* what;
+        std::function<void (ShmReaderRig&, int slot, int entry)> lose;
+        bool renewMends;
+    };
+
+    const Case cases[] {
+        { "the entry left", [] (ShmReaderRig& rig, int slot, int entry)
+          { rig.nodeSide.access().leaveEntry (slot, entry, ShmReaderRig::mainId); }, true },
+        { "the entry taken by another main", [] (ShmReaderRig& rig, int slot, int entry)
+          {
+              rig.nodeSide.access().leaveEntry (slot, entry, ShmReaderRig::mainId);
+              rig.nodeSide.access().registerSubscriber (slot, 0x5555);
+          }, true },
+        { "the entry gone stale", [] (ShmReaderRig& rig, int slot, int)
+          {
+              rig.clock.advanceSeconds (301);
+              rig.nodeSide.access().storeHeartbeat (slot);
+          }, true },
+        { "the body emptied", [] (ShmReaderRig& rig, int slot, int entry)
+          { rig.nodeSide.access().writeRequestBody (slot, entry, ShmReaderRig::mainId, juce::ShmRequestBody {}); }, true },
+        { "the body asks for another kind", [] (ShmReaderRig& rig, int slot, int entry)
+          {
+              rig.nodeSide.access().writeRequestBody (slot, entry, ShmReaderRig::mainId,
+                                                      juce::ShmConfigCodec::makeBody (ShmReaderRig::mainId, loudness, loudness, {}));
+          }, true },
+        { "the body emptied, and another entry of the main's is found first", [] (ShmReaderRig& rig, int slot, int entry)
+          {
+              // Entry 0 was another main's; it left, and the node put this main's id there.
+              rig.nodeSide.access().leaveEntry (slot, 0, 0x6666);
+              const std::uint32_t ids[] { ShmReaderRig::mainId };
+              rig.nodeSide.access().restoreSubscriberIds (slot, ids);
+              rig.nodeSide.access().writeRequestBody (slot, entry, ShmReaderRig::mainId, juce::ShmRequestBody {});
+              EXPECT_EQ (entry, 1);
+          }, true },
+        { "the record holds no request for the kind", [publish] (ShmReaderRig& rig, int slot, int)
+          { publish (rig, slot, 0x00100004); }, false },
+        { "the node's slot claimed afresh, its records cleared", [] (ShmReaderRig& rig, int slot, int)
+          {
+              auto access = rig.nodeSide.access();
+              const auto subscribers = access.readSubscriberIds (slot);
+              access.clearNodeSlot (slot);
+              ASSERT_EQ (rig.addNode (0x3333), slot);
+              access.restoreSubscriberIds (slot, subscribers);
+          }, false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        ShmReaderRig rig ("ReaderLive");
+        rig.nodeSide.access().registerSubscriber (rig.addNode (0x3333), 0x6666); // entry 0: another main's
+        auto id = std::uint32_t { 0x3333 };
+        const auto slot = rig.reader.attachShmReader (id);
+        ASSERT_GE (slot, 0);
+        const auto entry = rig.nodeSide.access().registerSubscriber (slot, ShmReaderRig::mainId);
+
+        auto body = juce::ShmConfigCodec::makeBody (ShmReaderRig::mainId, levels, levels | loudness, {});
+        body.requestBlock[0] = 7; // a user's clicks so far
+        rig.reader.setPendingBody (slot, body);
+        juce::ShmPayload out {};
+        rig.reader.readNodeData (slot, levels, out);
+        EXPECT_FALSE (rig.reader.isRequestLive (slot, levels)) << "nothing published yet";
+
+        publish (rig, slot, 0x00140004);
+        publish (rig, slot, 0x00140010);
+        ASSERT_TRUE (rig.reader.isRequestLive (slot, levels | loudness));
+
+        c.lose (rig, slot, entry);
+        EXPECT_FALSE (rig.reader.isRequestLive (slot, levels | loudness));
+
+        ASSERT_TRUE (rig.reader.renewRequest (slot));
+        EXPECT_EQ (rig.reader.isRequestLive (slot, levels | loudness), c.renewMends);
+
+        // The body is in the one entry this main holds.
+        auto held = 0;
+
+        for (int j = 0; j < juce::ShmLayout::numEntries; ++j)
+        {
+            if (rig.nodeSide.access().subscriberId (slot, j) != ShmReaderRig::mainId)
+                continue;
+
+            ++held;
+            EXPECT_TRUE (rig.nodeSide.access().isEntryActive (slot, j));
+            EXPECT_EQ (rig.nodeSide.access().readRequestBody (slot, j), body);
+        }
+
+        EXPECT_EQ (held, 1);
+    }
+}
+
+TEST (QsSharedMemoryReader, AskingAgainNeedsTheNodeItFollowsInTheSlot)
+{
+    ShmReaderRig rig ("ReaderRenewGone");
+    const auto slot = rig.addNode (0x4444);
+    auto id = std::uint32_t { 0x4444 };
+    ASSERT_EQ (rig.reader.attachShmReader (id), slot);
+    EXPECT_FALSE (rig.reader.renewRequest (slot + 1)) << "not attached there";
+
+    rig.nodeSide.access().clearNodeSlot (slot);
+    EXPECT_FALSE (rig.reader.renewRequest (slot)) << "no node there";
+    EXPECT_FALSE (rig.reader.isRequestLive (slot, 0x0004));
+
+    ASSERT_EQ (rig.addNode (0x7777), slot);
+    EXPECT_FALSE (rig.reader.renewRequest (slot)) << "another node there";
+
+    for (int j = 0; j < juce::ShmLayout::numEntries; ++j)
+        EXPECT_EQ (rig.nodeSide.access().subscriberId (slot, j), 0u);
 }
 
 TEST (QsSharedMemoryReader, FollowsACloneFoundByItsParentId)
