@@ -441,10 +441,14 @@ void DwisNode_ShmWriter::readRequests()
 
             if (body->kind() == Kinds::loudness && (body->enableMask() & Kinds::loudness) != 0)
             {
-                // A main that counts the clicks also offers the AUTO of the side that shows the node now.
-                const auto asked = juce::ShmConfigCodec::decodeLufs (body->configuration).autoPlay != 0;
+                // A main that counts the clicks offers the AUTO of the side that shows the node now,
+                // and nothing while no screen of it shows the node's loudness.
                 const auto counted = juce::ShmUserRequestCodec::read (*body).autoPlay;
-                takeAskedAutoPlay (autoPlay, counted.has_value() ? counted->shown.value_or (asked) : asked, ! counted.has_value());
+
+                if (! counted.has_value())
+                    takeAskedAutoPlay (autoPlay, juce::ShmConfigCodec::decodeLufs (body->configuration).autoPlay != 0, true);
+                else if (counted->shown.has_value())
+                    takeAskedAutoPlay (autoPlay, *counted->shown, false);
             }
 
             if (changed)

@@ -1135,11 +1135,13 @@ void Dwis_NodesManager::nodeEntryChanged (int id, const juce::var& value)
     else if (kind == 0x0004 || kind == 0x0200)
         unassignNodeElsewhere (side, kind, fresh.instanceId);
 
+    // Another entry that shows the old node's kind (on the other side, or beside this one on a
+    // loudness screen, whose entries A and B share the side's pipeline) still asks for it.
     auto shared = false;
 
     if (oldId != 0)
         for (int other = firstEntry; other <= lastEntry; ++other)
-            if (other != id && nodeEntryKindBit (other) == kind && sideOf (other) != side && assignmentOf (other).instanceId == oldId)
+            if (other != id && nodeEntryKindBit (other) == kind && assignmentOf (other).instanceId == oldId)
                 shared = true;
 
     rec = { slot, fresh.instanceId };
@@ -1149,8 +1151,10 @@ void Dwis_NodesManager::nodeEntryChanged (int id, const juce::var& value)
     for (const auto p : { labels.name, labels.colour, labels.stereo })
         trackLabelUser (p, oldId, false);
 
-    if (! handover && ! shared && oldId != 0 && oldId != ownInstanceId)
-        placeNodeRequest (oldSlot, side, kind, false, nodeEntryMeterIndex (id));
+    // A node that another entry still shows keeps being asked; its loudness body offers the AUTO of
+    // the screens that show it now.
+    if (! handover && oldId != 0 && oldId != ownInstanceId && (! shared || kind == 0x0010))
+        placeNodeRequest (oldSlot, side, kind, shared, nodeEntryMeterIndex (id));
 
     if (fresh.instanceId == 0)
     {
@@ -1343,9 +1347,10 @@ void Dwis_NodesManager::placeNodeRequest (int slot, int side, Mask kind, bool en
     // of the other, and the node reads every click from whichever body of this instance it reads
     // first (one pending body per node: a body replaces the one before it, maybe before the node
     // read that one).
-    // A loudness body also offers the side's AUTO, which a node that nothing gave its auto play yet (a
-    // loaded one whose user never set it) takes from the screen that shows it now.
-    const auto shownAutoPlay = kind == 0x0010 ? std::optional<bool> (lufsSettings[static_cast<size_t> (side)].autoPlay != 0) : std::nullopt;
+    // A loudness body also offers the AUTO of a side that shows the node's loudness (this one first),
+    // which a node that nothing gave its auto play yet (a loaded one whose user never set it) takes
+    // from the screen that shows it now.
+    const auto shownAutoPlay = kind == 0x0010 ? offeredAutoPlayOf (nodeId, side) : std::nullopt;
     juce::ShmUserRequestCodec::stamp (body, getUserRequests (nodeId), sessionTag, shownAutoPlay);
     reader.setPendingBody (slot, body);
 }
@@ -1439,12 +1444,36 @@ void Dwis_NodesManager::requestNodeAutoPlay (int side, bool on)
     placeNodeRequest (node->slot, side == 0 ? 0 : 1, 0x0010, true, -1);
 }
 
+std::optional<bool> Dwis_NodesManager::offeredAutoPlayOf (std::uint32_t nodeId, int side)
+{
+    for (const auto s : { side, 1 - side })
+        if (showsLoudnessOf (s, nodeId))
+            return lufsSettings[static_cast<size_t> (s)].autoPlay != 0;
+
+    return std::nullopt;
+}
+
+bool Dwis_NodesManager::showsLoudnessOf (int side, std::uint32_t nodeId)
+{
+    if (nodeId == 0 || ! isShownOn (DwisNa::lufsEntryALeft, screenType[static_cast<size_t> (side)]))
+        return false;
+
+    for (const auto entry : { DwisNa::lufsEntryALeft + 2 * side, DwisNa::lufsEntryALeft + 2 * side + 1 })
+        if (const auto node = routedNodeOf (entry); node.has_value() && node->id == nodeId)
+            return true;
+
+    return false;
+}
+
 std::optional<Dwis_NodesManager::RoutedNode> Dwis_NodesManager::routedNodeOf (int entryId)
 {
     const auto id = assignmentOf (entryId).instanceId;
-    const auto slot = getPipeline (entryId)->getSlot();
+    const auto* pipeline = getPipeline (entryId);
+    const auto slot = pipeline->getSlot();
 
-    if (id == 0 || id == ownInstanceId || slot < 0)
+    // A pipeline not bound to that node yet (a routing being made: what it changes on the way asks
+    // nothing of the node the pipeline showed before) names none.
+    if (id == 0 || id == ownInstanceId || slot < 0 || pipeline->getNodeId() != id)
         return std::nullopt;
 
     return RoutedNode { id, slot };
@@ -1474,6 +1503,14 @@ void Dwis_NodesManager::screenTypeChanged (int side, int type)
     screenType[s] = type;
     screenKind[s] = screenTypeKindBit (type);
 
+    // The nodes of the side's loudness entries stay asked for loudness (so that the side finds them
+    // measuring when it shows loudness again), but no more offered its AUTO: no screen of the side
+    // shows them now (the other side's, when it shows them).
+    if (isShownOn (DwisNa::lufsEntryALeft, old) && ! isShownOn (DwisNa::lufsEntryALeft, type))
+        for (const auto entry : { DwisNa::lufsEntryALeft + 2 * side, DwisNa::lufsEntryALeft + 2 * side + 1 })
+            if (const auto node = routedNodeOf (entry))
+                placeNodeRequest (node->slot, side, 0x0010, true, -1);
+
     if (type >= 3 && type <= 15)
         registerShownPipelines (side, type);
 }
@@ -1485,11 +1522,12 @@ void Dwis_NodesManager::registerShownPipelines (int side, int type)
         if (sideOf (id) != side || ! isShownOn (id, type))
             continue;
 
-        auto* p = getPipeline (id);
-
-        if (p->getSlot() < 0 || assignmentOf (id).instanceId == 0)
+        // Only a node the entry names: its pipeline stays bound to the node it showed last while the
+        // entry names the own input, and that node is asked for nothing any more.
+        if (! routedNodeOf (id).has_value())
             continue;
 
+        auto* p = getPipeline (id);
         const auto kind = nodeEntryKindBit (id);
 
         if (kind == 0x0004)
@@ -1546,6 +1584,13 @@ void Dwis_NodesManager::runRemoval (int naId)
 
     if (flags.keepBinding ? shownAgain : connectedAgain)
         return;
+
+    // A pipeline that another entry shares (a loudness screen's entries A and B) stays while that
+    // entry names its node.
+    if (! flags.keepBinding && nodeId != 0)
+        for (int other = firstEntry; other <= lastEntry; ++other)
+            if (other != naId && getPipeline (other) == pipeline && assignmentOf (other).instanceId == nodeId)
+                return;
 
     pipeline->resetDisplay();
     worker.removePipeline (pipeline);

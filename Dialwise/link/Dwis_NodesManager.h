@@ -289,6 +289,13 @@ private:
     /** The node `entryId` names, when it names one that has a slot; nothing otherwise. */
     std::optional<RoutedNode> routedNodeOf (int entryId);
 
+    /** Whether the side shows loudness and one of its loudness entries names node `nodeId`. */
+    bool showsLoudnessOf (int side, std::uint32_t nodeId);
+
+    /** The AUTO of `side`, else of the other side, when it shows node `nodeId`'s loudness; nothing
+        while neither does. */
+    std::optional<bool> offeredAutoPlayOf (std::uint32_t nodeId, int side);
+
     juce::InstanceIdGenerator::Resolution settleIdentity (const juce::ShmSegmentAccess& access) const;
     int attachReaderToNode (juce::NodeEntry& entry);
     int subscribeTo (std::uint32_t& id);

@@ -240,14 +240,30 @@ bool QsSharedMemoryReader::renewRequest (int slot)
 
 bool QsSharedMemoryReader::setPendingBody (int slot, const ShmRequestBody& body)
 {
-    const std::shared_lock guard (lock);
+    // Exclusive: the reader thread, which writes the same entry on its passes, waits for no one and
+    // skips a pass meanwhile.
+    const std::unique_lock guard (lock);
     const auto it = stateMap.find (slot);
 
     if (it == stateMap.end())
         return false;
 
-    const std::lock_guard bodyGuard (it->second->bodyLock);
-    it->second->pendingBody = body;
+    {
+        const std::lock_guard bodyGuard (it->second->bodyLock);
+        it->second->pendingBody = body;
+    }
+
+    // Written at once: the reader thread writes it again only while a pipeline it runs reads the
+    // node, and a request that asks for less (a screen that no longer shows a kind) must reach the
+    // node all the same.
+    auto access = segment.access();
+    const auto node = nodeMap.find (slot);
+    const auto entry = it->second->entry;
+
+    if (body.kindWord != 0 && node != nodeMap.end() && access.isMapped() && ShmSegmentAccess::isValidSlot (slot)
+        && ShmSegmentAccess::isValidEntry (entry) && (node->second == 0 || access.instanceId (slot) == node->second))
+        access.writeRequestBody (slot, entry, getSubscriberId(), body);
+
     return true;
 }
 

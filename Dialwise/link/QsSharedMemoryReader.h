@@ -98,8 +98,9 @@ public:
         there, or the node's entry table is full. */
     bool renewRequest (int slot);
 
-    /** Message thread: replaces the pending request body of an attached slot; false (dropped) when
-        the reader is not attached to it. */
+    /** Message thread: replaces the pending request body of an attached slot and writes it into this
+        instance's entry there at once (the reader thread writes it again at its passes while it reads
+        the node); false (dropped) when the reader is not attached to it. */
     bool setPendingBody (int slot, const ShmRequestBody& body);
 
     /** Message thread: the pending body of an attached slot (a zero body when not attached). */

@@ -129,11 +129,13 @@ struct UserRequestsNode
 
     int slot() const { return qs::test::NodeRig::slotOf (node); }
 
-    void place (std::uint32_t subscriber, const juce::ShmUserRequests& requests, std::uint16_t session)
+    /** `shownAutoPlay`: the AUTO of the main's side that shows the node's loudness. */
+    void place (std::uint32_t subscriber, const juce::ShmUserRequests& requests, std::uint16_t session,
+                std::optional<bool> shownAutoPlay = {})
     {
         auto body = juce::ShmConfigCodec::makeBody (subscriber, Kinds::loudness, Kinds::loudness,
                                                     juce::ShmConfigCodec::encodeLufs (juce::ShmLufsSettings::nodeDefaults()));
-        juce::ShmUserRequestCodec::stamp (body, requests, session);
+        juce::ShmUserRequestCodec::stamp (body, requests, session, shownAutoPlay);
         rig.main.access().writeRequestBody (slot(), rig.main.registerSubscriber (slot(), subscriber), subscriber, body);
     }
 
@@ -223,8 +225,12 @@ TEST (NodeUserRequests, AClickOfAutoPlayActsWhateverTheBodiesCarriedBefore)
     };
     const auto autoPlay = [&n] { return n.na (Na::lufsAutoPlay) != 0; };
 
-    // The first body gives a node that nothing gave auto play the main's.
-    n.place (101, withAutoPlay (true, 0), 0x11);
+    // A body whose main shows the node nowhere gives a node that nothing gave auto play nothing;
+    // the first whose side shows the node gives it that side's AUTO.
+    n.place (101, withAutoPlay (false, 0), 0x11);
+    qs::test::NodeRig::tick (n.node, 2);
+    ASSERT_FALSE (autoPlay());
+    n.place (101, withAutoPlay (true, 0), 0x11, true);
     qs::test::NodeRig::tick (n.node, 2);
     ASSERT_TRUE (autoPlay());
     EXPECT_FALSE (n.node.getShmWriter().isAutoPlaySetByUser());

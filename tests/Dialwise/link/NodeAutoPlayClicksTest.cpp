@@ -157,3 +157,33 @@ TEST (NodeAutoPlayClick, ANodeWhoseUserNeverSetItTakesTheAutoOfTheScreenThatShow
     EXPECT_FALSE (qs::test::nodeAutoPlayOf (rig));
     EXPECT_FALSE (button.getToggleState());
 }
+
+// No screen shows the node's loudness (its side shows levels, its loudness entry still names the
+// node): a node that comes back from a state whose user never set its AUTO keeps the state's until a
+// screen shows it again, and then takes that screen's.
+TEST (NodeAutoPlayClick, ANodeThatNoScreenShowsTakesNoAutoUntilOneDoes)
+{
+    AutoClickRig rig ("NodeAutoPlayUnshown", false);
+    const auto untouched = [&rig]
+    {
+        juce::MemoryBlock state;
+        rig.node->getStateInformation (state);
+        return state;
+    }();
+    ASSERT_FALSE (qs::test::nodeAutoPlayOf (rig));
+
+    rig.routeToNode (DwisNa::lufsEntryALeft);
+    rig.silence (0.3);
+    ASSERT_TRUE (qs::test::nodeAutoPlayOf (rig)) << "given by the screen";
+
+    rig.show (0, 4);
+    rig.silence (0.5);
+    rig.node->setStateInformation (untouched.getData(), static_cast<int> (untouched.getSize()));
+    qs::test::pumpPendingMessages();
+    rig.silence (1.2);
+    EXPECT_FALSE (qs::test::nodeAutoPlayOf (rig));
+
+    rig.show (0, 7);
+    rig.silence (0.3);
+    EXPECT_TRUE (qs::test::nodeAutoPlayOf (rig));
+}

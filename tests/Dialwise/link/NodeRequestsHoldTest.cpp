@@ -380,12 +380,11 @@ TEST_P (MainAsksAgain, WithinASecondOfLosingItsRequest)
 INSTANTIATE_TEST_SUITE_P (Losses, MainAsksAgain, ::testing::ValuesIn (holdLossCases()),
                           [] (const auto& info) { return std::string (info.param.kind->name) + info.param.loss->name; });
 
-// A request the main's own routing dropped while its screen still shows the node: the loudness
-// screen's entries A and B both name the node and share the side's pipeline; B is cleared (a state or
-// preset that names no node there). Its release asks the node for no more loudness and, 300 ms later,
-// takes the shared pipeline off the reader thread, while A still shows the node. Within a tick the
-// main finds the shown kind unserved and connects A again.
-TEST (MainAsksAgainForWhatItShows, WhenTheLoudnessEntryBesideTheShownOneIsCleared)
+// The loudness screen's entries A and B both name the node and share the side's pipeline; B is
+// cleared (a state or preset that names no node there) while A still shows the node: the node stays
+// asked for loudness at every frame, the pipeline stays on the reader thread, and the screen follows
+// the node's tone.
+TEST (MainAsksOnForWhatItShows, WhenTheLoudnessEntryBesideTheShownOneIsCleared)
 {
     HoldRig rig ("HoldEntryB", holdKinds[0]);
     rig.route (DwisNa::lufsEntryALeft + 1, rig.nodeId());
@@ -393,10 +392,49 @@ TEST (MainAsksAgainForWhatItShows, WhenTheLoudnessEntryBesideTheShownOneIsCleare
     ASSERT_NEAR (loud, -12.0f, 0.5f);
 
     rig.clear (DwisNa::lufsEntryALeft + 1);
-    rig.tones ({ { -30.0, 1.0 } });
-    EXPECT_TRUE (rig.mainAsks()) << "a tick later";
-    EXPECT_TRUE (rig.manager().getWorker().isListed (rig.manager().getPipeline (DwisNa::lufsEntryALeft)));
-
     rig.quietToneWatched();
-    rig.expectTheScreenFollowsTheQuietTone (loud, "two ticks later");
+    EXPECT_TRUE (rig.manager().getWorker().isListed (rig.manager().getPipeline (DwisNa::lufsEntryALeft)));
+    rig.expectTheScreenFollowsTheQuietTone (loud, "after B was cleared");
+}
+
+// The user routes the loudness screen from the node to the own input: the main asks the node for no
+// more loudness, also once the side shows another kind and loudness again (the side's pipeline stays
+// bound to the node it showed last, which is asked for nothing).
+TEST (MainAsksNothingOfANodeItNoLongerShows, WhenItsSideShowsLoudnessAgain)
+{
+    HoldRig rig ("HoldOwnAgain", holdKinds[0]);
+    ASSERT_TRUE (rig.mainAsks());
+
+    rig.routeToOwnInput (DwisNa::lufsEntryALeft);
+    rig.tones ({ { -12.0, 1.5 } });
+    ASSERT_FALSE (rig.mainAsks());
+
+    rig.show (0, 4);
+    rig.tones ({ { -12.0, 0.5 } });
+    rig.show (0, 7);
+    rig.tones ({ { -12.0, 1.5 } });
+    EXPECT_FALSE (rig.mainAsks());
+    EXPECT_EQ (rig.node->getRequestedMask() & HoldKinds::loudness, 0);
+}
+
+// The user routes the loudness screen from one node to another while the other side's K-meter entry
+// names the first node and that side shows levels (the K-meter's pipeline is not read, its binding and
+// request stay): the first node is asked for no more loudness (what the screen did on the way, showing
+// the new source's state, asks nothing of the node it showed before, and a request for less reaches
+// the node whether or not the main reads it).
+TEST (MainAsksNothingOfANodeItNoLongerShows, WhenItsScreenShowsAnotherNode)
+{
+    HoldRig rig ("HoldOtherNode", holdKinds[0], true);
+    const auto first = rig.node->getShmWriter().getCurrentId();
+    rig.show (1, 3);
+    rig.routeTo (399, first);
+    rig.show (1, 4);
+    rig.routeTo (DwisNa::lufsEntryALeft, first);
+    rig.tones ({ { -12.0, 1.5 } });
+    ASSERT_NE (rig.node->getRequestedMask() & HoldKinds::loudness, 0);
+
+    rig.routeTo (DwisNa::lufsEntryALeft, rig.secondNodeId());
+    rig.tones ({ { -12.0, 1.5 } });
+    EXPECT_EQ (rig.node->getRequestedMask() & HoldKinds::loudness, 0);
+    EXPECT_NE (rig.secondNode->getRequestedMask() & HoldKinds::loudness, 0);
 }
