@@ -1,5 +1,6 @@
 #pragma once
 
+#include "framework/metering/GapMailbox.h"
 #include "framework/metering/MeterCapture.h"
 
 #include <juce_core/juce_core.h>
@@ -19,14 +20,16 @@ namespace juce::qs::dsp_meter
     at prepare. A late worker therefore loses nothing for as long as the FIFO holds records (several
     seconds), at a few kilobytes per pipeline.
 
-    When the FIFO is full, the records that do not fit are folded into one pending gap record
-    (Record::beginGap, Record::addToGap: the peaks, the count of samples lost, whatever the kind keeps
-    of lost audio), which is pushed as soon as there is room again, ahead of the records after it. The
-    audio thread never waits and never allocates.
+    When the FIFO is full, the records that do not fit are folded into one gap record (Record::beginGap,
+    Record::addToGap: the peaks, the count of samples lost, whatever the kind keeps of lost audio),
+    which waits in a mailbox of its own (GapMailbox) where the worker takes it as soon as it has taken
+    the records before it, whether or not more audio comes. Until the worker has taken it, every record
+    completed after it is folded into it too, so the records reach the worker in order. The audio
+    thread never waits and never allocates.
 
-    `Record` is a small copyable struct with a `std::uint32_t generation` and the two gap functions.
-    A derived capture fills records and hands each to emit(); it restarts its hop in progress when
-    takeRestart() says so.
+    `Record` is a small trivially copyable struct with a `std::uint32_t generation` and the two gap
+    functions. A derived capture fills records and hands each to emit(); it restarts its hop in
+    progress when takeRestart() says so.
 
     Threads: the derived push and emit on the audio thread; pop and startFromEmpty on the worker's
     side (the worker, or the owner while no pass uses the pipeline); prepareFifo and drain on the owner
@@ -35,44 +38,74 @@ template <typename Record>
 class HopCapture : public MeterCapture
 {
 public:
-    /** Worker: takes the oldest record of the current restart generation (older ones are dropped);
-        false when none is waiting. */
+    /** Worker: takes the oldest record of the current restart generation (older ones are dropped):
+        those in the FIFO, then the gap record that follows them; false when none is waiting. */
     bool pop (Record& out) noexcept
     {
         const auto current = requestedGeneration.load (std::memory_order_acquire);
 
-        while (fifo.getNumReady() > 0)
+        // The gap's state is looked at before the FIFO: a gap begins only after every record before it
+        // is in the FIFO, and none enters it while the gap waits, so a FIFO found empty after this
+        // look holds nothing that must come first.
+        for (int attempt = 0; attempt < maxGapAttempts;)
         {
-            int start1 = 0, size1 = 0, start2 = 0, size2 = 0;
-            fifo.prepareToRead (1, start1, size1, start2, size2);
-            out = records[static_cast<size_t> (start1)];
-            fifo.finishedRead (1);
+            const auto ticket = gap.look();
+
+            if (fifo.getNumReady() > 0)
+            {
+                int start1 = 0, size1 = 0, start2 = 0, size2 = 0;
+                fifo.prepareToRead (1, start1, size1, start2, size2);
+                out = records[static_cast<size_t> (start1)];
+                fifo.finishedRead (1);
+
+                if (out.generation == current)
+                    return true;
+
+                continue;
+            }
+
+            if (! GapMailbox<Record>::isPending (ticket))
+                return false;
+
+            if (! gap.tryTake (ticket, out))
+            {
+                ++attempt; // the audio thread added to it meanwhile
+                continue;
+            }
 
             if (out.generation == current)
                 return true;
         }
 
+        // The audio thread kept adding to the gap: it is taken at the next pass.
         return false;
     }
 
-    /** Worker (or any thread for a snapshot): records waiting. */
+    /** Worker (or any thread for a snapshot): records waiting in the FIFO. */
     int getNumReady() const noexcept { return fifo.getNumReady(); }
+
+    /** Worker (or any thread for a snapshot): records waiting, the gap record included. */
+    int getNumWaiting() const noexcept { return fifo.getNumReady() + (gap.isPending() ? 1 : 0); }
 
     /** Records the FIFO holds at once. */
     int getCapacity() const noexcept { return fifo.getTotalSize() - 1; }
 
-    /** The worker's side: drops every waiting record; the audio thread restarts its hop in progress
-        (and whatever else it keeps of earlier blocks) at its next push, and records it still pushes
-        from before that are dropped when popped. Lock-free. */
+    /** The worker's side: drops every waiting record and the gap record; the audio thread restarts
+        its hop in progress (and whatever else it keeps of earlier blocks) at its next push, and records
+        it still hands over from before that are dropped when popped. Lock-free. */
     void startFromEmpty() noexcept override
     {
         // Asked first: every record stamped from now on is of the new generation or is dropped.
         requestedGeneration.fetch_add (1, std::memory_order_acq_rel);
         fifo.finishedRead (fifo.getNumReady());
+
+        // A gap the audio thread is adding to right now stays, and is dropped when popped.
+        Record dropped;
+        gap.tryTake (gap.look(), dropped);
     }
 
     /** Owner, in a prepare (no push and no pass run): hands `fn` every waiting record of the current
-        generation and then the pending gap record, if any, in order, and empties both. */
+        generation, the gap record last, and empties the capture. */
     template <typename Fn>
     void drain (Fn&& fn)
     {
@@ -80,11 +113,6 @@ public:
 
         while (pop (r))
             fn (static_cast<const Record&> (r));
-
-        if (hasPendingGap && pendingGap.generation == requestedGeneration.load (std::memory_order_acquire))
-            fn (static_cast<const Record&> (pendingGap));
-
-        hasPendingGap = false;
     }
 
 protected:
@@ -94,12 +122,13 @@ protected:
         capacity = std::max (1, capacity);
         records.assign (static_cast<size_t> (capacity) + 1, Record {});
         fifo.setTotalSize (capacity + 1); // + 1: the FIFO keeps one slot free to tell full from empty
-        hasPendingGap = false;
+        gap.reset();
         generation = requestedGeneration.load (std::memory_order_acquire);
     }
 
     /** Audio thread, first in every push: whether startFromEmpty asked for a restart since the last
-        push; the derived capture then restarts its hop in progress. The pending gap is dropped here. */
+        push; the derived capture then restarts its hop in progress. A gap record still waiting is
+        dropped here. */
     bool takeRestart() noexcept
     {
         const auto requested = requestedGeneration.load (std::memory_order_acquire);
@@ -108,40 +137,21 @@ protected:
             return false;
 
         generation = requested;
-        hasPendingGap = false;
+        gap.discard();
         return true;
     }
 
-    /** Audio thread: hands a completed record over (stamped with the generation), behind the pending
-        gap record, or folds it into that gap when there is no room. */
+    /** Audio thread: hands a completed record over (stamped with the generation): into the gap record
+        while one waits, else into the FIFO, else it begins a gap record. */
     void emit (Record r) noexcept
     {
         r.generation = generation;
 
-        if (hasPendingGap && ! flushPendingGap())
-        {
-            pendingGap.addToGap (r);
+        if (gap.addToPending (r) || pushRecord (r))
             return;
-        }
 
-        if (! pushRecord (r))
-        {
-            pendingGap.beginGap (r);
-            hasPendingGap = true;
-        }
-    }
-
-    /** Audio thread: pushes the pending gap record when there is room now; true when none is left. */
-    bool flushPendingGap() noexcept
-    {
-        if (! hasPendingGap)
-            return true;
-
-        if (! pushRecord (pendingGap))
-            return false;
-
-        hasPendingGap = false;
-        return true;
+        gap.begin (r);
+        pushedSinceSignal = true; // the worker has something to take
     }
 
     /** Audio thread, at the end of a push: wakes the worker when records were handed over. */
@@ -151,11 +161,15 @@ protected:
             signalDataReady();
     }
 
-    /** Audio thread (or any thread for a snapshot): records the FIFO can take now, less one for a
-        pending gap record. */
-    int getFreeRecords() const noexcept { return std::max (0, fifo.getFreeSpace() - (hasPendingGap ? 1 : 0)); }
+    /** Audio thread (or any thread for a snapshot): records the FIFO can take now; none while a gap
+        record waits, which takes every record until the worker has taken it. */
+    int getFreeRecords() const noexcept { return gap.isPending() ? 0 : fifo.getFreeSpace(); }
 
 private:
+    // Takes of the gap record that may find the audio thread adding to it, before a pop gives up until
+    // the next pass: a few, since each add is a handful of stores.
+    static constexpr int maxGapAttempts = 16;
+
     bool pushRecord (const Record& r) noexcept
     {
         if (fifo.getFreeSpace() < 1)
@@ -175,10 +189,11 @@ private:
     // Bumped by startFromEmpty (the worker's side), taken over by the audio thread at its next push.
     std::atomic<std::uint32_t> requestedGeneration { 0 };
 
+    // Audio thread to worker: the records that found no room, folded into one.
+    GapMailbox<Record> gap;
+
     // Audio thread only (and the owner in a prepare).
     std::uint32_t generation = 0;
-    Record pendingGap {};
-    bool hasPendingGap = false;
     bool pushedSinceSignal = false;
 };
 

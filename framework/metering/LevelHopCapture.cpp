@@ -88,8 +88,6 @@ void LevelHopCapture::push (const juce::AudioBuffer<float>& block) noexcept
         restartHop();
     }
 
-    flushPendingGap();
-
     if (hopLength > 0 && block.getNumSamples() > 0)
     {
         const auto given = block.hasBeenCleared() ? 0 : std::min (block.getNumChannels(), numChannels);

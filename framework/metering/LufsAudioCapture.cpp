@@ -184,8 +184,6 @@ void LufsAudioCapture::push (const juce::AudioBuffer<float>& block) noexcept
         restartMeasuredGrid();
     }
 
-    flushPendingGap();
-
     const auto word = LufsMeasurementControl::decode (control != nullptr ? control->getWord() : 0);
 
     if (word.resetCount != resetCount)

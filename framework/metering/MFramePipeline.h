@@ -15,13 +15,15 @@ namespace juce::qs::dsp_meter
     A kind's prepare typically reads:
 
         frameProvider().prepare (sampleRate, blockSize, channels);
-        capture().prepare (std::max (kindSize, captureSizeFor (blockSize, frameProvider().getFrameLength())), channels);
+        capture().prepare (std::max (kindSize, captureSizeFor (blockSize, frameProvider().getFrameLength())), channels, blockSize);
         engine().prepare (sampleRate, frameLength, channels);   // records to their reset values
         engine().resetResultRing();                             // publishes them as the newest record
 
     captureSizeFor() keeps a render faster than real time from dropping audio while the worker passes
     about once per block. A worker later still makes the capture overflow: the blocks it drops leave
-    a hole, and the frames start again from silence after it (a frame may be missing, never false). */
+    a hole, and the frames start again from silence after it (a frame may be missing, never false).
+    A host block larger than announced is taken in pieces of the announced size as far as the ring
+    has room, which holds more than a frame; the rest of it is such a hole. */
 template <int NumChannels, typename Data>
 class MFramePipeline : public MPipeline<NumChannels, Data>
 {

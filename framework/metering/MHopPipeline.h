@@ -11,7 +11,8 @@ namespace juce::qs::dsp_meter
     a hop capture that measures each hop on the audio thread and hands over one record per hop, and
     the kind's engine, which takes one record per step. A late worker loses nothing for as long as the
     capture's FIFO holds records (seconds); a later one finds a gap record that keeps the peaks of
-    what was lost and restarts the windows. Threads as MPipeline. */
+    what was lost and restarts the windows, at its first pass after the FIFO's records, whether or not
+    more audio came. Threads as MPipeline. */
 template <int NumChannels, typename Data, typename Hop>
 class MHopPipeline : public MPipeline<NumChannels, Data>
 {
@@ -30,7 +31,7 @@ public:
     /** Worker: the engine takes the record that frameReady took. */
     void processFrame() override { engine().processHop (nextHop); }
 
-    int hopsWaiting() noexcept override { return capture().getNumReady(); }
+    int hopsWaiting() noexcept override { return capture().getNumWaiting(); }
 
     void startFromEmpty() override
     {

@@ -21,7 +21,7 @@ void MPipeline_Correl_WMB::prepare (double sampleRate, int blockSize, int channe
     provider.prepare (sampleRate, hop, preparedChannels);
 
     const auto kindSize = 4 * std::max (blockSize, provider.getHopLength());
-    audioCapture.prepare (std::max (kindSize, captureSizeFor (blockSize, provider.getFrameLength())), channels);
+    audioCapture.prepare (std::max (kindSize, captureSizeFor (blockSize, provider.getFrameLength())), channels, std::max (1, blockSize));
 
     correlationEngine.prepare (sampleRate, 0, 0);
     correlationEngine.resetResultRing();

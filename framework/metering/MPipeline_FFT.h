@@ -36,7 +36,7 @@ public:
         provider.prepare (sampleRate, frameLength, channels);
         const auto hop = std::max (0, provider.getHopLength());
         const auto kindSize = std::max (blockSize, hop) * (1 << overlapExponent);
-        audioCapture.prepare (std::max (kindSize, captureSizeFor (blockSize, provider.getFrameLength())), channels);
+        audioCapture.prepare (std::max (kindSize, captureSizeFor (blockSize, provider.getFrameLength())), channels, std::max (1, blockSize));
         spectrumEngine.prepare (sampleRate, frameLength, channels);
         spectrumEngine.resetResultRing();
     }

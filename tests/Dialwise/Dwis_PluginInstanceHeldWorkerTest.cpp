@@ -8,8 +8,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
+#include <mutex>
 
 namespace
 {
@@ -148,5 +151,167 @@ INSTANTIATE_TEST_SUITE_P (BlocksAndHolds, DialwiseOwnInputHeldWorkerThreaded,
                           {
                               return std::to_string (info.param.blockSize) + "_held" + std::to_string (static_cast<int> (info.param.holdSeconds * 1000.0)) + "ms";
                           });
+
+//==================================================================================================
+// Held longer than the FIFO holds while a clipping burst plays, and then the host calls no more: the
+// own meters hold the burst of the audio lost as soon as the worker runs again.
+
+/** The highest of what the own engines' data callbacks receive (the raw record of each publish). */
+struct HighestSeen
+{
+    std::mutex lock;
+    float level = -1000.0f, kMeterPeak = -1000.0f, needle = -1000.0f, dorrough = -1000.0f, truePeakMax = -1000.0f;
+    int clip = 0;
+    std::uint64_t overs = 0;
+
+    static void raise (float& highest, float v) { highest = std::max (highest, v); }
+};
+
+/** A screen of the own input: its type, its first entry of the kind and the kind. */
+struct OwnScreen
+{
+    int type;
+    int entry;
+    Kinds::Mask kind;
+};
+
+/** Plays the -20 dBFS tone through a main plug-in whose screens show `left` and `right` of its own
+    input and whose left loudness measurement plays, its worker held from 3 s on for `holdSeconds`
+    while a 10 ms burst at +5 dBFS plays half a second before the end; then no more blocks. Keeps in
+    `seen` the highest of what the own engines publish once the worker runs again. */
+void playHeldLongerThanTheFifo (OwnScreen left, OwnScreen right, double holdSeconds, HighestSeen& seen)
+{
+    constexpr int blockSize = 1024;
+    qs::test::QuietProcessor processor;
+    processor.prepareToPlay (heldOwnRate, blockSize);
+
+    for (const auto& [side, screen] : { std::pair { 0, left }, std::pair { 1, right } })
+    {
+        qs::test::showScreenType (processor, side, screen.type);
+        setNa (processor, screen.entry, qs::test::ownEntry (processor));
+        processor.setScreenMeterSource (screen.kind, side, 0, false);
+    }
+
+    setNa (processor, 369, static_cast<int> (PlayState::PLAYING));
+    EXPECT_EQ (processor.getRegisteredKinds(), left.kind | right.kind | Kinds::loudness);
+
+    auto& worker = processor.getMeterWorker();
+    auto& loudness = processor.getLufsPipeline (0);
+    const std::array<juce::qs::dsp_meter::MWorkerPipeline<2>*, 5> pipelines { &loudness, &processor.getLevelPipeline(), &processor.getKmtrPipeline(),
+                                                                              &processor.getVuPipeline(), &processor.getDorrPipeline() };
+    const auto tookEverything = [&pipelines]
+    {
+        return std::all_of (pipelines.begin(), pipelines.end(), [] (auto* p) { return p->hopsWaiting() == 0; });
+    };
+    EXPECT_TRUE (qs::test::pumpMessagesUntil ([&] { return loudness.engine().getPlayState() == PlayState::PLAYING; }, 60000));
+
+    const auto sample = [holdSeconds] (std::int64_t n)
+    {
+        const auto t = static_cast<double> (n) / heldOwnRate;
+        const auto inHold = t - heldOwnLead;
+        const auto db = inHold >= holdSeconds - 0.5 && inHold < holdSeconds - 0.49 ? 5.0 : -20.0;
+        return static_cast<float> (std::pow (10.0, db / 20.0) * std::sin (2.0 * juce::MathConstants<double>::pi * 997.0 * t));
+    };
+
+    juce::AudioBuffer<float> block (2, blockSize);
+    juce::MidiBuffer midi;
+    const auto holdFrom = static_cast<std::int64_t> (heldOwnLead * heldOwnRate);
+    const auto holdTo = holdFrom + static_cast<std::int64_t> (holdSeconds * heldOwnRate);
+    std::int64_t sinceWait = 0;
+
+    for (std::int64_t position = 0; position < holdTo; position += blockSize)
+    {
+        const auto held = position >= holdFrom;
+
+        if (held && worker.isEnabled())
+            worker.setEnabled (false);
+
+        for (int i = 0; i < blockSize; ++i)
+            block.setSample (0, i, sample (position + i));
+
+        block.copyFrom (1, 0, block, 0, 0, blockSize);
+        processor.processBlock (block, midi);
+        sinceWait += blockSize;
+
+        if (! held && sinceWait >= 0.02 * heldOwnRate)
+        {
+            EXPECT_TRUE (qs::test::pumpMessagesUntil (tookEverything, 60000));
+            sinceWait = 0;
+        }
+    }
+
+    // What the own engines publish from now on.
+    processor.getLevelPipeline().engine().setDataCallback ([&seen] (const juce::qs::dsp_meter::MData_LEVEL& r, double)
+    {
+        const std::lock_guard<std::mutex> guard (seen.lock);
+        HighestSeen::raise (seen.level, r.level[0]);
+        seen.clip = std::max<int> (seen.clip, r.clip[0]);
+    });
+    processor.getKmtrPipeline().engine().setDataCallback ([&seen] (const auto& r, double)
+    {
+        const std::lock_guard<std::mutex> guard (seen.lock);
+        HighestSeen::raise (seen.kMeterPeak, r.peakMax[1]);
+        seen.overs = std::max (seen.overs, r.overCount[1]);
+    });
+    processor.getVuPipeline().engine().setDataCallback ([&seen] (const auto& r, double)
+    {
+        const std::lock_guard<std::mutex> guard (seen.lock);
+        HighestSeen::raise (seen.needle, r.peakNeedle[0]);
+    });
+    processor.getDorrPipeline().engine().setDataCallback ([&seen] (const auto& r, double)
+    {
+        const std::lock_guard<std::mutex> guard (seen.lock);
+        HighestSeen::raise (seen.dorrough, r.peak[1]);
+    });
+    loudness.engine().setDataCallback ([&seen] (const juce::qs::dsp_meter::MData_LUFS& r, double)
+    {
+        const std::lock_guard<std::mutex> guard (seen.lock);
+        HighestSeen::raise (seen.truePeakMax, r.truePeakMax);
+    });
+
+    // No more blocks. The worker runs again: it takes what waits, then publishes.
+    worker.setEnabled (true);
+    worker.wake();
+    EXPECT_TRUE (qs::test::pumpMessagesUntil (tookEverything, 60000));
+    const auto passes = worker.getPassesCompleted();
+    EXPECT_TRUE (qs::test::pumpMessagesUntil ([&] { return worker.getPassesCompleted() >= passes + 2; }, 60000));
+
+    processor.getLevelPipeline().engine().setDataCallback ({});
+    processor.getKmtrPipeline().engine().setDataCallback ({});
+    processor.getVuPipeline().engine().setDataCallback ({});
+    processor.getDorrPipeline().engine().setDataCallback ({});
+    loudness.engine().setDataCallback ({});
+    processor.releaseResources();
+    qs::test::pumpPendingMessages();
+}
+
+class DialwiseOwnInputHeldLongerThanItsFifoThreaded : public ::testing::TestWithParam<double>
+{
+};
+
+TEST_P (DialwiseOwnInputHeldLongerThanItsFifoThreaded, TheOwnMetersHoldThePeaksOfTheAudioLostWithoutMoreBlocks)
+{
+    const auto hold = GetParam();
+
+    // Levels (right, its first meter's entry 408) and the K-meter (left, 398) in one run, the VU
+    // needles (right, the quad screen's first needle 432) and Dorrough (left, 436) in another; the
+    // left loudness measurement plays in both.
+    HighestSeen levelsAndKMeter, needlesAndDorrough;
+    playHeldLongerThanTheFifo ({ 3, 398, Kinds::kMeter }, { 4, 408, Kinds::levels }, hold, levelsAndKMeter);
+    playHeldLongerThanTheFifo ({ 15, 436, Kinds::dorrough }, { 14, 432, Kinds::vuNeedles }, hold, needlesAndDorrough);
+
+    EXPECT_NEAR (levelsAndKMeter.level, 5.0f, 0.05f);
+    EXPECT_EQ (levelsAndKMeter.clip, 1);
+    EXPECT_NEAR (levelsAndKMeter.kMeterPeak, 5.0f + 12.0f, 0.05f); // K-12
+    EXPECT_EQ (levelsAndKMeter.overs, 1u);
+    EXPECT_NEAR (needlesAndDorrough.needle, 5.0f, 0.05f);
+    EXPECT_NEAR (needlesAndDorrough.dorrough, 5.0f, 0.05f);
+
+    for (const auto* run : { &levelsAndKMeter, &needlesAndDorrough })
+        EXPECT_NEAR (run->truePeakMax, 5.0f, 0.2f);
+}
+
+INSTANTIATE_TEST_SUITE_P (Holds, DialwiseOwnInputHeldLongerThanItsFifoThreaded, ::testing::Values (5.0, 30.0),
+                          [] (const auto& info) { return "held" + std::to_string (static_cast<int> (info.param)) + "s"; });
 
 } // namespace

@@ -3,6 +3,7 @@
 // then let go.
 
 #include "DialwiseNode/DwisNodePluginInstance.h"
+#include "shared/link/ShmPayloadCodec.h"
 #include "tests/DialwiseNode/NodeTestRig.h"
 
 #include <gtest/gtest.h>
@@ -155,5 +156,120 @@ INSTANTIATE_TEST_SUITE_P (BlocksAndHolds, NodeProcessorHeldWorkerThreaded,
                           {
                               return std::to_string (info.param.blockSize) + "_held" + std::to_string (static_cast<int> (info.param.holdSeconds * 1000.0)) + "ms";
                           });
+
+//==============================================================================
+// Held longer than the FIFO holds while a clipping burst plays, and then the host calls no more: what
+// a main reads of the node, once its worker runs again, holds the burst of the audio lost.
+
+class NodeProcessorHeldLongerThanItsFifoThreaded : public ::testing::TestWithParam<double>
+{
+};
+
+TEST_P (NodeProcessorHeldLongerThanItsFifoThreaded, AMainReadsThePeaksOfTheAudioLostWithoutMoreBlocks)
+{
+    constexpr int blockSize = 1024;
+    constexpr Kinds::Mask kinds = Kinds::loudness | Kinds::levels | Kinds::kMeter | Kinds::vuNeedles | Kinds::dorrough;
+    const auto hold = GetParam();
+
+    NodeRig rig ("nodeHeldLong" + std::to_string (static_cast<int> (hold)));
+    auto& node = rig.addNode();
+    node.setPlayConfigDetails (2, 2, heldNodeRate, blockSize);
+    node.prepareToPlay (heldNodeRate, blockSize);
+    node.getShmWriter().stopTimer();
+    NodeRig::setNa (node, Na::measureTypeFlags, static_cast<int> (kinds) << 16);
+    NodeRig::setNa (node, Na::lufsPlay, static_cast<int> (PlayState::PLAYING));
+    EXPECT_TRUE (qs::test::pumpMessagesUntil ([&] { return node.getLufsPipeline().engine().getPlayState() == PlayState::PLAYING; }, 60000));
+
+    auto& worker = node.getMeterWorker();
+    const auto tookEverything = [&node]
+    {
+        for (const auto kind : { Kinds::loudness, Kinds::levels, Kinds::kMeter, Kinds::vuNeedles, Kinds::dorrough })
+            if (node.getPipeline (kind)->hopsWaiting() > 0)
+                return false;
+
+        return true;
+    };
+
+    // The -20 dBFS tone, L = R; half a second before the end of the hold, long after the FIFOs
+    // filled, 10 ms at +5 dBFS.
+    const auto sample = [hold] (std::int64_t n)
+    {
+        const auto t = static_cast<double> (n) / heldNodeRate;
+        const auto inHold = t - heldNodeLead;
+        const auto db = inHold >= hold - 0.5 && inHold < hold - 0.49 ? 5.0 : -20.0;
+        return static_cast<float> (std::pow (10.0, db / 20.0) * std::sin (2.0 * juce::MathConstants<double>::pi * 997.0 * t));
+    };
+
+    juce::AudioBuffer<float> block (2, blockSize);
+    juce::MidiBuffer midi;
+    const auto holdFrom = static_cast<std::int64_t> (heldNodeLead * heldNodeRate);
+    const auto holdTo = holdFrom + static_cast<std::int64_t> (hold * heldNodeRate);
+    std::int64_t sinceWait = 0;
+
+    for (std::int64_t position = 0; position < holdTo; position += blockSize)
+    {
+        const auto held = position >= holdFrom;
+
+        if (held && worker.isEnabled())
+            worker.setEnabled (false);
+
+        for (int i = 0; i < blockSize; ++i)
+            block.setSample (0, i, sample (position + i));
+
+        block.copyFrom (1, 0, block, 0, 0, blockSize);
+        node.processBlock (block, midi);
+        sinceWait += blockSize;
+
+        if (! held && sinceWait >= 0.02 * heldNodeRate)
+        {
+            EXPECT_TRUE (qs::test::pumpMessagesUntil (tookEverything, 60000));
+            sinceWait = 0;
+        }
+    }
+
+    // No more blocks. The worker runs again: it takes what waits, then publishes.
+    worker.setEnabled (true);
+    worker.wake();
+    EXPECT_TRUE (qs::test::pumpMessagesUntil (tookEverything, 60000));
+    const auto passes = worker.getPassesCompleted();
+    EXPECT_TRUE (qs::test::pumpMessagesUntil ([&] { return worker.getPassesCompleted() >= passes + 2; }, 60000));
+
+    using Codec = juce::ShmPayloadCodec;
+    const auto slot = NodeRig::slotOf (node);
+    juce::ShmPayload payload {};
+
+    ASSERT_TRUE (rig.main.access().readRecord (slot, Kinds::levels, payload));
+    Codec::Levels levels;
+    Codec::decode (payload, levels);
+    EXPECT_NEAR (levels.level[0], 5.0f, 0.05f);
+    EXPECT_EQ (levels.clip[0], 1);
+
+    ASSERT_TRUE (rig.main.access().readRecord (slot, Kinds::kMeter, payload));
+    Codec::Kmeter kMeter;
+    Codec::decode (payload, kMeter);
+    EXPECT_NEAR (kMeter.peakMax[1], 5.0f + 12.0f, 0.05f); // K-12
+    EXPECT_EQ (kMeter.overCount[1], 1u);
+
+    ASSERT_TRUE (rig.main.access().readRecord (slot, Kinds::vuNeedles, payload));
+    Codec::Vu needles;
+    Codec::decode (payload, needles);
+    EXPECT_NEAR (needles.peakNeedle[0], 5.0f, 0.05f);
+
+    ASSERT_TRUE (rig.main.access().readRecord (slot, Kinds::dorrough, payload));
+    Codec::Dorrough dorrough;
+    Codec::decode (payload, dorrough);
+    EXPECT_NEAR (dorrough.peak[1], 5.0f, 0.05f);
+
+    ASSERT_TRUE (rig.main.access().readRecord (slot, Kinds::loudness, payload));
+    Codec::Lufs loudness;
+    Codec::PlayState state;
+    Codec::decode (payload, loudness, state);
+    EXPECT_NEAR (loudness.truePeakMax, 5.0f, 0.2f);
+
+    node.releaseResources();
+}
+
+INSTANTIATE_TEST_SUITE_P (Holds, NodeProcessorHeldLongerThanItsFifoThreaded, ::testing::Values (5.0, 30.0),
+                          [] (const auto& info) { return "held" + std::to_string (static_cast<int> (info.param)) + "s"; });
 
 } // namespace

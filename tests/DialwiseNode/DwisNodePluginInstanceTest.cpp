@@ -1,4 +1,5 @@
 #include "DialwiseNode/DwisNodePluginInstance.h"
+#include "framework/metering/SpectrumBandAnalyser.h"
 #include "shared/link/ShmPayloadCodec.h"
 #include "tests/DialwiseNode/NodeTestRig.h"
 #include "tests/framework/metering/TestSignals.h"
@@ -748,6 +749,124 @@ TEST (NodeProcessor, PublishesTheSamePeaksAtAnyHostBlockSize)
     for (const auto& [field, value] : small)
         EXPECT_NEAR (large.at (field), value, 1.0e-3) << field;
 }
+
+//==============================================================================
+// A host may give blocks larger than it announced at its prepare: in real time, with one worker pass
+// per block, what a main reads of every kind of the node is still the tone's.
+
+namespace
+{
+
+struct NodeLargeBlockCase
+{
+    int announced; // the block size the node is prepared for
+    int given;     // the block size the host then gives
+};
+
+class NodeProcessorBeyondTheAnnouncedBlockSize : public ::testing::TestWithParam<NodeLargeBlockCase>
+{
+};
+
+} // namespace
+
+TEST_P (NodeProcessorBeyondTheAnnouncedBlockSize, AMainReadsTheToneOfEveryKind)
+{
+    const auto c = GetParam();
+    constexpr double toneHz = rate / 4096.0 * 85.0; // on a bin of the spectrum's FFT (996.1 Hz)
+    const auto toneDb = static_cast<float> (20.0 * std::log10 (0.5));
+
+    NodeRig rig ("processorLargeBlocks" + std::to_string (c.announced) + "_" + std::to_string (c.given));
+    auto& node = rig.addNode();
+    node.setPlayConfigDetails (2, 2, rate, c.announced);
+    node.prepareToPlay (rate, c.announced);
+    node.getMeterWorker().setEnabled (false);
+    node.getShmWriter().stopTimer();
+    rig.request (node, 7, Kinds::levels, Kinds::kMeter | Kinds::levels | Kinds::loudness | Kinds::spectrum | Kinds::correlation30
+                                             | Kinds::correlation10 | Kinds::correlation3 | Kinds::vuNeedles | Kinds::dorrough);
+    NodeRig::tick (node);
+
+    // The tone with R = -L, 5.5 s.
+    juce::AudioBuffer<float> block (2, c.given);
+    juce::MidiBuffer midi;
+
+    for (std::int64_t first = 0; first + c.given <= 4 * 65536; first += c.given)
+    {
+        for (int i = 0; i < c.given; ++i)
+        {
+            const auto v = static_cast<float> (0.5 * std::sin (qs::test::signals::twoPi * toneHz * static_cast<double> (first + i) / rate));
+            block.setSample (0, i, v);
+            block.setSample (1, i, -v);
+        }
+
+        node.processBlock (block, midi);
+        runPass (node, c.given / rate);
+    }
+
+    using Codec = juce::ShmPayloadCodec;
+    const auto slot = NodeRig::slotOf (node);
+    juce::ShmPayload payload {};
+
+    ASSERT_TRUE (rig.main.access().readRecord (slot, Kinds::spectrum, payload));
+    Codec::Spectrum spectrum { std::vector<float> (30, -180.0f) };
+    Codec::decode (payload, spectrum);
+    size_t toneBand = 0;
+
+    for (int b = 0; b < juce::qs::dsp_meter::MData_FFT::numBands; ++b)
+        if (std::abs (std::log2 (juce::qs::dsp_meter::SpectrumBandAnalyser::bandCentreHz (b) / toneHz)) < 1.0 / 6.0)
+            toneBand = static_cast<size_t> (b);
+
+    EXPECT_NEAR (spectrum.bands[toneBand], toneDb, 0.3f) << "spectrum band " << toneBand;
+
+    for (const auto kind : { Kinds::correlation30, Kinds::correlation10, Kinds::correlation3 })
+    {
+        ASSERT_TRUE (rig.main.access().readRecord (slot, kind, payload));
+        const auto& engine = node.getCorrelationPipeline (kind)->engine();
+        Codec::Correlation correlation { 0.0f, std::vector<float> (static_cast<size_t> (engine.getBandCount()), 0.0f) };
+        Codec::decode (payload, correlation);
+        EXPECT_NEAR (correlation.value, -1.0f, 0.02f) << "correlation kind " << kind;
+
+        for (int b = 0; b < std::min (engine.getBandCount(), static_cast<int> (Codec::maxCorrelationBands)); ++b)
+        {
+            if (toneHz >= engine.getBandLowerEdgeHz (b) && toneHz < engine.getBandUpperEdgeHz (b))
+            {
+                EXPECT_NEAR (correlation.bands[static_cast<size_t> (b)], -1.0f, 0.02f) << "correlation kind " << kind << ", band " << b;
+            }
+        }
+    }
+
+    ASSERT_TRUE (rig.main.access().readRecord (slot, Kinds::levels, payload));
+    Codec::Levels levels;
+    Codec::decode (payload, levels);
+    EXPECT_NEAR (levels.level[0], toneDb, 0.1f);
+
+    ASSERT_TRUE (rig.main.access().readRecord (slot, Kinds::kMeter, payload));
+    Codec::Kmeter kMeter;
+    Codec::decode (payload, kMeter);
+    EXPECT_NEAR (kMeter.peak[1], toneDb + 12.0f, 0.1f); // K-12
+
+    ASSERT_TRUE (rig.main.access().readRecord (slot, Kinds::vuNeedles, payload));
+    Codec::Vu needles;
+    Codec::decode (payload, needles);
+    EXPECT_NEAR (needles.peakNeedle[0], toneDb, 0.1f);
+
+    ASSERT_TRUE (rig.main.access().readRecord (slot, Kinds::dorrough, payload));
+    Codec::Dorrough dorrough;
+    Codec::decode (payload, dorrough);
+    EXPECT_NEAR (dorrough.peak[1], toneDb, 0.1f);
+
+    ASSERT_TRUE (rig.main.access().readRecord (slot, Kinds::loudness, payload));
+    Codec::Lufs loudness;
+    Codec::PlayState state;
+    Codec::decode (payload, loudness, state);
+    EXPECT_NEAR (loudness.momentary, toneDb, 0.1f); // both channels at the tone's level read as one at full scale
+
+    node.releaseResources();
+}
+
+INSTANTIATE_TEST_SUITE_P (AnnouncedAndGiven, NodeProcessorBeyondTheAnnouncedBlockSize,
+                          ::testing::Values (NodeLargeBlockCase { 512, 8192 }, NodeLargeBlockCase { 512, 16384 }, NodeLargeBlockCase { 512, 65536 },
+                                             NodeLargeBlockCase { 1024, 8192 }, NodeLargeBlockCase { 1024, 16384 }, NodeLargeBlockCase { 1024, 65536 }),
+                          [] (const auto& info) { return std::to_string (info.param.announced) + "_given" + std::to_string (info.param.given); });
 
 //==============================================================================
 namespace

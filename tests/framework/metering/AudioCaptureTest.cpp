@@ -54,6 +54,46 @@ TEST (AudioCapture, ABlockThatDoesNotFitIsDroppedWholeAndSoIsEveryBlockUntilTheW
         ASSERT_EQ (stored[1][static_cast<size_t> (i)], sig::rampValue (125 + i, 1)) << i;
 }
 
+// A host may give blocks larger than it announced. Such a block is taken in pieces of the announced
+// size for as long as they fit, so that the ring never stays empty for being too small; the pieces
+// that do not fit are a hole, after which the capture waits for the worker as after any drop.
+TEST (AudioCapture, ABlockLargerThanAnnouncedIsTakenInPiecesAsFarAsTheyFitAndTheRestIsAHole)
+{
+    AudioCapture capture;
+    capture.prepare (101, 2, 30);
+    CountingTarget target;
+    capture.dataReadyCallback().setTarget (&target);
+    ASSERT_EQ (capture.getPieceLength(), 30);
+
+    capture.push (rampBlock (0, 10));
+    capture.push (rampBlock (10, 250)); // 30 + 30 + 30 fit beside the 10 waiting; the rest does not
+    EXPECT_EQ (capture.getNumReady(), 100);
+    EXPECT_EQ (capture.getFreeSpace(), 0);
+    EXPECT_EQ (target.count(), 2);
+
+    const auto stored = drainCapture (capture);
+    ASSERT_EQ (stored[0].size(), 100u);
+
+    for (int i = 0; i < 100; ++i)
+        ASSERT_EQ (stored[0][static_cast<size_t> (i)], sig::rampValue (i, 0)) << i;
+
+    // The hole is behind what was stored: nothing joins it until the worker has caught up.
+    capture.push (rampBlock (260, 5));
+    EXPECT_EQ (capture.getNumReady(), 0);
+    EXPECT_TRUE (capture.restartAfterOverflow (25));
+
+    // A block larger than the whole ring, into an empty ring: the pieces fill it.
+    capture.push (rampBlock (1000, 1000));
+    EXPECT_EQ (capture.getNumReady(), 90);
+    EXPECT_EQ (drainCapture (capture)[1][89], sig::rampValue (1089, 1));
+
+    // A block of up to a piece that does not fit still goes whole.
+    EXPECT_TRUE (capture.restartAfterOverflow (25));
+    capture.push (rampBlock (0, 80));
+    capture.push (rampBlock (80, 30));
+    EXPECT_EQ (capture.getNumReady(), 80);
+}
+
 TEST (AudioCapture, SignalsAfterTheSamplesAreCommitted)
 {
     AudioCapture capture;

@@ -7,6 +7,8 @@
 // - Held for 10 s: no figure above the audio's, the measured time short by the gap, peaks and clips
 //   kept; spectrum and correlation never show a frame that joins the audio before the gap to the
 //   audio after it.
+// - Held for 5 or 30 s while a burst plays late in the hold, and then no more audio: the burst's
+//   peaks, clips, overs and true peak reach the meters at the worker's first pass.
 
 #include "framework/metering/MPipeline_Correl_WMB.h"
 #include "framework/metering/MPipeline_Dorr.h"
@@ -153,7 +155,12 @@ public:
     {
         pass();
         pass();
+        return read();
+    }
 
+    /** The figures as a reader sees them now, between passes. */
+    Figures read()
+    {
         Figures f;
         loudness.readForCallingThread (f.loudness);
         levels.readForCallingThread (f.levels);
@@ -436,5 +443,56 @@ TEST (HeldWorkerTenSecondsThreaded, NoFigureAboveTheAudiosTheTimeShortByTheGapPe
         EXPECT_FALSE (r->correlationJoins) << what;
     }
 }
+
+//==================================================================================================
+// Held longer than the FIFO holds, and then no more audio (the host stops calling the plug-in, or
+// bypasses it): what was lost is handed over whether or not more audio comes.
+
+class HeldWorkerLongerThanItsFifoThreaded : public ::testing::TestWithParam<double>
+{
+};
+
+TEST_P (HeldWorkerLongerThanItsFifoThreaded, ThePeaksOfTheAudioLostReachTheMetersAtTheFirstPassWithoutMoreAudio)
+{
+    constexpr double rate = 48000.0;
+    constexpr int blockSize = 1024;
+    const auto hold = GetParam();
+
+    // The -20 dBFS tone; half a second before the end of the hold, long after the FIFO filled, 10 ms
+    // at +5 dBFS, starting on a hop of the level-like kinds, so that one of their hops is over.
+    const auto holdStart = heldLeadSeconds;
+    const auto level = [holdStart, hold] (std::int64_t n)
+    {
+        const auto t = static_cast<double> (n) / rate;
+        const auto inHold = t - holdStart;
+        const auto db = inHold >= hold - 0.5 && inHold < hold - 0.49 ? 5.0 : -20.0;
+        return static_cast<float> (std::pow (10.0, db / 20.0) * std::sin (sig::twoPi * 997.0 * t));
+    };
+    const auto raw = [] (std::int64_t) { return std::pair<float, float> { 0.0f, 0.0f }; };
+
+    HeldWorkerRig rig (rate, blockSize);
+    rig.play (holdStart, false, level, raw);
+    rig.play (hold, true, level, raw);
+    EXPECT_GT (rig.levels.hopsWaiting(), rig.levels.capture().getCapacity()); // the FIFO's records and a gap
+
+    rig.pass();
+    const auto f = rig.read();
+
+    EXPECT_NEAR (f.levels.max[0], 5.0f, 0.05f);
+    EXPECT_EQ (f.levels.clip[0], 1);
+    EXPECT_NEAR (f.kMeter.peakMax[0], 5.0f + 12.0f, 0.05f); // K-12
+    EXPECT_EQ (f.kMeter.overCount[0], 1u);
+    EXPECT_NEAR (f.needles.peakNeedle[0], 5.0f, 0.05f); // the gap is the newest record
+    EXPECT_NEAR (f.dorrough.heldPeak[1], 5.0f, 0.05f);
+    EXPECT_NEAR (f.loudness.truePeakMax, 5.0f, 0.2f);
+    EXPECT_NEAR (f.loudnessCurrent.truePeak, 5.0, 0.2);
+
+    // Everything was taken in that pass.
+    EXPECT_EQ (rig.levels.hopsWaiting(), 0);
+    EXPECT_EQ (rig.loudness.hopsWaiting(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P (Holds, HeldWorkerLongerThanItsFifoThreaded, ::testing::Values (5.0, 30.0),
+                          [] (const auto& info) { return "held" + std::to_string (static_cast<int> (info.param)) + "s"; });
 
 } // namespace

@@ -116,9 +116,10 @@ TEST (LevelHopCapture, SilentBlocksAndMissingChannelsAreSilenceAndNaNCarriesThro
     EXPECT_EQ (hops[2].energy[1], 0.0);
 }
 
-// With the worker late beyond the FIFO, the hops that find no room fold into one gap record, pushed
-// ahead of the hops after it as soon as there is room: their highest peak, their loudest hop, how many
-// of them went above full scale, and how many samples they held.
+// With the worker late beyond the FIFO, the hops that find no room fold into one gap record, which the
+// worker takes right after the records before it, without waiting for more audio, and ahead of the
+// hops after it: their highest peak, their loudest hop, how many of them went above full scale, and
+// how many samples they held.
 TEST (LevelHopCapture, HopsWithoutRoomBecomeOneGapThatKeepsTheirPeaks)
 {
     LevelHopCapture capture (hopMs, false);
@@ -137,13 +138,17 @@ TEST (LevelHopCapture, HopsWithoutRoomBecomeOneGapThatKeepsTheirPeaks)
     lost.setSample (1, 7 * hop, 0.9f);
     pushInBlocks (capture, lost, 333);
 
-    takeRecords (capture);
+    // No more audio: the worker takes the records and then the gap.
+    auto hops = takeRecords (capture);
+    ASSERT_EQ (hops.size(), static_cast<size_t> (capacity) + 1);
+    EXPECT_FALSE (hops[static_cast<size_t> (capacity) - 1].gap);
+    const auto gap = hops.back();
+
     auto after = sig::toBuffer (std::vector<float> (static_cast<size_t> (hop), 0.2f), 2);
     pushInBlocks (capture, after, hop);
+    hops = takeRecords (capture);
+    ASSERT_EQ (hops.size(), 1u);
 
-    const auto hops = takeRecords (capture);
-    ASSERT_EQ (hops.size(), 2u);
-    const auto& gap = hops[0];
     EXPECT_TRUE (gap.gap);
     EXPECT_EQ (gap.lostSamples, 20 * hop);
     EXPECT_EQ (gap.numSamples, hop);
@@ -152,8 +157,8 @@ TEST (LevelHopCapture, HopsWithoutRoomBecomeOneGapThatKeepsTheirPeaks)
     EXPECT_EQ (gap.overHops[0], 2u);
     EXPECT_EQ (gap.overHops[1], 0u);
     EXPECT_NEAR (gap.energy[0], 1.5 * 1.5 + (hop - 1) * 0.01, 1.0e-3); // its loudest hop
-    EXPECT_FALSE (hops[1].gap);
-    EXPECT_NEAR (hops[1].peak[0], 0.2f, 1.0e-6f);
+    EXPECT_FALSE (hops[0].gap);
+    EXPECT_NEAR (hops[0].peak[0], 0.2f, 1.0e-6f);
 }
 
 // A worker late by four seconds (and two blocks of the prepared size) loses nothing, at every rate a

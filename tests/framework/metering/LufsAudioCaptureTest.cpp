@@ -286,7 +286,7 @@ TEST (LufsAudioCapture, TheMeasuredGridTakesTheMeasuredBlocksOnlyAndTimesThePlay
     EXPECT_EQ (capture.getTimedInProgress() & 0xffffffffu, 1u);
 }
 
-TEST (LufsAudioCapture, RecordsWithoutRoomBecomeOneGapThatKeepsTheirPeaksAndComesFirstOnceThereIsRoom)
+TEST (LufsAudioCapture, RecordsWithoutRoomBecomeOneGapThatKeepsTheirPeaksAndComesRightAfterTheRecordsBeforeIt)
 {
     constexpr double rate = 48000.0;
     LufsMeasurementControl control;
@@ -307,11 +307,11 @@ TEST (LufsAudioCapture, RecordsWithoutRoomBecomeOneGapThatKeepsTheirPeaksAndCome
     EXPECT_EQ (capture.getNumReady(), capacity);
     EXPECT_LT (capture.getFreeSpace(), 4800); // no record fits
 
-    const auto kept = takeRecords (capture);
-    capture.push (juce::AudioBuffer<float> (audio.getArrayOfWritePointers(), 2, 0, 1));
-    const auto after = takeRecords (capture);
-    ASSERT_EQ (after.size(), 1u);
-    const auto& gap = after[0];
+    // No more audio: the worker takes the records and then the gap.
+    auto kept = takeRecords (capture);
+    ASSERT_EQ (kept.size(), static_cast<size_t> (capacity) + 1);
+    const auto gap = kept.back();
+    kept.pop_back();
 
     EXPECT_EQ (gap.kind, Kind::gap);
     EXPECT_NEAR (gap.truePeak, 0.9f, 0.01f);

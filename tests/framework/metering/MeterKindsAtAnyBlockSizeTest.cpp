@@ -11,6 +11,7 @@
 #include "framework/metering/MPipeline_LEVEL.h"
 #include "framework/metering/MPipeline_LUFS.h"
 #include "framework/metering/MPipeline_VU_dbfs.h"
+#include "framework/metering/SpectrumBandAnalyser.h"
 #include "tests/framework/metering/MeterPipelineDriver.h"
 
 #include <gtest/gtest.h>
@@ -427,3 +428,133 @@ TEST (MeterKindsAtAnyBlockSize, TheDataCallbackSeesEveryPeak)
         },
         [] (const Values& v) { EXPECT_GT (valueOf (v, "band[29]"), -60.0); }); // the quarter-rate burst
 }
+
+//==================================================================================================
+// A host may give blocks larger than it announced at its prepare. In real time, with the worker
+// passing once per block as it does while it keeps up, every kind still reads a steady tone: the hop
+// kinds re-block whatever they get, and spectrum and correlation take such a block in pieces as far
+// as their ring has room, which holds more than one of their frames of unbroken audio.
+
+namespace
+{
+
+constexpr double largeBlockToneHz = rate / 4096.0 * 85.0; // on a bin of the spectrum's FFT (996.1 Hz)
+constexpr double largeBlockAmplitude = 0.5;
+constexpr int largeBlockProgramme = 4 * 65536;
+
+struct LargeBlockCase
+{
+    int announced; // the block size the pipelines are prepared for
+    int given;     // the block size the host then gives
+};
+
+/** The tone with R = -L through a fresh `Pipeline` prepared for `c.announced`, in blocks of `c.given`,
+    one worker pass (every waiting hop, then a publish) per block; what a reader then reads. */
+template <typename Pipeline>
+typename Pipeline::Engine::Record readAfterLargeBlocks (const LargeBlockCase& c, Pipeline& pipeline, qs::platform::ManualEngineClock& clock)
+{
+    pipeline.prepare (rate, c.announced, 2);
+    juce::AudioBuffer<float> block (2, c.given);
+
+    for (std::int64_t first = 0; first + c.given <= largeBlockProgramme; first += c.given)
+    {
+        for (int i = 0; i < c.given; ++i)
+        {
+            const auto v = static_cast<float> (largeBlockAmplitude * std::sin (sig::twoPi * largeBlockToneHz * static_cast<double> (first + i) / rate));
+            block.setSample (0, i, v);
+            block.setSample (1, i, -v);
+        }
+
+        pipeline.capture().push (block);
+
+        for (auto hops = pipeline.hopsWaiting(); hops > 0 && pipeline.frameReady(); --hops)
+            pipeline.processFrame();
+
+        const auto elapsed = c.given / rate;
+        clock.advance (elapsed);
+        pipeline.publish (elapsed);
+    }
+
+    // Sized as the kind's records (the band vectors), then read.
+    auto r = pipeline.engine().getCurrentRecord();
+    pipeline.readForCallingThread (r);
+    return r;
+}
+
+class MeterKindsBeyondTheAnnouncedBlockSize : public ::testing::TestWithParam<LargeBlockCase>
+{
+};
+
+TEST_P (MeterKindsBeyondTheAnnouncedBlockSize, EveryKindReadsTheToneInRealTime)
+{
+    const auto c = GetParam();
+    const auto toneDb = static_cast<float> (20.0 * std::log10 (largeBlockAmplitude));
+    qs::platform::ManualEngineClock clock { 1000.0 };
+
+    {
+        MPipeline_FFT<2> spectrum { clock };
+        const auto r = readAfterLargeBlocks (c, spectrum, clock);
+        auto band = 0;
+
+        for (int b = 0; b < MData_FFT::numBands; ++b)
+            if (std::abs (std::log2 (SpectrumBandAnalyser::bandCentreHz (b) / largeBlockToneHz)) < 1.0 / 6.0)
+                band = b;
+
+        EXPECT_NEAR (r.bands[static_cast<size_t> (band)], toneDb, 0.3f) << "spectrum";
+    }
+
+    {
+        MPipeline_Correl_WMB correlation { clock };
+        const auto r = readAfterLargeBlocks (c, correlation, clock);
+        EXPECT_NEAR (r.value, -1.0f, 0.02f) << "correlation";
+
+        const auto& engine = correlation.engine();
+
+        for (int b = 0; b < engine.getBandCount(); ++b)
+        {
+            if (largeBlockToneHz >= engine.getBandLowerEdgeHz (b) && largeBlockToneHz < engine.getBandUpperEdgeHz (b))
+            {
+                EXPECT_NEAR (r.bands[static_cast<size_t> (b)], -1.0f, 0.02f) << "correlation band " << b;
+            }
+        }
+    }
+
+    {
+        MPipeline_LEVEL<2> levels { clock };
+        const auto r = readAfterLargeBlocks (c, levels, clock);
+        EXPECT_NEAR (r.level[0], toneDb, 0.1f) << "levels";
+        EXPECT_NEAR (r.level[1], toneDb, 0.1f) << "levels";
+    }
+
+    {
+        MPipeline_KMTR<2, 2> kMeter { clock };
+        const auto r = readAfterLargeBlocks (c, kMeter, clock);
+        EXPECT_NEAR (r.peak[1], toneDb + 12.0f, 0.1f) << "K-meter, K-12";
+    }
+
+    {
+        MPipeline_VU_dbfs<2, 2> needles { clock };
+        const auto r = readAfterLargeBlocks (c, needles, clock);
+        EXPECT_NEAR (r.peakNeedle[0], toneDb, 0.1f) << "VU and dBFS needles";
+    }
+
+    {
+        MPipeline_Dorr<2, 2> dorrough { clock };
+        const auto r = readAfterLargeBlocks (c, dorrough, clock);
+        EXPECT_NEAR (r.peak[1], toneDb, 0.1f) << "Dorrough";
+    }
+
+    {
+        MPipeline_LUFS<2> loudness { clock };
+        const auto r = readAfterLargeBlocks (c, loudness, clock);
+        EXPECT_NEAR (r.momentary, toneDb, 0.1f) << "loudness: both channels at the tone's level read as one at full scale";
+        EXPECT_NEAR (r.truePeak, toneDb, 0.1f) << "loudness";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (AnnouncedAndGiven, MeterKindsBeyondTheAnnouncedBlockSize,
+                          ::testing::Values (LargeBlockCase { 512, 8192 }, LargeBlockCase { 512, 16384 }, LargeBlockCase { 512, 65536 },
+                                             LargeBlockCase { 1024, 8192 }, LargeBlockCase { 1024, 16384 }, LargeBlockCase { 1024, 65536 }),
+                          [] (const auto& info) { return std::to_string (info.param.announced) + "_given" + std::to_string (info.param.given); });
+
+} // namespace
