@@ -18,6 +18,34 @@ struct FrameMeasures
     static constexpr float minimumMagnitude = 9.999993e-10f;
     static constexpr float maximumMagnitude = 1.0000008e9f;
 
+    /** The largest sample magnitude that the meters' filters, products and transforms take (+120 dBFS):
+        a larger finite sample (an upstream plug-in on its way to infinity passes values up to the
+        float maximum) is taken at it, so that no filter state, square or sum of squares can overflow
+        single precision and the meter reads the ceiling instead of losing its state. */
+    static constexpr float sampleLimit = 1.0e6f;
+
+    /** `x` within ±sampleLimit; NaN stays NaN. */
+    static float limited (float x) noexcept { return std::clamp (x, -sampleLimit, sampleLimit); }
+
+    /** Whether every one of `n` samples is finite and within ±sampleLimit. Read-only and branch-free,
+        so that the compiler vectorises it: checking a run first costs far less than limiting it. */
+    static bool withinLimit (const float* samples, int n) noexcept
+    {
+        auto outside = 0;
+
+        for (int i = 0; i < n; ++i)
+            outside |= ! (std::abs (samples[i]) <= sampleLimit);
+
+        return outside == 0;
+    }
+
+    /** Brings `n` samples within ±sampleLimit in place (NaN stays NaN). */
+    static void limit (float* samples, int n) noexcept
+    {
+        for (int i = 0; i < n; ++i)
+            samples[i] = limited (samples[i]);
+    }
+
     /** Largest magnitude of `n` samples (0 for none); NaN samples drop out of the comparison. */
     static float peak (const float* samples, int n) noexcept
     {
@@ -46,7 +74,8 @@ struct FrameMeasures
     }
 
     /** Sum of squares of `n` samples (0 for none): eight single-precision partial sums, added up in
-        double precision. NaN and infinities carry through. */
+        double precision; finite for any finite samples, the float maximum included. NaN and
+        infinities carry through. */
     static double energy (const float* samples, int n) noexcept
     {
         Lanes s0 {}, s1 {};
@@ -67,6 +96,11 @@ struct FrameMeasures
         for (int k = 0; k < 4; ++k)
             sum += static_cast<double> (s0[k]) + static_cast<double> (s1[k]);
 
+        // A square above the float maximum (a sample beyond about 1.8e19) overflowed a partial sum:
+        // the run is summed again in double precision, where no finite sample overflows.
+        if (! std::isfinite (sum))
+            return energyInDouble (samples, n);
+
         return sum;
     }
 
@@ -80,6 +114,16 @@ struct FrameMeasures
 private:
     using Lanes = float __attribute__ ((vector_size (16)));
     using Bits = std::int32_t __attribute__ ((vector_size (16)));
+
+    static double energyInDouble (const float* samples, int n) noexcept
+    {
+        auto sum = 0.0;
+
+        for (int i = 0; i < n; ++i)
+            sum += static_cast<double> (samples[i]) * samples[i];
+
+        return sum;
+    }
 
     static Lanes load (const float* p) noexcept
     {

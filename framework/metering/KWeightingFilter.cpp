@@ -1,5 +1,7 @@
 #include "framework/metering/KWeightingFilter.h"
 
+#include "framework/metering/FrameMeasures.h"
+
 #include <array>
 #include <cmath>
 #include <numbers>
@@ -12,6 +14,20 @@ namespace
 
 /** The single-precision value of 1e-8: state words this small are flushed to zero. */
 constexpr double flushThreshold = static_cast<double> (1.0e-8f);
+
+/** Replaces each of `n` samples in place by what the filter takes of it, so that the recursion after
+    it needs no check; a run is checked first, and almost always taken as it is. A NaN or infinite
+    sample would stay in the recursion for good: it counts as silence. A finite one near the float
+    maximum would overflow the shelf's output, which is rounded to single precision on its way to the
+    high-pass, and leave the high-pass with NaN for good: it is taken at the sample limit. */
+void admit (float* samples, int n) noexcept
+{
+    if (FrameMeasures::withinLimit (samples, n))
+        return;
+
+    for (int i = 0; i < n; ++i)
+        samples[i] = std::isfinite (samples[i]) ? FrameMeasures::limited (samples[i]) : 0.0f;
+}
 
 /** Bilinear terms of the 48 kHz prototypes: K squared and K / Q, plus the section gains. */
 namespace highPassPrototype
@@ -140,8 +156,7 @@ struct RunState
         precision, as it would be stored, so the result is that of one section after the other. */
     float step (float in) noexcept
     {
-        // A NaN or infinite input would stay in the recursion for good: it counts as silence.
-        const auto x = std::isfinite (in) ? static_cast<double> (in) : 0.0;
+        const auto x = static_cast<double> (in);
         // The terms that do not wait for the previous output first: the recursion then waits for one
         // multiply and one subtraction per sample only.
         const auto s = (sh.b0 * x + sh.b1 * sx1 + sh.b2 * sx2 - sh.a2 * sy2) - sh.a1 * sy1;
@@ -169,6 +184,8 @@ struct RunState
 
 void KWeightingFilter::process (float* samples, int numSamples) noexcept
 {
+    admit (samples, numSamples);
+
     // Both sections in one pass: the high-pass works on one sample while the shelf works on the next,
     // which the processor can overlap.
     {
@@ -185,6 +202,9 @@ void KWeightingFilter::process (float* samples, int numSamples) noexcept
 void KWeightingFilter::processPair (KWeightingFilter& first, float* firstSamples, KWeightingFilter& second, float* secondSamples,
                                     int numSamples) noexcept
 {
+    admit (firstSamples, numSamples);
+    admit (secondSamples, numSamples);
+
     // Both channels in the two lanes of one vector: the same operations, in the same order, as
     // process() runs on each of them, at the cost of one.
     using Pair = double __attribute__ ((vector_size (16)));
@@ -203,9 +223,7 @@ void KWeightingFilter::processPair (KWeightingFilter& first, float* firstSamples
 
     for (int i = 0; i < numSamples; ++i)
     {
-        // A NaN or infinite input would stay in the recursion for good: it counts as silence.
-        const auto in1 = firstSamples[i], in2 = secondSamples[i];
-        const Pair x { std::isfinite (in1) ? static_cast<double> (in1) : 0.0, std::isfinite (in2) ? static_cast<double> (in2) : 0.0 };
+        const Pair x { static_cast<double> (firstSamples[i]), static_cast<double> (secondSamples[i]) };
         const auto s = (sb0 * x + sb1 * sx1 + sb2 * sx2 - sa2 * sy2) - sa1 * sy1;
         sx2 = sx1;
         sx1 = x;
@@ -242,14 +260,14 @@ void KWeightingFilter::processPair (KWeightingFilter& first, float* firstSamples
 
 void KWeightingFilter::processSection (SectionIndex index, float* samples, int numSamples) noexcept
 {
+    admit (samples, numSamples);
+
     auto& s = sections[static_cast<std::size_t> (index)];
     auto x1 = s.x1, x2 = s.x2, y1 = s.y1, y2 = s.y2;
 
     for (int i = 0; i < numSamples; ++i)
     {
-        // A NaN or infinite input would stay in the recursion for good: it counts as silence.
-        const auto in = samples[i];
-        const auto x = std::isfinite (in) ? static_cast<double> (in) : 0.0;
+        const auto x = static_cast<double> (samples[i]);
         const auto y = s.b0 * x + s.b1 * x1 + s.b2 * x2 - s.a1 * y1 - s.a2 * y2;
         x2 = x1;
         x1 = x;

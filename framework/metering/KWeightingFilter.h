@@ -47,7 +47,10 @@ public:
 
     /** Filters `numSamples` samples in place: shelf, then high-pass, then both states are flushed so
         that silence never leaves denormal values in the recursion. NaN and infinite samples are
-        filtered as silence, so they cannot poison the state. */
+        filtered as silence and finite ones beyond ±FrameMeasures::sampleLimit (+120 dBFS) as that
+        limit, so that no input can overflow the state or the output: with a gain of at most about 3.5
+        for any signal, both stay far inside single precision, and a meter after it reads its ceiling
+        and then, within its window, the audio again. */
     void process (float* samples, int numSamples) noexcept;
 
     /** The same as first.process (firstSamples, n) and second.process (secondSamples, n), in one
@@ -55,7 +58,8 @@ public:
     static void processPair (KWeightingFilter& first, float* firstSamples, KWeightingFilter& second, float* secondSamples,
                              int numSamples) noexcept;
 
-    /** Runs one section over `numSamples` samples in place, without flushing. */
+    /** Runs one section over `numSamples` samples in place, without flushing; input taken as by
+        process(). */
     void processSection (SectionIndex index, float* samples, int numSamples) noexcept;
 
     /** Sets each state word of the section whose magnitude is at most 1e-8 (single precision) to 0. */

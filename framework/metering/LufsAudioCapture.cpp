@@ -281,17 +281,8 @@ void LufsAudioCapture::measure (const juce::AudioBuffer<float>& block, bool meas
 
         offset += n;
 
-        // A hop whose sum is not finite (overflowing samples) counts as silence, so that one bad
-        // block cannot poison the histograms.
-        const auto finish = [] (LufsHop& hop)
-        {
-            for (auto& e : hop.energy)
-                e = std::isfinite (e) ? e : 0.0;
-        };
-
         if (shownHop.numSamples == hopLength)
         {
-            finish (shownHop);
             emit (shownHop);
             shownHop = {};
             shownHop.numChannels = static_cast<std::uint8_t> (numChannels);
@@ -299,7 +290,6 @@ void LufsAudioCapture::measure (const juce::AudioBuffer<float>& block, bool meas
 
         if (measured && measuredHop.numSamples == hopLength)
         {
-            finish (measuredHop);
             measuredHop.resetCount = resetCount;
             measuredHop.serialAfter = ++serial;
             emit (measuredHop);

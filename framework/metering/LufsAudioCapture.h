@@ -41,7 +41,7 @@ struct LufsHop
         gap
     };
 
-    std::array<double, maxChannels> energy {}; // K-weighted sum of squares (finite; non-finite audio counts as silence)
+    std::array<double, maxChannels> energy {}; // K-weighted sum of squares (finite: see KWeightingFilter::process)
     float truePeak = 0.0f;                      // linear; a gap's: the highest of the audio lost
     float measuredTruePeak = 0.0f;              // gap: the highest of the measured audio lost (of its reset count)
     std::int64_t numSamples = 0;                // the hop's samples; a gap's samples lost
@@ -86,8 +86,9 @@ struct LufsHop
 
     prepare() allocates; push() is noexcept, allocation-free and lock-free and takes any block size
     (re-blocked internally), any channel count (channels beyond two are not measured, channels the block
-    lacks count as silence), a block marked silent, and NaN or infinite samples (measured and weighted
-    as silence). */
+    lacks count as silence), a block marked silent, NaN or infinite samples (measured and weighted
+    as silence) and finite samples up to the float maximum (weighted, and their true peak measured,
+    at +120 dBFS). */
 class LufsAudioCapture final : public HopCapture<LufsHop>
 {
 public:

@@ -1,5 +1,7 @@
 #include "framework/metering/MEngine_Correl_WMB.h"
 
+#include "framework/metering/FrameMeasures.h"
+
 #include <algorithm>
 #include <cmath>
 #include <complex>
@@ -35,6 +37,7 @@ void MEngine_Correl_WMB::prepare (double newSampleRate, int, int)
     wideCounter = bandCounter = 0;
     wideP = wideA = wideB = 0.0f;
     wideHop = wideLength = 0;
+    outsiderSamples = 0;
 
     // One new value per 100 ms of audio.
     updatePeriod = std::max (1, static_cast<int> (std::nearbyint (sampleRate * 100.0 / 1000.0)));
@@ -56,6 +59,7 @@ void MEngine_Correl_WMB::restartFrames()
     wideCounter = bandCounter = 0;
     wideP = wideA = wideB = 0.0f;
     wideHop = wideLength = 0;
+    outsiderSamples = 0;
 
     for (auto* v : { &leftS1, &leftS2, &rightS1, &rightS2, &bandP, &bandA, &bandB })
         std::fill (v->begin(), v->end(), 0.0f);
@@ -147,12 +151,14 @@ void MEngine_Correl_WMB::process (juce::AudioBuffer<float>& frame, int numNew)
     }
 
     const auto length = frame.getNumSamples();
+    const auto hop = std::clamp (numNew, 0, length);
+    limitOutsiders (frame, hop);
+
     const auto* left = frame.getReadPointer (0);
     const auto* right = frame.getReadPointer (1);
     processWideBand (left, right, length, numNew);
 
     // The newest hop: the bands then show the same moment as the wide band.
-    const auto hop = std::clamp (numNew, 0, length);
     processBands (left + (length - hop), right + (length - hop), hop);
 
     recoverFromNonFiniteState();
@@ -195,6 +201,27 @@ Horner weightedSums (const float* l, const float* r, int n, float c) noexcept
 }
 
 } // namespace
+
+void MEngine_Correl_WMB::limitOutsiders (juce::AudioBuffer<float>& frame, int hop) noexcept
+{
+    // A sample beyond the sample limit (up to the float maximum) would overflow the products and the
+    // band filters in single precision. It enters with the newest hop and stays in the frames for a
+    // window: meanwhile every frame is taken within the limit, so that the sliding sums see the same
+    // samples as the frames before them. The check of each new hop costs next to nothing.
+    const auto length = frame.getNumSamples();
+
+    for (int c = 0; c < 2; ++c)
+        if (! FrameMeasures::withinLimit (frame.getReadPointer (c) + (length - hop), hop))
+            outsiderSamples = length;
+
+    if (outsiderSamples <= 0)
+        return;
+
+    for (int c = 0; c < 2; ++c)
+        FrameMeasures::limit (frame.getWritePointer (c), length);
+
+    outsiderSamples -= hop;
+}
 
 void MEngine_Correl_WMB::processWideBand (const float* left, const float* right, int numSamples, int numNew) noexcept
 {

@@ -24,7 +24,9 @@ namespace juce::qs::dsp_meter
     - Bands: run over the frame's new hop, so each sample passes through the band filters once.
 
     prepare allocates (owner with the worker out); process allocates nothing, works in single precision
-    and flushes denormals. */
+    and flushes denormals. While a sample beyond ±FrameMeasures::sampleLimit (+120 dBFS) is in the
+    window, the frames are taken within that limit, so that no filter state, product or sum overflows
+    however large the input; a state that NaN samples made not finite starts again from zero. */
 class MEngine_Correl_WMB final : public MFrameEngine<2, MData_Correl_WMB>
 {
 public:
@@ -85,6 +87,9 @@ private:
         sample) still make it: stable, within 1 dB of its 0 dB gain at `w0`. */
     static bool realisesBandPass (float b0, float a1, float a2, double w0) noexcept;
 
+    /** Brings the frame within the sample limit (in place) while a sample beyond it is in the window. */
+    void limitOutsiders (juce::AudioBuffer<float>& frame, int hop) noexcept;
+
     void processWideBand (const float* left, const float* right, int numSamples, int numNew) noexcept;
     void processBands (const float* left, const float* right, int numSamples) noexcept;
 
@@ -124,6 +129,8 @@ private:
     };
     WideSums wideWindow, wideHead;
     int wideHop = 0, wideLength = 0;
+
+    int outsiderSamples = 0; // audio to come (samples) while the frames still hold a sample beyond the limit
 };
 
 } // namespace juce::qs::dsp_meter

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "framework/metering/FrameMeasures.h"
 #include "framework/metering/MData_FFT.h"
 #include "framework/metering/MFrameEngine.h"
 #include "framework/metering/MResponse_FFT.h"
@@ -36,9 +37,14 @@ public:
     }
 
     /** Worker: the new frame's band levels into the current record (`numNew` is not used: every frame
-        is analysed whole). */
+        is analysed whole). A frame with a sample beyond ±FrameMeasures::sampleLimit (+120 dBFS) is taken
+        within that limit (in place), so that no sum of the transform overflows. */
     void process (juce::AudioBuffer<float>& frame, int) override
     {
+        for (int c = 0; c < frame.getNumChannels(); ++c)
+            if (! FrameMeasures::withinLimit (frame.getReadPointer (c), frame.getNumSamples()))
+                FrameMeasures::limit (frame.getWritePointer (c), frame.getNumSamples());
+
         auto& bands = this->currentRecord.bands;
         analyser.process (frame, bands.data(), static_cast<int> (bands.size()));
     }

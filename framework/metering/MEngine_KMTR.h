@@ -175,8 +175,8 @@ public:
     Response& getKmtrResponse() noexcept { return response; }
 
 private:
-    /** NaN (a hop with NaN samples) counts as silence; an overflow stays infinite (and reads the
-        ceiling). */
+    /** NaN (a hop with NaN samples) counts as silence; infinity (a hop with infinite samples) stays
+        infinite and reads the ceiling. Finite samples, however large, give finite energies. */
     static double finiteOrSilence (double energy) noexcept { return std::isnan (energy) ? 0.0 : energy; }
 
     float rmsOf (double windowEnergy) const noexcept

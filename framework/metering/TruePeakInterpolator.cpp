@@ -1,5 +1,7 @@
 #include "framework/metering/TruePeakInterpolator.h"
 
+#include "framework/metering/FrameMeasures.h"
+
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <algorithm>
@@ -12,8 +14,9 @@ namespace juce::qs::dsp_meter
 namespace
 {
 
-/** Input samples are kept within +-1e6 (+120 dBFS) so that no sum of products can overflow. */
-constexpr float sampleLimit = 1.0e6f;
+/** Input samples are kept within the meters' sample limit (+120 dBFS) so that no sum of products can
+    overflow. */
+constexpr float sampleLimit = FrameMeasures::sampleLimit;
 
 /** The published coefficients (multiples of 2^-13). Phases 2 and 3 are phases 1 and 0 reversed. */
 constexpr std::array<std::array<float, TruePeakInterpolator::tapsPerPhase>, TruePeakInterpolator::factor> filter { {

@@ -252,6 +252,54 @@ TEST (KWeightingFilter, NonFiniteSamplesCountAsSilenceAndDoNotPoisonTheState)
         ASSERT_EQ (x[i], expected[i]) << i;
 }
 
+// A finite sample near the float maximum (an upstream plug-in on its way to infinity) is weighted as
+// the sample limit, +120 dBFS: the shelf's output, rounded to single precision on its way to the
+// high-pass, would overflow from about 2.2e38 on and leave NaN in the high-pass for good. After the
+// filter's ring-down from the limit, the tone reads as if the sample had been a sample at the limit,
+// alone and in a pair, at the published and at a designed rate.
+TEST (KWeightingFilter, HugeFiniteSamplesWeighAsTheSampleLimitAndLeaveTheStateFinite)
+{
+    const auto max = std::numeric_limits<float>::max();
+
+    for (const auto rate : { 48000.0, 44100.0 })
+    {
+        for (const auto huge : { max, -max, 3.0e38f, -3.0e38f, -2.5e38f, 1.0e38f, -1.0e38f, 1.0e7f })
+        {
+            KWeightingFilter filter, pairLeft, pairRight, reference;
+
+            for (auto* f : { &filter, &pairLeft, &pairRight, &reference })
+                f->prepare (rate);
+
+            const auto length = static_cast<int> (rate / 2);
+            auto x = sig::sine (997.0, rate, length, 0.1);
+            auto expected = x, left = x, right = x;
+            x[1000] = left[1000] = right[1000] = huge;
+            expected[1000] = std::copysign (1.0e6f, huge);
+
+            filter.process (x.data(), length);
+            KWeightingFilter::processPair (pairLeft, left.data(), pairRight, right.data(), length);
+            reference.process (expected.data(), length);
+
+            for (int i = 0; i < length; ++i)
+            {
+                const auto index = static_cast<size_t> (i);
+                ASSERT_TRUE (std::isfinite (x[index])) << rate << ", " << huge << ", " << i;
+                ASSERT_EQ (x[index], expected[index]) << rate << ", " << huge << ", " << i;
+                ASSERT_EQ (left[index], expected[index]) << rate << ", " << huge << ", " << i;
+                ASSERT_EQ (right[index], expected[index]) << rate << ", " << huge << ", " << i;
+            }
+
+            for (const auto index : { KWeightingFilter::highPass, KWeightingFilter::shelf })
+            {
+                const auto& s = filter.getSection (index);
+
+                for (const auto v : { s.x1, s.x2, s.y1, s.y2 })
+                    EXPECT_LT (std::abs (v), 1.0) << rate << ", " << huge; // back to the tone's
+            }
+        }
+    }
+}
+
 // Two channels filtered together give exactly what each filter gives alone, from any state, NaN
 // included, at the published and at a designed rate.
 TEST (KWeightingFilter, APairFiltersEachChannelAsAloneToTheBit)

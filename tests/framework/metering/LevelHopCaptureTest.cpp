@@ -116,6 +116,44 @@ TEST (LevelHopCapture, SilentBlocksAndMissingChannelsAreSilenceAndNaNCarriesThro
     EXPECT_EQ (hops[2].energy[1], 0.0);
 }
 
+// A sample near the float maximum is a peak at its own magnitude (far above full scale) and finite
+// energies, plain and K-weighted: its square, beyond single precision, is summed in double precision,
+// and the weighting takes it at the sample limit. The hops after it read the tone again.
+TEST (LevelHopCapture, HugeFiniteSamplesGiveTheirPeakAndFiniteEnergies)
+{
+    const auto max = std::numeric_limits<float>::max();
+
+    for (const auto huge : { max, -max, 3.0e38f, -2.5e38f, 1.0e38f, -1.0e38f })
+    {
+        LevelHopCapture capture (hopMs, true);
+        capture.prepare (rate, 512, 2);
+
+        auto audio = sig::toBuffer (sig::sine (1000.0, rate, 30 * hop, 0.5), 2);
+        audio.setSample (0, 17, huge);
+        audio.setSample (1, 17, huge);
+        audio.setSample (1, 18, -huge);
+        pushInBlocks (capture, audio, 441);
+
+        const auto hops = takeRecords (capture);
+        ASSERT_EQ (hops.size(), 30u);
+
+        for (int c = 0; c < 2; ++c)
+        {
+            const auto index = static_cast<size_t> (c);
+            EXPECT_EQ (hops[0].peak[index], std::abs (huge)) << huge;
+            EXPECT_TRUE (std::isfinite (hops[0].energy[index])) << huge;
+            EXPECT_NEAR (hops[0].energy[index], (c + 1.0) * static_cast<double> (huge) * huge, 1.0e-6 * static_cast<double> (huge) * huge) << huge;
+            EXPECT_TRUE (std::isfinite (hops[0].weightedEnergy[index])) << huge;
+            EXPECT_GT (hops[0].weightedEnergy[index], 1.0e12) << huge; // at least the limit's square
+
+            // The filter has rung down from the limit well within 30 hops.
+            EXPECT_NEAR (hops.back().energy[index], hops[20].energy[index], 1.0e-3 * hops[20].energy[index]) << huge;
+            EXPECT_NEAR (hops.back().weightedEnergy[index], hops[20].weightedEnergy[index], 1.0e-3 * hops[20].weightedEnergy[index]) << huge;
+            EXPECT_LT (hops.back().weightedEnergy[index], 2.0 * hops.back().energy[index]) << huge;
+        }
+    }
+}
+
 // With the worker late beyond the FIFO, the hops that find no room fold into one gap record, which the
 // worker takes right after the records before it, without waiting for more audio, and ahead of the
 // hops after it: their highest peak, their loudest hop, how many of them went above full scale, and
