@@ -4,6 +4,7 @@
 
 #include "tests/Dialwise/ProcessorTestHelpers.h"
 #include "tests/Dialwise/QuietProcessor.h"
+#include "tests/framework/metering/HeldWorkerHost.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -66,44 +67,14 @@ OwnFigures playThroughOwnInput (int blockSize, double holdSeconds, bool holdIt)
     const auto tookEverything = [&] { return loudness.hopsWaiting() == 0 && levels.hopsWaiting() == 0; };
     EXPECT_TRUE (qs::test::pumpMessagesUntil ([&] { return loudness.engine().getPlayState() == PlayState::PLAYING; }, 60000));
 
-    juce::AudioBuffer<float> block (2, blockSize);
-    juce::MidiBuffer midi;
     const auto holdFrom = static_cast<std::int64_t> (heldOwnLead * heldOwnRate);
     const auto holdTo = holdFrom + static_cast<std::int64_t> (holdSeconds * heldOwnRate);
     const auto total = holdTo + static_cast<std::int64_t> (heldOwnTail * heldOwnRate);
-    std::int64_t sinceWait = 0;
-
-    for (std::int64_t position = 0; position < total; position += blockSize)
-    {
-        const auto held = holdIt && position >= holdFrom && position < holdTo;
-
-        if (held && worker.isEnabled())
-            worker.setEnabled (false);
-
-        if (! held && ! worker.isEnabled())
-        {
-            worker.setEnabled (true);
-            worker.wake();
-        }
-
-        for (int i = 0; i < blockSize; ++i)
-            block.setSample (0, i, heldOwnSample (position + i, holdSeconds));
-
-        block.copyFrom (1, 0, block, 0, 0, blockSize);
-        processor.processBlock (block, midi);
-        sinceWait += blockSize;
-
-        if (! held && sinceWait >= 0.02 * heldOwnRate)
-        {
-            EXPECT_TRUE (qs::test::pumpMessagesUntil (tookEverything, 60000));
-            sinceWait = 0;
-        }
-    }
-
-    // Everything taken, then whole passes published after it.
-    EXPECT_TRUE (qs::test::pumpMessagesUntil (tookEverything, 60000));
-    const auto passes = worker.getPassesCompleted();
-    EXPECT_TRUE (qs::test::pumpMessagesUntil ([&] { return worker.getPassesCompleted() >= passes + 2; }, 60000));
+    juce::MidiBuffer midi;
+    qs::test::playWithHeldWorker (worker, [&] (juce::AudioBuffer<float>& block) { processor.processBlock (block, midi); }, blockSize,
+                                  heldOwnRate, holdIt ? holdFrom : total, holdIt ? holdTo : total, total,
+                                  [holdSeconds] (std::int64_t n) { return heldOwnSample (n, holdSeconds); }, tookEverything);
+    qs::test::letTheWorkerCatchUp (worker, tookEverything);
 
     OwnFigures f;
     loudness.readForCallingThread (f.loudness);
@@ -205,40 +176,13 @@ void playHeldLongerThanTheFifo (OwnScreen left, OwnScreen right, double holdSeco
     };
     EXPECT_TRUE (qs::test::pumpMessagesUntil ([&] { return loudness.engine().getPlayState() == PlayState::PLAYING; }, 60000));
 
-    const auto sample = [holdSeconds] (std::int64_t n)
-    {
-        const auto t = static_cast<double> (n) / heldOwnRate;
-        const auto inHold = t - heldOwnLead;
-        const auto db = inHold >= holdSeconds - 0.5 && inHold < holdSeconds - 0.49 ? 5.0 : -20.0;
-        return static_cast<float> (std::pow (10.0, db / 20.0) * std::sin (2.0 * juce::MathConstants<double>::pi * 997.0 * t));
-    };
+    const auto sample = [holdSeconds] (std::int64_t n) { return qs::test::toneWithBurstLateInTheHold (n, heldOwnRate, heldOwnLead, holdSeconds); };
 
-    juce::AudioBuffer<float> block (2, blockSize);
-    juce::MidiBuffer midi;
     const auto holdFrom = static_cast<std::int64_t> (heldOwnLead * heldOwnRate);
     const auto holdTo = holdFrom + static_cast<std::int64_t> (holdSeconds * heldOwnRate);
-    std::int64_t sinceWait = 0;
-
-    for (std::int64_t position = 0; position < holdTo; position += blockSize)
-    {
-        const auto held = position >= holdFrom;
-
-        if (held && worker.isEnabled())
-            worker.setEnabled (false);
-
-        for (int i = 0; i < blockSize; ++i)
-            block.setSample (0, i, sample (position + i));
-
-        block.copyFrom (1, 0, block, 0, 0, blockSize);
-        processor.processBlock (block, midi);
-        sinceWait += blockSize;
-
-        if (! held && sinceWait >= 0.02 * heldOwnRate)
-        {
-            EXPECT_TRUE (qs::test::pumpMessagesUntil (tookEverything, 60000));
-            sinceWait = 0;
-        }
-    }
+    juce::MidiBuffer midi;
+    qs::test::playWithHeldWorker (worker, [&] (juce::AudioBuffer<float>& block) { processor.processBlock (block, midi); }, blockSize,
+                                  heldOwnRate, holdFrom, holdTo, holdTo, sample, tookEverything);
 
     // What the own engines publish from now on.
     processor.getLevelPipeline().engine().setDataCallback ([&seen] (const juce::qs::dsp_meter::MData_LEVEL& r, double)
@@ -270,11 +214,7 @@ void playHeldLongerThanTheFifo (OwnScreen left, OwnScreen right, double holdSeco
     });
 
     // No more blocks. The worker runs again: it takes what waits, then publishes.
-    worker.setEnabled (true);
-    worker.wake();
-    EXPECT_TRUE (qs::test::pumpMessagesUntil (tookEverything, 60000));
-    const auto passes = worker.getPassesCompleted();
-    EXPECT_TRUE (qs::test::pumpMessagesUntil ([&] { return worker.getPassesCompleted() >= passes + 2; }, 60000));
+    qs::test::letTheWorkerCatchUp (worker, tookEverything);
 
     processor.getLevelPipeline().engine().setDataCallback ({});
     processor.getKmtrPipeline().engine().setDataCallback ({});

@@ -5,6 +5,7 @@
 #include "DialwiseNode/DwisNodePluginInstance.h"
 #include "shared/link/ShmPayloadCodec.h"
 #include "tests/DialwiseNode/NodeTestRig.h"
+#include "tests/framework/metering/HeldWorkerHost.h"
 
 #include <gtest/gtest.h>
 
@@ -69,44 +70,14 @@ NodeFigures playThroughNode (const std::string& name, int blockSize, double hold
 
     EXPECT_TRUE (qs::test::pumpMessagesUntil ([&] { return node.getLufsPipeline().engine().getPlayState() == PlayState::PLAYING; }, 60000));
 
-    juce::AudioBuffer<float> block (2, blockSize);
-    juce::MidiBuffer midi;
     const auto holdFrom = static_cast<std::int64_t> (heldNodeLead * heldNodeRate);
     const auto holdTo = holdFrom + static_cast<std::int64_t> (holdSeconds * heldNodeRate);
     const auto total = holdTo + static_cast<std::int64_t> (heldNodeTail * heldNodeRate);
-    std::int64_t sinceWait = 0;
-
-    for (std::int64_t position = 0; position < total; position += blockSize)
-    {
-        const auto held = holdIt && position >= holdFrom && position < holdTo;
-
-        if (held && worker.isEnabled())
-            worker.setEnabled (false);
-
-        if (! held && ! worker.isEnabled())
-        {
-            worker.setEnabled (true);
-            worker.wake();
-        }
-
-        for (int i = 0; i < blockSize; ++i)
-            block.setSample (0, i, heldNodeSample (position + i, holdSeconds));
-
-        block.copyFrom (1, 0, block, 0, 0, blockSize);
-        node.processBlock (block, midi);
-        sinceWait += blockSize;
-
-        if (! held && sinceWait >= 0.02 * heldNodeRate)
-        {
-            EXPECT_TRUE (qs::test::pumpMessagesUntil (tookEverything, 60000));
-            sinceWait = 0;
-        }
-    }
-
-    // Everything taken, then whole passes published after it.
-    EXPECT_TRUE (qs::test::pumpMessagesUntil (tookEverything, 60000));
-    const auto passes = worker.getPassesCompleted();
-    EXPECT_TRUE (qs::test::pumpMessagesUntil ([&] { return worker.getPassesCompleted() >= passes + 2; }, 60000));
+    juce::MidiBuffer midi;
+    qs::test::playWithHeldWorker (worker, [&] (juce::AudioBuffer<float>& block) { node.processBlock (block, midi); }, blockSize,
+                                  heldNodeRate, holdIt ? holdFrom : total, holdIt ? holdTo : total, total,
+                                  [holdSeconds] (std::int64_t n) { return heldNodeSample (n, holdSeconds); }, tookEverything);
+    qs::test::letTheWorkerCatchUp (worker, tookEverything);
 
     NodeFigures f;
     node.getLufsPipeline().readForCallingThread (f.loudness);
@@ -190,49 +161,17 @@ TEST_P (NodeProcessorHeldLongerThanItsFifoThreaded, AMainReadsThePeaksOfTheAudio
         return true;
     };
 
-    // The -20 dBFS tone, L = R; half a second before the end of the hold, long after the FIFOs
-    // filled, 10 ms at +5 dBFS.
-    const auto sample = [hold] (std::int64_t n)
-    {
-        const auto t = static_cast<double> (n) / heldNodeRate;
-        const auto inHold = t - heldNodeLead;
-        const auto db = inHold >= hold - 0.5 && inHold < hold - 0.49 ? 5.0 : -20.0;
-        return static_cast<float> (std::pow (10.0, db / 20.0) * std::sin (2.0 * juce::MathConstants<double>::pi * 997.0 * t));
-    };
+    // The -20 dBFS tone, L = R, with a +5 dBFS burst late in the hold.
+    const auto sample = [hold] (std::int64_t n) { return qs::test::toneWithBurstLateInTheHold (n, heldNodeRate, heldNodeLead, hold); };
 
-    juce::AudioBuffer<float> block (2, blockSize);
-    juce::MidiBuffer midi;
     const auto holdFrom = static_cast<std::int64_t> (heldNodeLead * heldNodeRate);
     const auto holdTo = holdFrom + static_cast<std::int64_t> (hold * heldNodeRate);
-    std::int64_t sinceWait = 0;
-
-    for (std::int64_t position = 0; position < holdTo; position += blockSize)
-    {
-        const auto held = position >= holdFrom;
-
-        if (held && worker.isEnabled())
-            worker.setEnabled (false);
-
-        for (int i = 0; i < blockSize; ++i)
-            block.setSample (0, i, sample (position + i));
-
-        block.copyFrom (1, 0, block, 0, 0, blockSize);
-        node.processBlock (block, midi);
-        sinceWait += blockSize;
-
-        if (! held && sinceWait >= 0.02 * heldNodeRate)
-        {
-            EXPECT_TRUE (qs::test::pumpMessagesUntil (tookEverything, 60000));
-            sinceWait = 0;
-        }
-    }
+    juce::MidiBuffer midi;
+    qs::test::playWithHeldWorker (worker, [&] (juce::AudioBuffer<float>& block) { node.processBlock (block, midi); }, blockSize,
+                                  heldNodeRate, holdFrom, holdTo, holdTo, sample, tookEverything);
 
     // No more blocks. The worker runs again: it takes what waits, then publishes.
-    worker.setEnabled (true);
-    worker.wake();
-    EXPECT_TRUE (qs::test::pumpMessagesUntil (tookEverything, 60000));
-    const auto passes = worker.getPassesCompleted();
-    EXPECT_TRUE (qs::test::pumpMessagesUntil ([&] { return worker.getPassesCompleted() >= passes + 2; }, 60000));
+    qs::test::letTheWorkerCatchUp (worker, tookEverything);
 
     using Codec = juce::ShmPayloadCodec;
     const auto slot = NodeRig::slotOf (node);
