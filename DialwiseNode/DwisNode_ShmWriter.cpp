@@ -103,19 +103,26 @@ void DwisNode_ShmWriter::attachToSegment (const juce::String& text, bool force)
     releaseOwnSlot();
     destroyMeterWriters();
 
-    // Without a saved id the node keeps the id it had when it attaches again (after a closing
-    // segment), so that main plug-ins that route it find it again by that id.
-    const auto resolution = segment.resolveInstanceId (savedId != 0 ? savedId : currentId);
+    // A loaded id that waits is taken up now (as itself, or as a clone's parent). Otherwise the node
+    // keeps the id it runs under when it attaches again (after a closing segment), a clone too (not
+    // the id its state named, which would make it a clone once more under yet another id), so that
+    // main plug-ins that route it find it again by that id.
+    const auto wanted = awaitedId != 0 ? awaitedId : currentId != 0 ? currentId : savedId;
+    const auto resolution = segment.resolveInstanceId (wanted);
+    const auto sameIdentity = awaitedId == 0 && currentId != 0 && resolution.id == currentId;
 
     {
-        // A loaded id that waited is taken up now (as itself, or as a clone's parent).
         const juce::ScopedLock guard (params.getSaveLock());
         currentId = resolution.id;
         awaitedId = 0;
     }
 
-    cloned = resolution.cloned;
-    parentOfClone = resolution.parentId;
+    // A clone that got its own id back is still the clone of its parent.
+    if (! sameIdentity)
+    {
+        cloned = resolution.cloned;
+        parentOfClone = resolution.parentId;
+    }
 
     const auto claimed = claimSlot (currentId, getParentIdOfClone());
 

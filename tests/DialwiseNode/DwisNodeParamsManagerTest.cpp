@@ -165,11 +165,14 @@ TEST (NodeParams, ASavedIdThatIsLiveElsewhereComesBackAsAClone)
     EXPECT_EQ (rig.main.access().label (originalSlot), "Bass");
     EXPECT_EQ (NodeRig::slotOf (original), originalSlot);
 
-    // Once the original is gone, the clone's next attach takes the saved id itself.
+    // Once the original is gone, the clone's next attach keeps the id it runs under, by which main
+    // plug-ins that show it find it, and stays the clone of the original.
+    const auto cloneId = writer.getCurrentId();
     rig.nodes.erase (rig.nodes.begin());
     writer.attachToSegment ("again", true);
-    EXPECT_EQ (writer.getCurrentId(), id);
-    EXPECT_FALSE (writer.isCloned());
+    EXPECT_EQ (writer.getCurrentId(), cloneId);
+    EXPECT_TRUE (writer.isCloned());
+    EXPECT_EQ (writer.getParentIdOfClone(), id);
 }
 
 // A host whose process cannot map the segment (another user's, a sandbox, a full shared-memory

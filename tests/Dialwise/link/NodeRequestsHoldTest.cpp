@@ -438,3 +438,32 @@ TEST (MainAsksNothingOfANodeItNoLongerShows, WhenItsScreenShowsAnotherNode)
     EXPECT_EQ (rig.node->getRequestedMask() & HoldKinds::loudness, 0);
     EXPECT_NE (rig.secondNode->getRequestedMask() & HoldKinds::loudness, 0);
 }
+
+// A hub reset (the main asks every node to let go, each attaches again at its next tick, and the main
+// routes its screens again) while the screen shows a duplicated track's node, a clone of a node that
+// lives on: the clone comes back under the id it runs under, still the clone it was, and the screen
+// shows it again.
+TEST (NodeAttachingAgainKeepsItsIdentity, ACloneShownByAScreenAfterAHubReset)
+{
+    HoldRig rig ("HoldCloneReset", holdKinds[0], true, [] (HoldRig& r)
+    {
+        juce::MemoryBlock made;
+        r.node->getStateInformation (made);
+        setState (*r.secondNode, made);
+    });
+    auto& clone = *rig.secondNode;
+    const auto id = clone.getShmWriter().getCurrentId();
+    ASSERT_TRUE (clone.getShmWriter().isCloned());
+    const auto loud = rig.loudTone();
+
+    // The main's user resets the hub; its phases run on the main's ticks.
+    rig.manager().resetHub();
+    rig.tones ({ { -30.0, 7.0 } });
+    EXPECT_EQ (clone.getShmWriter().getCurrentId(), id);
+    EXPECT_TRUE (clone.getShmWriter().isCloned());
+    EXPECT_EQ (clone.getShmWriter().getParentIdOfClone(), rig.nodeId());
+    EXPECT_TRUE (rig.mainAsks()) << "a tick later";
+
+    rig.quietToneWatched();
+    rig.expectTheScreenFollowsTheQuietTone (loud, "two ticks later");
+}
