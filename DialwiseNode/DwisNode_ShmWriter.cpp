@@ -129,7 +129,6 @@ void DwisNode_ShmWriter::attachToSegment (const juce::String& text, bool force)
     if (claimed >= 0)
     {
         restoreSubscriberIds (claimed, savedSubscriberIds);
-        segment.access().setStereo (claimed, stereo);
         segment.access().setColour (claimed, colour);
         savedSubscriberIds.clear();
     }
@@ -141,6 +140,10 @@ void DwisNode_ShmWriter::attachToSegment (const juce::String& text, bool force)
     setUserLabel (label); // an empty label gives the default name
     handOverDisplayName();
     handOverColour();
+
+    // Its channel layout last: a node that shows it has its name in its slot already.
+    if (claimed >= 0)
+        segment.access().setStereo (claimed, stereo);
 }
 
 void DwisNode_ShmWriter::releaseOwnEarlierSlots()
@@ -329,13 +332,13 @@ bool DwisNode_ShmWriter::reclaimSlotIfLost()
     savedSubscriberIds.clear();
 
     auto access = segment.access();
-    access.setStereo (claimed, static_cast<bool> (params.getNaValue (DwisNodeNa::isNodeStereo)));
     access.setColour (claimed, static_cast<std::uint32_t> (juce::QsParamsManager::naValueAsInt (params.getNaValue (DwisNodeNa::instanceColour)))
                                    | 0xFF000000u);
     useSlot (claimed);
 
-    // A fresh slot has no label: the node's name goes in at once.
+    // A fresh slot has no label: the node's name goes in at once, its channel layout after it.
     republishName();
+    access.setStereo (claimed, static_cast<bool> (params.getNaValue (DwisNodeNa::isNodeStereo)));
     return true;
 }
 
