@@ -193,7 +193,8 @@ TEST_P (NodeProcessorHugeSamplesThreaded, EveryMeterCountsItAndReadsTheToneAgain
 
     for (size_t k = 0; k < huge.engines.size(); ++k)
     {
-        const auto& [kind, values] = huge.engines[k];
+        const auto& kind = huge.engines[k].first;
+        const auto& values = huge.engines[k].second;
         EXPECT_TRUE (qs::test::firstNonFiniteValue (values).empty()) << kind;
         qs::test::expectMeterValuesNear (values, reference.engines[k].second, nodeHugeTolerance,
                                          [&kind] (const std::string& name)
