@@ -118,8 +118,8 @@ public:
         the segment cannot be opened; DwisNode_ShmWriter::adoptSavedIdentity), and every saved
         persisted id but 55 and 56 (and 57 while the node keeps its slot with the requests in it) goes
         to its barrier, which applies it on the message thread after this returns when it differs from
-        the current value; ids 0, 23, 24, 30, 37, 49 and 50 go back
-        to their defaults instead, and runtime ids and unknown names are skipped. A saved value is
+        the current value; ids 0, 23, 24, 30, 37, 49 and 50 go back to their defaults instead, and
+        runtime ids and unknown names are skipped. A saved value is
         taken only when it is of its id's kind (juce::QsSavedStateReader), brought into the id's range
         (getNodeNaRange, isChoiceNodeNaId); an identity number that no int can hold reads as 0. The
         load ends once the barriers applied every value it handed over: the writer takes whether a

@@ -17,7 +17,8 @@
     differs asks for the auto play the body carries. What it has not seen before it takes as it is,
     without acting: the first body of an owner's session (a main plug-in that subscribes for the first
     time, or was made again), and the first counter of each kind in it (a main plug-in built before
-    the request block carries each counter only in the bodies of its own kind). A body that does not carry a counter leaves the memory of that counter alone.
+    the request block carries each counter only in the bodies of its own kind). A body that does not
+    carry a counter leaves the memory of that counter alone.
 
     The memory follows the owner, not the entry: a main plug-in that subscribes again (the node
     loaded its state or attached again and its entries were cleared, or the main plug-in stopped and

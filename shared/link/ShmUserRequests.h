@@ -78,9 +78,10 @@ struct ShmUserRequests
     The block's last word carries the clicks of AUTO (whether the node's loudness measurement follows
     its host's transport): 12 the number of clicks, 13 bit 0 the auto play they ask for and bit 7 set,
     bit 1 the AUTO of the side that shows the node's loudness and placed the body, with bit 6 set (what
-    a node that nothing gave its auto play yet takes), 14..15 the session tag again. Main plug-ins built before that word wrote only the first twelve
-    bytes and cleared only those when they took an entry: a word whose tag is not the body's was left
-    by another writer, and its body carries no clicks. A loudness body also carries the auto play
+    a node that nothing gave its auto play yet takes), 14..15 the session tag again. Main plug-ins
+    built before that word wrote only the first twelve bytes and cleared only those when they took an
+    entry: a word whose tag is not the body's was left by another writer, and its body carries no
+    clicks. A loudness body also carries the auto play
     itself in bit 7 of byte 39, when it was given; from a main plug-in that sends no clicks the node
     takes a change of that bit from one body to the next as its user's click of AUTO.
 
