@@ -367,13 +367,17 @@ void DwisNodeParamsManager::applyNodeState (const juce::ValueTree& root)
     loadedAutoPlaySet = autoPlaySet.isBool() || autoPlaySet.isInt() ? std::optional<bool> (static_cast<bool> (autoPlaySet))
                                                                     : std::nullopt;
 
-    // The label and colour come back through the identity above, not from the settings.
+    // The label and colour come back through the identity above, not from the settings. A node that
+    // keeps its slot also measures by the settings its subscribers ask for (the settings of the
+    // screens that show it): a loaded value of one would have it measure by settings no screen shows.
+    const auto* writer = keptSlot ? &processor->getShmWriter() : nullptr;
     const Reader reader ({ findNodeNaId, kindOfNodeNaId, isResetOnLoad,
-                           [keptSlot] (int paramId)
+                           [keptSlot, writer] (int paramId)
                            {
                                return isPersistedNodeNaId (paramId) && paramId != DwisNodeNa::instanceLabel
                                    && paramId != DwisNodeNa::instanceColour
-                                   && ! (keptSlot && paramId == DwisNodeNa::measureTypeFlags);
+                                   && ! (keptSlot && paramId == DwisNodeNa::measureTypeFlags)
+                                   && ! (writer != nullptr && writer->isAskedSetting (paramId));
                            },
                            getNodeNaRange,
                            [] (int paramId)

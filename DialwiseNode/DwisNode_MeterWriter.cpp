@@ -6,12 +6,13 @@
 #include <algorithm>
 
 DwisNode_MeterWriter::DwisNode_MeterWriter (DwisNode_ShmWriter& ownerToUse, DwisNodeParamsManager& paramsToUse,
-                                            std::uint16_t meterKind, bool fixedPublishWord)
+                                            std::uint16_t meterKind, std::initializer_list<int> settingIds, bool fixedPublishWord)
     : params (paramsToUse),
       owner (ownerToUse),
       kind (meterKind),
       fixedWord (fixedPublishWord),
-      publishWord ((static_cast<std::uint32_t> (meterKind) << 16) | meterKind)
+      publishWord ((static_cast<std::uint32_t> (meterKind) << 16) | meterKind),
+      settings (settingIds)
 {
 }
 
@@ -36,20 +37,17 @@ void DwisNode_MeterWriter::takeKindWord (std::uint32_t kindWord) noexcept
         publishWord.store ((kindWord & 0xFFFF0000u) | kind, std::memory_order_release);
 }
 
-bool DwisNode_MeterWriter::takeConfiguration (const juce::ShmConfiguration& configuration, std::size_t count) noexcept
+bool DwisNode_MeterWriter::setsParam (int id) const noexcept
 {
-    const auto n = std::min (count, configuration.size());
-
-    if (std::equal (configuration.begin(), configuration.begin() + static_cast<std::ptrdiff_t> (n), appliedConfiguration.begin()))
-        return false;
-
-    std::copy_n (configuration.begin(), n, appliedConfiguration.begin());
-    return true;
+    return std::find (settings.begin(), settings.end(), id) != settings.end();
 }
 
-void DwisNode_MeterWriter::setParam (int id, const juce::var& value)
+void DwisNode_MeterWriter::applySetting (int id, const juce::var& value)
 {
-    params.setNaParam (nullptr, id, value);
+    jassert (setsParam (id));
+
+    if (params.getNaValue (id) != value)
+        params.setNaParam (nullptr, id, value);
 }
 
 void DwisNode_MeterWriter::listenTo (std::initializer_list<int> ids)

@@ -23,9 +23,10 @@ class DwisNodeParamsManager;
     mask high) through the owner, which writes nothing while it has no slot.
 
     Applying: the owner hands a request body over on the message thread when its kind word enables
-    this writer. A new kind word becomes the publish word; configuration bytes equal to the last ones
-    applied change nothing, and of the decoded values only those that differ from the writer's copy
-    are set as node parameters (with no source, so every listener hears them).
+    this writer: the settings it measures by from then on (the owner chooses whose). A new kind word
+    becomes the publish word, and of the decoded values those that differ from the node parameter
+    they set are set (with no source, so every listener hears them): whatever set the parameters
+    since (a state load), the node measures by the body's settings after it.
 
     Threads: construction, destruction, apply and the parameter listener on the message thread; the
     publish callback on the worker. The publish word is the one value both use (release store,
@@ -42,6 +43,9 @@ public:
     /** Ignores every id; writers that keep copies of node parameters override it. Message thread. */
     void paramChanged (int id, juce::var value) override;
 
+    /** Whether `apply` sets node parameter `id` (one of the settings a request carries). Any thread. */
+    bool setsParam (int id) const noexcept;
+
     /** The meter kind (one bit) and the record index it publishes into. Any thread. */
     std::uint16_t getKind() const noexcept { return kind; }
     int getRecordIndex() const noexcept { return juce::ShmSegmentAccess::recordIndexOfKind (kind); }
@@ -54,32 +58,16 @@ public:
 
 protected:
     /** `fixedPublishWord`: the publish word never follows a request (the correlation writers, whose
-        records must always name their own variant). */
+        records must always name their own variant). `settingIds`: the node parameters `apply` sets. */
     DwisNode_MeterWriter (DwisNode_ShmWriter& owner, DwisNodeParamsManager& params, std::uint16_t kind,
-                          bool fixedPublishWord = false);
+                          std::initializer_list<int> settingIds, bool fixedPublishWord = false);
 
     /** Message thread: a kind word that differs from the last one applied is stored and, unless the
         publish word is fixed, becomes the publish word (its high half, this writer's kind low). */
     void takeKindWord (std::uint32_t kindWord) noexcept;
 
-    /** Message thread: true, storing them, when the first `count` bytes of `configuration` differ
-        from the copy of the last ones applied (zero bytes at first). */
-    bool takeConfiguration (const juce::ShmConfiguration& configuration, std::size_t count) noexcept;
-
-    /** Message thread: sets a node parameter with no source listener. */
-    void setParam (int id, const juce::var& value);
-
-    /** Message thread: sets node parameter `id` to `value` when it differs from `copy`, which then
-        takes the value. */
-    template <typename T>
-    void setIfChanged (int id, T& copy, const T& value)
-    {
-        if (copy == value)
-            return;
-
-        copy = value;
-        setParam (id, toVar (value));
-    }
+    /** Message thread: sets node parameter `id` (with no source listener) unless it holds `value`. */
+    void applySetting (int id, const juce::var& value);
 
     /** Message thread: listens to these ids, each with an initial call. */
     void listenTo (std::initializer_list<int> ids);
@@ -95,11 +83,6 @@ protected:
     DwisNodeParamsManager& params;
 
 private:
-    static juce::var toVar (bool v) { return v; }
-    static juce::var toVar (int v) { return v; }
-    static juce::var toVar (double v) { return v; }
-    static juce::var toVar (const juce::String& v) { return v; }
-
     void publishPayload() noexcept;
 
     DwisNode_ShmWriter& owner;
@@ -109,7 +92,7 @@ private:
     juce::ShmPayload payload {};                 // worker: the buffer every publication is encoded into
     std::atomic<std::uint32_t> publishWord;      // written by apply (message thread), read by the worker
     std::uint32_t appliedKindWord = 0;           // message thread
-    juce::ShmConfiguration appliedConfiguration {}; // message thread
+    const std::vector<int> settings;             // the parameters apply sets
     std::vector<int> listenedIds;                // message thread
 
     JUCE_DECLARE_NON_COPYABLE (DwisNode_MeterWriter)

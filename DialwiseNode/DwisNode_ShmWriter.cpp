@@ -11,8 +11,11 @@
 #include "DialwiseNode/DwisNode_ShmWriter_RTA.h"
 #include "DialwiseNode/DwisNode_ShmWriter_VU.h"
 #include "framework/metering/MeterKinds.h"
+#include "shared/link/ShmRequestAcks.h"
 #include "shared/link/ShmText.h"
 
+#include <algorithm>
+#include <bit>
 #include <cstring>
 #include <string>
 #include <utility>
@@ -134,6 +137,7 @@ void DwisNode_ShmWriter::attachToSegment (const juce::String& text, bool force)
     }
 
     useSlot (claimed);
+    startRequestsAfresh();
     syncCountdown = syncTicks;
     createMeterWriters();
 
@@ -186,6 +190,12 @@ DwisNode_ShmWriter::LoadedIdentity DwisNode_ShmWriter::adoptSavedIdentity (std::
                                                                            const std::optional<juce::String>& savedTrackName,
                                                                            const std::optional<std::uint32_t>& savedTrackColour)
 {
+    // Another node's state (a preset saved from another track's node, or from a node of another
+    // project) given to a node that main plug-ins follow: it brings settings, not another track. The
+    // node stays the one the mains show, under its id, its name and its colour.
+    if (id != 0 && ! holdsSlotAs (id) && isFollowedByMains())
+        return LoadedIdentity::kept;
+
     auto wantedLabel = fittedLabel (savedLabel);
     auto wantedColour = savedColour;
     std::optional<juce::String> trackNameNow;
@@ -252,6 +262,20 @@ DwisNode_ShmWriter::LoadedIdentity DwisNode_ShmWriter::adoptSavedIdentity (std::
     return LoadedIdentity::awaited;
 }
 
+bool DwisNode_ShmWriter::isFollowedByMains() const noexcept
+{
+    if (! segment.isMapped() || ! holdsOwnSlot (getSlot()))
+        return false;
+
+    const auto access = segment.access();
+
+    for (int j = 0; j < juce::ShmLayout::numEntries; ++j)
+        if (access.isEntryActive (getSlot(), j))
+            return true;
+
+    return false;
+}
+
 bool DwisNode_ShmWriter::holdsSlotAs (std::uint32_t id) const noexcept
 {
     if (! segment.isMapped() || ! holdsOwnSlot (getSlot()))
@@ -268,11 +292,6 @@ void DwisNode_ShmWriter::showLoadedIdentity()
 {
     syncCountdown = syncTicks;
     segment.access().setColour (getSlot(), colour);
-
-    // The loaded settings may differ from what the mains' bodies ask: new writers take every body
-    // again, as after an attach.
-    destroyMeterWriters();
-    createMeterWriters();
 
     setUserLabel (label); // an empty label gives the default name
     handOverDisplayName();
@@ -335,6 +354,7 @@ bool DwisNode_ShmWriter::reclaimSlotIfLost()
     access.setColour (claimed, static_cast<std::uint32_t> (juce::QsParamsManager::naValueAsInt (params.getNaValue (DwisNodeNa::instanceColour)))
                                    | 0xFF000000u);
     useSlot (claimed);
+    startRequestsAfresh();
 
     // A fresh slot has no label: the node's name goes in at once, its channel layout after it.
     republishName();
@@ -407,15 +427,23 @@ void DwisNode_ShmWriter::readRequests()
 
     for (int j = 0; j < juce::ShmLayout::numEntries; ++j)
     {
-        auto& kept = lastGoodBodies[static_cast<size_t> (j)];
+        const auto index = static_cast<size_t> (j);
+        auto& kept = lastGoodBodies[index];
+        auto& asks = entryAsks[index];
         const auto owner = access.subscriberId (slot, j);
 
         if (owner == 0 || ! access.isEntryActive (slot, j))
         {
             kept.reset();
-            lastDispatchedBodies[static_cast<size_t> (j)].reset();
-            lastAskedAutoPlays[static_cast<size_t> (j)].reset();
+            forgetEntry (j);
             continue;
+        }
+
+        // Another main plug-in took the entry over: nothing the one before asked holds.
+        if (asks.owner != owner)
+        {
+            forgetEntry (j);
+            asks.owner = owner;
         }
 
         anyActive = true;
@@ -431,45 +459,41 @@ void DwisNode_ShmWriter::readRequests()
         else if (! body.has_value())
             kept.reset();
 
-        if (body.has_value())
+        if (! body.has_value())
+            continue;
+
+        enable = static_cast<std::uint16_t> (enable | (body->enableMask() & measurableKinds));
+
+        // A loudness body also carries the auto play its main plug-in asks for. From a main that
+        // counts the clicks of AUTO only the clicks act (actOnUserRequests); from an older one,
+        // within one session of an entry's owner, a change of it is a click. Every body is looked
+        // at, also one read before: a node whose auto play nothing gave yet (a loaded one) takes
+        // it from the body its screen shows.
+        auto& autoPlay = lastAskedAutoPlays[index];
+
+        if (const auto session = juce::ShmUserRequestCodec::sessionTagOf (*body); asks.session != session)
         {
-            enable = static_cast<std::uint16_t> (enable | (body->enableMask() & measurableKinds));
-
-            auto& dispatched = lastDispatchedBodies[static_cast<size_t> (j)];
-            const auto changed = ! dispatched.has_value() || dispatched->owner != owner || ! (dispatched->body == *body);
-
-            // A loudness body also carries the auto play its main plug-in asks for. From a main that
-            // counts the clicks of AUTO only the clicks act (actOnUserRequests); from an older one,
-            // within one session of an entry's owner, a change of it is a click. Every body is looked
-            // at, also one read before: a node whose auto play nothing gave yet (a loaded one) takes
-            // it from the body its screen shows.
-            auto& autoPlay = lastAskedAutoPlays[static_cast<size_t> (j)];
-
-            if (changed && (! dispatched.has_value() || dispatched->owner != owner
-                            || juce::ShmUserRequestCodec::sessionTagOf (dispatched->body) != juce::ShmUserRequestCodec::sessionTagOf (*body)))
-                autoPlay.reset();
-
-            if (body->kind() == Kinds::loudness && (body->enableMask() & Kinds::loudness) != 0)
-            {
-                // A main that counts the clicks offers the AUTO of the side that shows the node now,
-                // and nothing while no screen of it shows the node's loudness.
-                const auto counted = juce::ShmUserRequestCodec::read (*body).autoPlay;
-
-                if (! counted.has_value())
-                    takeAskedAutoPlay (autoPlay, juce::ShmConfigCodec::decodeLufs (body->configuration).autoPlay != 0, true);
-                else if (counted->shown.has_value())
-                    takeAskedAutoPlay (autoPlay, *counted->shown, false);
-            }
-
-            if (changed)
-            {
-                dispatchRequest (*body);
-                dispatched = KeptBody { owner, *body };
-            }
-
-            actOnUserRequests (owner, *body);
+            autoPlay.reset();
+            asks.session = session;
         }
+
+        if (body->kind() == Kinds::loudness && (body->enableMask() & Kinds::loudness) != 0)
+        {
+            // A main that counts the clicks offers the AUTO of the side that shows the node now,
+            // and nothing while no screen of it shows the node's loudness.
+            const auto counted = juce::ShmUserRequestCodec::read (*body).autoPlay;
+
+            if (! counted.has_value())
+                takeAskedAutoPlay (autoPlay, juce::ShmConfigCodec::decodeLufs (body->configuration).autoPlay != 0, true);
+            else if (counted->shown.has_value())
+                takeAskedAutoPlay (autoPlay, *counted->shown, false);
+        }
+
+        takeAskedSettings (j, *body);
+        actOnUserRequests (owner, *body);
     }
+
+    applyAskedSettings();
 
     // Bit 0 alone says that no main plug-in subscribes.
     const auto value = static_cast<std::uint32_t> (anyActive ? enable : Kinds::clock) << 16;
@@ -484,36 +508,120 @@ void DwisNode_ShmWriter::readRequests()
     }
 }
 
-void DwisNode_ShmWriter::dispatchRequest (const juce::ShmRequestBody& body)
+void DwisNode_ShmWriter::takeAskedSettings (int entry, const juce::ShmRequestBody& body)
 {
-    const auto word = body.kindWord;
-    const auto enabled = [word] (std::uint16_t kind) { return (word & (static_cast<std::uint32_t> (kind) << 16)) != 0; };
+    auto& asks = entryAsks[static_cast<size_t> (entry)];
+    const auto mask = body.enableMask();
 
-    switch (body.kind())
+    // The kinds the entry no longer asks for: the settings of the other entries that ask for them
+    // hold from now on.
+    for (size_t bit = 0; bit < asks.kinds.size(); ++bit)
     {
-        case Kinds::kMeter:
-        case Kinds::levels:
-        case Kinds::loudness:
-        case Kinds::spectrum:
-        case Kinds::vuNeedles:
-        case Kinds::dorrough:
-            if (enabled (body.kind()))
-                if (auto* writer = getMeterWriter (body.kind()))
-                    writer->apply (body);
-            break;
-
-        case Kinds::correlation30:
-        case Kinds::correlation10:
-        case Kinds::correlation3:
-            // Each variant whose bit the mask holds, whatever the body's own variant.
-            for (int variant = 0; variant < 3; ++variant)
-                if (enabled (DwisNode_ShmWriter_CORR::kindOfVariant (variant)) && correlationWriters[static_cast<size_t> (variant)] != nullptr)
-                    correlationWriters[static_cast<size_t> (variant)]->apply (body);
-            break;
-
-        default:
-            break;
+        if (asks.kinds[bit].has_value() && (mask & (1u << bit)) == 0)
+        {
+            asks.kinds[bit].reset();
+            kindsToApply = static_cast<std::uint16_t> (kindsToApply | (1u << bit));
+        }
     }
+
+    const auto kind = body.kind();
+
+    if (juce::ShmRequestAcks::indexOfKind (kind) < 0 || getMeterWriter (kind) == nullptr)
+        return;
+
+    const auto take = [&] (std::uint16_t asKind)
+    {
+        // Settings the entry did not ask for before were asked now: they are the ones the node
+        // measures by. The same settings again (the main plug-in writes its bodies over and over)
+        // ask nothing new.
+        auto& asked = asks.kinds[static_cast<size_t> (std::countr_zero (asKind))];
+
+        if (! asked.has_value() || asked->body.configuration != body.configuration)
+        {
+            asked = AskedSettings { body, ++lastAskedAt };
+            kindsToApply = static_cast<std::uint16_t> (kindsToApply | asKind);
+        }
+        else if (asked->body.kindWord != body.kindWord)
+        {
+            asked->body = body;
+            kindsToApply = static_cast<std::uint16_t> (kindsToApply | asKind);
+        }
+    };
+
+    if ((mask & kind) != 0)
+        take (kind);
+
+    // A main plug-in built before bodies went in turn sends one correlation body for every variant
+    // it asks for: each variant that has no body of its own from the entry takes it.
+    if (const auto variants = static_cast<std::uint16_t> (Kinds::correlation30 | Kinds::correlation10 | Kinds::correlation3);
+        (kind & variants) != 0)
+        for (const auto other : { Kinds::correlation30, Kinds::correlation10, Kinds::correlation3 })
+            if (other != kind && (mask & other) != 0)
+                if (const auto& own = asks.kinds[static_cast<size_t> (std::countr_zero (other))]; ! own.has_value() || own->body.kind() != other)
+                    take (other);
+
+    segment.access().acknowledgeRequest (getSlot(), entry, asks.owner, body);
+}
+
+void DwisNode_ShmWriter::forgetEntry (int entry)
+{
+    const auto index = static_cast<size_t> (entry);
+    auto& asks = entryAsks[index];
+
+    for (size_t bit = 0; bit < asks.kinds.size(); ++bit)
+        if (asks.kinds[bit].has_value())
+            kindsToApply = static_cast<std::uint16_t> (kindsToApply | (1u << bit));
+
+    asks = {};
+    lastAskedAutoPlays[index].reset();
+}
+
+void DwisNode_ShmWriter::applyAskedSettings()
+{
+    // Per kind, the settings the node measures by are those an entry asked for last; when that entry
+    // leaves or stops asking, those of the entry that asked before it.
+    for (std::uint16_t rest = std::exchange (kindsToApply, std::uint16_t { 0 }); rest != 0; rest = static_cast<std::uint16_t> (rest & (rest - 1)))
+    {
+        const auto bit = static_cast<size_t> (std::countr_zero (rest));
+        const AskedSettings* latest = nullptr;
+
+        for (const auto& asks : entryAsks)
+            if (const auto& asked = asks.kinds[bit]; asked.has_value() && (latest == nullptr || asked->askedAt > latest->askedAt))
+                latest = &*asked;
+
+        if (latest != nullptr)
+            if (auto* writer = getMeterWriter (static_cast<std::uint16_t> (1u << bit)))
+                writer->apply (latest->body);
+    }
+}
+
+void DwisNode_ShmWriter::startRequestsAfresh()
+{
+    for (int j = 0; j < juce::ShmLayout::numEntries; ++j)
+        forgetEntry (j);
+
+    for (auto& kept : lastGoodBodies)
+        kept.reset();
+
+    kindsToApply = 0;
+
+    // Whatever a node that had the slot before acknowledged, this one holds none of it.
+    if (segment.isMapped() && getSlot() >= 0)
+        segment.access().clearRequestAcks (getSlot());
+}
+
+bool DwisNode_ShmWriter::isAskedSetting (int paramId) const noexcept
+{
+    for (size_t bit = 0; bit < 16; ++bit)
+    {
+        const auto asked = std::any_of (entryAsks.begin(), entryAsks.end(), [bit] (const auto& asks) { return asks.kinds[bit].has_value(); });
+
+        if (asked)
+            if (const auto* writer = getMeterWriter (static_cast<std::uint16_t> (1u << bit)); writer != nullptr && writer->setsParam (paramId))
+                return true;
+    }
+
+    return false;
 }
 
 void DwisNode_ShmWriter::actOnUserRequests (std::uint32_t owner, const juce::ShmRequestBody& body)
@@ -818,10 +926,6 @@ void DwisNode_ShmWriter::closeMapping()
 //==============================================================================
 void DwisNode_ShmWriter::createMeterWriters()
 {
-    // New writers know no settings yet: every entry's body goes to them again.
-    for (auto& dispatched : lastDispatchedBodies)
-        dispatched.reset();
-
     auto& p = processor;
     vuWriter = std::make_unique<DwisNode_ShmWriter_VU> (*this, params, p.getVuPipeline());
     lufsWriter = std::make_unique<DwisNode_ShmWriter_LUFS> (*this, params, p.getLufsPipeline());

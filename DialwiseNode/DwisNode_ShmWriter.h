@@ -28,7 +28,9 @@ class DwisNode_ShmWriter_VU;
 /** The node plug-in's side of the shared segment. It attaches to the segment, claims and keeps a
     slot, publishes the node's display name, colour and stereo flag there, keeps the slot's heartbeat,
     reads the request entries that main plug-ins place in the slot, hands their configurations to the
-    per-meter writers, acts on the resets, play states and integration times users asked for
+    per-meter writers (per meter kind, the settings an entry asked for last: each entry's settings of
+    each kind are kept while it asks for the kind, and acknowledged in the entry, ShmRequestAcks),
+    acts on the resets, play states and integration times users asked for
     (DwisNode_UserRequests: only a change since the last body of the same main plug-in is a
     request), and turns their enable masks into node NA 57 "MEASURE TYPE FLAGS" (the union of
     the fresh entries' masks in the upper 16 bits; 0x00010000 while no main plug-in subscribes), from
@@ -107,7 +109,8 @@ public:
     /** What a state load did with the node's place in the segment. */
     enum class LoadedIdentity
     {
-        kept,     // the identity the node runs under: it stays in its slot, every request in it
+        kept,     // the identity the node runs under, or one given while mains follow the node: it
+                  // stays in its slot under its id, every request in it
         attached, // another identity: the node attached afresh with it
         awaited   // no segment could be opened: the next attach takes it up
     };
@@ -120,10 +123,12 @@ public:
         compare, a project's state set anew), or none, or the parent of the clone the node is, changes
         nothing of its place: a node that holds its slot stays there with the request entries, bodies
         and records of every main plug-in, and only shows the loaded label and colour (kept). Another
-        id is another identity: the node leaves its slot and attaches afresh (forced) with it at once
-        when the segment opens (attached), else at its next attach (awaited; the node shows the label
-        and colour meanwhile). Main plug-ins that asked for the identity it left no longer find it in
-        the slot and follow it as they follow any node that went.
+        id given to a node that main plug-ins follow (a request entry in its slot is active) is another
+        node's state loaded as a preset: the node keeps its id, label and colour, so that every screen
+        goes on showing it (kept). Another id given to a node that no main follows is another identity
+        (a project being opened, a duplicated track): the node leaves its slot and attaches afresh
+        (forced) with it at once when the segment opens (attached), else at its next attach (awaited;
+        the node shows the label and colour meanwhile).
 
         A label saved on a track of another name than the one the host reported in this run gives way
         to that name, and a colour saved on a track of another colour to that colour, as a report after
@@ -140,6 +145,11 @@ public:
         never did takes the auto play of the next main plug-in that shows it (takeAskedAutoPlay).
         Message thread. */
     void takeLoadedAutoPlay (std::optional<bool> savedSetByUser);
+
+    /** Whether a load must leave node parameter `paramId` as it is: one of the settings that the
+        request entries of the slot ask the node to measure by (DwisNode_MeterWriter::setsParam of a
+        kind an entry asks for). Message thread. */
+    bool isAskedSetting (int paramId) const noexcept;
 
     /** Whether a user set the node's auto play: clicked AUTO on a screen that showed the node, or
         PAUSE or END there. A save carries it. Any thread (a host saves on a thread of its own). */
@@ -244,8 +254,10 @@ private:
         adoptSavedIdentity). */
     bool holdsSlotAs (std::uint32_t id) const noexcept;
 
-    /** A loaded label and colour on the slot the node keeps, and per-meter writers anew, as an
-        attach makes them (the bodies in the slot go to them again at the next tick). */
+    /** Whether the node holds its slot and a main plug-in's request entry there is active. */
+    bool isFollowedByMains() const noexcept;
+
+    /** A loaded label and colour on the slot the node keeps. */
     void showLoadedIdentity();
 
     /** Writes the node's name into its slot again (a default name of the slot's number is made
@@ -259,14 +271,25 @@ private:
     /** `base` with "-<n + 1>" appended, or a higher number while another slot carries that name. */
     juce::String withSuffix (const juce::String& base, int n) const;
 
-    /** Reads the fresh request entries, dispatches their configurations, acts on the user requests
-        they carry and updates node NA 57. An entry whose body cannot be read this tick counts with
-        the last body that read cleanly from the same owner. */
+    /** Reads the fresh request entries, takes their settings, acts on the user requests they carry
+        and updates node NA 57. An entry whose body cannot be read this tick counts with the last body
+        that read cleanly from the same owner. */
     void readRequests();
 
-    /** Hands a body's configuration to the writers of the kinds its mask enables (the integration
-        time is no setting: actOnUserRequests). */
-    void dispatchRequest (const juce::ShmRequestBody& body);
+    /** Keeps the settings of the body's kind that entry `entry` asks for (new ones are the latest
+        asked of that kind), forgets those of the kinds it no longer asks for, and acknowledges the
+        body in the entry. */
+    void takeAskedSettings (int entry, const juce::ShmRequestBody& body);
+
+    /** Forgets what an entry asked for (it left, or another main took it over). */
+    void forgetEntry (int entry);
+
+    /** Hands the writer of each kind whose asked settings changed those it measures by now: the ones
+        an entry asked for last (the integration time is no setting: actOnUserRequests). */
+    void applyAskedSettings();
+
+    /** Forgets every entry's settings and clears the slot's acknowledgements (a slot claimed anew). */
+    void startRequestsAfresh();
 
     /** Resets, play states, integration times and clicks of AUTO that users asked for through the
         body's owner since its last body of the same session (DwisNode_UserRequests). A PAUSE or END
@@ -346,12 +369,28 @@ private:
     };
     std::array<std::optional<KeptBody>, juce::ShmLayout::numEntries> lastGoodBodies;
 
-    /** Per request entry, the last body whose configuration went to the writers, and whose entry it
-        was (message thread). Main plug-ins rewrite their bodies on every pass, and two of them that
-        show the node with other settings would otherwise hand the writers their settings by turns on
-        every tick: a body is dispatched only when its owner wrote another one. Forgotten with the
-        entry, and when the writers are made anew, which then take every entry's body again. */
-    std::array<std::optional<KeptBody>, juce::ShmLayout::numEntries> lastDispatchedBodies;
+    /** What a request entry asks the node to measure by (message thread): its owner, the session of
+        its bodies, and per meter kind with settings (by the kind's bit) its last body of that kind
+        with the number of the ask that brought those settings. Main plug-ins write their bodies over
+        and over, and in turn, and two of them that show the node with other settings would otherwise
+        hand the writers their settings by turns: the node measures by the settings asked last of each
+        kind, and by the ones asked before them when their entry leaves or stops asking. */
+    struct AskedSettings
+    {
+        juce::ShmRequestBody body;
+        std::uint64_t askedAt = 0;
+    };
+
+    struct EntryAsks
+    {
+        std::uint32_t owner = 0;
+        std::optional<std::uint16_t> session;
+        std::array<std::optional<AskedSettings>, 16> kinds;
+    };
+
+    std::array<EntryAsks, juce::ShmLayout::numEntries> entryAsks;
+    std::uint64_t lastAskedAt = 0;
+    std::uint16_t kindsToApply = 0; // the kinds whose asked settings changed this tick
 
     /** Per request entry, the auto play of the last loudness body of its owner's session there that
         enabled loudness (message thread). */

@@ -12,7 +12,7 @@ std::uint16_t DwisNode_ShmWriter_CORR::kindOfVariant (int variant) noexcept
 
 DwisNode_ShmWriter_CORR::DwisNode_ShmWriter_CORR (DwisNode_ShmWriter& owner, DwisNodeParamsManager& paramsToUse,
                                                   Pipeline& pipeline, int variant)
-    : DwisNode_MeterWriter (owner, paramsToUse, kindOfVariant (variant), true),
+    : DwisNode_MeterWriter (owner, paramsToUse, kindOfVariant (variant), { DwisNodeNa::corrShowPhase, DwisNodeNa::corrSdColour }, true),
       source (pipeline)
 {
     source.engine().setDataCallback ([this] (const juce::qs::dsp_meter::MData_Correl_WMB& data, double timeStamp)
@@ -30,13 +30,8 @@ void DwisNode_ShmWriter_CORR::apply (const juce::ShmRequestBody& body)
 {
     takeKindWord (body.kindWord);
 
-    if (! takeConfiguration (body.configuration, 2))
-        return;
-
     const auto s = juce::ShmConfigCodec::decodeCorrelation (body.configuration);
 
-    if (s.showPhase != copies.showPhase) setParam (DwisNodeNa::corrShowPhase, s.showPhase != 0);
-    if (s.sdColour != copies.sdColour)   setParam (DwisNodeNa::corrSdColour, s.sdColour != 0);
-
-    copies = s;
+    applySetting (DwisNodeNa::corrShowPhase, s.showPhase != 0);
+    applySetting (DwisNodeNa::corrSdColour, s.sdColour != 0);
 }

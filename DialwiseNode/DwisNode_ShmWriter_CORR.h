@@ -26,7 +26,6 @@ public:
 
 private:
     Pipeline& source;
-    juce::ShmCorrelationSettings copies { 1, 1 }; // message thread: the values last set
 
     JUCE_DECLARE_NON_COPYABLE (DwisNode_ShmWriter_CORR)
 };

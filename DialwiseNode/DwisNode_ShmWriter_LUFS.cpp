@@ -20,7 +20,13 @@ PlayState toPlayState (int v) noexcept
 } // namespace
 
 DwisNode_ShmWriter_LUFS::DwisNode_ShmWriter_LUFS (DwisNode_ShmWriter& owner, DwisNodeParamsManager& paramsToUse, Pipeline& pipeline)
-    : DwisNode_MeterWriter (owner, paramsToUse, juce::qs::dsp_meter::MeterKindBits::loudness),
+    : DwisNode_MeterWriter (owner, paramsToUse, juce::qs::dsp_meter::MeterKindBits::loudness,
+                            { DwisNodeNa::lufsMessageA, DwisNodeNa::lufsMessageB, DwisNodeNa::lufsNumbersColour,
+                              DwisNodeNa::lufsWarningColour, DwisNodeNa::lufsIntegralWarning, DwisNodeNa::lufsIntegralWarning + 1,
+                              DwisNodeNa::lufsIntegralWarning + 2, DwisNodeNa::lufsIntegralWarning + 3,
+                              DwisNodeNa::lufsIntegralWarning + 4, DwisNodeNa::lufsIntegralWarning + 5,
+                              DwisNodeNa::lufsEnableWarnMessage, DwisNodeNa::lufsHoldAllWarnings, DwisNodeNa::lufsPropertyButton,
+                              DwisNodeNa::lufsTarget, DwisNodeNa::lufsShortMin, DwisNodeNa::lufsShortMax, DwisNodeNa::lufsDbtpLimit }),
       source (pipeline)
 {
     // Made anew whenever the node attaches again: what the node holds now is published from the
@@ -73,51 +79,34 @@ void DwisNode_ShmWriter_LUFS::apply (const juce::ShmRequestBody& body)
 
     takeKindWord (body.kindWord);
 
-    if (! takeConfiguration (body.configuration, 48))
-        return;
-
     const auto s = juce::ShmConfigCodec::decodeLufs (body.configuration);
-    const auto& c = copies;
-    const auto flag = [this] (int id, std::uint8_t copy, std::uint8_t value)
-    {
-        if (copy != value)
-            setParam (id, value != 0);
-    };
-    const auto number = [this] (int id, auto copy, auto value)
-    {
-        if (copy != value)
-            setParam (id, static_cast<int> (value));
-    };
-    const auto level = [this] (int id, float copy, float value)
-    {
-        if (copy != value)
-            setParam (id, static_cast<double> (value));
-    };
+    const auto flag = [this] (int id, std::uint8_t value) { applySetting (id, value != 0); };
+    const auto number = [this] (int id, auto value) { applySetting (id, static_cast<int> (value)); };
+    const auto level = [this] (int id, float value) { applySetting (id, static_cast<double> (value)); };
 
-    if (s.messageAText() != c.messageAText()) setParam (Na::lufsMessageA, juce::String::fromUTF8 (s.messageAText().c_str()));
-    if (s.messageBText() != c.messageBText()) setParam (Na::lufsMessageB, juce::String::fromUTF8 (s.messageBText().c_str()));
-    number (Na::lufsNumbersColour, c.numbersColour, s.numbersColour);
-    number (Na::lufsWarningColour, c.warningColour, s.warningColour);
+    applySetting (Na::lufsMessageA, juce::String::fromUTF8 (s.messageAText().c_str()));
+    applySetting (Na::lufsMessageB, juce::String::fromUTF8 (s.messageBText().c_str()));
+    number (Na::lufsNumbersColour, s.numbersColour);
+    number (Na::lufsWarningColour, s.warningColour);
 
-    flag (Na::lufsIntegralWarning, c.integralWarning, s.integralWarning);
-    flag (Na::lufsIntegralWarning + 1, c.unit, s.unit);
-    flag (Na::lufsIntegralWarning + 2, c.ebuScale, s.ebuScale);
-    flag (Na::lufsIntegralWarning + 3, c.showRelative, s.showRelative);
-    flag (Na::lufsIntegralWarning + 4, c.truePeakWarning, s.truePeakWarning);
-    flag (Na::lufsIntegralWarning + 5, c.showLra, s.showLra);
-    flag (Na::lufsEnableWarnMessage, c.enableWarnMessage, s.enableWarnMessage);
-    flag (Na::lufsHoldAllWarnings, c.holdAllWarnings, s.holdAllWarnings);
+    flag (Na::lufsIntegralWarning, s.integralWarning);
+    flag (Na::lufsIntegralWarning + 1, s.unit);
+    flag (Na::lufsIntegralWarning + 2, s.ebuScale);
+    flag (Na::lufsIntegralWarning + 3, s.showRelative);
+    flag (Na::lufsIntegralWarning + 4, s.truePeakWarning);
+    flag (Na::lufsIntegralWarning + 5, s.showLra);
+    flag (Na::lufsEnableWarnMessage, s.enableWarnMessage);
+    flag (Na::lufsHoldAllWarnings, s.holdAllWarnings);
 
-    number (Na::lufsPropertyButton, c.propertyButton, s.propertyButton);
+    number (Na::lufsPropertyButton, s.propertyButton);
 
-    level (Na::lufsTarget, c.target, s.target);
-    level (Na::lufsShortMin, c.shortTermMin, s.shortTermMin);
-    level (Na::lufsShortMax, c.shortTermMax, s.shortTermMax);
-    level (Na::lufsDbtpLimit, c.truePeakLimit, s.truePeakLimit);
+    level (Na::lufsTarget, s.target);
+    level (Na::lufsShortMin, s.shortTermMin);
+    level (Na::lufsShortMax, s.shortTermMax);
+    level (Na::lufsDbtpLimit, s.truePeakLimit);
 
     // The play state, the integration time, auto play and the reset triggers are no settings: what
     // users ask of the node's measurement the node writer takes from their counters
     // (DwisNode_UserRequests) and from the changes of each main plug-in's auto play
     // (DwisNode_ShmWriter::takeAskedAutoPlay).
-    copies = s;
 }

@@ -34,7 +34,6 @@ public:
 
 private:
     Pipeline& source;
-    juce::ShmLufsSettings copies = juce::ShmLufsSettings::nodeDefaults(); // message thread: the settings last set
 
     // Written by the listener (message thread), read by the worker.
     std::atomic<int> payloadPlayState { 0 };

@@ -5,7 +5,8 @@
 #include "shared/link/ShmPayloadCodec.h"
 
 DwisNode_ShmWriter_LVL::DwisNode_ShmWriter_LVL (DwisNode_ShmWriter& owner, DwisNodeParamsManager& paramsToUse, Pipeline& pipeline)
-    : DwisNode_MeterWriter (owner, paramsToUse, juce::qs::dsp_meter::MeterKindBits::levels),
+    : DwisNode_MeterWriter (owner, paramsToUse, juce::qs::dsp_meter::MeterKindBits::levels,
+                            { DwisNodeNa::levelRms, DwisNodeNa::levelStereo }),
       source (pipeline)
 {
     source.engine().setDataCallback ([this] (const juce::qs::dsp_meter::MData_LEVEL& data, double timeStamp)
@@ -23,13 +24,8 @@ void DwisNode_ShmWriter_LVL::apply (const juce::ShmRequestBody& body)
 {
     takeKindWord (body.kindWord);
 
-    if (! takeConfiguration (body.configuration, 8))
-        return;
-
     const auto s = juce::ShmConfigCodec::decodeLevel (body.configuration);
 
-    if (s.rmsMode != copies.rmsMode) setParam (DwisNodeNa::levelRms, static_cast<int> (s.rmsMode));
-    if (s.stereo != copies.stereo)   setParam (DwisNodeNa::levelStereo, s.stereo != 0);
-
-    copies = s;
+    applySetting (DwisNodeNa::levelRms, static_cast<int> (s.rmsMode));
+    applySetting (DwisNodeNa::levelStereo, s.stereo != 0);
 }

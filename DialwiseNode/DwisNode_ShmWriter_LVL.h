@@ -21,7 +21,6 @@ public:
 
 private:
     Pipeline& source;
-    juce::ShmLevelSettings copies { 0, 1, 0 }; // message thread: the values last set
 
     JUCE_DECLARE_NON_COPYABLE (DwisNode_ShmWriter_LVL)
 };

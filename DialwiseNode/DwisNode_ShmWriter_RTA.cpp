@@ -5,7 +5,8 @@
 #include "shared/link/ShmPayloadCodec.h"
 
 DwisNode_ShmWriter_RTA::DwisNode_ShmWriter_RTA (DwisNode_ShmWriter& owner, DwisNodeParamsManager& paramsToUse, Pipeline& pipeline)
-    : DwisNode_MeterWriter (owner, paramsToUse, juce::qs::dsp_meter::MeterKindBits::spectrum),
+    : DwisNode_MeterWriter (owner, paramsToUse, juce::qs::dsp_meter::MeterKindBits::spectrum,
+                            { DwisNodeNa::rtaMode, DwisNodeNa::rtaSdColour, DwisNodeNa::rtaShowPeaks, DwisNodeNa::rtaScale }),
       source (pipeline)
 {
     source.engine().setDataCallback ([this] (const juce::qs::dsp_meter::MData_FFT& data, double timeStamp)
@@ -23,17 +24,18 @@ void DwisNode_ShmWriter_RTA::apply (const juce::ShmRequestBody& body)
 {
     takeKindWord (body.kindWord);
 
-    if (! takeConfiguration (body.configuration, 16))
-        return;
-
     const auto s = juce::ShmConfigCodec::decodeSpectrum (body.configuration);
 
-    if (s.mode != copies.mode)           setParam (DwisNodeNa::rtaMode, static_cast<int> (s.mode));
-    if (s.sdColour != copies.sdColour)   setParam (DwisNodeNa::rtaSdColour, s.sdColour != 0);
-    if (s.showPeaks != copies.showPeaks) setParam (DwisNodeNa::rtaShowPeaks, s.showPeaks != 0);
+    applySetting (DwisNodeNa::rtaMode, static_cast<int> (s.mode));
+    applySetting (DwisNodeNa::rtaSdColour, s.sdColour != 0);
+    applySetting (DwisNodeNa::rtaShowPeaks, s.showPeaks != 0);
 
-    if (s.grid.back() != copies.grid.back())
-        setParam (DwisNodeNa::rtaScale, juce::var (s.grid.data(), s.grid.size()));
+    // The grid's last byte is the range the node measures with; the others only draw.
+    const auto held = params.getNaValue (DwisNodeNa::rtaScale);
+    const auto* scale = held.getBinaryData();
+    const auto last = scale != nullptr && scale->getSize() > 0 ? static_cast<const std::uint8_t*> (scale->getData())[scale->getSize() - 1]
+                                                              : std::uint8_t { 0 };
 
-    copies = s;
+    if (scale == nullptr || scale->getSize() != s.grid.size() || last != s.grid.back())
+        applySetting (DwisNodeNa::rtaScale, juce::var (s.grid.data(), s.grid.size()));
 }

@@ -22,7 +22,6 @@ public:
 
 private:
     Pipeline& source;
-    juce::ShmSpectrumSettings copies { 0, 1, 1, { 0x00, 0xF4, 0xE8, 0xDC, 0xD0, 0xC4, 0xB8, 0xAC, 0xA0 } }; // message thread
 
     JUCE_DECLARE_NON_COPYABLE (DwisNode_ShmWriter_RTA)
 };

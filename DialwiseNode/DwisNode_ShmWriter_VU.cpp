@@ -5,11 +5,9 @@
 #include "shared/link/ShmPayloadCodec.h"
 
 DwisNode_ShmWriter_VU::DwisNode_ShmWriter_VU (DwisNode_ShmWriter& owner, DwisNodeParamsManager& paramsToUse, Pipeline& pipeline)
-    : DwisNode_MeterWriter (owner, paramsToUse, juce::qs::dsp_meter::MeterKindBits::vuNeedles),
+    : DwisNode_MeterWriter (owner, paramsToUse, juce::qs::dsp_meter::MeterKindBits::vuNeedles, { DwisNodeNa::vuStyle }),
       source (pipeline)
 {
-    listenTo ({ DwisNodeNa::vuStyle });
-
     source.engine().setDataCallback ([this] (const Pipeline::Engine::Record& data, double timeStamp)
     {
         publish ([&] (juce::ShmPayload& payload) { juce::ShmPayloadCodec::encode (data, timeStamp, payload); });
@@ -21,19 +19,9 @@ DwisNode_ShmWriter_VU::~DwisNode_ShmWriter_VU()
     source.engine().setDataCallback ({});
 }
 
-void DwisNode_ShmWriter_VU::paramChanged (int id, juce::var value)
-{
-    if (id == DwisNodeNa::vuStyle)
-        style = juce::QsParamsManager::naValueAsInt (value);
-}
-
 void DwisNode_ShmWriter_VU::apply (const juce::ShmRequestBody& body)
 {
     takeKindWord (body.kindWord);
 
-    if (! takeConfiguration (body.configuration, 4))
-        return;
-
-    if (const auto s = juce::ShmConfigCodec::decodeVu (body.configuration); s != style)
-        setParam (DwisNodeNa::vuStyle, static_cast<int> (s)); // the listener takes it as the copy
+    applySetting (DwisNodeNa::vuStyle, static_cast<int> (juce::ShmConfigCodec::decodeVu (body.configuration)));
 }

@@ -720,8 +720,8 @@ std::pair<int, std::uint32_t> Dwis_NodesManager::getAssignment (int naId) const
 
 std::uint32_t Dwis_NodesManager::getRequestMask (int slot) const
 {
-    const auto it = requestMasks.find (slot);
-    return it != requestMasks.end() ? it->second : 0u;
+    const auto it = nodeRequests.find (slot);
+    return it != nodeRequests.end() ? it->second.mask : 0u;
 }
 
 //==============================================================================
@@ -1090,9 +1090,7 @@ void Dwis_NodesManager::paramChanged (int id, juce::var value)
             if (p->getKindUpdater().getScaleType() != asInt)
                 p->getKindUpdater().setScaleType (asInt);
 
-        if (screenType[static_cast<size_t> (side)] == 15)
-            if (const auto slot = getPipeline (436 + side)->getSlot(); slot >= 0)
-                placeNodeRequest (slot, side, 0x0400, true, -1);
+        resendIfShown (side, { 15 }, 436 + side, 0x0400, -1);
     }
 }
 
@@ -1151,9 +1149,9 @@ void Dwis_NodesManager::nodeEntryChanged (int id, const juce::var& value)
     for (const auto p : { labels.name, labels.colour, labels.stereo })
         trackLabelUser (p, oldId, false);
 
-    // A node that another entry still shows keeps being asked; its loudness body offers the AUTO of
-    // the screens that show it now.
-    if (! handover && oldId != 0 && oldId != ownInstanceId && (! shared || kind == 0x0010))
+    // A node that another entry still shows keeps being asked, by the settings of the screens that
+    // show it now (and its loudness body offers their AUTO).
+    if (! handover && oldId != 0 && oldId != ownInstanceId)
         placeNodeRequest (oldSlot, side, kind, shared, nodeEntryMeterIndex (id));
 
     if (fresh.instanceId == 0)
@@ -1304,36 +1302,66 @@ juce::ShmConfiguration Dwis_NodesManager::configurationOf (int side, Mask kind, 
     }
 }
 
+std::optional<int> Dwis_NodesManager::meterIndexNaming (int side, Mask kind, std::uint32_t nodeId, bool shownOnly) const
+{
+    if (nodeId == 0 || nodeId == ownInstanceId)
+        return std::nullopt;
+
+    for (int naId = firstEntry; naId <= lastEntry; ++naId)
+        if (sideOf (naId) == side && nodeEntryKindBit (naId) == kind
+            && assignments[static_cast<size_t> (naId - firstEntry)].instanceId == nodeId
+            && (! shownOnly || isShownOn (naId, screenType[static_cast<size_t> (side)])))
+            return nodeEntryMeterIndex (naId);
+
+    return std::nullopt;
+}
+
+juce::ShmConfiguration Dwis_NodesManager::settingsToAsk (std::uint32_t nodeId, Mask kind, int side, int meterIndex,
+                                                         const NodeRequest& request) const
+{
+    // A node measures by the settings of a screen that shows it now: a side that lets go of it, or
+    // whose entry is still being routed, hands it none of its own while another side shows it.
+    for (const auto shownOnly : { true, false })
+        for (const auto s : { side, 1 - side })
+            if (const auto index = meterIndexNaming (s, kind, nodeId, shownOnly))
+                return configurationOf (s, kind, *index);
+
+    if (const auto asked = request.settings.find (kind); asked != request.settings.end())
+        return asked->second;
+
+    return configurationOf (side, kind, meterIndex);
+}
+
 void Dwis_NodesManager::placeNodeRequest (int slot, int side, Mask kind, bool enable, int meterIndex)
 {
     if (slot < 0)
         return;
 
-    auto& mask = requestMasks[slot];
+    auto& request = nodeRequests[slot];
 
     if (kind != 0x0001)
     {
         if (enable)
-            mask |= static_cast<std::uint32_t> (kind) << 16;
+            request.mask |= static_cast<std::uint32_t> (kind) << 16;
         else
-            mask &= ~(static_cast<std::uint32_t> (kind) << 16);
+            request.mask &= ~(static_cast<std::uint32_t> (kind) << 16);
     }
 
-    const auto enableMask = static_cast<std::uint16_t> (mask >> 16);
+    const auto enableMask = static_cast<std::uint16_t> (request.mask >> 16);
+    const auto nodeId = reader.attachedNodeId (slot);
+    const auto configuration = settingsToAsk (nodeId, kind, side, meterIndex, request);
 
-    if (mask == 0)
-        requestMasks.erase (slot);
+    // The settings of every kind asked go on being asked: a body placed for one kind replaces none of
+    // the others (the reader writes them all in turn).
+    if (enable && juce::ShmConfigCodec::hasConfiguration (kind))
+        request.settings[kind] = configuration;
 
-    // The low half names the kind whose configuration the body carries, so that the node reads the
-    // bytes as the settings they are, whatever the side shows now.
-    auto body = juce::ShmConfigCodec::makeBody (ownInstanceId, kind, enableMask, configurationOf (side, kind, meterIndex));
+    std::erase_if (request.settings, [enableMask] (const auto& asked) { return (asked.first & enableMask) == 0; });
 
     // The node's integration time is its own: only a user's choice on a screen that shows the node
     // asks it for another (requestNodeIntegrationTime); the side's setting is the own input's. The
     // first side that shows the node's loudness gives it its auto play, which a node whose user never
     // set its own takes; after that only a user changes it (requestNodeAutoPlay).
-    const auto nodeId = reader.attachedNodeId (slot);
-
     if (kind == 0x0010 && nodeId != 0 && nodeId != ownInstanceId)
     {
         auto& asked = userRequests[nodeId];
@@ -1342,17 +1370,32 @@ void Dwis_NodesManager::placeNodeRequest (int slot, int side, Mask kind, bool en
             asked.autoPlay = lufsSettings[static_cast<size_t> (side)].autoPlay != 0;
     }
 
-    // Whichever side placed it and whatever its kind, the body carries all that users asked of the
+    // Whichever side placed it and whatever its kind, every body carries all that users asked of the
     // node, not the side's trigger flags or play state: a setting of one side never reads as a click
     // of the other, and the node reads every click from whichever body of this instance it reads
-    // first (one pending body per node: a body replaces the one before it, maybe before the node
-    // read that one).
-    // A loudness body also offers the AUTO of a side that shows the node's loudness (this one first),
-    // which a node that nothing gave its auto play yet (a loaded one whose user never set it) takes
-    // from the screen that shows it now.
-    const auto shownAutoPlay = kind == 0x0010 ? offeredAutoPlayOf (nodeId, side) : std::nullopt;
-    juce::ShmUserRequestCodec::stamp (body, getUserRequests (nodeId), sessionTag, shownAutoPlay);
-    reader.setPendingBody (slot, body);
+    // first. A loudness body also offers the AUTO of a side that shows the node's loudness (this one
+    // first), which a node that nothing gave its auto play yet (a loaded one whose user never set it)
+    // takes from the screen that shows it now.
+    const auto requests = getUserRequests (nodeId);
+    const auto makeBody = [&] (Mask bodyKind, const juce::ShmConfiguration& settings)
+    {
+        auto body = juce::ShmConfigCodec::makeBody (ownInstanceId, bodyKind, enableMask, settings);
+        const auto shownAutoPlay = bodyKind == 0x0010 ? offeredAutoPlayOf (nodeId, side) : std::nullopt;
+        juce::ShmUserRequestCodec::stamp (body, requests, sessionTag, shownAutoPlay);
+        return body;
+    };
+
+    // The low half of each body's kind word names the kind whose configuration it carries, so that
+    // the node reads the bytes as the settings they are, whatever the side shows now.
+    std::vector<juce::ShmRequestBody> bodies;
+
+    for (const auto& [askedKind, settings] : request.settings)
+        bodies.push_back (makeBody (askedKind, settings));
+
+    if (request.mask == 0)
+        nodeRequests.erase (slot);
+
+    reader.setPendingBodies (slot, makeBody (kind, configuration), bodies);
 }
 
 juce::ShmUserRequests Dwis_NodesManager::getUserRequests (std::uint32_t instanceId) const
@@ -1503,13 +1546,13 @@ void Dwis_NodesManager::screenTypeChanged (int side, int type)
     screenType[s] = type;
     screenKind[s] = screenTypeKindBit (type);
 
-    // The nodes of the side's loudness entries stay asked for loudness (so that the side finds them
-    // measuring when it shows loudness again), but no more offered its AUTO: no screen of the side
-    // shows them now (the other side's, when it shows them).
-    if (isShownOn (DwisNa::lufsEntryALeft, old) && ! isShownOn (DwisNa::lufsEntryALeft, type))
-        for (const auto entry : { DwisNa::lufsEntryALeft + 2 * side, DwisNa::lufsEntryALeft + 2 * side + 1 })
-            if (const auto node = routedNodeOf (entry))
-                placeNodeRequest (node->slot, side, 0x0010, true, -1);
+    // The nodes of the entries the side no longer shows stay asked for their kinds (so that the side
+    // finds them measuring when it shows them again), but by the settings of a screen that shows
+    // them now, if one does, and no more offered the side's AUTO.
+    for (int id = firstEntry; id <= lastEntry; ++id)
+        if (sideOf (id) == side && isShownOn (id, old) && ! isShownOn (id, type))
+            if (const auto node = routedNodeOf (id))
+                placeNodeRequest (node->slot, side, nodeEntryKindBit (id), true, nodeEntryMeterIndex (id));
 
     if (type >= 3 && type <= 15)
         registerShownPipelines (side, type);
@@ -1612,7 +1655,7 @@ void Dwis_NodesManager::runRemoval (int naId)
             if (const auto slot = reader.attachedSlotOf (nodeId); slot >= 0)
             {
                 reader.detachShmReader (slot);
-                requestMasks.erase (slot);
+                nodeRequests.erase (slot);
             }
         }
     }
@@ -1641,7 +1684,7 @@ int Dwis_NodesManager::subscribeTo (std::uint32_t& id)
     // The request mask of a slot is that of the node the reader follows there: kinds asked of a node
     // that used to be in the slot are not asked of this one.
     if (slot >= 0 && (slot != before || followedBefore != id))
-        requestMasks.erase (slot);
+        nodeRequests.erase (slot);
 
     return slot;
 }
@@ -1726,7 +1769,7 @@ void Dwis_NodesManager::followNode (std::uint32_t id, int oldSlot)
             reader.detachShmReader (oldSlot);
         }
 
-        requestMasks.erase (oldSlot);
+        nodeRequests.erase (oldSlot);
     }
 
     auto found = id;

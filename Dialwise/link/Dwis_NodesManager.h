@@ -130,9 +130,13 @@ public:
     void paramChanged (int id, juce::var value) override;
 
     /** Places (or clears, with `enable` false) this instance's request of `kind` in the node of
-        `slot`; the body carries the configuration of `kind` from the side's settings, and whatever
-        its kind, everything this instance's users asked of that node: every click counter, the play
-        state and the integration time (never the side's trigger flags or play state). */
+        `slot`, placed by `side`. The request keeps a body for every kind it asks for, each with the
+        settings of that kind from a screen that shows it of the node now (`side`'s first, then the
+        other side's; while none shows it, a side whose entry names the node for it, else the settings
+        asked before), and all of them reach the node in turn (QsSharedMemoryReader::setPendingBodies).
+        Whatever its kind, every body carries everything this instance's users asked of that node:
+        every click counter, the play state and the integration time (never the side's trigger flags
+        or play state). */
     void placeNodeRequest (int slot, int side, Mask kind, bool enable, int meterIndex);
 
     /** The request mask this instance holds for a slot (0 when none). */
@@ -236,6 +240,15 @@ public:
     static constexpr std::uint32_t defaultColour = 0xFFE3A018;
 
 private:
+    /** What this instance asks of the node in a slot: the kinds (high half of `mask`) and, for each
+        kind with settings, the settings it asks the node to measure by (those of a screen that shows
+        that kind of the node, else those it asked last). */
+    struct NodeRequest
+    {
+        std::uint32_t mask = 0;
+        std::map<Mask, juce::ShmConfiguration> settings;
+    };
+
     struct Assignment
     {
         int slot = -1;
@@ -266,6 +279,13 @@ private:
     bool isShownOn (int naId, int type) const noexcept;
     void registerShownPipelines (int side, int type);
     juce::ShmConfiguration configurationOf (int side, Mask kind, int meterIndex) const;
+
+    /** The meter index of an entry of `side` that names node `nodeId` for `kind` (on a screen the side
+        shows now, when `shownOnly`); nothing when none does. */
+    std::optional<int> meterIndexNaming (int side, Mask kind, std::uint32_t nodeId, bool shownOnly) const;
+
+    /** The settings of `kind` to ask node `nodeId` for (see placeNodeRequest). */
+    juce::ShmConfiguration settingsToAsk (std::uint32_t nodeId, Mask kind, int side, int meterIndex, const NodeRequest& request) const;
 
     /** A session tag, 1..65535, that no other nodes manager made in this process before had (unless
         65535 were made): a main plug-in made again is a new session to the nodes. The first one of a
@@ -348,7 +368,7 @@ private:
     std::uint32_t savedColour = defaultColour;
 
     std::array<Assignment, lastEntry - firstEntry + 1> assignments {};
-    std::map<int, std::uint32_t> requestMasks;
+    std::map<int, NodeRequest> nodeRequests;
 
     // What users asked of each node, by instance id; every body for that node carries it. Kept while
     // this manager lives, also while no entry reads the node: counters that started again from 0

@@ -1,5 +1,9 @@
 #include "Dialwise/link/QsSharedMemoryReader.h"
 
+#include "shared/link/ShmRequestAcks.h"
+
+#include <algorithm>
+
 namespace juce
 {
 
@@ -223,13 +227,13 @@ bool QsSharedMemoryReader::renewRequest (int slot)
 
     state->second->entry = entry;
 
-    // The reader thread writes the body again at its next pass; written now, the node's next tick
-    // reads it whatever that thread does meanwhile.
+    // The reader thread writes the bodies again at its next passes; written now, the node's next tick
+    // reads one whatever that thread does meanwhile.
     ShmRequestBody body;
 
     {
         const std::lock_guard bodyGuard (state->second->bodyLock);
-        body = state->second->pendingBody;
+        body = nextBodyToWrite (*state->second, access, slot);
     }
 
     if (body.kindWord != 0)
@@ -238,7 +242,7 @@ bool QsSharedMemoryReader::renewRequest (int slot)
     return true;
 }
 
-bool QsSharedMemoryReader::setPendingBody (int slot, const ShmRequestBody& body)
+bool QsSharedMemoryReader::setPendingBodies (int slot, const ShmRequestBody& placed, std::span<const ShmRequestBody> bodies)
 {
     // Exclusive: the reader thread, which writes the same entry on its passes, waits for no one and
     // skips a pass meanwhile.
@@ -249,8 +253,19 @@ bool QsSharedMemoryReader::setPendingBody (int slot, const ShmRequestBody& body)
         return false;
 
     {
-        const std::lock_guard bodyGuard (it->second->bodyLock);
-        it->second->pendingBody = body;
+        auto& state = *it->second;
+        const std::lock_guard bodyGuard (state.bodyLock);
+        state.placedBody = placed;
+        state.kindBodies = {};
+
+        for (const auto& body : bodies)
+            if (const auto bit = ShmSegmentAccess::recordIndexOfKind (body.kind()); bit >= 0)
+                state.kindBodies[static_cast<std::size_t> (bit)] = body;
+
+        // The body just placed has the first turn.
+        const auto placedBit = ShmSegmentAccess::recordIndexOfKind (placed.kind());
+        state.writing = placedBit >= 0 && state.kindBodies[static_cast<std::size_t> (placedBit)].has_value() ? placedBit : -1;
+        state.writesUnacknowledged = 0;
     }
 
     // Written at once: the reader thread writes it again only while a pipeline it runs reads the
@@ -260,11 +275,17 @@ bool QsSharedMemoryReader::setPendingBody (int slot, const ShmRequestBody& body)
     const auto node = nodeMap.find (slot);
     const auto entry = it->second->entry;
 
-    if (body.kindWord != 0 && node != nodeMap.end() && access.isMapped() && ShmSegmentAccess::isValidSlot (slot)
+    if (placed.kindWord != 0 && node != nodeMap.end() && access.isMapped() && ShmSegmentAccess::isValidSlot (slot)
         && ShmSegmentAccess::isValidEntry (entry) && (node->second == 0 || access.instanceId (slot) == node->second))
-        access.writeRequestBody (slot, entry, getSubscriberId(), body);
+        access.writeRequestBody (slot, entry, getSubscriberId(), placed);
 
     return true;
+}
+
+bool QsSharedMemoryReader::setPendingBody (int slot, const ShmRequestBody& body)
+{
+    const auto asks = (body.enableMask() & body.kind()) != 0;
+    return setPendingBodies (slot, body, asks ? std::span<const ShmRequestBody> (&body, 1) : std::span<const ShmRequestBody>());
 }
 
 ShmRequestBody QsSharedMemoryReader::getPendingBody (int slot) const
@@ -276,7 +297,60 @@ ShmRequestBody QsSharedMemoryReader::getPendingBody (int slot) const
         return {};
 
     const std::lock_guard bodyGuard (it->second->bodyLock);
-    return it->second->pendingBody;
+    return it->second->placedBody;
+}
+
+std::optional<ShmRequestBody> QsSharedMemoryReader::getPendingBody (int slot, std::uint16_t kind) const
+{
+    const std::shared_lock guard (lock);
+    const auto it = stateMap.find (slot);
+    const auto bit = ShmSegmentAccess::recordIndexOfKind (kind);
+
+    if (it == stateMap.end() || bit < 0)
+        return std::nullopt;
+
+    const std::lock_guard bodyGuard (it->second->bodyLock);
+    return it->second->kindBodies[static_cast<std::size_t> (bit)];
+}
+
+ShmRequestBody QsSharedMemoryReader::nextBodyToWrite (ReaderNodeState& state, const ShmSegmentAccess& access, int slot) const noexcept
+{
+    auto& bodies = state.kindBodies;
+    const auto acknowledged = [&] (int bit)
+    {
+        const auto& body = *bodies[static_cast<std::size_t> (bit)];
+        return access.requestAck (slot, state.entry, body.kind()) == ShmRequestAcks::digestOf (body);
+    };
+
+    const auto has = [&] (int bit) { return bit >= 0 && bodies[static_cast<std::size_t> (bit)].has_value(); };
+
+    // The body in turn stays until the node took it (or had its time), then the next one the node
+    // has not taken, in the order of the kinds; once it took them all, the last one stays.
+    if (has (state.writing) && ! acknowledged (state.writing) && state.writesUnacknowledged < writesWithoutAcknowledgement)
+    {
+        ++state.writesUnacknowledged;
+        return *bodies[static_cast<std::size_t> (state.writing)];
+    }
+
+    const auto from = std::max (state.writing, 0);
+
+    for (int step = 1; step <= static_cast<int> (bodies.size()); ++step)
+    {
+        const auto bit = (from + step) % static_cast<int> (bodies.size());
+
+        if (has (bit) && ! acknowledged (bit))
+        {
+            state.writing = bit;
+            state.writesUnacknowledged = 1;
+            return *bodies[static_cast<std::size_t> (bit)];
+        }
+    }
+
+    if (has (state.writing))
+        return *bodies[static_cast<std::size_t> (state.writing)];
+
+    // Nothing asked for any more: the body that withdrew the last kind.
+    return state.placedBody;
 }
 
 bool QsSharedMemoryReader::readNodeData (int slot, std::uint16_t kind, ShmPayload& out)
@@ -306,7 +380,7 @@ bool QsSharedMemoryReader::readNodeData (int slot, std::uint16_t kind, ShmPayloa
         if (! bodyGuard.owns_lock())
             return false;
 
-        body = state->second->pendingBody;
+        body = nextBodyToWrite (*state->second, access, slot);
     }
 
     const auto entry = state->second->entry;
@@ -315,7 +389,7 @@ bool QsSharedMemoryReader::readNodeData (int slot, std::uint16_t kind, ShmPayloa
 
     if (body.kindWord != 0)
     {
-        // Written again on every pass until the nodes manager replaces it.
+        // Written on every pass: the bodies in turn until the node took each.
         if (canWrite)
             access.writeRequestBody (slot, entry, owner, body);
     }

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <span>
 #include <shared_mutex>
 #include <unordered_map>
 #include <utility>
@@ -23,8 +25,8 @@ namespace juce
     a payload is only handed on when it was read consistently under the record's counter.
 
     Threads
-    - Message thread: connect, disconnect, attachShmReader, detachShmReader, setPendingBody,
-      isRequestLive, renewRequest, findNodeSlot, setSubscriberId, the destructor.
+    - Message thread: connect, disconnect, attachShmReader, detachShmReader, setPendingBodies,
+      setPendingBody, getPendingBody, isRequestLive, renewRequest, findNodeSlot, setSubscriberId, the destructor.
     - Reader thread "Qs Meter Mother Thread": readNodeData only. It never waits: when the message
       thread holds the lock, or the slot's pending body is being replaced, the read fails at once and
       the next pass tries again. */
@@ -92,22 +94,37 @@ public:
 
     /** Message thread: asks the node in `slot` again: the request entry this instance owns there is
         claimed again (kept and refreshed while it still is its own, else a free or stale one), and
-        the pending body goes into it at once, its request block as it is (the node takes counters it
+        the pending body whose turn it is goes into it at once, its request block as it is (the node takes counters it
         has seen from this instance for no new request). Returns whether an entry is held now; false
         when the reader is not attached to `slot`, the slot no longer carries the node it follows
         there, or the node's entry table is full. */
     bool renewRequest (int slot);
 
-    /** Message thread: replaces the pending request body of an attached slot and writes it into this
-        instance's entry there at once (the reader thread writes it again at its passes while it reads
-        the node); false (dropped) when the reader is not attached to it. */
+    /** Message thread: replaces the request of an attached slot: `placed`, the body just placed, which
+        is written into this instance's entry there at once, and `bodies`, one for each meter kind the
+        request asks for (each carrying that kind's settings; `placed` among them unless it withdraws
+        its kind). The reader thread's passes write them in turn: each until the node acknowledged it
+        (ShmRequestAcks) or it was written `writesWithoutAcknowledgement` times, `placed` first, so
+        that the settings of every kind reach the node, however many changed at once. Returns false
+        (dropped) when the reader is not attached to the slot. */
+    bool setPendingBodies (int slot, const ShmRequestBody& placed, std::span<const ShmRequestBody> bodies);
+
+    /** The same with `placed` as the only body (or none, when it withdraws its kind). */
     bool setPendingBody (int slot, const ShmRequestBody& body);
 
-    /** Message thread: the pending body of an attached slot (a zero body when not attached). */
+    /** Message thread: the body placed last in an attached slot (a zero body when not attached). */
     ShmRequestBody getPendingBody (int slot) const;
 
-    /** Reader thread: keeps this instance's request entry in `slot` fresh (the pending body when it
-        names a kind, else a keep-alive) and reads the node's record of `kind`. True with the 128
+    /** Message thread: the body of meter kind `kind` in the request of an attached slot; nothing when
+        it asks for no such kind or the reader is not attached. */
+    std::optional<ShmRequestBody> getPendingBody (int slot, std::uint16_t kind) const;
+
+    /** Writes of one body in a row that the node has not acknowledged before the next one's turn (a
+        node built before acknowledgements acknowledges nothing): half a second of passes. */
+    static constexpr int writesWithoutAcknowledgement = 50;
+
+    /** Reader thread: keeps this instance's request entry in `slot` fresh (the next pending body in
+        turn when it names a kind, else a keep-alive) and reads the node's record of `kind`. True with the 128
         bytes in `out` when a consistent record of that kind was read; false at once when the lock
         or the slot's body is busy, the slot is not attached, another node now owns it, or nothing
         of that kind was published. Never waits and never allocates. */
@@ -124,10 +141,16 @@ public:
 private:
     struct ReaderNodeState
     {
-        ShmRequestBody pendingBody {};
+        ShmRequestBody placedBody {};
+        std::array<std::optional<ShmRequestBody>, 16> kindBodies {}; // by the bit of their kind
+        int writing = -1;                 // the bit of the body the passes write; -1: placedBody
+        int writesUnacknowledged = 0;     // of that body, in a row
         int entry = -1;
-        std::mutex bodyLock; // held by the message thread to replace the body, tried by the reader thread
+        std::mutex bodyLock; // guards the bodies; held by the message thread, tried by the reader thread
     };
+
+    /** The body to write into the node's entry now (see setPendingBodies), under the state's body lock. */
+    ShmRequestBody nextBodyToWrite (ReaderNodeState& state, const ShmSegmentAccess& access, int slot) const noexcept;
 
     void forgetAllSlots();
 

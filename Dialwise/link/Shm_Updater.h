@@ -11,6 +11,7 @@
 #include "framework/metering/MResponse_VU_dbfs.h"
 #include "shared/link/ShmPayloadCodec.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 
@@ -229,7 +230,8 @@ public:
         : Shm_Updater ({}, clock) {}
 
     /** Message thread: the scale of the side (0 K-12, 1 K-14, 2 K-20; other values are refused). The
-        node measures on it, and the bars may rise up to its full scale (+K dB, capped 0.1 dB above),
+        node's values are shown on it (shifted from the scale the node measured on, when that is
+        another one), and the bars may rise up to its full scale (+K dB, capped 0.1 dB above),
         from the reader thread's next step on. */
     bool setScale (int scale) noexcept
     {
@@ -258,7 +260,23 @@ public:
     float getHoldTime() const noexcept { return holdTime.load (std::memory_order_acquire); }
 
 protected:
-    void decodePayload (const juce::ShmPayload& payload, Record& record) override { juce::ShmPayloadCodec::decode (payload, record); }
+    void decodePayload (const juce::ShmPayload& payload, Record& record) override
+    {
+        juce::ShmPayloadCodec::decode (payload, record);
+
+        // A node that measures on another scale (another screen asked it for its own) reads on this
+        // side's: the scales differ by a constant. A floor stays the floor.
+        if (const auto nodeScale = juce::ShmPayloadCodec::kmeterScaleOf (payload))
+        {
+            const auto shift = getScaleOffset() - static_cast<float> (*nodeScale);
+
+            if (shift != 0.0f)
+                for (auto* values : { &record.peak, &record.peakMax, &record.rms, &record.rmsMax })
+                    for (auto& v : *values)
+                        if (v > Record::floorDb)
+                            v = std::max (v + shift, Record::floorDb);
+        }
+    }
 
     void applySettings() override
     {

@@ -23,7 +23,8 @@ namespace juce
       plug-ins (closing flag, reader heartbeat), nodes (closing flag on their last close);
     - a slot: the node that claimed it (everything but the request entries), main plug-ins (label
       and colour of a node they rename or recolour, release of a dead node's slot);
-    - a request entry: the main-plug-in instance that owns it; the node reads it;
+    - a request entry: the main-plug-in instance that owns it; the node reads it, and writes only its
+      acknowledgements (the settings of each kind it took from the entry, ShmRequestAcks);
     - a result record: the node's meter worker; main plug-ins read it. */
 
 static_assert (std::endian::native == std::endian::little, "the segment is little-endian and read in place");
@@ -50,6 +51,7 @@ struct ShmLayout
     static constexpr std::size_t bodyWords = bodySize / 4;
     static constexpr std::size_t requestBlockSize = 16; // the user requests beside a body, bytes 12..27 of its entry
     static constexpr std::size_t requestBlockWords = requestBlockSize / 4;
+    static constexpr std::size_t numAcks = 9;           // one per meter kind with settings, bytes 28..63 of an entry
     static constexpr std::size_t payloadSize = 128;     // a result payload, bytes 8..135 of its record
     static constexpr std::size_t payloadWords = payloadSize / 8;
 
@@ -85,7 +87,7 @@ struct ShmRequestEntry
     std::uint32_t timestamp;       // segment seconds of the owner's last write or refresh
     std::uint32_t sequence;        // odd while the body and its request block are being written
     std::array<std::uint32_t, ShmLayout::requestBlockWords> requestBlock; // ShmRequestBody::requestBlock, bytes 12..27
-    std::array<std::uint8_t, 36> reserved0;
+    std::array<std::uint32_t, ShmLayout::numAcks> acks; // the node's, ShmRequestAcks; 0 = none (and from older nodes)
     std::array<std::uint32_t, ShmLayout::bodyWords> body; // ShmRequestBody, bytes 64..123
     std::array<std::uint8_t, 4> reserved1;
 };
@@ -137,7 +139,7 @@ static_assert (offsetof (ShmRequestEntry, subscriberId) == 0);
 static_assert (offsetof (ShmRequestEntry, timestamp) == 4);
 static_assert (offsetof (ShmRequestEntry, sequence) == 8);
 static_assert (offsetof (ShmRequestEntry, requestBlock) == 12);
-static_assert (offsetof (ShmRequestEntry, reserved0) == 12 + ShmLayout::requestBlockSize);
+static_assert (offsetof (ShmRequestEntry, acks) == 12 + ShmLayout::requestBlockSize);
 static_assert (offsetof (ShmRequestEntry, body) == 64);
 static_assert (offsetof (ShmRequestEntry, reserved1) == 124);
 

@@ -19,6 +19,9 @@ constexpr std::uint8_t lufsIntegrationTimeBits = 0x03;
 
 // Byte 77 likewise: bit 7 set by nodes that tell their auto play, bit 0 whether it is on.
 constexpr std::size_t lufsAutoPlayByte = 77;
+constexpr std::size_t kmeterScaleByte = 56;
+constexpr std::uint8_t kmeterScaleTold = 0x80;
+constexpr std::uint8_t kmeterScaleBits = 0x7F;
 constexpr std::uint8_t lufsAutoPlayTold = 0x80;
 constexpr std::uint8_t lufsAutoPlayOn = 0x01;
 
@@ -108,6 +111,21 @@ void ShmPayloadCodec::decode (const ShmPayload& payload, Kmeter& data) noexcept
     getPair (payload, 32, data.rmsMax, Kmeter::floorDb);
     data.overCount[0] = get<std::uint64_t> (payload, 40);
     data.overCount[1] = get<std::uint64_t> (payload, 48);
+}
+
+void ShmPayloadCodec::encodeKmeterScale (int offsetDb, ShmPayload& payload) noexcept
+{
+    payload[kmeterScaleByte] = static_cast<std::uint8_t> (kmeterScaleTold | (std::clamp (offsetDb, 1, 127) & kmeterScaleBits));
+}
+
+std::optional<int> ShmPayloadCodec::kmeterScaleOf (const ShmPayload& payload) noexcept
+{
+    const auto byte = payload[kmeterScaleByte];
+
+    if ((byte & kmeterScaleTold) == 0 || (byte & kmeterScaleBits) == 0)
+        return std::nullopt;
+
+    return byte & kmeterScaleBits;
 }
 
 //==============================================================================

@@ -25,7 +25,9 @@ namespace juce
 
     | record | kind        | offsets after the time stamp                                          |
     |--------|-------------|-----------------------------------------------------------------------|
-    | 1      | K-meter     | 8, 12 peak; 16, 20 peak max; 24, 28 RMS; 32, 36 RMS max; 40, 48 overs  |
+    | 1      | K-meter     | 8, 12 peak; 16, 20 peak max; 24, 28 RMS; 32, 36 RMS max; 40, 48 overs; |
+    |        |             | 56 the scale the values are on (u8: bit 7 set, bits 0-6 its offset in  |
+    |        |             | dB, 12, 14 or 20; 0: not told)                                         |
     | 2      | levels      | 8, 12 level; 16, 20 peak; 24, 28 max; 32, 33 clip                      |
     | 4      | loudness    | 8 true peak (f64); 16 M, 20 S, 24 I, 28 LRA; 32, 36 short-term counts; |
     |        |             | 40 TP max, 44 M max, 48 last I, 52 I min, 56 I max; 60, 61, 62 flags; |
@@ -78,6 +80,13 @@ struct ShmPayloadCodec
 
     /** Loudness: the auto play of byte 77; nothing from a node that did not tell it. */
     static std::optional<bool> autoPlayOf (const ShmPayload& payload) noexcept;
+
+    /** K-meter: the offset (dB above dBFS: 12, 14 or 20) of the scale the node measured on, into
+        byte 56. */
+    static void encodeKmeterScale (int offsetDb, ShmPayload& payload) noexcept;
+
+    /** K-meter: the scale offset of byte 56 (dB, 1..127); nothing from a node that did not tell it. */
+    static std::optional<int> kmeterScaleOf (const ShmPayload& payload) noexcept;
 
     /** The result's time stamp (seconds); 0 when it is not finite. */
     static double timeStampOf (const ShmPayload& payload) noexcept;

@@ -1,5 +1,6 @@
 #include "shared/link/ShmSegmentAccess.h"
 
+#include "shared/link/ShmRequestAcks.h"
 #include "shared/link/ShmText.h"
 #include "shared/link/ShmTime.h"
 
@@ -548,6 +549,11 @@ void ShmSegmentAccess::clearBody (ShmRequestEntry& entry) noexcept
     for (auto& word : entry.requestBlock)
         storeBracketed (word, 0u);
 
+    // The node's acknowledgements of what the entry held go with it: a new owner's bodies are all
+    // unacknowledged.
+    for (auto& word : entry.acks)
+        storeBracketed (word, 0u);
+
     endWrite (entry.sequence);
 }
 
@@ -775,6 +781,43 @@ std::optional<ShmRequestBody> ShmSegmentAccess::readRequestBody (int slot, int e
         return std::nullopt;
 
     return bodyOf (words);
+}
+
+bool ShmSegmentAccess::acknowledgeRequest (int slot, int entry, std::uint32_t owner, const ShmRequestBody& body) noexcept
+{
+    auto* e = entryAt (slot, entry);
+    const auto index = ShmRequestAcks::indexOfKind (body.kind());
+
+    if (e == nullptr || index < 0 || owner == 0 || loadAcquire (e->subscriberId) != owner)
+        return false;
+
+    // Written only when it changes: the node looks at every entry ten times a second.
+    auto& word = e->acks[static_cast<std::size_t> (index)];
+    const auto digest = ShmRequestAcks::digestOf (body);
+
+    if (loadRelaxed (word) != digest)
+        storeRelease (word, digest);
+
+    return true;
+}
+
+void ShmSegmentAccess::clearRequestAcks (int slot) noexcept
+{
+    if (auto* s = slotAt (slot))
+        for (auto& entry : s->entries)
+            for (auto& word : entry.acks)
+                storeRelease (word, 0u);
+}
+
+std::uint32_t ShmSegmentAccess::requestAck (int slot, int entry, std::uint16_t kind) const noexcept
+{
+    auto* e = entryAt (slot, entry);
+    const auto index = ShmRequestAcks::indexOfKind (kind);
+
+    if (e == nullptr || index < 0)
+        return 0;
+
+    return loadAcquire (e->acks[static_cast<std::size_t> (index)]);
 }
 
 //==============================================================================

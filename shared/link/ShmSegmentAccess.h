@@ -223,13 +223,26 @@ public:
     /** The owner's keep-alive: timestamp := now. False unless `owner` owns the entry. */
     bool refreshEntry (int slot, int entry, std::uint32_t owner) noexcept;
 
-    /** A subscriber that leaves: body cleared under the counter, then subscriber id := 0, then
-        timestamp := 0. False (nothing changed) unless `owner` owns the entry. */
+    /** A subscriber that leaves: body and acknowledgements cleared under the counter, then subscriber
+        id := 0, then timestamp := 0. False (nothing changed) unless `owner` owns the entry. */
     bool leaveEntry (int slot, int entry, std::uint32_t owner) noexcept;
 
     /** The node's read of a body and its request block: a copy taken between two equal, even counter
         readings, at most 8 attempts; nothing when every attempt was torn or the indices are invalid. */
     std::optional<ShmRequestBody> readRequestBody (int slot, int entry) const noexcept;
+
+    /** The node's acknowledgement of the body it read in an entry (ShmRequestAcks): the digest of the
+        body goes into the word of its kind, unless the entry is no longer `owner`'s or the kind has
+        no word. Returns whether the word holds it now. */
+    bool acknowledgeRequest (int slot, int entry, std::uint32_t owner, const ShmRequestBody& body) noexcept;
+
+    /** The node's word that it holds nothing of any entry of the slot (it starts afresh, or took over
+        a slot whose entries another node had acknowledged): every acknowledgement becomes 0. */
+    void clearRequestAcks (int slot) noexcept;
+
+    /** The acknowledgement word of `kind` in an entry: the digest of the last body of that kind the
+        node took from it; 0 for none, invalid indices and kinds without a word. */
+    std::uint32_t requestAck (int slot, int entry, std::uint16_t kind) const noexcept;
 
     //==============================================================================
     // Result records
