@@ -66,7 +66,7 @@ TEST (NodeMeterWriters, EachPublishesIntoTheRecordOfItsKindUnderItsKindWord)
     }
 }
 
-TEST (NodeMeterWriters, SetOnlyTheParametersWhoseValuesChange)
+TEST (NodeMeterWriters, SetOnlyTheParametersThatDifferFromTheAskedSettings)
 {
     using juce::ShmConfigCodec;
 
@@ -74,7 +74,7 @@ TEST (NodeMeterWriters, SetOnlyTheParametersWhoseValuesChange)
     {
         Kinds::Mask kind;
         juce::ShmConfiguration configuration;
-        std::vector<int> expectedIds; // node parameters set, in order
+        std::vector<int> expectedIds; // node parameters set
     };
 
     struct Scenario
@@ -103,7 +103,10 @@ TEST (NodeMeterWriters, SetOnlyTheParametersWhoseValuesChange)
         { "K-meter bytes equal to the last ones change nothing, even after the parameter moved",
           [] (DwisNodePluginInstance&) {},
           { { Kinds::kMeter, kmeter (1), { Na::kmtrMode } }, { Kinds::kMeter, kmeter (1), {} } } },
-        { "loudness: only message B", [] (DwisNodePluginInstance&) {}, { { Kinds::loudness, lufs ("PLAYING"), { Na::lufsMessageB } } } },
+        { "loudness: message B, and the settings whose node defaults differ from the main's (message A, EBU scale, relative)",
+          [] (DwisNodePluginInstance&) {},
+          { { Kinds::loudness, lufs ("PLAYING"), { Na::lufsMessageA, Na::lufsMessageB, Na::lufsIntegralWarning + 2, Na::lufsIntegralWarning + 3 } },
+            { Kinds::loudness, lufs ("PAUSED"), { Na::lufsMessageB } } } },
         { "spectrum: a grid byte other than the last is kept, and goes with the last",
           [] (DwisNodePluginInstance&) {},
           { { Kinds::spectrum, spectrum (0xDC, 0xA0), {} }, { Kinds::spectrum, spectrum (0x11, 0xA0), {} },
@@ -116,13 +119,14 @@ TEST (NodeMeterWriters, SetOnlyTheParametersWhoseValuesChange)
               NodeRig::setNa (node, Na::dorrReferenceShift, -3.0);
           },
           { { Kinds::dorrough, ShmConfigCodec::encodeDorrough ({ 2, 1, -3.0f, 0 }), {} },
-            { Kinds::dorrough, ShmConfigCodec::encodeDorrough ({ 3, 1, -3.0f, 1 }), { Na::dorrType, Na::dorrResetPeakHold } } } },
+            { Kinds::dorrough, ShmConfigCodec::encodeDorrough ({ 3, 1, -3.0f, 1 }), { Na::dorrResetPeakHold, Na::dorrType } } } },
         { "VU: style 0 first (all zero bytes), then style 2",
           [] (DwisNodePluginInstance&) {},
           { { Kinds::vuNeedles, ShmConfigCodec::encodeVu (0), {} }, { Kinds::vuNeedles, ShmConfigCodec::encodeVu (2), { Na::vuStyle } } } },
         { "levels", [] (DwisNodePluginInstance&) {}, { { Kinds::levels, ShmConfigCodec::encodeLevel ({ 1, 1, 0 }, 0), { Na::levelRms } } } },
         { "correlation", [] (DwisNodePluginInstance&) {},
-          { { Kinds::correlation10, ShmConfigCodec::encodeCorrelation ({ 0, 1 }), { Na::corrShowPhase } } } },
+          { { Kinds::correlation10, ShmConfigCodec::encodeCorrelation ({ 0, 1 }), { Na::corrShowPhase, Na::corrSdColour } },
+            { Kinds::correlation10, ShmConfigCodec::encodeCorrelation ({ 1, 1 }), { Na::corrShowPhase } } } },
     };
 
     for (const auto& scenario : scenarios)

@@ -204,6 +204,24 @@ const HoldLoad holdLoads[] {
           return made;
       },
       [] (HoldRig&, const juce::MemoryBlock& earlier) { return earlier; } },
+
+    // Another track's node lives on; its preset (its state) goes into the shown node: settings, not
+    // another node to show.
+    { "ALiveNodesPreset", true, [] (HoldRig& rig) { return stateOf (*rig.node); },
+      [] (HoldRig&, const juce::MemoryBlock& earlier) { return earlier; } },
+
+    // A preset file of a node of another project, whose id no node carries here.
+    { "APresetOfANodeNotHere", false, [] (HoldRig&) { return juce::MemoryBlock(); },
+      [] (HoldRig& rig, const juce::MemoryBlock&)
+      {
+          const auto own = stateOf (rig.shownNode());
+          auto tree = DwisNodeParamsManager::readNodeState (own.getData(), static_cast<int> (own.getSize()));
+          tree.setProperty ("SHM_NODE_INSTANCE_ID", static_cast<int> (0x5EED0068u), nullptr);
+          tree.setProperty ("SHM_NODE_INSTANCE_LABEL", "Elsewhere", nullptr);
+          juce::MemoryOutputStream other;
+          tree.writeToStream (other);
+          return other.getMemoryBlock();
+      } },
 };
 
 struct HoldLoadCase
@@ -284,9 +302,10 @@ class MainAsksAgain : public ::testing::TestWithParam<HoldLossCase>
 
 } // namespace
 
-// The screen shows the node's -12 dBFS tone; the node's host sets the node's state; the tone drops
-// to -30 dBFS. The node keeps its id, slot and every request in it: it is asked for the kind at every
-// frame, and within two of the main's ticks the screen shows the quiet tone.
+// The screen shows the node's -12 dBFS tone; the node's host sets the node's state (its own, or
+// another node's preset); the tone drops to -30 dBFS. The node keeps its id, name, slot and every
+// request in it: it is asked for the kind at every frame, and within two of the main's ticks the
+// screen shows the quiet tone.
 TEST_P (NodeStateLoadKeepsRequests, TheNodeMeasuresOnAndTheScreenFollowsIt)
 {
     const auto& kind = *GetParam().kind;
@@ -299,6 +318,7 @@ TEST_P (NodeStateLoadKeepsRequests, TheNodeMeasuresOnAndTheScreenFollowsIt)
     const auto id = node.getShmWriter().getCurrentId();
     const auto slot = node.getShmWriter().getSlot();
     const auto entry = rig.mainsEntry();
+    const auto name = node.getShmWriter().getDisplayName();
 
     const auto loud = rig.loudTone();
     ASSERT_NEAR (loud, kind.loud, 0.5f);
@@ -307,6 +327,7 @@ TEST_P (NodeStateLoadKeepsRequests, TheNodeMeasuresOnAndTheScreenFollowsIt)
     EXPECT_EQ (node.getShmWriter().getCurrentId(), id);
     EXPECT_EQ (node.getShmWriter().getSlot(), slot);
     EXPECT_EQ (rig.mainsEntry(), entry);
+    EXPECT_EQ (node.getShmWriter().getDisplayName(), name);
 
     rig.quietToneWatched();
     rig.expectTheScreenFollowsTheQuietTone (loud, "after the load");
@@ -319,40 +340,6 @@ TEST_P (NodeStateLoadKeepsRequests, TheNodeMeasuresOnAndTheScreenFollowsIt)
 
 INSTANTIATE_TEST_SUITE_P (Loads, NodeStateLoadKeepsRequests, ::testing::ValuesIn (holdLoadCases()),
                           [] (const auto& info) { return std::string (info.param.kind->name) + info.param.load->name; });
-
-// A state that names another node (another track's preset): the node takes that identity and leaves
-// the one the screen routes, whose requests it drops with its slot; the main keeps asking for the
-// node it routes, and when the node's host gives it its own state back, the screen shows it again
-// within a tick.
-TEST (NodeStateLoadOfAnotherIdentity, TheMainWaitsForTheNodeItRoutes)
-{
-    HoldRig rig ("HoldOtherId", holdKinds[0]);
-    const auto own = stateOf (*rig.node);
-    const auto id = rig.nodeId();
-    const auto loud = rig.loudTone();
-
-    auto tree = DwisNodeParamsManager::readNodeState (own.getData(), static_cast<int> (own.getSize()));
-    ASSERT_TRUE (tree.isValid());
-    constexpr std::uint32_t otherId = 0x5EED0068u;
-    tree.setProperty ("SHM_NODE_INSTANCE_ID", static_cast<int> (otherId), nullptr);
-    juce::MemoryOutputStream other;
-    tree.writeToStream (other);
-    setState (*rig.node, other.getMemoryBlock());
-    ASSERT_EQ (rig.nodeId(), otherId);
-
-    rig.tones ({ { -30.0, 2.0 } });
-    EXPECT_EQ (rig.entryId (DwisNa::lufsEntryALeft), id) << "the screen still routes the node it showed";
-    EXPECT_EQ (rig.mainsEntry(), -1) << "nothing is asked of the other identity";
-    EXPECT_EQ (rig.node->getRequestedMask() & HoldKinds::loudness, 0);
-
-    setState (*rig.node, own);
-    ASSERT_EQ (rig.nodeId(), id);
-    rig.tones ({ { -12.0, 1.0 } });
-    EXPECT_TRUE (rig.mainAsks()) << "a tick later";
-
-    rig.quietToneWatched();
-    rig.expectTheScreenFollowsTheQuietTone (loud, "two ticks later");
-}
 
 // The main's request is taken from the node's slot behind its back: within its next tick the main
 // asks again (the node reads it at once), and the screen follows the node's tone.

@@ -287,3 +287,84 @@ TEST (QsSharedMemoryReaderThreaded, AReadWhileTheLockIsHeldExclusivelyFailsAtOnc
 
     EXPECT_FALSE (result);
 }
+
+// A request that asks for several kinds keeps a body of each: the one placed goes into the entry at
+// once, and the reader's passes write each in turn, moving on when the node acknowledged the one in
+// the entry, or, from a node that acknowledges nothing (built before acknowledgements), after a
+// bounded number of writes. A body that withdraws a kind gives it up; the others stay.
+TEST (QsSharedMemoryReader, BodiesOfSeveralKindsReachTheNodeInTurn)
+{
+    constexpr std::uint16_t kmeter = 0x0002, loudness = 0x0010, asked = kmeter | loudness;
+    ShmReaderRig rig ("ReaderTurns");
+    const auto slot = rig.addNode (0x3333);
+    auto id = std::uint32_t { 0x3333 };
+    ASSERT_EQ (rig.reader.attachShmReader (id), slot);
+    const auto entry = rig.nodeSide.access().registerSubscriber (slot, ShmReaderRig::mainId);
+    rig.publishLufs (slot, -20.0f);
+
+    const auto kBody = juce::ShmConfigCodec::makeBody (ShmReaderRig::mainId, kmeter, asked, juce::ShmConfigCodec::encodeKmeter ({ 2, 1, 1, 1, 1, 0, 0 }));
+    const auto lufsBody = juce::ShmConfigCodec::makeBody (ShmReaderRig::mainId, loudness, asked,
+                                                          juce::ShmConfigCodec::encodeLufs (juce::ShmLufsSettings::nodeDefaults()));
+    const juce::ShmRequestBody both[] { kBody, lufsBody };
+    ASSERT_TRUE (rig.reader.setPendingBodies (slot, lufsBody, both));
+
+    const auto inEntry = [&] { return rig.nodeSide.access().readRequestBody (slot, entry).value_or (juce::ShmRequestBody {}); };
+    const auto pass = [&]
+    {
+        juce::ShmPayload out {};
+        rig.reader.readNodeData (slot, loudness, out);
+    };
+
+    EXPECT_EQ (inEntry(), lufsBody) << "the body placed, at once";
+    pass();
+    EXPECT_EQ (inEntry(), lufsBody) << "until the node takes it";
+
+    // The node takes what it reads: the next pass writes the other kind, which then stays until
+    // taken; once both are, the last one stays.
+    rig.nodeSide.access().acknowledgeRequest (slot, entry, ShmReaderRig::mainId, lufsBody);
+    pass();
+    EXPECT_EQ (inEntry(), kBody);
+    pass();
+    EXPECT_EQ (inEntry(), kBody);
+    rig.nodeSide.access().acknowledgeRequest (slot, entry, ShmReaderRig::mainId, kBody);
+    pass();
+    EXPECT_EQ (inEntry(), kBody);
+
+    // Another K-meter setting: only it is new to the node.
+    const auto kBody14 = juce::ShmConfigCodec::makeBody (ShmReaderRig::mainId, kmeter, asked, juce::ShmConfigCodec::encodeKmeter ({ 1, 1, 1, 1, 1, 0, 0 }));
+    const juce::ShmRequestBody changed[] { kBody14, lufsBody };
+    ASSERT_TRUE (rig.reader.setPendingBodies (slot, kBody14, changed));
+
+    for (int i = 0; i < 3 * juce::QsSharedMemoryReader::writesWithoutAcknowledgement; ++i)
+    {
+        pass();
+        ASSERT_EQ (inEntry(), kBody14) << "pass " << i << ": the node took the loudness body already";
+    }
+
+    // A node that never acknowledges gets each body in turn all the same.
+    rig.nodeSide.access().clearRequestAcks (slot);
+    auto kinds = 0;
+
+    for (int i = 0; i < 2 * juce::QsSharedMemoryReader::writesWithoutAcknowledgement + 2; ++i)
+    {
+        pass();
+        kinds |= inEntry().kind();
+    }
+
+    EXPECT_EQ (kinds, asked);
+
+    // The K-meter withdrawn: its body goes at once, and only the loudness body is written after it.
+    const auto withdrawn = juce::ShmConfigCodec::makeBody (ShmReaderRig::mainId, kmeter, loudness, {});
+    const auto lufsOnly = juce::ShmConfigCodec::makeBody (ShmReaderRig::mainId, loudness, loudness,
+                                                          juce::ShmConfigCodec::encodeLufs (juce::ShmLufsSettings::nodeDefaults()));
+    ASSERT_TRUE (rig.reader.setPendingBodies (slot, withdrawn, std::span<const juce::ShmRequestBody> (&lufsOnly, 1)));
+    EXPECT_EQ (inEntry(), withdrawn);
+    EXPECT_EQ (rig.reader.getPendingBody (slot), withdrawn);
+    EXPECT_FALSE (rig.reader.getPendingBody (slot, kmeter).has_value());
+
+    for (int i = 0; i < 2 * juce::QsSharedMemoryReader::writesWithoutAcknowledgement; ++i)
+    {
+        pass();
+        ASSERT_EQ (inEntry(), lufsOnly) << "pass " << i;
+    }
+}

@@ -1,3 +1,4 @@
+#include "shared/link/ShmRequestAcks.h"
 #include "shared/link/ShmSegmentAccess.h"
 #include "shared/link/ShmTime.h"
 
@@ -411,6 +412,62 @@ TEST_F (ShmSegmentAccessTest, RequestBodiesBelongToTheirOwner)
 
     EXPECT_FALSE (segment.readRequestBody (slot, 16).has_value());
     EXPECT_FALSE (segment.readRequestBody (slot, -1).has_value());
+}
+
+// The node acknowledges in an entry the body of each kind it took from it: only for the entry's
+// owner and a kind with settings; the owner's id goes into the digest, and whatever clears the body
+// (leaving, a take-over, a claim) or the node starting afresh clears the acknowledgements.
+TEST_F (ShmSegmentAccessTest, AcknowledgementsBelongToTheEntrysOwnerAndGoWithItsBody)
+{
+    const auto slot = segment.claimSlot (5, 0);
+    const auto entry = segment.registerSubscriber (slot, 10);
+    auto kmeter = juce::ShmRequestBody { 10, 0x00120002u, {}, 0, {} };
+    kmeter.configuration[0] = 2;
+    auto loudness = kmeter;
+    loudness.kindWord = 0x00120010u;
+
+    EXPECT_TRUE (segment.acknowledgeRequest (slot, entry, 10, kmeter));
+    EXPECT_TRUE (segment.acknowledgeRequest (slot, entry, 10, loudness));
+    EXPECT_EQ (segment.requestAck (slot, entry, 0x0002), juce::ShmRequestAcks::digestOf (kmeter));
+    EXPECT_EQ (segment.requestAck (slot, entry, 0x0010), juce::ShmRequestAcks::digestOf (loudness));
+    EXPECT_NE (juce::ShmRequestAcks::digestOf (kmeter), juce::ShmRequestAcks::digestOf (loudness));
+
+    auto otherOwner = kmeter;
+    otherOwner.subscriberId = 11;
+    auto otherSetting = kmeter;
+    otherSetting.configuration[0] = 1;
+    EXPECT_NE (juce::ShmRequestAcks::digestOf (otherOwner), juce::ShmRequestAcks::digestOf (kmeter));
+    EXPECT_NE (juce::ShmRequestAcks::digestOf (otherSetting), juce::ShmRequestAcks::digestOf (kmeter));
+
+    // Not the owner's, a kind without settings, indices out of range: nothing.
+    EXPECT_FALSE (segment.acknowledgeRequest (slot, entry, 11, otherOwner));
+    auto clock = kmeter;
+    clock.kindWord = 0x00010001u;
+    EXPECT_FALSE (segment.acknowledgeRequest (slot, entry, 10, clock));
+    EXPECT_FALSE (segment.acknowledgeRequest (slot, 16, 10, kmeter));
+    EXPECT_EQ (segment.requestAck (slot, 16, 0x0002), 0u);
+    EXPECT_EQ (segment.requestAck (-1, entry, 0x0002), 0u);
+    EXPECT_EQ (segment.requestAck (slot, entry, 0x0006), 0u);
+
+    // The node starts afresh: none.
+    segment.clearRequestAcks (slot);
+    EXPECT_EQ (segment.requestAck (slot, entry, 0x0002), 0u);
+
+    // The owner leaves: none for the next owner.
+    EXPECT_TRUE (segment.acknowledgeRequest (slot, entry, 10, kmeter));
+    EXPECT_TRUE (segment.leaveEntry (slot, entry, 10));
+    EXPECT_EQ (segment.requestAck (slot, entry, 0x0002), 0u);
+
+    // A stale entry taken over by another main (every entry held): none either.
+    for (std::uint32_t owner = 100; owner < 100 + ShmLayout::numEntries; ++owner)
+        ASSERT_GE (segment.registerSubscriber (slot, owner), 0);
+
+    auto held = kmeter;
+    held.subscriberId = 100 + static_cast<std::uint32_t> (entry);
+    EXPECT_TRUE (segment.acknowledgeRequest (slot, entry, held.subscriberId, held));
+    advance (301);
+    ASSERT_EQ (segment.registerSubscriber (slot, 12), entry);
+    EXPECT_EQ (segment.requestAck (slot, entry, 0x0002), 0u);
 }
 
 TEST_F (ShmSegmentAccessTest, TheKindWordChoosesTheRecord)
