@@ -119,12 +119,14 @@ build_rounds() { # folder, jobs, rounds file
 
 # A stop ends the running ctest and its test processes at once too: ctest runs in a process group
 # of its own, in the background, since bash runs a trap only once the foreground command is done
-# and ctest leaves its tests running when it is ended.
+# and ctest leaves its tests running when it is ended. The tests it ended had no time to remove their
+# shared-memory segments: the build's own sweep of them (the test that opens every run) removes them.
 ctest_pid=""
 stop_all() {
     if [ -n "$ctest_pid" ]; then
         kill -- "-$ctest_pid" 2>/dev/null
         wait "$ctest_pid" 2>/dev/null
+        ctest --test-dir "$build" -R '^test_segments_before$' >/dev/null 2>&1
     fi
     stop_builder
     stop_hogs
