@@ -19,16 +19,17 @@ struct FrameMeasures
     static constexpr float maximumMagnitude = 1.0000008e9f;
 
     /** The largest sample magnitude that the meters' filters, products and transforms take (+120 dBFS):
-        a larger finite sample (an upstream plug-in on its way to infinity passes values up to the
-        float maximum) is taken at it, so that no filter state, square or sum of squares can overflow
-        single precision and the meter reads the ceiling instead of losing its state. */
+        a larger sample (an upstream plug-in on its way to infinity passes values up to the float
+        maximum, and then infinities) is taken at it, so that no filter state, square or sum of squares
+        can overflow single precision and the meter reads the ceiling instead of losing its state. */
     static constexpr float sampleLimit = 1.0e6f;
 
-    /** `x` within ±sampleLimit; NaN stays NaN. */
-    static float limited (float x) noexcept { return std::clamp (x, -sampleLimit, sampleLimit); }
+    /** A sample as the meters' filters, products and transforms take it: NaN as silence, anything
+        beyond ±sampleLimit (an infinity too) at the limit of its sign. */
+    static float sanitised (float x) noexcept { return std::isnan (x) ? 0.0f : std::clamp (x, -sampleLimit, sampleLimit); }
 
     /** Whether every one of `n` samples is finite and within ±sampleLimit. Read-only and branch-free,
-        so that the compiler vectorises it: checking a run first costs far less than limiting it. */
+        so that the compiler vectorises it: checking a run first costs far less than sanitising it. */
     static bool withinLimit (const float* samples, int n) noexcept
     {
         auto outside = 0;
@@ -39,11 +40,11 @@ struct FrameMeasures
         return outside == 0;
     }
 
-    /** Brings `n` samples within ±sampleLimit in place (NaN stays NaN). */
-    static void limit (float* samples, int n) noexcept
+    /** Sanitises `n` samples in place (see sanitised). */
+    static void sanitise (float* samples, int n) noexcept
     {
         for (int i = 0; i < n; ++i)
-            samples[i] = limited (samples[i]);
+            samples[i] = sanitised (samples[i]);
     }
 
     /** Largest magnitude of `n` samples (0 for none); NaN samples drop out of the comparison. */
@@ -74,8 +75,9 @@ struct FrameMeasures
     }
 
     /** Sum of squares of `n` samples (0 for none): eight single-precision partial sums, added up in
-        double precision; finite for any finite samples, the float maximum included. NaN and
-        infinities carry through. */
+        double precision; finite for any finite samples, the float maximum included. A NaN sample
+        counts as silence; an infinity makes the sum infinite, which the meters read at their
+        ceiling, as they read the float maximum. */
     static double energy (const float* samples, int n) noexcept
     {
         Lanes s0 {}, s1 {};
@@ -96,8 +98,9 @@ struct FrameMeasures
         for (int k = 0; k < 4; ++k)
             sum += static_cast<double> (s0[k]) + static_cast<double> (s1[k]);
 
-        // A square above the float maximum (a sample beyond about 1.8e19) overflowed a partial sum:
-        // the run is summed again in double precision, where no finite sample overflows.
+        // A square above the float maximum (a sample beyond about 1.8e19) overflowed a partial sum,
+        // or a NaN sample made it NaN: the run is summed again in double precision, where no finite
+        // sample overflows, without the NaN samples.
         if (! std::isfinite (sum))
             return energyInDouble (samples, n);
 
@@ -120,7 +123,7 @@ private:
         auto sum = 0.0;
 
         for (int i = 0; i < n; ++i)
-            sum += static_cast<double> (samples[i]) * samples[i];
+            sum += std::isnan (samples[i]) ? 0.0 : static_cast<double> (samples[i]) * samples[i];
 
         return sum;
     }

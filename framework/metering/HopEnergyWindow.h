@@ -7,8 +7,9 @@ namespace juce::qs::dsp_meter
 {
 
 /** The energies (sums of squares) of the newest hops of one channel, for an RMS over a window of
-    whole hops. Empty after clear(): a window that refills reads low, never high. NaN and infinities
-    carry through the sum, for the kind to read as it does. Allocation-free; one thread. */
+    whole hops. Empty after clear(): a window that refills reads low, never high. An infinite energy
+    carries through the sum while its hop is in the window, for the kind to read as it does.
+    Allocation-free; one thread. */
 class HopEnergyWindow
 {
 public:

@@ -16,17 +16,14 @@ namespace
 constexpr double flushThreshold = static_cast<double> (1.0e-8f);
 
 /** Replaces each of `n` samples in place by what the filter takes of it, so that the recursion after
-    it needs no check; a run is checked first, and almost always taken as it is. A NaN or infinite
-    sample would stay in the recursion for good: it counts as silence. A finite one near the float
-    maximum would overflow the shelf's output, which is rounded to single precision on its way to the
-    high-pass, and leave the high-pass with NaN for good: it is taken at the sample limit. */
+    it needs no check; a run is checked first, and almost always taken as it is. A NaN sample would
+    stay in the recursion for good: it counts as silence. A sample near the float maximum or an
+    infinity would overflow the shelf's output, which is rounded to single precision on its way to
+    the high-pass, and leave the high-pass with NaN for good: it is taken at the sample limit. */
 void admit (float* samples, int n) noexcept
 {
-    if (FrameMeasures::withinLimit (samples, n))
-        return;
-
-    for (int i = 0; i < n; ++i)
-        samples[i] = std::isfinite (samples[i]) ? FrameMeasures::limited (samples[i]) : 0.0f;
+    if (! FrameMeasures::withinLimit (samples, n))
+        FrameMeasures::sanitise (samples, n);
 }
 
 /** Bilinear terms of the 48 kHz prototypes: K squared and K / Q, plus the section gains. */

@@ -46,11 +46,11 @@ public:
     void reset() noexcept;
 
     /** Filters `numSamples` samples in place: shelf, then high-pass, then both states are flushed so
-        that silence never leaves denormal values in the recursion. NaN and infinite samples are
-        filtered as silence and finite ones beyond ±FrameMeasures::sampleLimit (+120 dBFS) as that
-        limit, so that no input can overflow the state or the output: with a gain of at most about 3.5
-        for any signal, both stay far inside single precision, and a meter after it reads its ceiling
-        and then, within its window, the audio again. */
+        that silence never leaves denormal values in the recursion. NaN samples are filtered as
+        silence and samples beyond ±FrameMeasures::sampleLimit (+120 dBFS), infinities included, as
+        that limit, so that no input can overflow the state or the output: with a gain of at most
+        about 3.5 for any signal, both stay far inside single precision, and a meter after it reads
+        its ceiling and then, within its window, the audio again. */
     void process (float* samples, int numSamples) noexcept;
 
     /** The same as first.process (firstSamples, n) and second.process (secondSamples, n), in one

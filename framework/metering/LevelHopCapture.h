@@ -21,7 +21,7 @@ struct LevelHop
     static constexpr int maxChannels = 2;
 
     std::array<float, maxChannels> peak {};            // largest magnitude (NaN samples do not count)
-    std::array<double, maxChannels> energy {};         // sum of squares; NaN and infinities carry through
+    std::array<double, maxChannels> energy {};         // sum of squares (NaN samples do not count; infinities carry through)
     std::array<double, maxChannels> weightedEnergy {}; // of the K-weighted audio (weighting captures only)
     std::array<std::uint32_t, maxChannels> overHops {}; // gap: hops lost whose peak was above full scale
     std::int64_t numSamples = 0;                         // samples per hop (of a gap: of the hops lost)

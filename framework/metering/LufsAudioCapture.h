@@ -86,9 +86,9 @@ struct LufsHop
 
     prepare() allocates; push() is noexcept, allocation-free and lock-free and takes any block size
     (re-blocked internally), any channel count (channels beyond two are not measured, channels the block
-    lacks count as silence), a block marked silent, NaN or infinite samples (measured and weighted
-    as silence) and finite samples up to the float maximum (weighted, and their true peak measured,
-    at +120 dBFS). */
+    lacks count as silence), a block marked silent, NaN samples (measured and weighted as silence)
+    and samples beyond +120 dBFS up to the float maximum and infinities (weighted, and their true
+    peak measured, at +120 dBFS). */
 class LufsAudioCapture final : public HopCapture<LufsHop>
 {
 public:

@@ -71,7 +71,9 @@ int IntegrLufsContainer::getCount (int key) const noexcept
 
 int IntegrLufsContainer::count (float z, double relativeGateOffsetLu)
 {
-    // Non-finite power (a burst of NaN or overflowing samples) counts as silence.
+    // A power that is not finite counts as silence. No audio makes one: the weighting takes every
+    // sample within the sample limit, so an infinite sample arrives as the finite power of a sample
+    // at +120 dBFS.
     const auto power = std::isfinite (z) ? static_cast<double> (z) : 0.0;
     const auto key = keyOf (loudnessOf (power));
 

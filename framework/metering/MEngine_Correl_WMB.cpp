@@ -152,7 +152,7 @@ void MEngine_Correl_WMB::process (juce::AudioBuffer<float>& frame, int numNew)
 
     const auto length = frame.getNumSamples();
     const auto hop = std::clamp (numNew, 0, length);
-    limitOutsiders (frame, hop);
+    sanitiseOutsiders (frame, hop);
 
     const auto* left = frame.getReadPointer (0);
     const auto* right = frame.getReadPointer (1);
@@ -202,12 +202,13 @@ Horner weightedSums (const float* l, const float* r, int n, float c) noexcept
 
 } // namespace
 
-void MEngine_Correl_WMB::limitOutsiders (juce::AudioBuffer<float>& frame, int hop) noexcept
+void MEngine_Correl_WMB::sanitiseOutsiders (juce::AudioBuffer<float>& frame, int hop) noexcept
 {
-    // A sample beyond the sample limit (up to the float maximum) would overflow the products and the
-    // band filters in single precision. It enters with the newest hop and stays in the frames for a
-    // window: meanwhile every frame is taken within the limit, so that the sliding sums see the same
-    // samples as the frames before them. The check of each new hop costs next to nothing.
+    // A sample beyond the sample limit (up to the float maximum, or an infinity) would overflow the
+    // products and the band filters in single precision, and a NaN would stay in them. It enters with
+    // the newest hop and stays in the frames for a window: meanwhile every frame is sanitised, so that
+    // the sliding sums see the same samples as the frames before them. The check of each new hop
+    // costs next to nothing.
     const auto length = frame.getNumSamples();
 
     for (int c = 0; c < 2; ++c)
@@ -218,7 +219,7 @@ void MEngine_Correl_WMB::limitOutsiders (juce::AudioBuffer<float>& frame, int ho
         return;
 
     for (int c = 0; c < 2; ++c)
-        FrameMeasures::limit (frame.getWritePointer (c), length);
+        FrameMeasures::sanitise (frame.getWritePointer (c), length);
 
     outsiderSamples -= hop;
 }

@@ -24,9 +24,10 @@ namespace juce::qs::dsp_meter
     - Bands: run over the frame's new hop, so each sample passes through the band filters once.
 
     prepare allocates (owner with the worker out); process allocates nothing, works in single precision
-    and flushes denormals. While a sample beyond ±FrameMeasures::sampleLimit (+120 dBFS) is in the
-    window, the frames are taken within that limit, so that no filter state, product or sum overflows
-    however large the input; a state that NaN samples made not finite starts again from zero. */
+    and flushes denormals. While a NaN sample or a sample beyond ±FrameMeasures::sampleLimit
+    (+120 dBFS) is in the window, the frames are taken sanitised (NaN as silence, larger samples and
+    infinities at that limit), so that no filter state, product or sum overflows or turns NaN however
+    wild the input; a state that is not finite all the same starts again from zero. */
 class MEngine_Correl_WMB final : public MFrameEngine<2, MData_Correl_WMB>
 {
 public:
@@ -87,8 +88,8 @@ private:
         sample) still make it: stable, within 1 dB of its 0 dB gain at `w0`. */
     static bool realisesBandPass (float b0, float a1, float a2, double w0) noexcept;
 
-    /** Brings the frame within the sample limit (in place) while a sample beyond it is in the window. */
-    void limitOutsiders (juce::AudioBuffer<float>& frame, int hop) noexcept;
+    /** Sanitises the frame (in place) while a NaN sample or a sample beyond the limit is in the window. */
+    void sanitiseOutsiders (juce::AudioBuffer<float>& frame, int hop) noexcept;
 
     void processWideBand (const float* left, const float* right, int numSamples, int numNew) noexcept;
     void processBands (const float* left, const float* right, int numSamples) noexcept;
@@ -96,7 +97,7 @@ private:
     /** P / sqrt (A × B) within -1..+1; 0 where the powers vanish or the state is not finite. */
     static float correlationOf (float p, float a, float b) noexcept;
 
-    /** Clears a band's (or, for -1, the wide band's) state when it is no longer finite (NaN input). */
+    /** Clears a band's (or, for -1, the wide band's) state when it is no longer finite. */
     void recoverFromNonFiniteState() noexcept;
 
     MResponse_Correl_WMB response;

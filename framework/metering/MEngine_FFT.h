@@ -37,13 +37,14 @@ public:
     }
 
     /** Worker: the new frame's band levels into the current record (`numNew` is not used: every frame
-        is analysed whole). A frame with a sample beyond ±FrameMeasures::sampleLimit (+120 dBFS) is taken
-        within that limit (in place), so that no sum of the transform overflows. */
+        is analysed whole). A frame with a NaN sample or a sample beyond ±FrameMeasures::sampleLimit
+        (+120 dBFS) is sanitised in place (NaN as silence, larger samples and infinities at that
+        limit), so that no sum of the transform overflows or turns the whole frame NaN. */
     void process (juce::AudioBuffer<float>& frame, int) override
     {
         for (int c = 0; c < frame.getNumChannels(); ++c)
             if (! FrameMeasures::withinLimit (frame.getReadPointer (c), frame.getNumSamples()))
-                FrameMeasures::limit (frame.getWritePointer (c), frame.getNumSamples());
+                FrameMeasures::sanitise (frame.getWritePointer (c), frame.getNumSamples());
 
         auto& bands = this->currentRecord.bands;
         analyser.process (frame, bands.data(), static_cast<int> (bands.size()));

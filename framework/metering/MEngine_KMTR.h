@@ -107,8 +107,10 @@ public:
             }
             else
             {
-                const auto plain = plainWindows[index].push (finiteOrSilence (hop.energy[index]), geometry.windowHops);
-                const auto weighted = weightedWindows[index].push (finiteOrSilence (hop.weightedEnergy[index]), geometry.windowHops);
+                // A hop's energy is never NaN; an infinite one (an infinite sample) reads the ceiling,
+                // as the float maximum's does.
+                const auto plain = plainWindows[index].push (hop.energy[index], geometry.windowHops);
+                const auto weighted = weightedWindows[index].push (hop.weightedEnergy[index], geometry.windowHops);
                 rmsDb = toDb (rmsOf (weightingOn ? weighted : plain));
             }
 
@@ -175,10 +177,6 @@ public:
     Response& getKmtrResponse() noexcept { return response; }
 
 private:
-    /** NaN (a hop with NaN samples) counts as silence; infinity (a hop with infinite samples) stays
-        infinite and reads the ceiling. Finite samples, however large, give finite energies. */
-    static double finiteOrSilence (double energy) noexcept { return std::isnan (energy) ? 0.0 : energy; }
-
     float rmsOf (double windowEnergy) const noexcept
     {
         return geometry.isUsable() ? static_cast<float> (std::sqrt (windowEnergy / geometry.windowLength())) : 0.0f;

@@ -5,18 +5,12 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <algorithm>
-#include <cstdint>
-#include <cstring>
 
 namespace juce::qs::dsp_meter
 {
 
 namespace
 {
-
-/** Input samples are kept within the meters' sample limit (+120 dBFS) so that no sum of products can
-    overflow. */
-constexpr float sampleLimit = FrameMeasures::sampleLimit;
 
 /** The published coefficients (multiples of 2^-13). Phases 2 and 3 are phases 1 and 0 reversed. */
 constexpr std::array<std::array<float, TruePeakInterpolator::tapsPerPhase>, TruePeakInterpolator::factor> filter { {
@@ -30,17 +24,12 @@ constexpr std::array<std::array<float, TruePeakInterpolator::tapsPerPhase>, True
       0.1373291015625f, -0.0594482421875f, 0.0332031250000f, -0.0196533203125f, 0.0109863281250f, 0.0017089843750f },
 } };
 
-/** Copies `n` samples, NaN and infinities as 0 and everything else within +-sampleLimit; branch-free,
-    so the compiler can vectorise it. */
+/** Copies `n` samples as the meters take them (FrameMeasures::sanitised: NaN as silence, everything
+    else within the sample limit, +120 dBFS), so that no sum of products can overflow. */
 void copySanitised (float* dest, const float* src, int n) noexcept
 {
     for (int i = 0; i < n; ++i)
-    {
-        std::uint32_t bits;
-        std::memcpy (&bits, src + i, sizeof (bits));
-        const auto finite = (bits & 0x7f800000u) != 0x7f800000u;
-        dest[i] = finite ? std::clamp (src[i], -sampleLimit, sampleLimit) : 0.0f;
-    }
+        dest[i] = FrameMeasures::sanitised (src[i]);
 }
 
 float largestMagnitude (const float* x, int n) noexcept

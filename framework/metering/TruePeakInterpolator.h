@@ -16,8 +16,9 @@ namespace juce::qs::dsp_meter
     are measured as well: the true peak never reads below the sample peak.
 
     Every channel keeps the last 11 samples it was given, so blocks of any size join seamlessly;
-    there is no feedback, so whatever a channel was given leaves it 11 samples later. NaN and
-    infinite samples are measured and filtered as silence.
+    there is no feedback, so whatever a channel was given leaves it 11 samples later. NaN samples are
+    measured and filtered as silence, samples beyond +120 dBFS (FrameMeasures::sampleLimit),
+    infinities included, as that limit.
 
     A prepare is the start of the audio: before it is silence, so a peak in the first samples is
     measured in full, the ringing of a signal that starts with a step included. Metering that

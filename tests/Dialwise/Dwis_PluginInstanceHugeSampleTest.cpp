@@ -2,8 +2,10 @@
 // plug-in's own meters: the real processor, its own loudness and K-meter pipelines and its worker
 // thread. Once their windows have passed it, the K-weighted RMS and the loudness read the tone as a
 // processor that never had it does; it counted as overs and a true peak far above full scale; a
-// user's reset of the loudness measurement measures the tone alone again.
+// user's reset of the loudness measurement measures the tone alone again. An infinity reads as the
+// float maximum of its sign, a NaN as silence.
 
+#include "framework/metering/FrameMeasures.h"
 #include "tests/Dialwise/ProcessorTestHelpers.h"
 #include "tests/Dialwise/QuietProcessor.h"
 #include "tests/framework/metering/MeterRecordValues.h"
@@ -13,10 +15,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <limits>
+#include <optional>
 #include <ostream>
+#include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace
@@ -43,6 +49,10 @@ struct OwnHugeCase
     double rate;
     float value; // in place of the tone at 4 s (and 1234 samples)
     bool inBothChannels;
+    std::optional<float> readsAs = {}; // what the meters read in place of `value` (none: the value itself)
+
+    /** Whether the value counts as huge: beyond +120 dBFS, or read as such. */
+    bool isHuge() const { return std::abs (readsAs.value_or (value)) > juce::qs::dsp_meter::FrameMeasures::sampleLimit; }
 };
 
 /** What the own meters read once the programme is through: both engines (their windows past the huge
@@ -171,7 +181,7 @@ TEST_P (DialwiseOwnInputHugeSamplesThreaded, TheWeightedMetersCountItAndReadTheT
 
     for (int ch = 0; ch < 2; ++ch)
     {
-        const auto isHit = ch == 0 || c.inBothChannels;
+        const auto isHit = c.isHuge() && (ch == 0 || c.inBothChannels);
         const auto overs = meterValue (huge.kMeter, channelValueName ("overCount", ch));
         EXPECT_EQ (meterValue (reference.kMeter, channelValueName ("overCount", ch)), 0.0) << "channel " << ch;
 
@@ -181,14 +191,41 @@ TEST_P (DialwiseOwnInputHugeSamplesThreaded, TheWeightedMetersCountItAndReadTheT
             EXPECT_EQ (overs, 0.0) << "channel " << ch;
     }
 
-    EXPECT_GE (meterValue (huge.loudness, "truePeakMax"), 100.0);
-    EXPECT_GT (meterValue (huge.loudness, "integrated"), 0.0);
+    if (c.isHuge())
+    {
+        EXPECT_GE (meterValue (huge.loudness, "truePeakMax"), 100.0);
+        EXPECT_GT (meterValue (huge.loudness, "integrated"), 0.0);
+    }
+
     EXPECT_NEAR (meterValue (reference.loudness, "integrated"), -20.0, 0.05);
 
     for (const auto* name : { "integrated", "momentaryMax", "truePeakMax" })
         EXPECT_NEAR (meterValue (huge.loudnessAfterReset, name), meterValue (reference.loudnessAfterReset, name), ownHugeTolerance) << name << " after a reset";
 
     EXPECT_NEAR (meterValue (huge.loudnessAfterReset, "integrated"), -20.0, 0.05);
+
+    // Read as a processor given what the value stands for reads it: every engine value that does not
+    // depend on when the worker published, and the published overs and loudness figures.
+    if (c.readsAs)
+    {
+        auto standIn = c;
+        standIn.value = *c.readsAs;
+        const auto like = playHugeThroughOwnInput (standIn, true);
+        constexpr double tolerance = 1.0e-3; // only the rounding of the sums may differ
+        const auto all = [] (const std::string&) { return true; };
+        const auto named = [] (std::set<std::string> names) { return [names] (const std::string& name) { return qs::test::isMeterValueOf (name, names); }; };
+
+        qs::test::expectMeterValuesNear (huge.kMeterEngine, like.kMeterEngine, tolerance, all, "K-meter, as what it stands for");
+        qs::test::expectMeterValuesNear (huge.loudnessEngine, like.loudnessEngine, tolerance,
+                                         named ({ "truePeak", "momentary", "shortTerm", "integrated", "truePeakMax", "momentaryMax" }),
+                                         "loudness, as what it stands for");
+        qs::test::expectMeterValuesNear (huge.kMeter, like.kMeter, tolerance, named ({ "overCount" }), "published K-meter, as what it stands for");
+
+        for (const auto& [published, expected, when] : { std::tuple (&huge.loudness, &like.loudness, ""),
+                                                         std::tuple (&huge.loudnessAfterReset, &like.loudnessAfterReset, " after the reset") })
+            qs::test::expectMeterValuesNear (*published, *expected, tolerance, named ({ "integrated", "momentaryMax", "truePeakMax" }),
+                                             std::string ("published loudness, as what it stands for") + when);
+    }
 }
 
 void PrintTo (const OwnHugeCase& c, std::ostream* os) { *os << c.name; }
@@ -196,7 +233,12 @@ void PrintTo (const OwnHugeCase& c, std::ostream* os) { *os << c.name; }
 INSTANTIATE_TEST_SUITE_P (ValuesAndChannels, DialwiseOwnInputHugeSamplesThreaded,
                           ::testing::Values (OwnHugeCase { "PlusFloatMaxLeft", 48000.0, std::numeric_limits<float>::max(), false },
                                              OwnHugeCase { "Minus2_5e38Both", 48000.0, -2.5e38f, true },
-                                             OwnHugeCase { "Plus3_0e38LeftAt44100Hz", 44100.0, 3.0e38f, false }),
+                                             OwnHugeCase { "Plus3_0e38LeftAt44100Hz", 44100.0, 3.0e38f, false },
+                                             OwnHugeCase { "PlusInfinityLeft", 48000.0, std::numeric_limits<float>::infinity(), false,
+                                                           std::numeric_limits<float>::max() },
+                                             OwnHugeCase { "MinusInfinityBoth", 48000.0, -std::numeric_limits<float>::infinity(), true,
+                                                           -std::numeric_limits<float>::max() },
+                                             OwnHugeCase { "NaNBoth", 48000.0, std::numeric_limits<float>::quiet_NaN(), true, 0.0f }),
                           [] (const auto& info) { return info.param.name; });
 
 } // namespace

@@ -2,9 +2,10 @@
 // a node: the real node processor, all its pipelines and its worker thread. Once each kind's window has
 // passed it, the node's meters read the tone as those of a node that never had it do; it counted as a
 // clip, an over and a true peak far above full scale; a reset of the loudness measurement measures the
-// tone alone again.
+// tone alone again. An infinity reads as the float maximum of its sign, a NaN as silence.
 
 #include "DialwiseNode/DwisNodePluginInstance.h"
+#include "framework/metering/FrameMeasures.h"
 #include "tests/DialwiseNode/NodeTestRig.h"
 #include "tests/framework/metering/MeterRecordValues.h"
 #include "tests/framework/metering/TestSignals.h"
@@ -16,7 +17,9 @@
 #include <cstdint>
 #include <limits>
 #include <ostream>
+#include <set>
 #include <string>
+#include <tuple>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -48,6 +51,14 @@ struct NodeHugeCase
     double rate;
     std::vector<float> samples; // in place of the tone from 4 s (and 1234 samples) on
     bool inBothChannels;
+    std::vector<float> readsAs = {}; // what the node reads in place of `samples` (empty: the samples themselves)
+
+    /** Whether the input counts as huge: a sample beyond +120 dBFS among what it reads as. */
+    bool isHuge() const
+    {
+        const auto& read = readsAs.empty() ? samples : readsAs;
+        return std::any_of (read.begin(), read.end(), [] (float x) { return std::abs (x) > juce::qs::dsp_meter::FrameMeasures::sampleLimit; });
+    }
 };
 
 /** What a node reads once the programme is through: each kind's engine (its window past the huge
@@ -161,6 +172,36 @@ NodeHugeReadings playHugeThroughNode (const std::string& segmentName, const Node
     return r;
 }
 
+/** Expects two nodes' readings to agree: every engine value that does not depend on when the worker
+    published, and the published clips, overs and loudness figures the test reads. */
+void expectNodeReadingsAlike (const NodeHugeReadings& actual, const NodeHugeReadings& expected, const std::string& what)
+{
+    constexpr double tolerance = 1.0e-3; // only the rounding of the sums may differ
+    ASSERT_EQ (actual.engines.size(), expected.engines.size());
+
+    for (size_t k = 0; k < actual.engines.size(); ++k)
+    {
+        const auto& kind = actual.engines[k].first;
+        qs::test::expectMeterValuesNear (actual.engines[k].second, expected.engines[k].second, tolerance,
+                                         [&kind] (const std::string& name)
+                                         {
+                                             return kind != "loudness"
+                                                 || qs::test::isMeterValueOf (name, { "truePeak", "momentary", "shortTerm", "integrated",
+                                                                                      "truePeakMax", "momentaryMax" });
+                                         },
+                                         what + ", " + kind);
+    }
+
+    const auto named = [] (std::set<std::string> names) { return [names] (const std::string& name) { return qs::test::isMeterValueOf (name, names); }; };
+    qs::test::expectMeterValuesNear (actual.levels, expected.levels, tolerance, named ({ "clip" }), what + ", published levels");
+    qs::test::expectMeterValuesNear (actual.kMeter, expected.kMeter, tolerance, named ({ "overCount" }), what + ", published K-meter");
+
+    for (const auto& [published, expectedPublished, when] : { std::tuple (&actual.loudness, &expected.loudness, ""),
+                                                              std::tuple (&actual.loudnessAfterReset, &expected.loudnessAfterReset, " after the reset") })
+        qs::test::expectMeterValuesNear (*published, *expectedPublished, tolerance, named ({ "integrated", "momentaryMax", "truePeakMax" }),
+                                         what + ", published loudness" + when);
+}
+
 class NodeProcessorHugeSamplesThreaded : public ::testing::TestWithParam<NodeHugeCase>
 {
 };
@@ -216,7 +257,7 @@ TEST_P (NodeProcessorHugeSamplesThreaded, EveryMeterCountsItAndReadsTheToneAgain
     // above full scale; the measurement holds it until the reset.
     for (int ch = 0; ch < 2; ++ch)
     {
-        const auto isHit = std::find (hit.begin(), hit.end(), ch) != hit.end();
+        const auto isHit = c.isHuge() && std::find (hit.begin(), hit.end(), ch) != hit.end();
         EXPECT_EQ (meterValue (huge.levels, channelValueName ("clip", ch)), isHit ? 1.0 : 0.0) << "channel " << ch;
         EXPECT_EQ (meterValue (reference.levels, channelValueName ("clip", ch)), 0.0) << "channel " << ch;
 
@@ -229,14 +270,27 @@ TEST_P (NodeProcessorHugeSamplesThreaded, EveryMeterCountsItAndReadsTheToneAgain
         EXPECT_EQ (meterValue (reference.kMeter, channelValueName ("overCount", ch)), 0.0) << "channel " << ch;
     }
 
-    EXPECT_GE (meterValue (huge.loudness, "truePeakMax"), 100.0);
-    EXPECT_GT (meterValue (huge.loudness, "integrated"), 0.0);
+    if (c.isHuge())
+    {
+        EXPECT_GE (meterValue (huge.loudness, "truePeakMax"), 100.0);
+        EXPECT_GT (meterValue (huge.loudness, "integrated"), 0.0);
+    }
+
     EXPECT_NEAR (meterValue (reference.loudness, "integrated"), -20.0, 0.05);
 
     for (const auto* name : { "integrated", "momentaryMax", "truePeakMax" })
         EXPECT_NEAR (meterValue (huge.loudnessAfterReset, name), meterValue (reference.loudnessAfterReset, name), nodeHugeTolerance) << name << " after a reset";
 
     EXPECT_NEAR (meterValue (huge.loudnessAfterReset, "integrated"), -20.0, 0.05);
+
+    // Read as a node given what the input stands for reads it.
+    if (! c.readsAs.empty())
+    {
+        ASSERT_EQ (c.readsAs.size(), c.samples.size());
+        auto standIn = c;
+        standIn.samples = c.readsAs;
+        expectNodeReadingsAlike (huge, playHugeThroughNode ("nodeHuge" + c.name + "a", standIn, true), "read as what it stands for");
+    }
 }
 
 std::vector<float> nodeHugeRun()
@@ -258,7 +312,12 @@ INSTANTIATE_TEST_SUITE_P (ValuesAndChannels, NodeProcessorHugeSamplesThreaded,
                                              NodeHugeCase { "Minus2_5e38Both", 48000.0, { -2.5e38f }, true },
                                              NodeHugeCase { "Minus1e38Left", 48000.0, { -1.0e38f }, false },
                                              NodeHugeCase { "RunOfAllBoth", 48000.0, nodeHugeRun(), true },
-                                             NodeHugeCase { "Plus3_0e38LeftAt44100Hz", 44100.0, { 3.0e38f }, false }),
+                                             NodeHugeCase { "Plus3_0e38LeftAt44100Hz", 44100.0, { 3.0e38f }, false },
+                                             NodeHugeCase { "PlusInfinityLeft", 48000.0, { std::numeric_limits<float>::infinity() }, false,
+                                                            { std::numeric_limits<float>::max() } },
+                                             NodeHugeCase { "MinusInfinityBoth", 48000.0, { -std::numeric_limits<float>::infinity() }, true,
+                                                            { -std::numeric_limits<float>::max() } },
+                                             NodeHugeCase { "NaNBoth", 48000.0, { std::numeric_limits<float>::quiet_NaN() }, true, { 0.0f } }),
                           [] (const auto& info) { return info.param.name; });
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "framework/metering/KWeightingFilter.h"
+#include "framework/metering/FrameMeasures.h"
 #include "tests/framework/metering/TestSignals.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +12,7 @@
 namespace
 {
 
+using juce::qs::dsp_meter::FrameMeasures;
 using juce::qs::dsp_meter::KWeightingFilter;
 namespace sig = qs::test::signals;
 
@@ -232,7 +234,9 @@ TEST (KWeightingFilter, SilenceAfterSignalDrivesTheStateToExactZero)
     EXPECT_LT (blocks, 100); // the slowest pole (the high-pass) decays by 1e-8 well within a second
 }
 
-TEST (KWeightingFilter, NonFiniteSamplesCountAsSilenceAndDoNotPoisonTheState)
+// A NaN sample is weighted as silence, an infinity as the sample limit of its sign (as a finite sample
+// beyond it is): neither poisons the state.
+TEST (KWeightingFilter, NaNCountsAsSilenceAndInfinitiesAsTheSampleLimit)
 {
     KWeightingFilter filter, reference;
     filter.prepare (48000.0);
@@ -243,7 +247,9 @@ TEST (KWeightingFilter, NonFiniteSamplesCountAsSilenceAndDoNotPoisonTheState)
     x[100] = std::numeric_limits<float>::quiet_NaN();
     x[200] = std::numeric_limits<float>::infinity();
     x[300] = -std::numeric_limits<float>::infinity();
-    expected[100] = expected[200] = expected[300] = 0.0f;
+    expected[100] = 0.0f;
+    expected[200] = FrameMeasures::sampleLimit;
+    expected[300] = -FrameMeasures::sampleLimit;
 
     filter.process (x.data(), static_cast<int> (x.size()));
     reference.process (expected.data(), static_cast<int> (expected.size()));

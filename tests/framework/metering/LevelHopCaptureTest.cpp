@@ -85,7 +85,7 @@ TEST (LevelHopCapture, EveryBlockSizeGivesTheSameHops)
     }
 }
 
-TEST (LevelHopCapture, SilentBlocksAndMissingChannelsAreSilenceAndNaNCarriesThrough)
+TEST (LevelHopCapture, SilentBlocksMissingChannelsAndNaNSamplesAreSilence)
 {
     LevelHopCapture capture (hopMs, true);
     capture.prepare (rate, 512, 2);
@@ -101,6 +101,16 @@ TEST (LevelHopCapture, SilentBlocksAndMissingChannelsAreSilenceAndNaNCarriesThro
     mono.setSample (0, 17, std::numeric_limits<float>::quiet_NaN());
     pushInBlocks (capture, mono, 300);
 
+    // The same hop with silence in place of the NaN sample, from the same filter state.
+    LevelHopCapture reference (hopMs, true);
+    reference.prepare (rate, 512, 2);
+    pushInBlocks (reference, loud, hop);
+    reference.push (silent);
+    mono.setSample (0, 17, 0.0f);
+    pushInBlocks (reference, mono, 300);
+    const auto expected = takeRecords (reference);
+    ASSERT_EQ (expected.size(), 3u);
+
     const auto hops = takeRecords (capture);
     ASSERT_EQ (hops.size(), 3u);
 
@@ -109,9 +119,10 @@ TEST (LevelHopCapture, SilentBlocksAndMissingChannelsAreSilenceAndNaNCarriesThro
     EXPECT_EQ (hops[1].energy[1], 0.0);
     EXPECT_GT (hops[1].weightedEnergy[0], 0.0);
 
-    EXPECT_NEAR (hops[2].peak[0], 0.5f, 1.0e-3f); // the NaN sample does not count for the peak
-    EXPECT_TRUE (std::isnan (hops[2].energy[0]));
-    EXPECT_TRUE (std::isfinite (hops[2].weightedEnergy[0])); // the filter takes NaN as silence
+    EXPECT_EQ (hops[2].peak[0], expected[2].peak[0]);
+    EXPECT_NEAR (hops[2].energy[0], expected[2].energy[0], 1.0e-5 * expected[2].energy[0]);
+    EXPECT_EQ (hops[2].weightedEnergy[0], expected[2].weightedEnergy[0]);
+    EXPECT_GT (hops[2].energy[0], 0.9 * 0.125 * hop); // the tone's, 0.5² / 2 per sample
     EXPECT_EQ (hops[2].peak[1], 0.0f);
     EXPECT_EQ (hops[2].energy[1], 0.0);
 }

@@ -175,7 +175,9 @@ TEST (LufsAudioCapture, EachHopCarriesTheEnergyOfTheContinuouslyWeightedAudio)
     }
 }
 
-TEST (LufsAudioCapture, NonFiniteSamplesPoisonNeitherTheTruePeakNorTheEnergies)
+// A NaN sample is measured as silence, an infinity at the sample limit (+120 dBTP); neither poisons the
+// true peak or the energies of the hops after it.
+TEST (LufsAudioCapture, NaNCountsAsSilenceAndInfinitiesAsTheSampleLimit)
 {
     for (const auto rate : { 48000.0, 192000.0 })
     {
@@ -185,10 +187,13 @@ TEST (LufsAudioCapture, NonFiniteSamplesPoisonNeitherTheTruePeakNorTheEnergies)
         juce::AudioBuffer<float> bad (2, static_cast<int> (rate / 10));
         bad.clear();
         bad.setSample (0, 100, std::numeric_limits<float>::quiet_NaN());
-        bad.setSample (1, 200, std::numeric_limits<float>::infinity());
         bad.setSample (1, 300, 0.25f);
         capture.push (bad);
         EXPECT_NEAR (truePeakOfShownHops (capture), 20.0 * std::log10 (0.25), 0.5) << rate;
+
+        bad.setSample (1, 200, -std::numeric_limits<float>::infinity());
+        capture.push (bad);
+        EXPECT_NEAR (truePeakOfShownHops (capture), 120.0, 1.0e-3) << rate;
 
         pushInBlocks (capture, sig::sine (997.0, rate, static_cast<int> (rate / 4), 0.5), 512);
         capture.push (bad);

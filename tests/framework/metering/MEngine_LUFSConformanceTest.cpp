@@ -223,6 +223,9 @@ TEST (LufsConformance, SilenceStaysAtTheFloorAndGivesNoRange)
     EXPECT_EQ (r.truePeakMax, -120.0f);
 }
 
+// The NaN sample counts as silence, the infinity as a sample at +120 dBFS, which the measurement holds
+// until a reset; after the reset (and the weighting's ring of that sample, over within a second) it
+// measures the tone alone.
 TEST (LufsConformance, ABlockOfNonFiniteSamplesDoesNotPoisonTheMeasurement)
 {
     LufsHarness h (48000.0);
@@ -233,6 +236,9 @@ TEST (LufsConformance, ABlockOfNonFiniteSamplesDoesNotPoisonTheMeasurement)
     bad.setSample (0, 100, std::numeric_limits<float>::quiet_NaN());
     bad.setSample (1, 200, std::numeric_limits<float>::infinity());
     h.pipeline.capture().push (bad);
+
+    h.tones ({ { -20.0, 1.0 } }, 997.0);
+    EXPECT_NEAR (h.read().truePeakMax, 120.0, 0.01);
 
     h.engine().resetMeasurement();
     h.tones ({ { -20.0, 8.0 } }, 997.0);

@@ -4,7 +4,11 @@
 // clips and overs above full scale); once the kind's window has passed it, the engine reads the tone
 // as a run without it does, and once the ballistics have come down from the ceiling so does what it
 // publishes. A reset of the loudness measurement measures the tone alone again.
+//
+// Infinities and NaN go the same way, and every kind reads them alike: an infinity as the float
+// maximum of its sign (a huge sample like the others), a NaN as silence, at every publish.
 
+#include "framework/metering/FrameMeasures.h"
 #include "framework/metering/MPipeline_Correl_WMB.h"
 #include "framework/metering/MPipeline_Dorr.h"
 #include "framework/metering/MPipeline_FFT.h"
@@ -62,12 +66,25 @@ constexpr double hugeWindowMargin = 0.25;
 /** Readings of a run and of a run without the huge input agree this closely (dB, or a correlation). */
 constexpr double hugeTolerance = 0.02;
 
+/** Readings of a run and of a run of what its input reads as agree this closely: only the rounding of
+    the sums differs. */
+constexpr double readsAsTolerance = 1.0e-3;
+
 constexpr float hugeFloatMax = std::numeric_limits<float>::max();
+constexpr float hugeInfinity = std::numeric_limits<float>::infinity();
 
 struct HugeInput
 {
     std::string name;
     std::vector<float> samples; // in place of the tone from the huge input's start on
+    std::vector<float> readsAs; // what every kind reads in place of `samples` (empty: the samples themselves)
+
+    /** Whether the input counts as huge: a sample beyond +120 dBFS among what it reads as. */
+    bool isHuge() const
+    {
+        const auto& read = readsAs.empty() ? samples : readsAs;
+        return std::any_of (read.begin(), read.end(), [] (float x) { return std::abs (x) > FrameMeasures::sampleLimit; });
+    }
 };
 
 /** A run of `length` samples cycling through `values`. */
@@ -84,15 +101,18 @@ std::vector<float> hugeRun (const std::vector<float>& values, int length)
 const std::vector<float> hugeValues { hugeFloatMax, -hugeFloatMax, 3.0e38f, -3.0e38f, -2.5e38f, 1.0e38f, -1.0e38f };
 
 const std::vector<HugeInput> hugeInputsAt48k {
-    { "PlusFloatMax", { hugeFloatMax } },
-    { "MinusFloatMax", { -hugeFloatMax } },
-    { "Plus3e38", { 3.0e38f } },
-    { "Minus3e38", { -3.0e38f } },
-    { "Minus2_5e38", { -2.5e38f } },
-    { "Plus1e38", { 1.0e38f } },
-    { "Minus1e38", { -1.0e38f } },
-    { "RunOfAll", hugeRun (hugeValues, 480) },     // 10 ms, every value in turn
-    { "RunOfFloatMax", hugeRun ({ hugeFloatMax }, 4800) }, // 100 ms at the float maximum
+    { "PlusFloatMax", { hugeFloatMax }, {} },
+    { "MinusFloatMax", { -hugeFloatMax }, {} },
+    { "Plus3e38", { 3.0e38f }, {} },
+    { "Minus3e38", { -3.0e38f }, {} },
+    { "Minus2_5e38", { -2.5e38f }, {} },
+    { "Plus1e38", { 1.0e38f }, {} },
+    { "Minus1e38", { -1.0e38f }, {} },
+    { "RunOfAll", hugeRun (hugeValues, 480), {} },           // 10 ms, every value in turn
+    { "RunOfFloatMax", hugeRun ({ hugeFloatMax }, 4800), {} }, // 100 ms at the float maximum
+    { "PlusInfinity", { hugeInfinity }, { hugeFloatMax } },
+    { "MinusInfinity", { -hugeInfinity }, { -hugeFloatMax } },
+    { "NaN", { std::numeric_limits<float>::quiet_NaN() }, { 0.0f } },
 };
 
 //==================================================================================================
@@ -152,6 +172,7 @@ struct HugeRun
     std::vector<MeterValues> checkpoints; // the engine's own values at each checkpoint after the huge input
     MeterValues settled;                  // published once every ballistic has come down
     MeterValues highest;                  // the highest published value of each field up to then
+    MeterValues lowest;                   // the lowest published value of each field from the huge input on
     MeterValues afterReset;               // published after the reset and the tone alone
     std::string nonFinite;                // the first record with a value that is not finite ("" for none)
 };
@@ -191,6 +212,15 @@ HugeRun runHuge (const HugeProgramme& programme, const std::vector<double>& chec
 
         for (size_t i = 0; i < published.size(); ++i)
             run.highest[i].second = std::max (run.highest[i].second, published[i].second);
+
+        if (driver.position >= programme.hugeStart)
+        {
+            if (run.lowest.empty())
+                run.lowest = published;
+
+            for (size_t i = 0; i < published.size(); ++i)
+                run.lowest[i].second = std::min (run.lowest[i].second, published[i].second);
+        }
 
         if (next < checkpoints.size()
             && driver.position >= programme.hugeEnd + std::llround (checkpoints[next] * programme.rate))
@@ -435,7 +465,7 @@ std::vector<HugeCase> hugeCases()
 
     // The designed weighting of 44.1 kHz overflowed from about 2.2e38 on too.
     for (const auto both : { false, true })
-        cases.push_back ({ 44100.0, { "Plus3_0e38", { 3.0e38f } }, both });
+        cases.push_back ({ 44100.0, { "Plus3_0e38", { 3.0e38f }, {} }, both });
 
     return cases;
 }
@@ -461,12 +491,32 @@ protected:
     }
 };
 
+/** Expects every value of two runs' records to agree. */
+void expectRunsAlike (const HugeRun& run, const HugeRun& like, double tolerance, const std::string& what)
+{
+    const auto all = [] (const std::string&) { return true; };
+    ASSERT_EQ (run.checkpoints.size(), like.checkpoints.size());
+
+    for (size_t k = 0; k < run.checkpoints.size(); ++k)
+        qs::test::expectMeterValuesNear (run.checkpoints[k], like.checkpoints[k], tolerance, all, what + ", the engine's at checkpoint " + std::to_string (k));
+
+    qs::test::expectMeterValuesNear (run.settled, like.settled, tolerance, all, what + ", published after the settle");
+    qs::test::expectMeterValuesNear (run.highest, like.highest, tolerance, all, what + ", highest published");
+    qs::test::expectMeterValuesNear (run.lowest, like.lowest, tolerance, all, what + ", lowest published");
+    qs::test::expectMeterValuesNear (run.afterReset, like.afterReset, tolerance, all, what + ", published after the reset");
+}
+
 TEST_P (MeterKindsAfterHugeSamples, EveryKindCountsItAndReadsTheToneAgainAfterItsWindow)
 {
     const auto& c = GetParam();
     const auto length = static_cast<std::int64_t> (c.input.samples.size());
     const HugeProgramme programme (c.rate, &c.input, c.inBothChannels, length);
     const auto hit = c.inBothChannels ? std::vector<int> { 0, 1 } : std::vector<int> { 0 };
+
+    // What the input reads as, in its place (if it is not read as itself).
+    ASSERT_TRUE (c.input.readsAs.empty() || c.input.readsAs.size() == c.input.samples.size());
+    const HugeInput readsAs { c.input.name + " read as", c.input.readsAs, {} };
+    const HugeProgramme likeProgramme (c.rate, &readsAs, c.inBothChannels, length);
 
     for (const auto& kind : hugeKinds (c.rate))
     {
@@ -488,8 +538,11 @@ TEST_P (MeterKindsAfterHugeSamples, EveryKindCountsItAndReadsTheToneAgainAfterIt
                                          [&] (const std::string& name) { return ! isMeterValueOf (name, kind.keeps); },
                                          "published, " + std::to_string (hugeSettleSeconds) + " s after the huge input");
 
-        if (kind.countsIt)
+        if (kind.countsIt && c.input.isHuge())
             kind.countsIt (run, ref, hit);
+
+        if (! c.input.readsAs.empty())
+            expectRunsAlike (run, kind.run (likeProgramme), readsAsTolerance, "read as what it stands for");
     }
 }
 

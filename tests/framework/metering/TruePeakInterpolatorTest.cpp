@@ -1,4 +1,5 @@
 #include "framework/metering/TruePeakInterpolator.h"
+#include "framework/metering/FrameMeasures.h"
 #include "tests/framework/metering/TestSignals.h"
 
 #include <gtest/gtest.h>
@@ -8,11 +9,13 @@
 #include <functional>
 #include <limits>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace
 {
 
+using juce::qs::dsp_meter::FrameMeasures;
 using juce::qs::dsp_meter::TruePeakInterpolator;
 namespace sig = qs::test::signals;
 
@@ -264,29 +267,38 @@ TEST (TruePeakInterpolator, AfterAPrepareMeasuresFromSilenceAndAfterAGapOnlyOnce
     EXPECT_LT (interpolator.process (1, steady.data(), 64), noOvershoot);
 }
 
-TEST (TruePeakInterpolator, NonFiniteSamplesCountAsSilenceAndHugeOnesStayFinite)
+// A NaN sample is measured and filtered as silence; an infinity, like a finite sample beyond the sample
+// limit, as that limit of its sign (+-120 dBFS). The history keeps nothing that is not finite: what
+// follows reads as after the sample it stands for.
+TEST (TruePeakInterpolator, NaNCountsAsSilenceAndInfinitiesAsTheSampleLimit)
 {
-    TruePeakInterpolator interpolator;
-    interpolator.prepare (1);
+    constexpr auto limit = FrameMeasures::sampleLimit;
+    const auto inf = std::numeric_limits<float>::infinity();
+    const auto max = std::numeric_limits<float>::max();
+    const std::pair<float, float> cases[] = { { std::numeric_limits<float>::quiet_NaN(), 0.0f },
+                                              { inf, limit },
+                                              { -inf, -limit },
+                                              { max, limit },
+                                              { -3.0e38f, -limit } };
 
-    std::vector<float> x (100, 0.0f);
-    x[10] = std::numeric_limits<float>::quiet_NaN();
-    x[20] = std::numeric_limits<float>::infinity();
-    x[30] = -std::numeric_limits<float>::infinity();
-    x[60] = 0.25f;
-    EXPECT_NEAR (interpolator.process (0, x.data(), 100), 0.25f, 0.01f);
+    for (const auto& [value, readsAs] : cases)
+    {
+        TruePeakInterpolator interpolator, reference;
+        interpolator.prepare (1);
+        reference.prepare (1);
 
-    // The history holds nothing non-finite either.
-    const std::vector<float> zeros (20, 0.0f);
-    EXPECT_EQ (interpolator.process (0, zeros.data(), 20), 0.0f);
+        auto x = sig::sine (997.0, 48000.0, 100, 0.25);
+        auto expected = x;
+        x[40] = value;
+        expected[40] = readsAs;
 
-    x.assign (100, 0.0f);
-    x[40] = 3.0e38f;
-    x[41] = -3.0e38f;
-    x[42] = std::numeric_limits<float>::max();
-    const auto peak = interpolator.process (0, x.data(), 100);
-    EXPECT_TRUE (std::isfinite (peak));
-    EXPECT_GE (peak, 1.0e6f);
+        const auto peak = interpolator.process (0, x.data(), 100);
+        EXPECT_EQ (peak, reference.process (0, expected.data(), 100)) << value;
+        EXPECT_TRUE (std::isfinite (peak)) << value;
+
+        const auto after = sig::sine (997.0, 48000.0, 20, 0.25);
+        EXPECT_EQ (interpolator.process (0, after.data(), 20), reference.process (0, after.data(), 20)) << value;
+    }
 }
 
 TEST (TruePeakInterpolator, WithoutInterpolationReadsTheSamplesOnly)
