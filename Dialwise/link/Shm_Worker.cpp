@@ -69,7 +69,12 @@ void Shm_Worker::setEnabled (bool shouldRun)
     enabled.store (shouldRun, std::memory_order_release);
 
     if (! shouldRun)
+    {
+        // The thread looks at the flag under the pass lock: once a pass in progress has ended, it
+        // starts no other.
+        const std::lock_guard pass (passLock);
         return;
+    }
 
     if (! isThreadRunning())
     {
@@ -95,6 +100,12 @@ void Shm_Worker::copyList()
 
 int Shm_Worker::runPass (double elapsedSeconds)
 {
+    const std::lock_guard pass (passLock);
+    return runPassLocked (elapsedSeconds);
+}
+
+int Shm_Worker::runPassLocked (double elapsedSeconds)
+{
     copyList();
     auto fed = 0;
 
@@ -114,16 +125,28 @@ void Shm_Worker::run()
 
     while (! threadShouldExit())
     {
-        if (! isEnabled() || getNumListed() == 0)
+        auto ran = false;
+
+        {
+            // Disabled before this lock was taken, the worker runs no pass here.
+            const std::lock_guard pass (passLock);
+
+            if (isEnabled() && getNumListed() > 0)
+            {
+                const auto now = clock.nowSeconds();
+                runPassLocked (now - last);
+                last = now;
+                ran = true;
+            }
+        }
+
+        if (! ran)
         {
             wait (-1);
             last = clock.nowSeconds() - 0.01;
             continue;
         }
 
-        const auto now = clock.nowSeconds();
-        runPass (now - last);
-        last = now;
         passes.fetch_add (1, std::memory_order_acq_rel);
         wait (passIntervalMs);
     }

@@ -6,6 +6,7 @@
 #include <juce_core/juce_core.h>
 
 #include <atomic>
+#include <mutex>
 #include <shared_mutex>
 #include <vector>
 
@@ -15,7 +16,8 @@
 
     Threads
     - Message thread: addPipeline, removePipeline, clear, setEnabled, the destructor.
-    - Any thread: runPass (the thread's own loop; tests call it directly on a stopped worker).
+    - Any thread: runPass (tests call it directly on a disabled worker). Passes never overlap: the
+      thread's and runPass's hold the pass lock throughout.
     No pass allocates: the list is copied into a vector that keeps its capacity. */
 class Shm_Worker : private juce::Thread
 {
@@ -42,14 +44,17 @@ public:
     int getNumListed() const;
 
     /** Enabled, the worker runs while pipelines are listed (starting the thread if any are); disabled,
-        the thread waits. */
+        the thread waits. Disabling returns only once a pass of the thread in progress has ended, and
+        the thread starts none until it is enabled again, so that its owner (or a test that runs the
+        passes itself) has the pipelines to itself from then on. */
     void setEnabled (bool shouldRun);
     bool isEnabled() const noexcept { return enabled.load (std::memory_order_acquire); }
 
     bool isRunning() const { return isThreadRunning(); }
 
     /** One pass: reads every bound pipeline and ticks every listed updater with `elapsedSeconds`.
-        Returns the number of pipelines that got new node data. */
+        Returns the number of pipelines that got new node data. Waits for a pass of the thread in
+        progress. */
     int runPass (double elapsedSeconds);
 
     /** Passes completed by the thread (for tests that wait for the thread to have run). */
@@ -61,11 +66,13 @@ public:
 private:
     void run() override;
     void copyList();
+    int runPassLocked (double elapsedSeconds);
 
     const ::qs::platform::EngineClock& clock;
     mutable std::shared_mutex listLock;
     std::vector<Shm_Pipeline*> pipelines; // guarded by listLock
-    std::vector<Shm_Pipeline*> passList;  // the pass's copy: the running pass only
+    std::vector<Shm_Pipeline*> passList;  // the pass's copy: the running pass only (under passLock)
+    std::mutex passLock;                  // held for a whole pass, the thread's or runPass's
     std::atomic<bool> enabled { false };
     std::atomic<std::uint64_t> passes { 0 };
 };

@@ -185,7 +185,7 @@ void kmeterGallerySettle (qs::test::ManualFrameSource& frames, juce::QsVBlankCom
         frames.frame (16);
 
     animator.timerCallback();
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+    qs::test::pumpPendingMessages();
 }
 
 /** The K-meter screen of a side: a node plays pink noise 8 dB hot on K-14, so that its peaks run

@@ -4,6 +4,13 @@
 
 #include <cstdlib>
 
+namespace juce
+{
+// JUCE's dispatch of the messages queued now, without waiting when there are none (the message loop's
+// own step; not declared in JUCE's headers).
+bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+} // namespace juce
+
 namespace qs::test
 {
 
@@ -40,9 +47,12 @@ bool waitForCondition (const std::function<bool()>& condition, int timeoutMs)
 
 void pumpPendingMessages()
 {
-    // A zero-length dispatch returns after the messages that were queued when it started.
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (0);
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (0);
+    // Two rounds of whatever is queued (the second takes what the first posted). JUCE's own zero-length
+    // dispatch loop sleeps a millisecond whenever nothing is queued, which makes a stepped test wait on
+    // the wall clock for nothing and lets real timers fire in between.
+    jassert (juce::MessageManager::getInstance()->isThisTheMessageThread());
+    juce::dispatchNextMessageOnSystemQueue (true);
+    juce::dispatchNextMessageOnSystemQueue (true);
 }
 
 namespace

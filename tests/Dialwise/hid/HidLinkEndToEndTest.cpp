@@ -62,13 +62,16 @@ protected:
     }
 
     /** Runs frames, with the processors' attach attempt once a simulated second, until `condition`
-        holds or `seconds` of simulated time have passed. */
-    bool runUntil (const std::function<bool()>& condition, double seconds, std::vector<Dwis_PluginInstance*> processors)
+        holds. The device list follows a plugged unit after a debounce on a real timer, so no count of
+        frames stands for the time it takes: the wall-clock cap only bounds a failing test. */
+    bool runUntil (const std::function<bool()>& condition, std::vector<Dwis_PluginInstance*> processors)
     {
-        for (int i = 0; i < static_cast<int> (seconds * 60.0); ++i)
+        const auto deadline = juce::Time::getMillisecondCounterHiRes() + qs::test::failingWaitMs;
+
+        for (int i = 0; ! condition(); ++i)
         {
-            if (condition())
-                return true;
+            if (juce::Time::getMillisecondCounterHiRes() > deadline)
+                return condition();
 
             if (i % 60 == 0)
                 for (auto* p : processors)
@@ -77,7 +80,7 @@ protected:
             frame();
         }
 
-        return condition();
+        return true;
     }
 
     qs::test::SimulatedHidBus bus;
@@ -106,7 +109,7 @@ TEST_F (HidLink, APluggedUnitGetsTheRefreshPassThenTheBlocksOfTheScreenShown)
     processor.prepareToPlay (48000.0, 512);
 
     const auto connected = [&] { return static_cast<bool> (processor.getDwisParamsManager().getNaValue (DwisNa::isConnected)); };
-    ASSERT_TRUE (runUntil (connected, 3.0, { &processor }));
+    ASSERT_TRUE (runUntil (connected, { &processor }));
 
     // The probe read the serial, the processor attached the unit and remembered it.
     EXPECT_EQ (static_cast<juce::int64> (processor.getDwisParamsManager().getNaValue (DwisNa::connectedDeviceSerial)), 0x00C0FFEE);
@@ -119,7 +122,7 @@ TEST_F (HidLink, APluggedUnitGetsTheRefreshPassThenTheBlocksOfTheScreenShown)
         return std::search (sent.begin(), sent.end(), ids.begin(), ids.end()) != sent.end();
     };
 
-    ASSERT_TRUE (runUntil ([&] { return received (refreshPass); }, 2.0, { &processor }));
+    ASSERT_TRUE (runUntil ([&] { return received (refreshPass); }, { &processor }));
     EXPECT_EQ (blockIds (units[0]->getWritten())[0], 0xC0); // the unit learnt the host's state first
 
     // The K-meter screen: the unit is told, then it gets the configuration and the bars.
@@ -132,7 +135,7 @@ TEST_F (HidLink, APluggedUnitGetsTheRefreshPassThenTheBlocksOfTheScreenShown)
         return std::count (sent.begin(), sent.end(), 0xC4) >= 5;
     };
 
-    ASSERT_TRUE (runUntil (kmtrBlocks, 2.0, { &processor }));
+    ASSERT_TRUE (runUntil (kmtrBlocks, { &processor }));
     EXPECT_EQ (units[0]->getStateBytes()[0], ScreenType::kMeter);
 
     const auto sent = blockIds (units[0]->getWritten());
@@ -163,7 +166,7 @@ TEST_F (HidLink, TwoFreeUnitsAskForTheDeviceSelectorAndARememberedSerialPicksOne
             && list[0].status == HidDeviceInfo::available && list[1].status == HidDeviceInfo::available;
     };
 
-    ASSERT_TRUE (runUntil (probed, 2.0, {}));
+    ASSERT_TRUE (runUntil (probed, {}));
 
     // Neither is lent by a plain attach; each attempt asks for the selector.
     first.timerCallback (Dwis_PluginInstance::hidTimer);
@@ -199,7 +202,7 @@ TEST_F (HidLink, TheLastProcessorClosesTheUnitsAndDeletesTheManager)
         first->prepareToPlay (48000.0, 512);
 
         const auto connected = [&] { return static_cast<bool> (first->getDwisParamsManager().getNaValue (DwisNa::isConnected)); };
-        ASSERT_TRUE (runUntil (connected, 3.0, { first.get() }));
+        ASSERT_TRUE (runUntil (connected, { first.get() }));
         ASSERT_TRUE (units[0]->isOpen());
 
         qs::test::QuietProcessor second;

@@ -133,6 +133,45 @@ struct LiveNodeRig : NodesManagerRig
                        [&] { afterOwnPublish (nodeBlock); });
     }
 
+    /** Audio of `fill` frame by frame until `condition` holds after a frame: for a test that waits
+        for an answer (a node that takes a request, a reader that passes a record on). Returns whether
+        it held; the wall-clock cap only bounds a failing test. */
+    bool playUntil (const std::function<bool()>& condition, const Fill& fill)
+    {
+        const auto deadline = juce::Time::getMillisecondCounterHiRes() + failingWaitMs;
+
+        while (! condition())
+        {
+            if (juce::Time::getMillisecondCounterHiRes() > deadline)
+                return condition();
+
+            play (samplesPerFrame / sampleRate, fill);
+        }
+
+        return true;
+    }
+
+    bool silenceUntil (const std::function<bool()>& condition)
+    {
+        return playUntil (condition, [] (juce::AudioBuffer<float>& b, std::int64_t) { b.clear(); });
+    }
+
+    /** Whether the node that entry `naId` of `mainPlugin` routes to has answered: the node took the
+        main's request for `kind` (its record of the kind carries it) and the main's reader reports
+        that node. */
+    static bool nodeAnswered (Dwis_PluginInstance& mainPlugin, int naId, std::uint16_t kind)
+    {
+        auto& manager = mainPlugin.getNodesManager();
+        auto* pipeline = manager.getPipeline (naId);
+
+        if (pipeline == nullptr)
+            return false;
+
+        const auto slot = pipeline->getSlot();
+        const Shm_UpdaterPipeView::Source reporting { pipeline->getNodeId(), Shm_UpdaterPipeView::SourceStatus::reporting };
+        return slot >= 0 && manager.getReader().isRequestLive (slot, kind) && pipeline->getUpdater().getSource() == reporting;
+    }
+
     /** A tone sequence (dBFS peak, seconds) on both channels. */
     void tones (std::vector<std::pair<double, double>> segments, double frequencyHz = 1000.0)
     {

@@ -14,6 +14,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <optional>
 #include <ostream>
@@ -397,9 +398,11 @@ private:
 
     /** Audio for `seconds`: the own input a -12 dBFS tone of 250 Hz at 48 kHz (the nodes below it by
         their gains). */
-    void play (double seconds)
+    void play (double seconds) { rig.play (seconds, tone()); }
+
+    LiveNodeRig::Fill tone()
     {
-        rig.play (seconds, [this] (juce::AudioBuffer<float>& b, std::int64_t)
+        return [this] (juce::AudioBuffer<float>& b, std::int64_t)
         {
             for (int i = 0; i < b.getNumSamples(); ++i)
             {
@@ -412,10 +415,11 @@ private:
             }
 
             modelBlock (b.getNumSamples());
-        });
+        };
     }
 
-    /** Between the user's steps: the managers' timers and delayed calls, and audio. */
+    /** Between the user's steps: the managers' timers and delayed calls, and audio; then audio on
+        until every screen that shows a node has the node's answer. */
     void settle()
     {
         play (0.2);
@@ -423,6 +427,32 @@ private:
         plugin().getNodesManager().timerCallback();
         rig.manager().timerCallback();
         play (0.1);
+
+        // What a screen shows of a node is checked once the node has answered: its loudness record
+        // carries this main's request, and the screen's reader reports that node. Checked too early,
+        // a screen would show the node's defaults, or another source's values. The frames after it
+        // take the report to the buttons (the display hands it over in a posted call). A node that
+        // never answers is found by the check after the cap.
+        if (! nodesAnswered())
+        {
+            rig.playUntil ([this] { return nodesAnswered(); }, tone());
+            play (2.0 / 60.0);
+        }
+    }
+
+    bool nodesAnswered()
+    {
+        for (int side = 0; side < 2; ++side)
+        {
+            const auto source = routed[static_cast<std::size_t> (side)];
+
+            if (showsLoudness (side) && source >= nodeA
+                && (plugin().getNodesManager().getPipeline (416 + 2 * side)->getNodeId() != idOf (source)
+                    || ! LiveNodeRig::nodeAnswered (plugin(), 416 + 2 * side, 0x0010)))
+                return false;
+        }
+
+        return true;
     }
 
     int pick (int n) { return static_cast<int> (random() % static_cast<std::uint32_t> (n)); }
@@ -773,7 +803,8 @@ private:
             return true;
 
         std::ostringstream out;
-        out << "configuration " << config.name << ", seed " << seed << ", after \"" << what << "\":\n";
+        out << "configuration " << config.name << ", seed " << seed << ", after \"" << what << "\""
+            << (nodesAnswered() ? "" : " (a node shown has not answered this main's request)") << ":\n";
 
         for (const auto& d : differences)
             out << "  " << d << "\n";
@@ -815,13 +846,27 @@ const RuleConfiguration ruleConfigurations[] {
     { "OneSideNodesShown", false, true, { 6311, 6312, 6313 } },
 };
 
+/** A configuration's seeds and, for a longer search, QS_RULE_EXTRA_SEEDS more of its own (a count:
+    seeds 100 * its first seed + 1, + 2, ..., at most 99); the suite runs without it. */
+std::vector<unsigned> ruleSeeds (const RuleConfiguration& c)
+{
+    auto seeds = c.seeds;
+    const auto* extra = std::getenv ("QS_RULE_EXTRA_SEEDS");
+    const auto count = extra != nullptr ? std::strtoul (extra, nullptr, 10) : 0ul;
+
+    for (unsigned long k = 1; k <= count && k < 100; ++k)
+        seeds.push_back (100u * c.seeds.front() + static_cast<unsigned> (k));
+
+    return seeds;
+}
+
 } // namespace
 
 // After every step each source's play state, AUTO, integration time and measured time are the
 // model's, and each loudness screen shows those of the source it is routed to.
 TEST_P (LoudnessSourcesRule, EachSourceOwnsItsMeasurementAndAScreenOnlyShowsIt)
 {
-    for (const auto seed : GetParam().seeds)
+    for (const auto seed : ruleSeeds (GetParam()))
     {
         RuleRun run (GetParam(), seed);
 

@@ -60,7 +60,8 @@ TEST_P (NodeAutoPlayClick, ReachesANodeWhoseUserTurnedItOffAndTheButtonShowsTheN
     rig.node->setPlayHead (&nodeHost);
     rig.everyFrame.push_back ([&rig] (double) { rig.node->takeOverPlayState(); });
     rig.routeToNode (DwisNa::lufsEntryALeft);
-    rig.silence (0.3);
+    ASSERT_TRUE (rig.silenceUntil ([&rig] { return AutoClickRig::nodeAnswered (*rig.main, DwisNa::lufsEntryALeft, 0x0010); }));
+    rig.silence (2.0 / 60.0); // the screen takes the report in a posted call
 
     auto& button = rig.screen->getAutoButton();
     ASSERT_FALSE (qs::test::nodeAutoPlayOf (rig));
@@ -68,9 +69,8 @@ TEST_P (NodeAutoPlayClick, ReachesANodeWhoseUserTurnedItOffAndTheButtonShowsTheN
 
     AutoClickRig::click (button);
     EXPECT_FALSE (button.getToggleState()) << "the node has not taken the click yet";
-    rig.silence (0.3);
-    EXPECT_TRUE (qs::test::nodeAutoPlayOf (rig));
-    EXPECT_TRUE (button.getToggleState());
+    EXPECT_TRUE (rig.silenceUntil ([&] { return qs::test::nodeAutoPlayOf (rig) && button.getToggleState(); }))
+        << "node " << qs::test::nodeAutoPlayOf (rig) << ", button " << button.getToggleState();
 
     // The node follows its host from then on.
     nodeHost.isPlaying = true;
@@ -85,9 +85,8 @@ TEST_P (NodeAutoPlayClick, ReachesANodeWhoseUserTurnedItOffAndTheButtonShowsTheN
     AutoClickRig::click (button);
     AutoClickRig::click (button);
     EXPECT_TRUE (button.getToggleState());
-    rig.silence (0.3);
-    EXPECT_FALSE (qs::test::nodeAutoPlayOf (rig));
-    EXPECT_FALSE (button.getToggleState());
+    EXPECT_TRUE (rig.silenceUntil ([&] { return ! qs::test::nodeAutoPlayOf (rig) && ! button.getToggleState(); }))
+        << "node " << qs::test::nodeAutoPlayOf (rig) << ", button " << button.getToggleState();
 
     EXPECT_TRUE (static_cast<bool> (rig.params().getNaValue (370))) << "the own input's AUTO";
 

@@ -28,12 +28,10 @@ inline void anotherMainsUserTurnsNodeAutoPlayOff (LufsLiveScreenRig& rig)
     Dwis_ScreenAnimator animator (rig.frames, std::make_unique<ManualDelayedCalls>());
     QSDW_LufsScr screen (*other.main, animator, 7, 0, std::make_unique<ManualDelayedCalls>());
     other.params().setNaParam (nullptr, DwisNa::lufsEntryALeft, LiveNodeRig::entryFor (rig.nodeId()));
-    rig.silence (0.3);
-    ASSERT_TRUE (nodeAutoPlayOf (rig)) << "given by the screen";
+    ASSERT_TRUE (rig.silenceUntil ([&rig] { return nodeAutoPlayOf (rig); })) << "given by the screen";
 
     LufsLiveScreenRig::click (screen.getAutoButton());
-    rig.silence (0.3);
-    ASSERT_FALSE (nodeAutoPlayOf (rig));
+    ASSERT_TRUE (rig.silenceUntil ([&rig] { return ! nodeAutoPlayOf (rig); }));
 }
 
 /** The project opened again: the node goes and a node is made from its state, as a host makes it

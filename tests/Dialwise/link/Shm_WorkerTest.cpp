@@ -4,8 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstring>
+#include <thread>
 
 using qs::test::ShmReaderRig;
 
@@ -35,6 +37,43 @@ struct LevelsFixture
     ShmPipeline_LVL pipeline { 400, 0, rig.reader, 0x0004, engineClock };
     Shm_Worker worker { engineClock };
     int slot = -1;
+};
+
+/** An updater whose first tick holds the pass until the test lets it go. */
+struct HeldFirstTick final : Shm_UpdaterPipeView
+{
+    void prepare (double, int, int) override {}
+    void setNodeData (const juce::ShmPayload&) override {}
+    bool followNode (std::uint32_t, bool) override { return false; }
+    Source getSource() const noexcept override { return {}; }
+    bool registerDisplayReader() noexcept override { return false; }
+    void unregisterDisplayReader() noexcept override {}
+    const juce::qs::dsp_meter::ReaderThreadSlots& getDisplayReaderSlots() const noexcept override { return slots; }
+
+    void tick (double) override
+    {
+        if (entered.exchange (true))
+            return;
+
+        released.wait (false);
+        ended = true;
+    }
+
+    void release()
+    {
+        released = true;
+        released.notify_all();
+    }
+
+    std::atomic<bool> entered { false }, released { false }, ended { false };
+    juce::qs::dsp_meter::ReaderThreadSlots slots;
+};
+
+struct HeldPipeline final : Shm_Pipeline
+{
+    HeldPipeline (juce::QsSharedMemoryReader& r, HeldFirstTick& u) : Shm_Pipeline (400, 0, r, 0x0004), updater (u) {}
+    Shm_UpdaterPipeView& getUpdater() noexcept override { return updater; }
+    HeldFirstTick& updater;
 };
 
 } // namespace
@@ -208,6 +247,34 @@ TEST (Shm_WorkerThreaded, TheThreadStartsOnTheFirstRegistrationAndFeedsTheUpdate
 
     worker.setEnabled (false);
     worker.removePipeline (&f.pipeline);
+}
+
+// Disabled, the worker leaves its pipelines to its owner (or to a test that runs the passes itself):
+// the switch-off returns only once the thread's pass in progress has ended.
+TEST (Shm_WorkerThreaded, SwitchingOffWaitsForThePassInProgress)
+{
+    LevelsFixture f ("WorkerOff");
+    HeldFirstTick updater;
+    HeldPipeline pipeline (f.rig.reader, updater);
+    pipeline.bind (0xABCD, f.slot);
+    Shm_Worker worker { f.engineClock };
+    worker.setEnabled (true);
+    ASSERT_TRUE (worker.addPipeline (&pipeline));
+    ASSERT_TRUE (qs::test::waitForCondition ([&] { return updater.entered.load(); }));
+
+    std::atomic<bool> passEndedFirst { false };
+    std::thread owner ([&] {
+        worker.setEnabled (false);
+        passEndedFirst = updater.ended.load();
+    });
+
+    // The switch-off has begun (the flag goes first); the pass still holds.
+    const auto begun = qs::test::waitForCondition ([&] { return ! worker.isEnabled(); });
+    updater.release();
+    owner.join();
+    ASSERT_TRUE (begun);
+    EXPECT_TRUE (passEndedFirst);
+    worker.removePipeline (&pipeline);
 }
 
 // A loudness reader holds one node's measurement only: followed to another node, or left by a node
