@@ -321,6 +321,10 @@ std::string exerciseSegment (juce::ShmSegmentLayout& image, std::uint32_t clockM
 
             if (const auto body = segment.readRequestBody (k, j))
                 checkBody (checks, *body);
+
+            // Acknowledgements are only compared, never used as an index.
+            for (std::uint32_t bitNumber = 0; bitNumber < 17; ++bitNumber)
+                segment.requestAck (k, j, static_cast<std::uint16_t> (1u << bitNumber));
         }
 
         juce::ShmPayload payload {};
@@ -346,6 +350,8 @@ std::string exerciseSegment (juce::ShmSegmentLayout& image, std::uint32_t clockM
         checks.require (segment.registerSubscriber (k, 0xABCDu) >= -1 && segment.registerSubscriber (k, 0xABCDu) < 16,
                         "entry out of range");
         segment.writeRequestBody (k, 0, owner, {});
+        segment.acknowledgeRequest (k, 2, segment.subscriberId (k, 2), segment.readRequestBody (k, 2).value_or (juce::ShmRequestBody {}));
+        segment.clearRequestAcks (k);
         segment.leaveEntry (k, 1, segment.subscriberId (k, 1));
         const std::uint32_t restored[] = { 1, 2, 3 };
         segment.restoreSubscriberIds (k, restored);
