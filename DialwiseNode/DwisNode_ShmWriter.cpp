@@ -434,6 +434,11 @@ void DwisNode_ShmWriter::readRequests()
 
         if (owner == 0 || ! access.isEntryActive (slot, j))
         {
+            // A stale entry whose owner comes back asks afresh: what the node forgot of it is
+            // acknowledged no more.
+            if (owner != 0 && owner == asks.owner)
+                access.withdrawAcknowledgements (slot, j, owner, 0xFFFF);
+
             kept.reset();
             forgetEntry (j);
             continue;
@@ -524,6 +529,11 @@ void DwisNode_ShmWriter::takeAskedSettings (int entry, const juce::ShmRequestBod
         }
     }
 
+    // Nor is a kind it does not ask for acknowledged (a body that withdraws its kind carries the
+    // settings it asked before): when it asks for the kind again, with the same settings or not, its
+    // owner writes that body until the node took it.
+    segment.access().withdrawAcknowledgements (getSlot(), entry, asks.owner, static_cast<std::uint16_t> (~mask));
+
     const auto kind = body.kind();
 
     if (juce::ShmRequestAcks::indexOfKind (kind) < 0 || getMeterWriter (kind) == nullptr)
@@ -560,7 +570,8 @@ void DwisNode_ShmWriter::takeAskedSettings (int entry, const juce::ShmRequestBod
                 if (const auto& own = asks.kinds[static_cast<size_t> (std::countr_zero (other))]; ! own.has_value() || own->body.kind() != other)
                     take (other);
 
-    segment.access().acknowledgeRequest (getSlot(), entry, asks.owner, body);
+    if ((mask & kind) != 0)
+        segment.access().acknowledgeRequest (getSlot(), entry, asks.owner, body);
 }
 
 void DwisNode_ShmWriter::forgetEntry (int entry)

@@ -278,7 +278,7 @@ private:
 
     /** Keeps the settings of the body's kind that entry `entry` asks for (new ones are the latest
         asked of that kind), forgets those of the kinds it no longer asks for, and acknowledges the
-        body in the entry. */
+        body in the entry when it asks for its kind (and no kind it does not ask for). */
     void takeAskedSettings (int entry, const juce::ShmRequestBody& body);
 
     /** Forgets what an entry asked for (it left, or another main took it over). */

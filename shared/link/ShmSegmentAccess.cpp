@@ -801,6 +801,24 @@ bool ShmSegmentAccess::acknowledgeRequest (int slot, int entry, std::uint32_t ow
     return true;
 }
 
+void ShmSegmentAccess::withdrawAcknowledgements (int slot, int entry, std::uint32_t owner, std::uint16_t kinds) noexcept
+{
+    auto* e = entryAt (slot, entry);
+
+    if (e == nullptr || owner == 0 || loadAcquire (e->subscriberId) != owner)
+        return;
+
+    for (int bit = 0; bit < 16; ++bit)
+    {
+        const auto index = ShmRequestAcks::indexOfKind (static_cast<std::uint16_t> (1u << bit));
+
+        // Written only when it changes, as an acknowledgement is.
+        if (index >= 0 && (kinds & (1u << bit)) != 0)
+            if (auto& word = e->acks[static_cast<std::size_t> (index)]; loadRelaxed (word) != 0)
+                storeRelease (word, 0u);
+    }
+}
+
 void ShmSegmentAccess::clearRequestAcks (int slot) noexcept
 {
     if (auto* s = slotAt (slot))

@@ -236,6 +236,12 @@ public:
         no word. Returns whether the word holds it now. */
     bool acknowledgeRequest (int slot, int entry, std::uint32_t owner, const ShmRequestBody& body) noexcept;
 
+    /** The node's word that it no longer holds the settings of `kinds` (a mask of kind bits) from an
+        entry (the entry stopped asking for them, or went stale): their acknowledgements become 0, so
+        that the owner writes them again when it asks for them again, also with the same settings.
+        Nothing unless the entry is still `owner`'s. */
+    void withdrawAcknowledgements (int slot, int entry, std::uint32_t owner, std::uint16_t kinds) noexcept;
+
     /** The node's word that it holds nothing of any entry of the slot (it starts afresh, or took over
         a slot whose entries another node had acknowledged): every acknowledgement becomes 0. */
     void clearRequestAcks (int slot) noexcept;

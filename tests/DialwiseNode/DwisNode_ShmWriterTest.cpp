@@ -2,6 +2,7 @@
 // plug-in's view of the same segment.
 
 #include "DialwiseNode/DwisNode_ShmWriter_CORR.h"
+#include "shared/link/ShmRequestAcks.h"
 #include "tests/DialwiseNode/NodeTestRig.h"
 
 #include <gtest/gtest.h>
@@ -136,6 +137,52 @@ TEST (NodeWriter, AnEntryItCannotReadKeepsItsLastGoodBodyUntilItReadsAgainOrIsGo
     rig.clock.advanceSeconds (301);
     NodeRig::tick (node);
     EXPECT_EQ (maskOf (node), 0x00010000);
+}
+
+// An acknowledgement tells the entry's owner that the node holds those settings: the node withdraws
+// it when the entry stops asking for the kind (a body that withdraws its kind carries the settings it
+// asked before, and is no acknowledgement of them) and when the entry goes stale, so that the owner
+// writes the body again when it asks for the kind again, with the same settings.
+TEST (NodeWriter, AcknowledgesOnlyTheKindsAnEntryAsksForWhileItIsFresh)
+{
+    NodeRig rig ("writerAcks");
+    auto& node = rig.addNode();
+    const auto slot = NodeRig::slotOf (node);
+    const auto ackOf = [&] (int entry, std::uint16_t kind) { return rig.main.access().requestAck (slot, entry, kind); };
+    const auto digestOf = [] (std::uint16_t kind, const juce::ShmConfiguration& configuration)
+    { return juce::ShmRequestAcks::digestOf (juce::ShmConfigCodec::makeBody (101, kind, kind, configuration)); };
+    const auto target = loudnessWithTarget (-18.0f);
+    const auto kScale = juce::ShmConfigCodec::encodeKmeter ({ 2, 0, 0, 0, 0, 0, 0 });
+
+    const auto entry = rig.request (node, 101, Kinds::loudness, Kinds::loudness | Kinds::kMeter, target);
+    NodeRig::tick (node);
+    rig.request (node, 101, Kinds::kMeter, Kinds::loudness | Kinds::kMeter, kScale);
+    NodeRig::tick (node);
+    ASSERT_EQ (ackOf (entry, Kinds::loudness), digestOf (Kinds::loudness, target));
+    ASSERT_EQ (ackOf (entry, Kinds::kMeter), digestOf (Kinds::kMeter, kScale));
+
+    // The entry withdraws loudness with the body of its last settings.
+    rig.request (node, 101, Kinds::loudness, Kinds::kMeter, target);
+    NodeRig::tick (node);
+    EXPECT_EQ (ackOf (entry, Kinds::loudness), 0u);
+    EXPECT_EQ (ackOf (entry, Kinds::kMeter), digestOf (Kinds::kMeter, kScale));
+
+    // It asks for loudness again, with the same settings: the node takes them and says so.
+    rig.request (node, 101, Kinds::loudness, Kinds::loudness | Kinds::kMeter, target);
+    NodeRig::tick (node);
+    EXPECT_EQ (ackOf (entry, Kinds::loudness), digestOf (Kinds::loudness, target));
+
+    // The entry goes stale: the node forgets it, and acknowledges nothing of it any more. Its owner
+    // comes back: the bodies it writes are taken and acknowledged again.
+    rig.clock.advanceSeconds (301);
+    NodeRig::tick (node);
+    EXPECT_EQ (ackOf (entry, Kinds::loudness), 0u);
+    EXPECT_EQ (ackOf (entry, Kinds::kMeter), 0u);
+
+    ASSERT_EQ (rig.request (node, 101, Kinds::kMeter, Kinds::loudness | Kinds::kMeter, kScale), entry);
+    NodeRig::tick (node);
+    EXPECT_EQ (ackOf (entry, Kinds::kMeter), digestOf (Kinds::kMeter, kScale));
+    EXPECT_EQ (ackOf (entry, Kinds::loudness), 0u);
 }
 
 TEST (NodeWriter, AppliesAConfigurationOnlyToTheWritersItsMaskEnables)

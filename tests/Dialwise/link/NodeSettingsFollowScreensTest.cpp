@@ -2,7 +2,8 @@
 // changed at the same moment: a screen that lets go hands it none of its own, a main's state that
 // changes several settings at once brings them all, the node's own state load brings back none that
 // a screen does not show, a second main's settings hold only while it shows the node (a K scale is
-// read on each screen's own), and a setting of a screen that no longer shows the node asks it nothing.
+// read on each screen's own), a setting of a screen that no longer shows the node asks it nothing,
+// and settings asked again as they were asked before reach the node.
 // A real main (or two), the segment and a real node; the main's one-second tick runs every 60 frames.
 
 #include "DialwiseNode/DwisNodeNa.h"
@@ -273,4 +274,42 @@ TEST (NodeSettingsFollowScreens, ADorroughScaleChangeAsksOnlyTheNodeItsEntryName
         rig.settle();
         EXPECT_EQ (rig.node->getRequestedMask() & SettingsKinds::dorrough, 0) << "scale type " << type;
     }
+}
+
+// The right correlation screen showed the node with its phase shown, then let go (the left level
+// meter still names the node); main B showed the node's correlation without. The right screen shows
+// the node again, with the settings it asked before, and the left meter's mode changes at the same
+// moment: the node measures by the right screen's settings, which asked last, and by them alone once
+// B is closed.
+TEST (NodeSettingsFollowScreens, AKindAskedAgainWithTheSettingsAskedBeforeReachesTheNode)
+{
+    constexpr int correlationType = 10, correlationRight = 423, phaseShownRight = 328, levelLeft = 401, levelModeLeft = 81;
+    SettingsRig rig ("SettingsAskedAgain");
+    const auto phaseShown = [&rig] { return rig.nodeInt (NodeNa::corrShowPhase); };
+    rig.show (0, levelsType);
+    rig.show (1, correlationType);
+    rig.set (phaseShownRight, 1);
+    rig.routeToNode (levelLeft);
+    rig.routeToNode (correlationRight);
+    rig.settle();
+    ASSERT_EQ (phaseShown(), 1);
+
+    rig.routeToOwnInput (correlationRight);
+    rig.settle();
+
+    LiveSecondMain b (rig);
+    b.params().selectScreenMeterType (1, correlationType);
+    b.params().setNaParam (nullptr, phaseShownRight, 0);
+    b.params().setNaParam (nullptr, correlationRight, qs::test::NodesManagerRig::entryFor (rig.nodeId()));
+    rig.settle();
+    ASSERT_EQ (phaseShown(), 0) << "B asked last";
+
+    rig.route (correlationRight, rig.nodeId());
+    rig.set (levelModeLeft, 1);
+    rig.settle();
+    EXPECT_EQ (phaseShown(), 1) << "the right screen asked last";
+
+    b.main.reset();
+    rig.settle();
+    EXPECT_EQ (phaseShown(), 1) << "only the right screen shows it";
 }

@@ -416,7 +416,8 @@ TEST_F (ShmSegmentAccessTest, RequestBodiesBelongToTheirOwner)
 
 // The node acknowledges in an entry the body of each kind it took from it: only for the entry's
 // owner and a kind with settings; the owner's id goes into the digest, and whatever clears the body
-// (leaving, a take-over, a claim) or the node starting afresh clears the acknowledgements.
+// (leaving, a take-over, a claim), the node withdrawing those of some kinds or starting afresh clears
+// the acknowledgements.
 TEST_F (ShmSegmentAccessTest, AcknowledgementsBelongToTheEntrysOwnerAndGoWithItsBody)
 {
     const auto slot = segment.claimSlot (5, 0);
@@ -448,6 +449,16 @@ TEST_F (ShmSegmentAccessTest, AcknowledgementsBelongToTheEntrysOwnerAndGoWithIts
     EXPECT_EQ (segment.requestAck (slot, 16, 0x0002), 0u);
     EXPECT_EQ (segment.requestAck (-1, entry, 0x0002), 0u);
     EXPECT_EQ (segment.requestAck (slot, entry, 0x0006), 0u);
+
+    // The node withdraws those of some kinds (the entry no longer asks for them): only the owner's,
+    // only those kinds.
+    segment.withdrawAcknowledgements (slot, entry, 11, 0x0002);
+    EXPECT_EQ (segment.requestAck (slot, entry, 0x0002), juce::ShmRequestAcks::digestOf (kmeter));
+    segment.withdrawAcknowledgements (slot, entry, 10, 0x0002 | 0x0008);
+    EXPECT_EQ (segment.requestAck (slot, entry, 0x0002), 0u);
+    EXPECT_EQ (segment.requestAck (slot, entry, 0x0010), juce::ShmRequestAcks::digestOf (loudness));
+    segment.withdrawAcknowledgements (slot, 16, 10, 0xFFFF);
+    EXPECT_TRUE (segment.acknowledgeRequest (slot, entry, 10, kmeter));
 
     // The node starts afresh: none.
     segment.clearRequestAcks (slot);
