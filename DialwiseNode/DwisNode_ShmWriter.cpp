@@ -12,6 +12,7 @@
 #include "DialwiseNode/DwisNode_ShmWriter_VU.h"
 #include "framework/metering/MeterKinds.h"
 #include "shared/link/ShmRequestAcks.h"
+#include "shared/link/ShmShownKinds.h"
 #include "shared/link/ShmText.h"
 
 #include <algorithm>
@@ -518,6 +519,24 @@ void DwisNode_ShmWriter::takeAskedSettings (int entry, const juce::ShmRequestBod
     auto& asks = entryAsks[static_cast<size_t> (entry)];
     const auto mask = body.enableMask();
 
+    // An owner whose screens start to show a kind asks for its settings of that kind anew; one whose
+    // screens no longer show it leaves the kind to an owner that shows it.
+    if (const auto shown = juce::ShmShownKinds::read (body).value_or (std::uint16_t { 0xFFFF }); shown != asks.shown)
+    {
+        for (size_t bit = 0; bit < asks.kinds.size(); ++bit)
+        {
+            if (! asks.kinds[bit].has_value() || ((shown ^ asks.shown) & (1u << bit)) == 0)
+                continue;
+
+            if ((shown & (1u << bit)) != 0)
+                asks.kinds[bit]->askedAt = ++lastAskedAt;
+
+            kindsToApply = static_cast<std::uint16_t> (kindsToApply | (1u << bit));
+        }
+
+        asks.shown = shown;
+    }
+
     // The kinds the entry no longer asks for: the settings of the other entries that ask for them
     // hold from now on.
     for (size_t bit = 0; bit < asks.kinds.size(); ++bit)
@@ -589,16 +608,26 @@ void DwisNode_ShmWriter::forgetEntry (int entry)
 
 void DwisNode_ShmWriter::applyAskedSettings()
 {
-    // Per kind, the settings the node measures by are those an entry asked for last; when that entry
-    // leaves or stops asking, those of the entry that asked before it.
+    // Per kind, the settings the node measures by are those asked for last by an entry whose owner
+    // shows the kind (by any entry while none shows it); when that entry leaves or stops asking or
+    // showing, those of the entry that asked before it.
     for (std::uint16_t rest = std::exchange (kindsToApply, std::uint16_t { 0 }); rest != 0; rest = static_cast<std::uint16_t> (rest & (rest - 1)))
     {
         const auto bit = static_cast<size_t> (std::countr_zero (rest));
         const AskedSettings* latest = nullptr;
+        auto latestShown = false;
 
         for (const auto& asks : entryAsks)
-            if (const auto& asked = asks.kinds[bit]; asked.has_value() && (latest == nullptr || asked->askedAt > latest->askedAt))
+        {
+            const auto& asked = asks.kinds[bit];
+            const auto shown = (asks.shown & (1u << bit)) != 0;
+
+            if (asked.has_value() && (latest == nullptr || (shown && ! latestShown) || (shown == latestShown && asked->askedAt > latest->askedAt)))
+            {
                 latest = &*asked;
+                latestShown = shown;
+            }
+        }
 
         if (latest != nullptr)
             if (auto* writer = getMeterWriter (static_cast<std::uint16_t> (1u << bit)))

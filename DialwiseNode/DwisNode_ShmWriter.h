@@ -373,8 +373,10 @@ private:
         its bodies, and per meter kind with settings (by the kind's bit) its last body of that kind
         with the number of the ask that brought those settings. Main plug-ins write their bodies over
         and over, and in turn, and two of them that show the node with other settings would otherwise
-        hand the writers their settings by turns: the node measures by the settings asked last of each
-        kind, and by the ones asked before them when their entry leaves or stops asking. */
+        hand the writers their settings by turns: the node measures each kind by the settings asked
+        last among the entries whose owner shows the kind (among all, while none does), and by the ones
+        asked before them when their entry leaves or stops asking or showing. An owner that starts to
+        show a kind asks for its settings of it anew. */
     struct AskedSettings
     {
         juce::ShmRequestBody body;
@@ -385,6 +387,7 @@ private:
     {
         std::uint32_t owner = 0;
         std::optional<std::uint16_t> session;
+        std::uint16_t shown = 0xFFFF; // the kinds its owner's screens show (all, from an owner that does not tell)
         std::array<std::optional<AskedSettings>, 16> kinds;
     };
 

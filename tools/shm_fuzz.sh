@@ -22,6 +22,7 @@ clang++-14 -std=c++20 -O1 -g -fsanitize=fuzzer,address,undefined -fno-sanitize-r
     "$here/shared/link/ShmPayloadCodec.cpp" \
     "$here/shared/link/ShmUserRequests.cpp" \
     "$here/shared/link/ShmRequestAcks.cpp" \
+    "$here/shared/link/ShmShownKinds.cpp" \
     -o "$out/shm_segment_fuzzer"
 
 # A fixed seed keeps runs comparable; the corpus lives only for this run.

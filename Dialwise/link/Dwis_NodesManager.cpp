@@ -5,6 +5,7 @@
 #include "Dialwise/Dwis_PluginInstance.h"
 #include "Dialwise/link/ScreenSettingsMappers.h"
 #include "framework/metering/MData_LUFS.h"
+#include "shared/link/ShmShownKinds.h"
 #include "shared/link/ShmText.h"
 
 #include <algorithm>
@@ -1376,12 +1377,16 @@ void Dwis_NodesManager::placeNodeRequest (int slot, int side, Mask kind, bool en
     // first. A loudness body also offers the AUTO of a side that shows the node's loudness (this one
     // first), which a node that nothing gave its auto play yet (a loaded one whose user never set it)
     // takes from the screen that shows it now.
+    // Every body also tells which kinds of the node a screen of this instance shows: the settings of
+    // a kind no screen shows give way to those of a main plug-in that shows it.
     const auto requests = getUserRequests (nodeId);
+    const auto shownKinds = kindsShownOf (nodeId, slot);
     const auto makeBody = [&] (Mask bodyKind, const juce::ShmConfiguration& settings)
     {
         auto body = juce::ShmConfigCodec::makeBody (ownInstanceId, bodyKind, enableMask, settings);
         const auto shownAutoPlay = bodyKind == 0x0010 ? offeredAutoPlayOf (nodeId, side) : std::nullopt;
         juce::ShmUserRequestCodec::stamp (body, requests, sessionTag, shownAutoPlay);
+        juce::ShmShownKinds::stamp (body, shownKinds);
         return body;
     };
 

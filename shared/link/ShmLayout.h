@@ -89,7 +89,7 @@ struct ShmRequestEntry
     std::array<std::uint32_t, ShmLayout::requestBlockWords> requestBlock; // ShmRequestBody::requestBlock, bytes 12..27
     std::array<std::uint32_t, ShmLayout::numAcks> acks; // the node's, ShmRequestAcks; 0 = none (and from older nodes)
     std::array<std::uint32_t, ShmLayout::bodyWords> body; // ShmRequestBody, bytes 64..123
-    std::array<std::uint8_t, 4> reserved1;
+    std::uint32_t tail;            // ShmRequestBody::tail, written and read with the body (ShmShownKinds)
 };
 
 /** The last result of one meter kind that the slot's node published. */
@@ -141,7 +141,7 @@ static_assert (offsetof (ShmRequestEntry, sequence) == 8);
 static_assert (offsetof (ShmRequestEntry, requestBlock) == 12);
 static_assert (offsetof (ShmRequestEntry, acks) == 12 + ShmLayout::requestBlockSize);
 static_assert (offsetof (ShmRequestEntry, body) == 64);
-static_assert (offsetof (ShmRequestEntry, reserved1) == 124);
+static_assert (offsetof (ShmRequestEntry, tail) == 124);
 
 static_assert (sizeof (ShmResultRecord) == ShmLayout::recordSize);
 static_assert (offsetof (ShmResultRecord, sequence) == 0);

@@ -113,6 +113,7 @@ struct RequestWords
 {
     BodyWords body {};
     BlockWords block {};
+    std::uint32_t tail = 0;
 };
 
 RequestWords wordsOf (const ShmRequestBody& body) noexcept
@@ -123,6 +124,7 @@ RequestWords wordsOf (const ShmRequestBody& body) noexcept
     std::memcpy (words.body.data() + 2, body.configuration.data(), body.configuration.size());
     words.body[14] = body.last;
     std::memcpy (words.block.data(), body.requestBlock.data(), body.requestBlock.size());
+    words.tail = body.tail;
     return words;
 }
 
@@ -134,6 +136,7 @@ ShmRequestBody bodyOf (const RequestWords& words) noexcept
     std::memcpy (body.configuration.data(), words.body.data() + 2, body.configuration.size());
     body.last = words.body[14];
     std::memcpy (body.requestBlock.data(), words.block.data(), body.requestBlock.size());
+    body.tail = words.tail;
     return body;
 }
 
@@ -549,6 +552,8 @@ void ShmSegmentAccess::clearBody (ShmRequestEntry& entry) noexcept
     for (auto& word : entry.requestBlock)
         storeBracketed (word, 0u);
 
+    storeBracketed (entry.tail, 0u);
+
     // The node's acknowledgements of what the entry held go with it: a new owner's bodies are all
     // unacknowledged.
     for (auto& word : entry.acks)
@@ -726,6 +731,7 @@ bool ShmSegmentAccess::writeRequestBody (int slot, int entry, std::uint32_t owne
     for (std::size_t i = 0; i < words.block.size(); ++i)
         storeBracketed (e->requestBlock[i], words.block[i]);
 
+    storeBracketed (e->tail, words.tail);
     endWrite (e->sequence);
     storeRelease (e->timestamp, now());
     return true;
@@ -775,6 +781,8 @@ std::optional<ShmRequestBody> ShmSegmentAccess::readRequestBody (int slot, int e
 
         for (std::size_t i = 0; i < words.block.size(); ++i)
             words.block[i] = loadBracketed (e->requestBlock[i]);
+
+        words.tail = loadBracketed (e->tail);
     });
 
     if (! copied)

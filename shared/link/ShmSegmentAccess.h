@@ -18,9 +18,10 @@ namespace juce
     subscriber's id, its kind word (low 16 bits the meter kind of the configuration, high 16 bits the
     set of kinds it wants from the node), the kind's 48-byte configuration and a last word (the user
     requests' session and play-request count, ShmUserRequestCodec; 0 from older main plug-ins); and
-    beside it, at 12..23 of the entry and written and read under the same counter, the request block
-    (the user requests themselves, ShmUserRequestCodec; zero from older main plug-ins). What the
-    configurations hold is in ShmConfigCodec. */
+    beside it, at 12..27 of the entry and written and read under the same counter, the request block
+    (the user requests themselves, ShmUserRequestCodec; zero from older main plug-ins), and after it, at
+    124..127, the tail word (the kinds the owner's screens show of the node, ShmShownKinds; left as it
+    was by older main plug-ins). What the configurations hold is in ShmConfigCodec. */
 struct ShmRequestBody
 {
     std::uint32_t subscriberId = 0;
@@ -28,6 +29,7 @@ struct ShmRequestBody
     std::array<std::uint8_t, 48> configuration {};
     std::uint32_t last = 0;
     std::array<std::uint8_t, ShmLayout::requestBlockSize> requestBlock {};
+    std::uint32_t tail = 0;
 
     std::uint16_t kind() const noexcept { return static_cast<std::uint16_t> (kindWord & 0xFFFFu); }
     std::uint16_t enableMask() const noexcept { return static_cast<std::uint16_t> (kindWord >> 16); }
@@ -35,7 +37,7 @@ struct ShmRequestBody
     bool operator== (const ShmRequestBody&) const = default;
 };
 
-static_assert (sizeof (ShmRequestBody) == ShmLayout::bodySize + ShmLayout::requestBlockSize);
+static_assert (sizeof (ShmRequestBody) == ShmLayout::bodySize + ShmLayout::requestBlockSize + 4);
 
 /** The 128 payload bytes of a result record (what they hold is in ShmPayloadCodec). */
 using ShmPayload = std::array<std::uint8_t, ShmLayout::payloadSize>;
@@ -215,8 +217,8 @@ public:
         fresh timestamp stored first. Zeros in the list leave their entries as they are. */
     void restoreSubscriberIds (int slot, std::span<const std::uint32_t> ids) noexcept;
 
-    /** The owner's write of its body: counter odd, the body's 15 words and the request block's 3,
-        counter even, then timestamp := now. Nothing is written (false) unless `owner` owns the
+    /** The owner's write of its body: counter odd, the body's 15 words, the request block's 4 and the
+        tail word, counter even, then timestamp := now. Nothing is written (false) unless `owner` owns the
         entry. */
     bool writeRequestBody (int slot, int entry, std::uint32_t owner, const ShmRequestBody& body) noexcept;
 

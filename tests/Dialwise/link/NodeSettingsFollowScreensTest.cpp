@@ -313,3 +313,34 @@ TEST (NodeSettingsFollowScreens, AKindAskedAgainWithTheSettingsAskedBeforeReache
     rig.settle();
     EXPECT_EQ (phaseShown(), 1) << "only the right screen shows it";
 }
+
+// Main B shows the node's K-meter on K-20; main A then shows it on K-12 and so asked last. A's screen
+// shows another meter (its entry still names the node, which it keeps asking for the kind): the node
+// measures by B's scale, the one of the only screen that shows it, and by A's again once A shows it.
+TEST (NodeSettingsFollowScreens, SettingsOfAKindNoScreenOfAMainShowsGiveWayToAMainThatShowsIt)
+{
+    SettingsRig rig ("SettingsUnshown");
+    LiveSecondMain b (rig);
+    b.params().selectScreenMeterType (0, kmeterType);
+    b.params().setNaParam (nullptr, kmeterScaleParam[0], k20);
+    b.params().setNaParam (nullptr, kmeterEntry[0], qs::test::NodesManagerRig::entryFor (rig.nodeId()));
+    rig.settle();
+    ASSERT_EQ (rig.nodeInt (NodeNa::kmtrMode), k20);
+
+    rig.show (0, kmeterType);
+    rig.routeToNode (kmeterEntry[0]);
+    rig.settle();
+    ASSERT_EQ (rig.nodeInt (NodeNa::kmtrMode), k12) << "A asked last";
+
+    rig.show (0, levelsType);
+    rig.settle();
+    EXPECT_EQ (rig.nodeInt (NodeNa::kmtrMode), k20);
+    EXPECT_NEAR (kmeterReading (*b.main, 0), onK20, 0.5f);
+    EXPECT_NE (rig.node->getRequestedMask() & SettingsKinds::kMeter, 0);
+
+    rig.show (0, kmeterType);
+    rig.settle();
+    EXPECT_EQ (rig.nodeInt (NodeNa::kmtrMode), k12) << "showing it again asks for it";
+    EXPECT_NEAR (kmeterReading (*rig.main, 0), onK12, 0.5f);
+    EXPECT_NEAR (kmeterReading (*b.main, 0), onK20, 0.5f);
+}

@@ -439,10 +439,12 @@ private:
     };
 
     /** After an action: which screen asked each node last for each kind, where the model can tell.
-        A screen that routes an entry to a kind of a node it shows asks it, and so does one that
-        changes a setting of what it shows; a screen that comes to show a node otherwise (a kind
-        switch, a state) may or may not. A main asks a node by the settings of one screen of it that
-        shows it: when that screen lets go, by those of its other one. */
+        A main asks a node for a kind when the settings it asks by change or when it comes to show the
+        kind: a screen that routes an entry to a kind of a node it shows asks it (unless its main
+        showed that kind of the node already with the same settings), and so does one that changes a
+        setting of what it shows; a screen that comes to show a node otherwise (a kind switch, a
+        state) may or may not. A main asks a node by the settings of one screen of it that shows it:
+        when that screen lets go, by those of its other one. */
     void noteAsks (const ShownMap& before, Asks asks, std::optional<Routing> routing = std::nullopt)
     {
         const auto after = shownNow();
@@ -459,7 +461,21 @@ private:
 
                 if (routing.has_value() && routing->source == nodeA + n && routing->kind == kind && showsIn (is, routing->screen))
                 {
-                    last = routing->screen;
+                    // A main asks by the settings of the screen that routes, first; but when its
+                    // screens showed the node's kind already, all with those settings, what it asks
+                    // is unchanged, and the node goes on measuring by whoever asked last.
+                    const auto& routed = *std::find_if (is.begin(), is.end(), [&] (const Shown& s) { return s.screen == routing->screen; });
+                    std::vector<const Shown*> sameMain;
+
+                    for (const auto& w : was)
+                        if (w.screen.main == routing->screen.main)
+                            sameMain.push_back (&w);
+
+                    if (sameMain.empty() || (allSame (sameMain) && sameMain.front()->settings != routed.settings))
+                        last = routing->screen;
+                    else if (! allSame (sameMain))
+                        last.reset();
+
                     continue;
                 }
 
