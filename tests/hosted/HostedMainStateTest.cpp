@@ -53,7 +53,7 @@ bool restore (Vst3TestHost& host, const juce::MemoryBlock& state)
     if (! host.setState (state))
         return false;
 
-    return qs::test::pumpMessagesUntil ([&] { return stateChangesTold (host) > before; }, 10000);
+    return qs::test::pumpMessagesUntil ([&] { return stateChangesTold (host) > before; });
 }
 
 juce::MemoryBlock bytesOf (const juce::ValueTree& tree)
@@ -160,7 +160,7 @@ TEST (HostedMainState, SnapshotsAndParametersComeBackInASecondInstance)
     // that the saved id is free again.
     second.release();
     secondHost.reset();
-    ASSERT_TRUE (qs::test::pumpMessagesUntil ([&] { return hasRoutedItself (third); }, 10000));
+    ASSERT_TRUE (qs::test::pumpMessagesUntil ([&] { return hasRoutedItself (third); }));
     ASSERT_TRUE (restore (third, saved));
     EXPECT_EQ (third.getState(), saved);
     EXPECT_EQ (firstParameterValue (third), 0.0);

@@ -41,9 +41,8 @@ TEST (HostedMainReadsHostedNode, TheMainRoutesItsLevelMeterToTheNodeAndClearsThe
     const auto temp = juce::File::getSpecialLocation (juce::File::tempDirectory);
     const auto stateIn = temp.getChildFile (name + ".state-in"), stateOut = temp.getChildFile (name + ".state-out");
 
-    // This process watches the segment; its clock is never asked for a heartbeat's age.
-    qs::platform::ManualSegmentClock clock { qs::platform::systemSegmentClock().milliseconds() };
-    juce::QsSharedMemorySegment observer ("observer", qs::platform::systemSharedMemory(), clock);
+    // This process watches the segment on the machine's clock, against which an entry's age is taken.
+    juce::QsSharedMemorySegment observer ("observer", qs::platform::systemSharedMemory());
     ASSERT_TRUE (observer.createOrOpen (segmentName.name));
     auto segment = observer.access();
 

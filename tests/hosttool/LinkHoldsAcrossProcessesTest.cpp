@@ -259,9 +259,8 @@ TEST (LinkHoldsAcrossProcesses, TwoMainsFromOneStateEachGetTheirOwnDataFromOneNo
     const auto temp = juce::File::getSpecialLocation (juce::File::tempDirectory);
     const auto stateIn = temp.getChildFile (name + ".state-in"), stateOut = temp.getChildFile (name + ".state-out");
 
-    // This process watches the segment; its clock follows the machine's when told.
-    qs::platform::ManualSegmentClock watchClock { qs::platform::systemSegmentClock().milliseconds() };
-    juce::QsSharedMemorySegment observer ("observer", qs::platform::systemSharedMemory(), watchClock);
+    // This process watches the segment on the machine's clock, against which an entry's age is taken.
+    juce::QsSharedMemorySegment observer ("observer", qs::platform::systemSharedMemory());
     ASSERT_TRUE (observer.createOrOpen (segmentName.name));
     auto segment = observer.access();
 
@@ -283,7 +282,7 @@ TEST (LinkHoldsAcrossProcesses, TwoMainsFromOneStateEachGetTheirOwnDataFromOneNo
     ASSERT_TRUE (hostedMain.command ("load-state " + stateIn.getFullPathName()));
     const auto savedId = qs::test::HostedMainState::savedInstanceId (juce::ValueTree::readFromData (state.getData(), state.getSize()));
     ASSERT_EQ (qs::test::HostedMainState::savedInstanceId (qs::test::HostedMainState::saved (hostedMain, stateOut)), savedId);
-    ASSERT_TRUE (waitForCondition ([&] { watchClock.setMilliseconds (qs::platform::systemSegmentClock().milliseconds()); return linkHoldsBodyOf (segment, slot, savedId).has_value(); }));
+    ASSERT_TRUE (waitForCondition ([&] { return linkHoldsBodyOf (segment, slot, savedId).has_value(); }));
 
     // The same session opened again here: this main takes an id of its own.
     LinkHoldsMain main;
@@ -324,7 +323,6 @@ TEST (LinkHoldsAcrossProcesses, TwoMainsFromOneStateEachGetTheirOwnDataFromOneNo
 
     EXPECT_TRUE (waitForCondition ([&]
     {
-        watchClock.setMilliseconds (qs::platform::systemSegmentClock().milliseconds());
         const auto hosted = linkHoldsBodyOf (segment, slot, savedId), own = linkHoldsBodyOf (segment, slot, ownId);
         return hosted.has_value() && own.has_value() && hosted->enableMask() == 0x0004 && own->enableMask() == 0x0010;
     }));

@@ -1,8 +1,8 @@
 // 64 nodes and two main plug-ins on one segment, each in processes of their own: four child host
-// processes play 16 instances of the built node VST3 each, every process its own sine level, for a
-// minute of audio at a multiple of real time; the built main VST3 plays in a fifth child; this test
-// process is the other main plug-in. Both mains route level meters and a loudness meter to nodes of
-// several processes. Then a node process is killed and a new one takes its place.
+// processes play 16 instances of the built node VST3 each, every process its own sine level, at a
+// multiple of real time until the test stops them; the built main VST3 plays in a fifth child; this
+// test process is the other main plug-in. Both mains route level meters and a loudness meter to nodes
+// of several processes. Then a node process is killed and a new one takes its place.
 
 #include "Dialwise/Dwis_PluginInstance.h"
 #include "Dialwise/link/Dwis_NodesManager.h"
@@ -18,10 +18,11 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cmath>
-#include <future>
 #include <map>
 #include <set>
+#include <thread>
 #include <vector>
 
 namespace
@@ -35,8 +36,10 @@ using ScreenType = juce::qs::dsp_meter::ScreenType;
 constexpr int numProcesses = 4;
 constexpr int nodesPerProcess = 16;
 constexpr std::array<float, numProcesses> processLevels { -12.0f, -18.0f, -24.0f, -30.0f }; // dBFS sine peaks
-constexpr auto audioSeconds = "60";
 constexpr auto speed = "4"; // seconds of audio per second of wall time
+
+// Rounds of the watch once both mains hold their routings, for which nothing may change hands.
+constexpr int roundsOnceSettled = 200;
 
 /** What a node slot carries that must never change while its node lives. */
 struct SlotIdentity
@@ -144,9 +147,9 @@ TEST (ScaleAcrossProcesses, SixtyFourNodesAndTwoMainsInProcessesOfTheirOwnShareO
     const auto temp = juce::File::getSpecialLocation (juce::File::tempDirectory);
     const auto stateIn = temp.getChildFile (name + ".state-in"), stateOut = temp.getChildFile (name + ".state-out");
 
-    // This process watches the segment and never releases a slot itself.
-    qs::platform::ManualSegmentClock watchClock { qs::platform::systemSegmentClock().milliseconds() };
-    juce::QsSharedMemorySegment observer ("observer", qs::platform::systemSharedMemory(), watchClock);
+    // This process watches the segment on the machine's clock (a request entry's age is taken against
+    // it) and never releases a slot itself.
+    juce::QsSharedMemorySegment observer ("observer", qs::platform::systemSharedMemory());
     ASSERT_TRUE (observer.createOrOpen (segmentName.name));
     auto segment = observer.access();
 
@@ -156,7 +159,7 @@ TEST (ScaleAcrossProcesses, SixtyFourNodesAndTwoMainsInProcessesOfTheirOwnShareO
         auto process = std::make_unique<HostToolProcess> (name + ".nodes" + juce::String (p) + "." + juce::String (known.size()));
         EXPECT_TRUE (process->start (QS_DIALWISE_NODE_VST3,
                                      { "--signal", "sine:1000:" + juce::String (processLevels[static_cast<std::size_t> (p)]),
-                                       "--speed", speed, "--duration", audioSeconds },
+                                       "--speed", speed },
                                      nodesPerProcess));
         EXPECT_TRUE (waitForCondition ([&] { return static_cast<int> (newStereoNodes (segment, known).size()) == nodesPerProcess; }));
         slots = newStereoNodes (segment, known);
@@ -229,22 +232,22 @@ TEST (ScaleAcrossProcesses, SixtyFourNodesAndTwoMainsInProcessesOfTheirOwnShareO
         return ids;
     };
 
-    // While every node process plays its minute of audio: every node stays listed by this main, no
-    // slot changes hands or label, each slot is read by exactly the mains routed to it, and each of
-    // this main's meters shows the level of its own node's process.
-    std::vector<std::future<bool>> played;
-
-    for (auto& process : nodeProcesses)
-        played.push_back (process->watchForLine ("played " + std::string (audioSeconds)));
-
-    const auto allPlayed = [&] { return std::all_of (played.begin(), played.end(), [] (auto& f) { return f.wait_for (std::chrono::seconds (0)) == std::future_status::ready; }); };
+    // While the node processes play: every node stays listed by this main and no slot changes hands or
+    // label. The mains subscribe in their first seconds, however long a loaded machine takes, and this
+    // main's meters each show the level of their own node's process; from then on, for a stretch of
+    // rounds, each slot is read by exactly the mains routed to it. A deadline only bounds a failure.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds (qs::test::failingWaitMs);
     std::set<int> metersShown;
     bool subscriptionsSettled = false;
-    int rounds = 0;
+    int rounds = 0, roundsSettled = 0;
 
-    while (! allPlayed())
+    while (roundsSettled < roundsOnceSettled)
     {
         ++rounds;
+        ASSERT_LT (std::chrono::steady_clock::now(), deadline)
+            << "round " << rounds << ": subscriptions settled " << subscriptionsSettled << ", meters showing their node "
+            << metersShown.size() << " of " << localRouting.size();
+
         const auto listed = local.scan();
         ASSERT_EQ (listed.size(), 64u) << "round " << rounds;
 
@@ -255,7 +258,6 @@ TEST (ScaleAcrossProcesses, SixtyFourNodesAndTwoMainsInProcessesOfTheirOwnShareO
             ASSERT_TRUE (listed.contains (identity.id)) << slot;
         }
 
-        // Both mains subscribe within their first seconds; from then on the entries hold.
         const auto settledNow = std::all_of (identities.begin(), identities.end(), [&] (const auto& s) {
             return activeSubscribers (s.first) == subscribers[s.first];
         });
@@ -272,29 +274,29 @@ TEST (ScaleAcrossProcesses, SixtyFourNodesAndTwoMainsInProcessesOfTheirOwnShareO
                 metersShown.insert (naId);
         }
 
+        if (subscriptionsSettled && metersShown.size() == localRouting.size())
+            ++roundsSettled;
+
         qs::test::pumpPendingMessages();
         std::this_thread::sleep_for (std::chrono::milliseconds (50));
     }
 
-    for (auto& f : played)
-        EXPECT_TRUE (f.get());
-
-    EXPECT_TRUE (subscriptionsSettled);
-    EXPECT_EQ (metersShown.size(), localRouting.size());
-
-    // The hosted main found every node it was given, held its routing and took each node's name.
-    const auto saved = HostedMainState::saved (hostedMain, stateOut);
-
-    for (const auto& [naId, node] : hostedRouting)
+    // The hosted main found every node it was given, held its routing and took each node's name (its
+    // list follows the segment at its own pace).
+    const auto hostedShows = [&] (const juce::ValueTree& saved)
     {
-        SCOPED_TRACE (naId);
-        EXPECT_EQ (juce::NodeEntry::fromNaValue (HostedMainState::savedNa (saved, naId)).instanceId, identities[slotOf (node)].id);
-
-        if (naId != 418)
+        return std::all_of (hostedRouting.begin(), hostedRouting.end(), [&] (const auto& route)
         {
-            EXPECT_EQ (HostedMainState::savedNa (saved, levelNameParam (naId)).toString(), juce::String (identities[slotOf (node)].label));
-        }
-    }
+            const auto& [naId, node] = route;
+            const auto& identity = identities[slotOf (node)];
+            return juce::NodeEntry::fromNaValue (HostedMainState::savedNa (saved, naId)).instanceId == identity.id
+                && (naId == 418 || HostedMainState::savedNa (saved, levelNameParam (naId)).toString() == juce::String (identity.label));
+        });
+    };
+
+    juce::ValueTree saved;
+    EXPECT_TRUE (waitForCondition ([&] { return hostedShows (saved = HostedMainState::saved (hostedMain, stateOut)); }))
+        << saved.toXmlString();
 
     // A node process dies: within the 10 s rule its 16 slots are released, and only those; both mains
     // go on. A new process of 16 nodes takes slots again.
